@@ -1,0 +1,19 @@
+// The alert sound behind a small interface, so that the renderer and the
+// sequencer can be tested with a beeper that only counts.
+#pragma once
+
+namespace tavrin {
+
+class Beeper {
+public:
+    virtual ~Beeper() = default;
+    virtual void beep() = 0;
+};
+
+// Beeps through the current OsServices (the display's bell on X11).
+class SystemBeeper : public Beeper {
+public:
+    void beep() override;
+};
+
+} // namespace tavrin

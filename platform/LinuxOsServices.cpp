@@ -1,0 +1,85 @@
+// OS services on Linux/X11 through Qt. Linux has no saver-password service,
+// no saver-running flag and no registry: those calls take the "not there"
+// paths that the callers already handle. The version query answers as the
+// NT family, so closing the saver never asks for a password.
+#include "OsServices.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QUrl>
+
+namespace tavrin {
+
+namespace {
+
+class LinuxOsServices final : public OsServices {
+public:
+    bool getCursorPos(CursorPoint &pt) override {
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            return false;
+        const QPoint p = QCursor::pos();
+        pt.x = p.x();
+        pt.y = p.y();
+        return true;
+    }
+
+    void showCursor(bool show) override {
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            return;
+        // ShowCursor keeps a display count; the application's override cursor
+        // stack plays the same role here.
+        if (show) {
+            if (hiddenCount_ > 0) {
+                --hiddenCount_;
+                QGuiApplication::restoreOverrideCursor();
+            }
+        } else {
+            ++hiddenCount_;
+            QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+        }
+    }
+
+    bool queryVersion(qint32 &platformId) override {
+        platformId = PlatformWinNT;
+        return true;
+    }
+
+    bool setScreenSaverRunning(bool) override { return false; }
+
+    void messageBeep() override {
+        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+            QApplication::beep();
+    }
+
+    QString systemDirectory() override { return QString(); }
+    LibraryHandle loadLibrary(const QString &) override { return nullptr; }
+    void freeLibrary(LibraryHandle) override {}
+    PwdChangePasswordFn findPwdChangePassword(LibraryHandle) override { return {}; }
+    VerifyScreenSavePwdFn findVerifyScreenSavePwd(LibraryHandle) override { return {}; }
+
+    std::optional<qint32> readUserRegistryInteger(const QString &, const QString &) override {
+        return std::nullopt;
+    }
+
+    bool openDocument(const QString &url) override {
+        const QUrl u = QUrl::fromUserInput(url);
+        return u.isValid() && QDesktopServices::openUrl(u);
+    }
+
+    quintptr foregroundWindow() override { return 0; }
+    void enableWindow(quintptr, bool) override {}
+
+private:
+    int hiddenCount_ = 0;
+};
+
+} // namespace
+
+OsServices &platformOsServices() {
+    static LinuxOsServices services;
+    return services;
+}
+
+} // namespace tavrin

@@ -1,0 +1,17 @@
+// The one place that holds the current OS services.
+#include "OsServices.h"
+#include "Beeper.h"
+
+namespace tavrin {
+
+namespace {
+OsServices *g_current = nullptr;
+}
+
+OsServices &os() { return g_current ? *g_current : platformOsServices(); }
+
+void setOsServices(OsServices *services) { g_current = services; }
+
+void SystemBeeper::beep() { os().messageBeep(); }
+
+} // namespace tavrin

@@ -1,0 +1,7 @@
+#include "ParentWnd.h"
+
+namespace tavrin {
+
+qint32 ParentWnd = 0;
+
+} // namespace tavrin

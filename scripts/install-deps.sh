@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs every Debian package tavrin needs to build, run, test and benchmark.
+# Asks apt only for what is missing, so a second run is quick.
+set -euo pipefail
+
+packages=(
+  # build
+  g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev libsdl2-mixer-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # run: Japanese glyphs, Qt's own dialogs in Japanese, MIDI soundfont
+  fonts-ipafont-gothic fonts-ipafont-mincho qt6-translations-l10n timgm6mb-soundfont
+  # end-to-end tests and the run command on a machine without a display
+  xvfb xauth x11-utils xdotool imagemagick
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "install-deps: installing ${missing[*]}" >&2
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+$sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"

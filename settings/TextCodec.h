@@ -1,0 +1,23 @@
+// Text encodings of the settings and list files. Linux has no ANSI code page;
+// ours stands in for it: bytes that are valid UTF-8 decode as UTF-8, anything
+// else as code page 932 (glibc iconv "CP932"). We write code page 932.
+// Pure functions from bytes to text and back.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace tavrin {
+
+// Decodes bytes without a byte-order mark: valid UTF-8 as UTF-8, else CP932.
+QString DecodeAnsi(const QByteArray &bytes);
+
+// Encodes in code page 932. Returns false (and leaves `out` unspecified) when
+// some character has no CP932 form.
+bool EncodeAnsi(const QString &text, QByteArray &out);
+
+// Looks at the first bytes: FF FE is UTF-16LE, FE FF UTF-16BE, EF BB BF UTF-8;
+// the mark is dropped. Without a mark, DecodeAnsi.
+QString DecodeWithMark(const QByteArray &bytes);
+
+} // namespace tavrin

@@ -1,0 +1,46 @@
+// The program's entry: reads the command line once, picks one of the four run
+// modes by the second character of the upper-cased first argument, and runs
+// exactly that mode.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+
+namespace tavrin {
+
+class OsServices;
+
+enum class RunMode { PasswordChange, Settings, Preview, FullScreen };
+
+// `ModeArg`: argument 1 with ASCII a-z upper-cased, or "/C" without one.
+// `args` are the arguments after the program name; empty ones do not count.
+QString MakeModeArg(const QStringList &args);
+
+// The mode chosen by the second character of `modeArg`.
+RunMode ChooseMode(const QString &modeArg);
+
+// Argument 2 as a window id: a signed 32-bit decimal number or, as our choice,
+// a "0x" hexadecimal X11 id; 0 when it is missing or anything else.
+qint32 ParseParentWnd(const QStringList &args);
+
+// Empty arguments count as no argument.
+QStringList NonEmptyArguments(const QStringList &args);
+
+// What each mode runs once the entry has chosen it.
+struct ModeRunners {
+    std::function<void()> settings;   // shows the settings dialog modally
+    std::function<void()> saver;      // preview or full screen: the saver window
+    std::function<void()> beforeCursorRead; // makes the cursor readable (starts the GUI)
+};
+
+// Runs the entry's steps: chooses the mode, sets ParentWnd for the password and
+// preview modes, and runs that mode with `os`. Returns the mode it chose.
+RunMode RunEntry(const QStringList &args, OsServices &os, const ModeRunners &runners);
+
+// The password-change mode's steps against the OS services.
+void RunPasswordChange(OsServices &os, qint32 parentWnd);
+
+} // namespace tavrin

@@ -1,0 +1,57 @@
+// tavrin's entry: wires the run modes to the saver window and the settings
+// dialog. Qt is started only by the modes that need it, so the password mode
+// works without a display.
+#include "OsServices.h"
+#include "RunModes.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+int g_argc = 0;
+char **g_argv = nullptr;
+std::unique_ptr<QApplication> g_app;
+
+bool ensureApplication() {
+    if (g_app)
+        return true;
+    const char *platform = std::getenv("QT_QPA_PLATFORM");
+    const char *display = std::getenv("DISPLAY");
+    const bool wantsX = !platform || !*platform || std::string_view(platform).starts_with("xcb");
+    if (wantsX && (!display || !*display)) {
+        std::fprintf(stderr, "tavrin: no X display: DISPLAY is not set\n");
+        std::exit(1);
+    }
+    g_app = std::make_unique<QApplication>(g_argc, g_argv);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    g_argc = argc;
+    g_argv = argv;
+
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+
+    tavrin::ModeRunners runners;
+    runners.beforeCursorRead = [] { ensureApplication(); };
+    runners.settings = [] {
+        ensureApplication();
+        std::fprintf(stderr, "tavrin: the settings dialog is not built yet\n");
+    };
+    runners.saver = [] {
+        ensureApplication();
+        std::fprintf(stderr, "tavrin: the saver window is not built yet\n");
+    };
+
+    tavrin::RunEntry(args, tavrin::os(), runners);
+    g_app.reset();
+    return 0;
+}

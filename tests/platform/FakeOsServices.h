@@ -1,0 +1,91 @@
+// An OsServices fake for tests: every call is recorded, every answer is set
+// by the test. The password functions exist only when the test says so.
+#pragma once
+
+#include "OsServices.h"
+
+#include <QStringList>
+
+namespace tavrin::test {
+
+class FakeOsServices : public OsServices {
+public:
+    // Answers.
+    bool cursorReadable = true;
+    CursorPoint cursor{100, 100};
+    bool versionOk = true;
+    qint32 platformId = PlatformWinNT;
+    QString sysDir = QStringLiteral("C:\\WINDOWS\\SYSTEM");
+    QStringList loadableLibraries;       // names loadLibrary succeeds for
+    bool hasPwdChangePassword = false;   // "PwdChangePasswordA" exported
+    bool hasVerifyScreenSavePwd = false; // "VerifyScreenSavePwd" exported
+    bool verifyAnswer = true;
+    std::optional<qint32> registryValue; // "ScreenSaveUsePassword"
+    bool openDocumentOk = true;
+
+    // Records.
+    int cursorShowCount = 0; // ShowCursor(TRUE) calls minus ShowCursor(FALSE)
+    QStringList calls;       // one line per call, in order
+    int beeps = 0;
+
+    bool getCursorPos(CursorPoint &pt) override {
+        calls << QStringLiteral("getCursorPos");
+        if (!cursorReadable)
+            return false;
+        pt = cursor;
+        return true;
+    }
+    void showCursor(bool show) override {
+        cursorShowCount += show ? 1 : -1;
+        calls << QStringLiteral("showCursor(%1)").arg(show);
+    }
+    bool queryVersion(qint32 &id) override {
+        calls << QStringLiteral("queryVersion");
+        if (versionOk)
+            id = platformId;
+        return versionOk;
+    }
+    bool setScreenSaverRunning(bool running) override {
+        calls << QStringLiteral("setScreenSaverRunning(%1)").arg(running);
+        return platformId == PlatformWin9x;
+    }
+    void messageBeep() override { ++beeps; }
+    QString systemDirectory() override { return sysDir; }
+    LibraryHandle loadLibrary(const QString &name) override {
+        calls << QStringLiteral("loadLibrary(%1)").arg(name);
+        return loadableLibraries.contains(name) ? this : nullptr;
+    }
+    void freeLibrary(LibraryHandle) override { calls << QStringLiteral("freeLibrary"); }
+    PwdChangePasswordFn findPwdChangePassword(LibraryHandle) override {
+        if (!hasPwdChangePassword)
+            return {};
+        return [this](const char *key, qint32 owner, qint32 a, qint32 b) {
+            calls << QStringLiteral("PwdChangePasswordA(%1,%2,%3,%4)")
+                         .arg(QString::fromLatin1(key))
+                         .arg(owner)
+                         .arg(a)
+                         .arg(b);
+        };
+    }
+    VerifyScreenSavePwdFn findVerifyScreenSavePwd(LibraryHandle) override {
+        if (!hasVerifyScreenSavePwd)
+            return {};
+        return [this](quintptr) {
+            calls << QStringLiteral("VerifyScreenSavePwd");
+            return verifyAnswer;
+        };
+    }
+    std::optional<qint32> readUserRegistryInteger(const QString &key,
+                                                  const QString &value) override {
+        calls << QStringLiteral("readRegistry(%1,%2)").arg(key, value);
+        return registryValue;
+    }
+    bool openDocument(const QString &url) override {
+        calls << QStringLiteral("openDocument(%1)").arg(url);
+        return openDocumentOk;
+    }
+    quintptr foregroundWindow() override { return 0; }
+    void enableWindow(quintptr, bool) override {}
+};
+
+} // namespace tavrin::test
