@@ -1,0 +1,25 @@
+// A timer behind a small interface, so that the display and sound timers can
+// be driven by hand in tests. Enabling starts a fresh interval; disabling ends
+// the ticks; ticks arrive on the user-interface thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace tavrin {
+
+class Timer {
+public:
+    virtual ~Timer() = default;
+    virtual void setEnabled(bool enabled) = 0;
+    virtual bool enabled() const = 0;
+    virtual void setInterval(int ms) = 0;
+    virtual int interval() const = 0;
+    // Called on every tick.
+    std::function<void()> onTimer;
+};
+
+// Creates the program's timer (a QTimer underneath) with `interval` ms.
+std::unique_ptr<Timer> makeQtTimer(int interval);
+
+} // namespace tavrin
