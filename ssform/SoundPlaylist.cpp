@@ -1,0 +1,85 @@
+// The background music playlist (see SoundPlaylist.h).
+#include "SoundPlaylist.h"
+
+#include "Paths.h"
+
+namespace tavrin {
+
+SoundPlaylist::SoundPlaylist(MediaPlayer &player, Timer &timer2, FileExistsFn exists)
+    : MPSound(player), Timer2(timer2), fileExists(exists ? std::move(exists) : FileExistsFn(FileExists))
+{
+    MPSound.OnNotify = [this](NotifyValue value) { MPSoundNotify(value); };
+    Timer2.onTimer = [this] { Timer2Timer(); };
+    Timer2.setEnabled(false);
+    Timer2.setInterval(Timer2Interval);
+}
+
+SoundPlaylist::~SoundPlaylist()
+{
+    MPSound.OnNotify = nullptr;
+    Timer2.onTimer = nullptr;
+}
+
+int SoundPlaylist::nextExisting(int from) const
+{
+    const int n = int(LBoxSound.size());
+    for (int step = 1; step <= n; ++step) {
+        const int i = (from + step) % n;
+        if (fileExists(LBoxSound[i]))
+            return i;
+    }
+    return -1;
+}
+
+void SoundPlaylist::Start()
+{
+    if (!fSound || LBoxSound.isEmpty())
+        return;
+    const int first = nextExisting(int(LBoxSound.size()) - 1);
+    if (first < 0)
+        return; // nothing to play: a silent run
+    MP_No = first;
+    try {
+        MPSound.setFileName(LBoxSound[MP_No]);
+        MPSound.setDeviceType(dtAutoSelect);
+        MPSound.Open();
+        MPSound.Play();
+    } catch (const MediaError &e) {
+        if (onStartError)
+            onStartError(e.message());
+    }
+}
+
+void SoundPlaylist::MPSoundNotify(NotifyValue)
+{
+    try {
+        if (MPSound.Mode() != mpNotReady)
+            MPSound.Stop();
+        MPSound.Close();
+    } catch (const MediaError &) {
+        // The notice's device is gone already; nothing to stop.
+    }
+    if (!fSound || LBoxSound.isEmpty())
+        return;
+    const int next = nextExisting(MP_No);
+    if (next < 0) {
+        fSound = false; // no listed file exists any more
+        return;
+    }
+    MP_No = next;
+    Timer2.setEnabled(true);
+}
+
+void SoundPlaylist::Timer2Timer()
+{
+    try {
+        MPSound.setFileName(LBoxSound.value(MP_No));
+        MPSound.Open();
+        MPSound.Play();
+    } catch (const MediaError &) {
+        fSound = false;
+    }
+    Timer2.setEnabled(false);
+}
+
+} // namespace tavrin

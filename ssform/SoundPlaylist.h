@@ -1,0 +1,57 @@
+// The saver's background music: plays the sound list's files one after the
+// other through the media player, in list order, looping, with Timer2's
+// one-second pause between two files. Driven only by the player's notices and
+// by Timer2; it gives up silently for the rest of the run when a later file
+// cannot be opened.
+#pragma once
+
+#include "MediaPlayer.h"
+#include "Timer.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tavrin {
+
+class SoundPlaylist {
+public:
+    using FileExistsFn = std::function<bool(const QString &)>;
+
+    // Takes over player.OnNotify and timer2.onTimer, gives Timer2 its period
+    // of 1000 ms and disables it. `fileExists` defaults to the settings'
+    // FileExists.
+    SoundPlaylist(MediaPlayer &player, Timer &timer2, FileExistsFn fileExists = {});
+    ~SoundPlaylist();
+    SoundPlaylist(const SoundPlaylist &) = delete;
+    SoundPlaylist &operator=(const SoundPlaylist &) = delete;
+
+    // Set by the window while it is created, before Start.
+    bool fSound = false;
+    QStringList LBoxSound; // the sound list's entries
+    int MP_No = 0;         // the entry playing or to play next
+
+    // The last step of FormCreate: opens and plays the lowest entry whose
+    // file exists. An open failure goes to onStartError with the player's
+    // error text (the window shows it in an error box); the run is then
+    // silent.
+    void Start();
+    void MPSoundNotify(NotifyValue value);
+    void Timer2Timer();
+
+    std::function<void(const QString &message)> onStartError;
+
+    static constexpr int Timer2Interval = 1000;
+
+private:
+    // The next entry after `from` whose file exists, wrapping past the end;
+    // -1 when no entry's file exists.
+    int nextExisting(int from) const;
+
+    MediaPlayer &MPSound;
+    Timer &Timer2;
+    FileExistsFn fileExists;
+};
+
+} // namespace tavrin
