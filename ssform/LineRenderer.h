@@ -1,0 +1,61 @@
+// The line renderer: draws CurLine into the offscreen bitmap Crt1 at a text
+// cursor, interprets bell, tab, line feed and carriage return, stops at the
+// right edge keeping the undrawn rest in CurLine, scrolls the bitmap up and
+// copies it to the window. A plain class, tested without a window.
+//
+// W and H are taken from Crt1, which the sequencer sizes to the window: the
+// renderer never reads or writes outside the bitmap, even when the window's
+// height changed and the bitmap was not resized.
+#pragma once
+
+#include "Beeper.h"
+#include "BlitTarget.h"
+#include "Bitmap.h"
+
+#include <QString>
+#include <QtGlobal>
+
+namespace tavrin {
+
+class LineRenderer {
+public:
+    LineRenderer() = default;
+    LineRenderer(Beeper *beeper, BlitTarget *target) : beeper(beeper), target(target) {}
+
+    // The offscreen bitmap with the text font and the background brush.
+    TBitmap Crt1;
+
+    qint32 _cx = 0;   // cursor x: pixel column of the next piece
+    qint32 _cy = 0;   // cursor y: top pixel row of the current text row
+    qint32 _ix = 0;   // cursor column, counted in text units, for tab stops
+    qint32 _Tab = 8;  // tab stop spacing in columns (below 1 counts as 1)
+    qint32 _Step = 0; // extra pixels between two text rows
+    qint32 dYH = 0;   // cell height of the font, TextHeight("H")
+    qint32 NumStep = 0; // row pitch in pixels, dYH + _Step (below 1 counts as 1 when scrolling)
+    // Set by PutText when a piece passed the right edge; reset by PrintLine.
+    bool LineFull = false;
+
+    // Where the beeps go and where the bitmap is copied; either may be null.
+    Beeper *beeper = nullptr;
+    BlitTarget *target = nullptr;
+
+    int W() const { return Crt1.Width(); }
+    int H() const { return Crt1.Height(); }
+
+    // Copies the whole bitmap to the window.
+    void BlitBuffer();
+    // Fills the bitmap with the brush colour, homes the cursor, copies.
+    void ClearScreen();
+    // Moves the cursor to a column and text row; ignored when out of range.
+    void Locate(qint32 col, qint32 row);
+    // Moves pixel rows n to H - 2 up by n and fills the bottom n + 1 rows.
+    void ScrollUp(qint32 n);
+    // ScrollUp by one row pitch.
+    void ScrollLine();
+    // Draws CurLine at the cursor, leaves its undrawn rest in CurLine, copies.
+    void PrintLine();
+    // Draws one piece at the cursor and advances it, or sets LineFull.
+    void PutText(const QString &piece);
+};
+
+} // namespace tavrin

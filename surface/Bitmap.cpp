@@ -1,0 +1,182 @@
+// The offscreen bitmap and its canvas over a QImage in Format_RGB32. Fills
+// and copies write the pixels directly; only text goes through QPainter.
+#include "Bitmap.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace tavrin {
+
+namespace {
+
+// The part of `r` inside a width x height image.
+TRect clipped(const TRect &r, int width, int height)
+{
+    TRect c{std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, width), std::min(r.Bottom, height)};
+    if (c.Right < c.Left)
+        c.Right = c.Left;
+    if (c.Bottom < c.Top)
+        c.Bottom = c.Top;
+    return c;
+}
+
+} // namespace
+
+TCanvas::TCanvas(TBitmap &owner) : owner_(owner)
+{
+    SetBrushColor(clWhite);
+    SetFont(defaultCanvasFont());
+}
+
+void TCanvas::SetBrushColor(qint32 color)
+{
+    brushColor_ = color;
+    brushQColor_ = colorFromWin(color);
+}
+
+void TCanvas::SetFont(const TFont &font)
+{
+    font_ = font;
+    qfont_ = toQFont(font);
+    fontQColor_ = colorFromWin(font.Color);
+    metrics_.emplace(qfont_);
+    if (painter_)
+        painter_->setFont(qfont_);
+}
+
+int TCanvas::TextWidth(const QString &s) const
+{
+    return s.isEmpty() ? 0 : metrics_->horizontalAdvance(s);
+}
+
+int TCanvas::TextHeight(const QString &s) const
+{
+    return s.isEmpty() ? 0 : metrics_->height();
+}
+
+const QImage &TCanvas::image() const
+{
+    return owner_.image_;
+}
+
+void TCanvas::openPainter()
+{
+    painter_.reset();
+    if (owner_.image_.isNull())
+        return;
+    painter_ = std::make_unique<QPainter>(&owner_.image_);
+    painter_->setFont(qfont_);
+    painter_->setPen(fontQColor_);
+}
+
+void TCanvas::beginPaint()
+{
+    if (batchDepth_++ == 0)
+        openPainter();
+}
+
+void TCanvas::endPaint()
+{
+    if (--batchDepth_ == 0)
+        painter_.reset();
+}
+
+TCanvas::PaintBatch::PaintBatch(TCanvas &canvas) : canvas_(canvas)
+{
+    canvas_.beginPaint();
+}
+
+TCanvas::PaintBatch::~PaintBatch()
+{
+    canvas_.endPaint();
+}
+
+void TCanvas::TextOut(int x, int y, const QString &s)
+{
+    if (s.isEmpty() || owner_.image_.isNull())
+        return;
+    const int w = TextWidth(s);
+    const int h = metrics_->height();
+    if (x >= owner_.image_.width() || y >= owner_.image_.height() || qint64(x) + w <= 0 ||
+        qint64(y) + h <= 0)
+        return;
+    FillRect(x, y, int(std::min<qint64>(qint64(x) + w, INT_MAX)), y + h);
+    PaintBatch batch(*this);
+    if (!painter_)
+        return;
+    painter_->setPen(fontQColor_);
+    painter_->drawText(x, y + metrics_->ascent(), s);
+}
+
+void TCanvas::FillRect(const TRect &r)
+{
+    QImage &img = owner_.image_;
+    const TRect c = clipped(r, img.width(), img.height());
+    if (c.Width() <= 0 || c.Height() <= 0)
+        return;
+    const quint32 pixel = brushQColor_.rgb() | 0xFF000000u;
+    const qsizetype stride = img.bytesPerLine();
+    uchar *bits = img.bits();
+    for (int y = c.Top; y < c.Bottom; ++y) {
+        auto *row = reinterpret_cast<quint32 *>(bits + y * stride);
+        std::fill(row + c.Left, row + c.Right, pixel);
+    }
+}
+
+void TCanvas::CopyRect(const TRect &dest, const TRect &source)
+{
+    QImage &img = owner_.image_;
+    const int width = img.width();
+    const int height = img.height();
+    const qint64 dx = qint64(dest.Left) - source.Left;
+    const qint64 dy = qint64(dest.Top) - source.Top;
+    // Source pixels whose place in dest lies inside dest and inside the image.
+    const qint64 w = std::min<qint64>(qint64(dest.Right) - dest.Left, qint64(source.Right) - source.Left);
+    const qint64 h = std::min<qint64>(qint64(dest.Bottom) - dest.Top, qint64(source.Bottom) - source.Top);
+    const qint64 left = std::max<qint64>({source.Left, 0, -dx});
+    const qint64 top = std::max<qint64>({source.Top, 0, -dy});
+    const qint64 right = std::min<qint64>({qint64(source.Left) + w, width, width - dx});
+    const qint64 bottom = std::min<qint64>({qint64(source.Top) + h, height, height - dy});
+    if (right <= left || bottom <= top || (dx == 0 && dy == 0))
+        return;
+    const qsizetype stride = img.bytesPerLine();
+    uchar *bits = img.bits();
+    const size_t rowBytes = size_t(right - left) * 4;
+    if (dx == 0 && left == 0 && right == width && stride == qsizetype(width) * 4) {
+        // Whole rows: one move of the block.
+        std::memmove(bits + (top + dy) * stride, bits + top * stride, size_t(bottom - top) * stride);
+        return;
+    }
+    auto copyRow = [&](qint64 y) {
+        std::memmove(bits + (y + dy) * stride + (left + dx) * 4, bits + y * stride + left * 4, rowBytes);
+    };
+    // Rows are visited so that none is written before it has been read.
+    if (dy <= 0) {
+        for (qint64 y = top; y < bottom; ++y)
+            copyRow(y);
+    } else {
+        for (qint64 y = bottom - 1; y >= top; --y)
+            copyRow(y);
+    }
+}
+
+TBitmap::TBitmap() : canvas_(*this) {}
+
+TBitmap::~TBitmap() = default;
+
+void TBitmap::SetSize(int width, int height)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == width_ && height == height_)
+        return;
+    canvas_.painter_.reset();
+    width_ = width;
+    height_ = height;
+    image_ = (width == 0 || height == 0) ? QImage() : QImage(width, height, QImage::Format_RGB32);
+    if (canvas_.batchDepth_ > 0)
+        canvas_.openPainter();
+}
+
+} // namespace tavrin

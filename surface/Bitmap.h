@@ -1,0 +1,127 @@
+// The offscreen bitmap (TBitmap) and its canvas (TCanvas): a 32-bit QImage
+// with a current font and a solid brush, offering the few operations the
+// display draws with. The canvas belongs to its bitmap and lives as long.
+#pragma once
+
+#include "Colors.h"
+#include "Fonts.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+#include <optional>
+
+namespace tavrin {
+
+// A rectangle (Left, Top, Right, Bottom) with Right and Bottom exclusive.
+struct TRect {
+    qint32 Left = 0;
+    qint32 Top = 0;
+    qint32 Right = 0;
+    qint32 Bottom = 0;
+
+    qint32 Width() const { return Right - Left; }
+    qint32 Height() const { return Bottom - Top; }
+    bool operator==(const TRect &) const = default;
+};
+
+class TBitmap;
+
+class TCanvas {
+public:
+    TCanvas(const TCanvas &) = delete;
+    TCanvas &operator=(const TCanvas &) = delete;
+
+    // Colour of the solid brush, a Windows colour value.
+    qint32 BrushColor() const { return brushColor_; }
+    void SetBrushColor(qint32 color);
+
+    const TFont &Font() const { return font_; }
+    // Assign: copies name, size, colour and style.
+    void SetFont(const TFont &font);
+
+    // Advance width of `s` in the current font, in pixels.
+    int TextWidth(const QString &s) const;
+    // Cell height of the current font; the same for every non-empty string,
+    // 0 for an empty one.
+    int TextHeight(const QString &s) const;
+
+    // Draws `s` with the top-left of its cell at (x, y) in the font colour
+    // over a cell filled with the brush colour; clipped at the edges.
+    void TextOut(int x, int y, const QString &s);
+    // Fills `r` (clipped to the bitmap) with the brush colour.
+    void FillRect(const TRect &r);
+    void FillRect(int left, int top, int right, int bottom) { FillRect(TRect{left, top, right, bottom}); }
+    // Copies `source` onto `dest` within this canvas, as if the whole source
+    // were read before anything is written. Both have the same size; parts
+    // outside the bitmap are neither read nor written.
+    void CopyRect(const TRect &dest, const TRect &source);
+
+    const QImage &image() const;
+
+    // Keeps one painter open on the bitmap from construction to destruction,
+    // so that a run of TextOut calls does not open one each. Nestable. The
+    // bitmap must not be resized while one is alive.
+    class PaintBatch {
+    public:
+        explicit PaintBatch(TCanvas &canvas);
+        ~PaintBatch();
+        PaintBatch(const PaintBatch &) = delete;
+        PaintBatch &operator=(const PaintBatch &) = delete;
+
+    private:
+        TCanvas &canvas_;
+    };
+
+private:
+    friend class TBitmap;
+    explicit TCanvas(TBitmap &owner);
+    void beginPaint();
+    void openPainter();
+    void endPaint();
+
+    TBitmap &owner_;
+    qint32 brushColor_ = clWhite;
+    QColor brushQColor_;
+    TFont font_;
+    QFont qfont_;
+    QColor fontQColor_;
+    std::optional<QFontMetrics> metrics_;
+    std::unique_ptr<QPainter> painter_;
+    int batchDepth_ = 0;
+};
+
+class TBitmap {
+public:
+    // Starts 0 x 0 with the default canvas font and a white brush.
+    TBitmap();
+    ~TBitmap();
+    TBitmap(const TBitmap &) = delete;
+    TBitmap &operator=(const TBitmap &) = delete;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // Resizing keeps the canvas, its font and brush; the contents are
+    // undefined until filled. Negative sizes count as 0.
+    void SetWidth(int width) { SetSize(width, Height()); }
+    void SetHeight(int height) { SetSize(Width(), height); }
+    void SetSize(int width, int height);
+
+    TCanvas &Canvas() { return canvas_; }
+    const TCanvas &Canvas() const { return canvas_; }
+    const QImage &image() const { return image_; }
+
+private:
+    friend class TCanvas;
+    int width_ = 0;
+    int height_ = 0;
+    QImage image_; // null while either side is 0
+    TCanvas canvas_;
+};
+
+} // namespace tavrin
