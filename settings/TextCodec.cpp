@@ -1,0 +1,123 @@
+// Code page 932 through glibc's iconv, under the name "CP932": it maps 0x5C to
+// the backslash and knows the NEC and IBM extensions, which "SHIFT_JIS" and
+// "SJIS" do not. UTF-8 and UTF-16 go through Qt's own decoders.
+#include "TextCodec.h"
+
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace tavrin {
+
+namespace {
+
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr const char *kUtf16Host = "UTF-16LE";
+#else
+constexpr const char *kUtf16Host = "UTF-16BE";
+#endif
+constexpr const char *kAnsiName = "CP932";
+constexpr char16_t kReplacement = 0xFFFD;
+
+class Iconv {
+public:
+    Iconv(const char *to, const char *from) : cd_(iconv_open(to, from)) {}
+    ~Iconv() {
+        if (ok())
+            iconv_close(cd_);
+    }
+    Iconv(const Iconv &) = delete;
+    Iconv &operator=(const Iconv &) = delete;
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return cd_; }
+
+private:
+    iconv_t cd_;
+};
+
+// CP932 to UTF-16. A byte that starts no valid sequence becomes U+FFFD and
+// decoding goes on with the next byte, so the work stays linear.
+QString decodeCp932(const QByteArray &bytes) {
+    Iconv cd(kUtf16Host, kAnsiName);
+    if (!cd.ok())
+        return QString::fromUtf8(bytes);
+
+    // Every CP932 sequence gives one UTF-16 unit; grow anyway if it ever does not.
+    QString out(bytes.size() + 16, Qt::Uninitialized);
+    qsizetype used = 0;
+    char *in = const_cast<char *>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    while (inLeft > 0) {
+        char *outPtr = reinterpret_cast<char *>(out.data() + used);
+        size_t outLeft = size_t(out.size() - used) * 2;
+        const size_t r = iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft);
+        used = out.size() - qsizetype(outLeft / 2);
+        if (r != size_t(-1))
+            break;
+        if (errno == E2BIG || used == out.size()) {
+            out.resize(out.size() * 2 + 16);
+            continue;
+        }
+        // EILSEQ (no such sequence) or EINVAL (cut off at the end).
+        out[used++] = QChar(kReplacement);
+        ++in;
+        --inLeft;
+        iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+    }
+    out.truncate(used);
+    return out;
+}
+
+QString decodeWith(QStringDecoder::Encoding enc, QByteArrayView bytes, bool *error = nullptr) {
+    QStringDecoder dec(enc, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString s = dec.decode(bytes);
+    if (error)
+        *error = dec.hasError();
+    return s;
+}
+
+} // namespace
+
+QString DecodeAnsi(const QByteArray &bytes) {
+    bool invalid = false;
+    QString s = decodeWith(QStringDecoder::Utf8, bytes, &invalid);
+    if (!invalid)
+        return s;
+    return decodeCp932(bytes);
+}
+
+bool EncodeAnsi(const QString &text, QByteArray &out) {
+    out.clear();
+    if (text.isEmpty())
+        return true;
+    Iconv cd(kAnsiName, kUtf16Host);
+    if (!cd.ok())
+        return false;
+    out.resize(text.size() * 2 + 16);
+    char *in = reinterpret_cast<char *>(const_cast<QChar *>(text.constData()));
+    size_t inLeft = size_t(text.size()) * 2;
+    char *outPtr = out.data();
+    size_t outLeft = size_t(out.size());
+    if (iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft) == size_t(-1))
+        return false;
+    if (iconv(cd.get(), nullptr, nullptr, &outPtr, &outLeft) == size_t(-1))
+        return false;
+    out.truncate(outPtr - out.data());
+    // iconv maps a few characters one way only ("¥" to 0x5C, "‾" to 0x7E);
+    // such a text would come back changed, so it counts as not representable.
+    return decodeCp932(out) == text;
+}
+
+QString DecodeWithMark(const QByteArray &bytes) {
+    const QByteArrayView v(bytes);
+    if (v.startsWith("\xFF\xFE"))
+        return decodeWith(QStringDecoder::Utf16LE, v.sliced(2));
+    if (v.startsWith("\xFE\xFF"))
+        return decodeWith(QStringDecoder::Utf16BE, v.sliced(2));
+    if (v.startsWith("\xEF\xBB\xBF"))
+        return decodeWith(QStringDecoder::Utf8, v.sliced(3));
+    return DecodeAnsi(bytes);
+}
+
+} // namespace tavrin
