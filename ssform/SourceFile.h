@@ -1,0 +1,56 @@
+// The text file of the file-list source (SrcFile), read one line per call
+// through a small buffer, so that drawing a line never reads much more of the
+// file than that line. A line ends at LF or CR LF; every CR is dropped; a
+// Ctrl-Z ends its line and is left in place, so the next test for the end
+// finds it at the start of a line and the file ends there. Lines are decoded
+// with DecodeAnsi. A read error counts as the end of the file.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QtGlobal>
+
+namespace tavrin {
+
+class SrcFileReader {
+public:
+    // Bytes asked of the system per read.
+    static constexpr int DefaultBufferSize = 4096;
+    // A line longer than this many bytes is handed out in parts of this size,
+    // so that a file without line ends (or an endless one) cannot hold a tick
+    // for long or fill the memory.
+    static constexpr qint64 MaxLineBytes = qint64(1) << 20;
+
+    explicit SrcFileReader(int bufferSize = DefaultBufferSize);
+    SrcFileReader(const SrcFileReader &) = delete;
+    SrcFileReader &operator=(const SrcFileReader &) = delete;
+
+    // Opens a regular file for reading; false when it cannot be opened. Other
+    // kinds (directories, devices, pipes) are refused: reading them could
+    // block or never end.
+    bool open(const QString &path);
+    void close();
+    bool isOpen() const { return file_.isOpen(); }
+
+    // True at the end of the file, before a Ctrl-Z, after a read error, and
+    // when no file is open.
+    bool atEnd();
+    // The next line without its line end; empty at the end of the file.
+    QString readLine();
+
+    // Bytes read from the file so far.
+    qint64 bytesRead() const { return bytesRead_; }
+
+private:
+    bool fill();
+
+    QFile file_;
+    QByteArray buffer_;
+    int begin_ = 0;
+    int end_ = 0;
+    bool exhausted_ = false;
+    qint64 bytesRead_ = 0;
+};
+
+} // namespace tavrin
