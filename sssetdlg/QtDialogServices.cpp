@@ -1,0 +1,65 @@
+// The real message, file, font and colour boxes of the settings dialog:
+// Qt's own dialogs.
+#include "DialogServices.h"
+#include "FontColorDialog.h"
+
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace tavrin {
+
+namespace {
+
+class QtDialogServices : public DialogServices {
+public:
+    void showMessage(QWidget *parent, const QString &text, bool error) override
+    {
+        QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon,
+                        parent ? parent->windowTitle() : QString(), text, QMessageBox::Ok,
+                        parent);
+        box.exec();
+    }
+
+    std::optional<QString> openFile(QWidget *parent, OpenFileRequest &request) override
+    {
+        // QFileDialog never changes the process's current folder.
+        QFileDialog box(parent, request.title, request.directory,
+                        request.filters.join(QStringLiteral(";;")));
+        box.setFileMode(QFileDialog::ExistingFile);
+        box.setAcceptMode(QFileDialog::AcceptOpen);
+        if (!request.selectedFilter.isEmpty())
+            box.selectNameFilter(request.selectedFilter);
+        const bool ok = box.exec() == QDialog::Accepted && !box.selectedFiles().isEmpty();
+        request.directory = box.directory().absolutePath();
+        request.selectedFilter = box.selectedNameFilter();
+        if (!ok)
+            return std::nullopt;
+        return QDir::toNativeSeparators(QFileInfo(box.selectedFiles().first()).absoluteFilePath());
+    }
+
+    std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &initial) override
+    {
+        return FontColorDialog::getFont(parent, initial);
+    }
+
+    std::optional<QColor> chooseColor(QWidget *parent, const QColor &initial) override
+    {
+        const QColor color = QColorDialog::getColor(initial, parent);
+        if (!color.isValid())
+            return std::nullopt;
+        return color;
+    }
+};
+
+} // namespace
+
+DialogServices &qtDialogServices()
+{
+    static QtDialogServices services;
+    return services;
+}
+
+} // namespace tavrin

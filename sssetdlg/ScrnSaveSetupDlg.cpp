@@ -1,0 +1,472 @@
+// The settings dialog's form, its load from the four settings files, the
+// height that follows the sound check box, and OK's check and save.
+#include "ScrnSaveSetupDlg.h"
+
+#include "Colors.h"
+#include "IniFile.h"
+#include "ListFile.h"
+#include "OwnerWindow.h"
+#include "SettingsError.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTextDocument>
+
+namespace tavrin {
+
+namespace {
+
+const QString TextSourceCaption = QStringLiteral("テキスト");
+const QString FileSourceCaption = QStringLiteral("ファイル");
+
+// Told with the error of a list file that could not be read.
+const QString KeptNote = QStringLiteral("このファイルは読み込めなかったため、OK を押しても書き換えずにそのまま残します。");
+
+// The form's sample font: white bold "ＭＳ Ｐ明朝" of 14 points.
+TFont formSampleFont()
+{
+    TFont f;
+    f.Name = QStringLiteral("ＭＳ Ｐ明朝");
+    f.Size = 14;
+    f.Color = clWhite;
+    f.Bold = true;
+    return f;
+}
+
+QFont formFont(const QString &face)
+{
+    QFont f(face);
+    f.setPixelSize(12);
+    return f;
+}
+
+// The editor's whole text with CR LF line breaks, and back.
+QString editorText(const QPlainTextEdit *memo)
+{
+    QString text = memo->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    return text;
+}
+
+void setEditorText(QPlainTextEdit *memo, QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    memo->setPlainText(text);
+}
+
+QStringList listEntries(const QListWidget *list)
+{
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries << list->item(i)->text();
+    return entries;
+}
+
+void setListEntries(QListWidget *list, const QStringList &entries)
+{
+    list->clear();
+    list->addItems(entries);
+}
+
+} // namespace
+
+TScrnSaveSetupDlg::TScrnSaveSetupDlg(QWidget *parent, DialogServices &dialogs,
+                                     OsServices &osServices, std::unique_ptr<MediaPlayer> player,
+                                     const SettingsPaths &paths)
+    : QDialog(parent), MPSound(player ? std::move(player) : makeMediaPlayer()), dialogs(dialogs),
+      osServices(osServices), paths(paths)
+{
+    InstallFontSubstitutions();
+    ui.setupUi(this);
+
+    // A fixed dialog frame with a close box only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(size());
+
+    // The form's faces at their pixel heights; the group box's face goes to
+    // its children.
+    setFont(formFont(QStringLiteral("ＭＳ Ｐゴシック")));
+    ui.GroupBox1->setFont(formFont(QStringLiteral("ＭＳ Ｐ明朝")));
+    ui.PnlSamp->setBackgroundRole(QPalette::Window);
+    ui.PnlSamp->setForegroundRole(QPalette::WindowText);
+    setSampleFont(formSampleFont());
+    setSampleColor(clBlack);
+
+    connectHandlers();
+    hwndParent = takeOwnerWindow(osServices);
+    FormCreate();
+}
+
+TScrnSaveSetupDlg::~TScrnSaveSetupDlg()
+{
+    FormDestroy();
+}
+
+void TScrnSaveSetupDlg::setSampleFont(const TFont &font)
+{
+    sampFont = font;
+    ui.PnlSamp->setFont(toQFont(font));
+    QPalette pal = ui.PnlSamp->palette();
+    pal.setColor(QPalette::WindowText, colorFromWin(font.Color));
+    ui.PnlSamp->setPalette(pal);
+}
+
+void TScrnSaveSetupDlg::setSampleColor(qint32 color)
+{
+    sampColor = color;
+    QPalette pal = ui.PnlSamp->palette();
+    pal.setColor(QPalette::Window, colorFromWin(color));
+    ui.PnlSamp->setPalette(pal);
+}
+
+void TScrnSaveSetupDlg::connectHandlers()
+{
+    const auto click = [this](QAbstractButton *button, void (TScrnSaveSetupDlg::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
+    };
+    click(ui.BtnFSel, &TScrnSaveSetupDlg::BtnFSelClick);
+    click(ui.BtnFDel, &TScrnSaveSetupDlg::BtnFDelClick);
+    click(ui.BtnFont, &TScrnSaveSetupDlg::BtnFontClick);
+    click(ui.BtnBackColor, &TScrnSaveSetupDlg::BtnBackColorClick);
+    click(ui.BtnPlay, &TScrnSaveSetupDlg::BtnPlayClick);
+    click(ui.BtnStop, &TScrnSaveSetupDlg::BtnStopClick);
+    click(ui.BtnAdd, &TScrnSaveSetupDlg::BtnAddClick);
+    click(ui.BtnDel, &TScrnSaveSetupDlg::BtnDelClick);
+    click(ui.BtnOK, &TScrnSaveSetupDlg::BtnOKClick);
+    click(ui.BtnCancel, &TScrnSaveSetupDlg::BtnCancelClick);
+    click(ui.BtnHelp, &TScrnSaveSetupDlg::BtnHelpClick);
+
+    // A radio button's handler runs when it becomes checked, by the user or
+    // by the load; a check box's on every change of its tick.
+    connect(ui.RBtnFile, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on)
+            RBtnFileClick();
+    });
+    connect(ui.RBtnText, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on)
+            RBtnTextClick();
+    });
+    connect(ui.CBoxSound, &QAbstractButton::toggled, this, [this] { CBoxSoundClick(); });
+    connect(ui.ScrollBar1, &QScrollBar::valueChanged, this, [this] { ScrollBar1Change(); });
+
+    // Enter and exit follow the control that has the focus within the
+    // dialog: a message box or another window taking the focus for a while
+    // is neither.
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { activeControlChanged(now); });
+
+    for (QLineEdit *edit : {ui.EdtIntTime, ui.EdtTab, ui.EdtStep})
+        edit->installEventFilter(this);
+    // Enter on a focused button presses it (no button is the default one).
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->installEventFilter(this);
+
+    if (MPSound)
+        MPSound->OnNotify = [this](NotifyValue) { MPSoundNotify(); };
+}
+
+void TScrnSaveSetupDlg::activeControlChanged(QWidget *now)
+{
+    if (!now || now == activeControl || now->window() != this)
+        return;
+    QWidget *previous = activeControl;
+    activeControl = now;
+    if (previous)
+        exitControl(previous);
+    enterControl(now);
+}
+
+void TScrnSaveSetupDlg::enterControl(QWidget *control)
+{
+    if (control == ui.EdtIntTime)
+        EdtIntTimeEnter();
+    else if (control == ui.EdtTab)
+        EdtTabEnter();
+    else if (control == ui.EdtStep)
+        EdtStepEnter();
+}
+
+void TScrnSaveSetupDlg::exitControl(QWidget *control)
+{
+    if (control == ui.EdtIntTime)
+        EdtIntTimeExit();
+    else if (control == ui.EdtTab)
+        EdtTabExit();
+    else if (control == ui.EdtStep)
+        EdtStepExit();
+}
+
+bool TScrnSaveSetupDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && !resendingKey) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (auto *button = qobject_cast<QPushButton *>(watched)) {
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                if (button->isEnabled())
+                    button->click();
+                return true;
+            }
+        } else if (auto *edit = qobject_cast<QLineEdit *>(watched)) {
+            return keyPressOnEdit(edit, key);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// Hands a typed character to the edit's key-press handler: 0 consumes it,
+// another character replaces it.
+bool TScrnSaveSetupDlg::keyPressOnEdit(QWidget *edit, QKeyEvent *event)
+{
+    QChar key;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        key = QChar(13);
+    else if (!event->text().isEmpty())
+        key = event->text().at(0);
+    else
+        return false;
+    const QChar typed = key;
+    if (edit == ui.EdtIntTime)
+        EdtIntTimeKeyPress(key);
+    else if (edit == ui.EdtTab)
+        EdtTabKeyPress(key);
+    else if (edit == ui.EdtStep)
+        EdtStepKeyPress(key);
+    if (key.isNull())
+        return true;
+    if (key != typed) {
+        QKeyEvent replaced(QEvent::KeyPress, 0, event->modifiers(), QString(key));
+        resendingKey = true;
+        QCoreApplication::sendEvent(edit, &replaced);
+        resendingKey = false;
+        return true;
+    }
+    return false;
+}
+
+void TScrnSaveSetupDlg::keyPressEvent(QKeyEvent *event)
+{
+    // Esc does not close the dialog, and Enter outside a button presses none.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (event->matches(QKeySequence::Cancel) || enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TScrnSaveSetupDlg::setVisible(bool visible)
+{
+    // The height is set before the window is placed in the screen's centre.
+    if (visible && !isVisible())
+        FormShow();
+    QDialog::setVisible(visible);
+}
+
+void TScrnSaveSetupDlg::reportUnreadable(const QString &message)
+{
+    dialogs.showMessage(this, message + QStringLiteral("\n") + KeptNote, true);
+}
+
+// A list file that exists but cannot be read is reported and kept out of the
+// next save; the other files are still loaded, so that OK writes back only
+// what was read.
+void TScrnSaveSetupDlg::loadLists()
+{
+    if (FileExists(paths.textList)) {
+        try {
+            setEditorText(ui.MemoText, LoadTextFromFile(paths.textList));
+        } catch (const SettingsError &e) {
+            keepTextList = true;
+            reportUnreadable(e.message());
+        }
+    }
+    if (FileExists(paths.fileList)) {
+        try {
+            setListEntries(ui.LBoxFile, LoadListFromFile(paths.fileList));
+        } catch (const SettingsError &e) {
+            keepFileList = true;
+            reportUnreadable(e.message());
+        }
+    }
+    if (FileExists(paths.soundList)) {
+        try {
+            setListEntries(ui.LBoxSound, LoadListFromFile(paths.soundList));
+        } catch (const SettingsError &e) {
+            keepSoundList = true;
+            reportUnreadable(e.message());
+        }
+    }
+}
+
+void TScrnSaveSetupDlg::FormCreate()
+{
+    loadLists();
+
+    const TIniFile ini(paths.settingsFile);
+
+    if (ini.ReadInteger(QStringLiteral("Sound"), QStringLiteral("SW"), 0) == 1) {
+        ui.CBoxSound->setChecked(true);
+        if (FileExists(paths.soundList)) {
+            if (!keepSoundList) {
+                try {
+                    setListEntries(ui.LBoxSound, LoadListFromFile(paths.soundList));
+                } catch (const SettingsError &e) {
+                    keepSoundList = true;
+                    reportUnreadable(e.message());
+                }
+            }
+        } else {
+            ui.CBoxSound->setChecked(false);
+        }
+    } else {
+        ui.CBoxSound->setChecked(false);
+    }
+
+    const qint32 type = ini.ReadInteger(QStringLiteral("Source"), QStringLiteral("Type"), 1);
+
+    // Each style is set exactly from its flag; the form's sample is bold, so
+    // a missing "Bold" keeps it bold.
+    const QString font = QStringLiteral("Font");
+    TFont samp = sampFont;
+    samp.Color = ini.ReadInteger(font, QStringLiteral("Color"), samp.Color);
+    samp.Size = ini.ReadInteger(font, QStringLiteral("Size"), samp.Size);
+    samp.Name = ini.ReadString(font, QStringLiteral("Name"), samp.Name);
+    samp.Bold = ini.ReadInteger(font, QStringLiteral("Bold"), samp.Bold ? 1 : 0) == 1;
+    samp.Italic = ini.ReadInteger(font, QStringLiteral("Italic"), samp.Italic ? 1 : 0) == 1;
+    const qint32 underline = ini.ReadInteger(font, QStringLiteral("UnderLine"), 0);
+    samp.Underline = underline == 1;
+    samp.StrikeOut = ini.ReadInteger(font, QStringLiteral("StrikeOut"), underline) == 1;
+    setSampleFont(samp);
+
+    const QString etc = QStringLiteral("Etc");
+    ui.EdtTab->setText(QString::number(ini.ReadInteger(etc, QStringLiteral("Tab"), 8)));
+    ui.EdtStep->setText(QString::number(ini.ReadInteger(etc, QStringLiteral("Step"), 0)));
+    // The scroll bar takes the interval within its range (its change handler
+    // copies that into the edit); the edit then shows the number as read.
+    const qint32 interval = ini.ReadInteger(etc, QStringLiteral("Interval"), 1000);
+    ui.ScrollBar1->setValue(interval);
+    ui.EdtIntTime->setText(QString::number(interval));
+    setSampleColor(ini.ReadInteger(etc, QStringLiteral("BackColor"), sampColor));
+    ui.CBoxSmooth->setChecked(ini.ReadInteger(etc, QStringLiteral("Smooth"), 0) == 1);
+
+    if (type == 1) {
+        ui.RBtnText->setChecked(true);
+        ui.LblType->setText(TextSourceCaption);
+        ui.MemoText->show();
+        ui.BtnFSel->hide();
+        ui.BtnFDel->hide();
+    } else {
+        ui.RBtnFile->setChecked(true);
+        ui.LblType->setText(FileSourceCaption);
+        ui.LBoxFile->show();
+        ui.BtnFSel->show();
+        ui.BtnFSel->setEnabled(true);
+        ui.BtnFDel->show();
+        ui.BtnFDel->setEnabled(true);
+    }
+}
+
+void TScrnSaveSetupDlg::FormShow()
+{
+    CBoxSoundClick();
+}
+
+// The lower panel lies below the client area while the sound box is
+// unticked: cut off, not hidden, so its controls stay in the tab order.
+void TScrnSaveSetupDlg::CBoxSoundClick()
+{
+    int height = ui.Panel0->height();
+    if (ui.CBoxSound->isChecked())
+        height += ui.Panel1->height();
+    setFixedSize(width(), height);
+}
+
+void TScrnSaveSetupDlg::FormDestroy()
+{
+    if (MPSound) {
+        MPSound->OnNotify = nullptr;
+        MPSound.reset();
+    }
+    releaseOwnerWindow(osServices, hwndParent);
+    hwndParent = 0;
+}
+
+void TScrnSaveSetupDlg::BtnCancelClick()
+{
+    close();
+}
+
+void TScrnSaveSetupDlg::BtnOKClick()
+{
+    // A click on OK takes the focus first, so a numeric edit is normalised
+    // by its exit handler before anything is checked.
+    if (focusWidget() != ui.BtnOK)
+        ui.BtnOK->setFocus(Qt::MouseFocusReason);
+
+    for (int i = 0; i < ui.LBoxFile->count(); ++i) {
+        const QString entry = ui.LBoxFile->item(i)->text();
+        if (!FileExists(entry)) {
+            dialogs.showMessage(this, QStringLiteral("File is not exists! ") + entry, false);
+            return;
+        }
+    }
+    if (saveAll())
+        accept();
+}
+
+// Writes the three list files, then the settings in their fixed order. On a
+// failure the user is told which file and why, and nothing after it is written.
+bool TScrnSaveSetupDlg::saveAll()
+{
+    // The numbers are converted before anything is written, so a text that
+    // is none leaves every file as it was.
+    struct Number {
+        const char *key;
+        QLineEdit *edit;
+        qint32 value;
+    };
+    Number numbers[] = {{"Tab", ui.EdtTab, 0}, {"Step", ui.EdtStep, 0}, {"Interval", ui.EdtIntTime, 0}};
+    for (Number &n : numbers) {
+        if (!StrToIntChecked(n.edit->text(), n.value)) {
+            dialogs.showMessage(
+                this, QStringLiteral("'%1' is not a valid integer value").arg(n.edit->text()), true);
+            return false;
+        }
+    }
+
+    try {
+        if (!keepTextList)
+            SaveTextToFile(paths.textList, editorText(ui.MemoText));
+        if (!keepFileList)
+            SaveListToFile(paths.fileList, listEntries(ui.LBoxFile));
+        if (!keepSoundList)
+            SaveListToFile(paths.soundList, listEntries(ui.LBoxSound));
+
+        TIniFile ini(paths.settingsFile);
+        const auto flag = [](bool on) { return on ? 1 : 0; };
+        ini.WriteInteger(QStringLiteral("Sound"), QStringLiteral("SW"), flag(ui.CBoxSound->isChecked()));
+        ini.WriteInteger(QStringLiteral("Source"), QStringLiteral("Type"), flag(ui.RBtnText->isChecked()));
+        const QString font = QStringLiteral("Font");
+        ini.WriteInteger(font, QStringLiteral("Color"), sampFont.Color);
+        ini.WriteInteger(font, QStringLiteral("Size"), sampFont.Size);
+        ini.WriteString(font, QStringLiteral("Name"), sampFont.Name);
+        ini.WriteInteger(font, QStringLiteral("Bold"), flag(sampFont.Bold));
+        ini.WriteInteger(font, QStringLiteral("Italic"), flag(sampFont.Italic));
+        ini.WriteInteger(font, QStringLiteral("UnderLine"), flag(sampFont.Underline));
+        ini.WriteInteger(font, QStringLiteral("StrikeOut"), flag(sampFont.StrikeOut));
+        const QString etc = QStringLiteral("Etc");
+        for (const Number &n : numbers)
+            ini.WriteInteger(etc, QString::fromLatin1(n.key), n.value);
+        ini.WriteInteger(etc, QStringLiteral("BackColor"), sampColor);
+        ini.WriteInteger(etc, QStringLiteral("Smooth"), flag(ui.CBoxSmooth->isChecked()));
+    } catch (const SettingsError &e) {
+        dialogs.showMessage(this, e.message(), true);
+        return false;
+    }
+    return true;
+}
+
+} // namespace tavrin
