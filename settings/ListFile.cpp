@@ -122,14 +122,23 @@ void WriteFileAtomically(const QString &path, const QByteArray &bytes) {
     // QSaveFile writes a temporary file in the same folder, keeps the old
     // file's permissions, and renames it over the old file only when every
     // byte is written; on failure it removes the temporary file.
+    // Unbuffered, so that a short write (a full disk) shows here and is not
+    // lost in a later flush.
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw SettingsError(path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw SettingsError(path, reason);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            QString reason = file.errorString();
+            if (file.error() == QFileDevice::NoError)
+                reason = QString::fromLocal8Bit(strerror(errno));
+            file.cancelWriting();
+            throw SettingsError(path, reason);
+        }
+        done += n;
     }
     if (!file.commit())
         throw SettingsError(path, file.errorString());

@@ -1,0 +1,361 @@
+// The settings file: the integer rule, reading with the profile functions'
+// syntax, writing that keeps every other line, its encodings and its errors.
+#include "IniFile.h"
+
+#include "SettingsError.h"
+#include "SettingsTestUtil.h"
+#include "TextCodec.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace tavrin {
+namespace {
+
+using test::fixture;
+using test::readBytes;
+using test::writeBytes;
+
+constexpr qint32 kMin = std::numeric_limits<qint32>::min();
+constexpr qint32 kMax = std::numeric_limits<qint32>::max();
+
+struct IntCase {
+    const char *text;
+    bool ok;
+    qint32 value;
+};
+
+TEST(StrToIntChecked, FollowsThePlatformRule) {
+    const IntCase cases[] = {
+        {"0", true, 0},
+        {"123", true, 123},
+        {"  42", true, 42},
+        {"\t5", true, 5},
+        {"+7", true, 7},
+        {"-7", true, -7},
+        {"007", true, 7},
+        {"$1F", true, 31},
+        {"$ff", true, 255},
+        {"x10", true, 16},
+        {"X10", true, 16},
+        {"0x10", true, 16},
+        {"0X3e8", true, 1000},
+        {"-$10", true, -16},
+        {" -x10", true, -16},
+        {"2147483647", true, kMax},
+        {"-2147483648", true, kMin},
+        {"$7FFFFFFF", true, kMax},
+        {"$80000000", true, kMin},
+        {"$FFFFFFFF", true, -1},
+        {"$000000001", true, 1},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"$100000000", false, 0},
+        {"99999999999999999999999", false, 0},
+        {"", false, 0},
+        {" ", false, 0},
+        {"-", false, 0},
+        {"$", false, 0},
+        {"0x", false, 0},
+        {"12 ", false, 0},
+        {"1 2", false, 0},
+        {"12a", false, 0},
+        {"abc", false, 0},
+        {"--1", false, 0},
+        {"+-1", false, 0},
+        {"$-1", false, 0},
+        {"$g", false, 0},
+        {"1.5", false, 0},
+        {"１２", false, 0}, // full-width digits are not digits here
+    };
+    for (const IntCase &c : cases) {
+        qint32 v = 12345;
+        EXPECT_EQ(StrToIntChecked(QString::fromUtf8(c.text), v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+}
+
+TEST(IniTextToInt, ReadsZeroXAndFallsBackToTheDefault) {
+    const struct {
+        const char *text;
+        qint32 expected;
+    } cases[] = {
+        {"0x3E8", 1000}, {"0X3e8", 1000}, {"$3E8", 1000}, {"1000", 1000}, {"-1", -1},
+        {"abc", 77},     {"", 77},        {"0x", 77},     {"0", 0},       {"16777215", 16777215},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IniTextToInt(QString::fromUtf8(c.text), 77), c.expected) << c.text;
+}
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    QString path(const char *name = "tavrin.ini") const {
+        return dir_.filePath(QString::fromUtf8(name));
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(IniFileTest, ReadsNamesWithoutCaseAndTrimsBlanksAndQuotes) {
+    writeBytes(path(), QByteArray("Orphan=1\r\n"
+                                  "; comment=9\r\n"
+                                  "[Etc]\r\n"
+                                  "  Tab = 12  \r\n"
+                                  "STEP=3\n"
+                                  "Spaced=\"  two  \"\r"
+                                  "Single='one'\r\n"
+                                  "Half=\"abc\r\n"
+                                  "Inner=a \"b\" c\r\n"
+                                  "Empty=\r\n"
+                                  "Bare\r\n"
+                                  "Interval=0x3E8\r\n"
+                                  "Bad=abc\r\n"
+                                  "Dup=1\r\n"
+                                  "dup=2\r\n"
+                                  "Eq=a=b\r\n"
+                                  "\t[ font ]\t\r\n"
+                                  "Name=") +
+                           "\x82\x6C\x82\x72\x20\x82\x6F\x96\xBE\x92\xA9" + "\r\n");
+    const TIniFile ini(path());
+    const QString def = QStringLiteral("<def>");
+    const struct {
+        const char *section, *ident, *expected;
+    } cases[] = {
+        {"etc", "tab", "12"},
+        {"ETC", "step", "3"},
+        {"Etc", "Spaced", "  two  "},
+        {"Etc", "Single", "one"},
+        {"Etc", "Half", "\"abc"},
+        {"Etc", "Inner", "a \"b\" c"},
+        {"Etc", "Empty", ""}, // present but empty: not the default
+        {"Etc", "Bare", ""},
+        {"Etc", "DUP", "1"}, // the first of two
+        {"Etc", "Eq", "a=b"},
+        {"Etc", "Missing", "<def>"},
+        {"Etc", "Orphan", "<def>"},
+        {"Nowhere", "Tab", "<def>"},
+        {"Font", "Name", "ＭＳ Ｐ明朝"},
+        {" Font ", " name ", "ＭＳ Ｐ明朝"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ini.ReadString(QString::fromUtf8(c.section), QString::fromUtf8(c.ident), def),
+                  QString::fromUtf8(c.expected))
+            << c.section << "/" << c.ident;
+    }
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("Tab"), 8), 12);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("Interval"), 5), 1000);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("Bad"), 1000), 1000);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("Empty"), 8), 8);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("Missing"), -3), -3);
+}
+
+TEST_F(IniFileTest, ReadStringStopsAt2047Characters) {
+    const QByteArray longValue(3000, 'v');
+    writeBytes(path(), "[Font]\r\nName=" + longValue + "\r\nSize=9\r\n");
+    const TIniFile ini(path());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Font"), QStringLiteral("Name"), QString()),
+              QString(2047, u'v'));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Font"), QStringLiteral("Size"), 0), 9);
+}
+
+TEST_F(IniFileTest, MissingOrUnreadableFileGivesTheDefaults) {
+    ASSERT_TRUE(QDir().mkdir(path("folder.ini")));
+    for (const char *name : {"missing.ini", "folder.ini"}) {
+        const TIniFile ini(path(name));
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("Tab"), 8), 8) << name;
+        EXPECT_EQ(ini.ReadString(QStringLiteral("Font"), QStringLiteral("Name"),
+                                 QStringLiteral("d")),
+                  QStringLiteral("d"))
+            << name;
+    }
+    EXPECT_FALSE(QFile::exists(path("missing.ini"))); // reading creates nothing
+}
+
+TEST_F(IniFileTest, WritingEveryKeyCreatesTheFileInTableOrder) {
+    TIniFile ini(path());
+    ini.WriteInteger(QStringLiteral("Sound"), QStringLiteral("SW"), 0);
+    ini.WriteInteger(QStringLiteral("Source"), QStringLiteral("Type"), 1);
+    ini.WriteInteger(QStringLiteral("Font"), QStringLiteral("Color"), 16777215);
+    ini.WriteInteger(QStringLiteral("Font"), QStringLiteral("Size"), 14);
+    ini.WriteString(QStringLiteral("Font"), QStringLiteral("Name"), QStringLiteral("ＭＳ Ｐ明朝"));
+    ini.WriteInteger(QStringLiteral("Font"), QStringLiteral("Bold"), 1);
+    ini.WriteInteger(QStringLiteral("Font"), QStringLiteral("Italic"), 0);
+    ini.WriteInteger(QStringLiteral("Font"), QStringLiteral("UnderLine"), 0);
+    ini.WriteInteger(QStringLiteral("Font"), QStringLiteral("StrikeOut"), 0);
+    ini.WriteInteger(QStringLiteral("Etc"), QStringLiteral("Tab"), 8);
+    ini.WriteInteger(QStringLiteral("Etc"), QStringLiteral("Step"), 0);
+    ini.WriteInteger(QStringLiteral("Etc"), QStringLiteral("Interval"), 1000);
+    ini.WriteInteger(QStringLiteral("Etc"), QStringLiteral("BackColor"), 0);
+    ini.WriteInteger(QStringLiteral("Etc"), QStringLiteral("Smooth"), 0);
+    EXPECT_EQ(readBytes(path()), fixture(QStringLiteral("created.ini")));
+
+    // Writing the same values again changes nothing.
+    ini.WriteInteger(QStringLiteral("font"), QStringLiteral("size"), 14);
+    EXPECT_EQ(readBytes(path()), fixture(QStringLiteral("created.ini")));
+}
+
+TEST_F(IniFileTest, WritingKeepsEveryOtherLineByteForByte) {
+    writeBytes(path(), fixture(QStringLiteral("edited_before.ini")));
+    TIniFile ini(path());
+    ini.WriteInteger(QStringLiteral("etc"), QStringLiteral("TAB"), 8);      // replaced, LF kept
+    ini.WriteInteger(QStringLiteral("FONT"), QStringLiteral("Bold"), 1);    // end of its section
+    ini.WriteInteger(QStringLiteral("Sound"), QStringLiteral("SW"), 1);     // new section at the end
+    ini.WriteString(QStringLiteral("Font"), QStringLiteral("name"), QStringLiteral("ＭＳ Ｐ明朝"));
+    EXPECT_EQ(readBytes(path()), fixture(QStringLiteral("edited_after.ini")));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("Step"), 0), 2);
+}
+
+TEST_F(IniFileTest, ValuesReadBackExactlyAsWritten) {
+    TIniFile ini(path());
+    const QString values[] = {
+        QString(),
+        QStringLiteral(" leading"),
+        QStringLiteral("trailing\t"),
+        QStringLiteral("\"quoted\""),
+        QStringLiteral("'single'"),
+        QStringLiteral("\""),
+        QStringLiteral("a=b;c[d]"),
+        QStringLiteral("C:\\表\\①髙"),
+    };
+    for (const QString &v : values) {
+        ini.WriteString(QStringLiteral("Font"), QStringLiteral("Name"), v);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("Font"), QStringLiteral("Name"),
+                                 QStringLiteral("<def>")),
+                  v);
+    }
+    for (qint32 v : {0, -1, kMin, kMax, 16777215}) {
+        ini.WriteInteger(QStringLiteral("Etc"), QStringLiteral("BackColor"), v);
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("BackColor"), 3), v);
+    }
+}
+
+TEST_F(IniFileTest, TextThatCodePage932CannotHoldTurnsTheFileIntoUtf16) {
+    const QString values[] = {QStringLiteral("Noto 😀"), QStringLiteral("한글"),
+                              QStringLiteral("¥")};
+    for (const QString &v : values) {
+        writeBytes(path(), fixture(QStringLiteral("created.ini")));
+        TIniFile ini(path());
+        ini.WriteString(QStringLiteral("Font"), QStringLiteral("Name"), v);
+        const QByteArray written = readBytes(path());
+        EXPECT_TRUE(written.startsWith("\xFF\xFE")) << v.toStdString();
+        EXPECT_EQ(ini.ReadString(QStringLiteral("Font"), QStringLiteral("Name"), QString()), v);
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("Font"), QStringLiteral("Color"), 0), 16777215);
+
+        // It stays UTF-16 at the next write, and nothing else changed.
+        ini.WriteInteger(QStringLiteral("Etc"), QStringLiteral("Tab"), 4);
+        EXPECT_TRUE(readBytes(path()).startsWith("\xFF\xFE"));
+        QString expected = DecodeWithMark(fixture(QStringLiteral("created.ini")));
+        expected.replace(QStringLiteral("ＭＳ Ｐ明朝"), v).replace(QStringLiteral("Tab=8"),
+                                                                QStringLiteral("Tab=4"));
+        EXPECT_EQ(DecodeWithMark(readBytes(path())), expected);
+    }
+
+    // "ﾃｩ" is C3 A9 in code page 932, which alone would read back as UTF-8 "é".
+    QFile::remove(path());
+    TIniFile ini(path());
+    ini.WriteString(QStringLiteral("Font"), QStringLiteral("Name"), QStringLiteral("ﾃｩ"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Font"), QStringLiteral("Name"), QString()),
+              QStringLiteral("ﾃｩ"));
+}
+
+TEST_F(IniFileTest, FilesWithMarksAreReadAndUtf16LeStaysUtf16Le) {
+    writeBytes(path(), fixture(QStringLiteral("utf16le.ini")));
+    TIniFile ini(path());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Font"), QStringLiteral("Name"), QString()),
+              QStringLiteral("ＭＳ Ｐ明朝"));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Font"), QStringLiteral("Size"), 0), 10);
+    ini.WriteInteger(QStringLiteral("Etc"), QStringLiteral("Tab"), 5);
+    EXPECT_EQ(readBytes(path()), fixture(QStringLiteral("utf16le_after.ini")));
+
+    const QString text = QStringLiteral("[Font]\r\nName=한 😀\r\n");
+    QByteArray be("\xFE\xFF");
+    for (QChar c : text)
+        be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    const QByteArray files[] = {be, "\xEF\xBB\xBF" + text.toUtf8(), text.toUtf8()};
+    for (const QByteArray &bytes : files) {
+        writeBytes(path(), bytes);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("Font"), QStringLiteral("Name"), QString()),
+                  QStringLiteral("한 😀"))
+            << ::testing::PrintToString(bytes);
+    }
+}
+
+TEST_F(IniFileTest, AFailedWriteNamesTheFileAndKeepsItIntact) {
+    writeBytes(path("file"), "x");
+    ASSERT_TRUE(QDir().mkdir(path("folder.ini")));
+    const char *targets[] = {"no-such-folder/tavrin.ini", "file/tavrin.ini", "folder.ini"};
+    for (const char *name : targets) {
+        TIniFile ini(path(name));
+        try {
+            ini.WriteInteger(QStringLiteral("Etc"), QStringLiteral("Tab"), 8);
+            ADD_FAILURE() << "no error for " << name;
+        } catch (const SettingsError &e) {
+            EXPECT_EQ(e.fileName(), path(name));
+            EXPECT_FALSE(e.reason().isEmpty()) << name;
+            EXPECT_TRUE(e.message().startsWith(path(name) + QStringLiteral(": ")));
+        }
+    }
+
+    // A write that fails part-way (the disk full) leaves the old file whole
+    // and no temporary file behind.
+    const QByteArray old = fixture(QStringLiteral("created.ini"));
+    writeBytes(path(), old);
+    TIniFile ini(path());
+    const QStringList before = test::folderEntries(dir_.path());
+    {
+        test::FileSizeLimit limit(old.size() + 100);
+        try {
+            ini.WriteString(QStringLiteral("Font"), QStringLiteral("Name"), QString(500, u'n'));
+            ADD_FAILURE() << "no error for a full disk";
+        } catch (const SettingsError &e) {
+            EXPECT_EQ(e.reason(), QString::fromLocal8Bit(strerror(EFBIG)));
+        }
+    }
+    EXPECT_EQ(readBytes(path()), old);
+    EXPECT_EQ(test::folderEntries(dir_.path()), before);
+
+    // A line break cannot be stored in a value.
+    EXPECT_THROW(ini.WriteString(QStringLiteral("Font"), QStringLiteral("Name"),
+                                 QStringLiteral("a\r\n[Etc]")),
+                 SettingsError);
+    EXPECT_EQ(readBytes(path()), old);
+}
+
+TEST_F(IniFileTest, OddFilesNeverStopAReaderOrAWriter) {
+    // 100,000 lines, a 1 MB line, binary bytes with NULs, invalid Shift_JIS.
+    QByteArray bytes = "[Etc]\r\n";
+    bytes.reserve(4 << 20);
+    for (int i = 0; i < 100000; ++i)
+        bytes += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+    bytes += "Huge=" + QByteArray(1 << 20, 'h') + "\r\n";
+    QByteArray noise(4096, '\0');
+    QRandomGenerator rng(11);
+    for (char &b : noise)
+        b = char(rng.bounded(256));
+    bytes += noise + "\r\n\x81\x0A\x80\xFF=\xFD\r\n";
+    bytes += "Tab=99999999999999999999\r\n[Font]\r\nSize=12\r\n";
+    writeBytes(path(), bytes);
+
+    TIniFile ini(path());
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("Key99999"), -1), 99999);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Etc"), QStringLiteral("Huge"), QString()).size(),
+              2047);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("Tab"), 8), 8);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Font"), QStringLiteral("Size"), 0), 12);
+
+    ini.WriteInteger(QStringLiteral("Font"), QStringLiteral("Bold"), 1);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Font"), QStringLiteral("Bold"), 0), 1);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("Key0"), -1), 0);
+}
+
+} // namespace
+} // namespace tavrin

@@ -1,0 +1,229 @@
+// The list files: line breaks, entries, the encodings they are read and
+// written in, the atomic save, and the errors a caller shows.
+#include "ListFile.h"
+
+#include "SettingsError.h"
+#include "SettingsTestUtil.h"
+#include "TextCodec.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tavrin {
+namespace {
+
+using test::fixture;
+using test::readBytes;
+using test::writeBytes;
+
+QString text(const char *s, qsizetype n) { return QString::fromUtf8(s, n); }
+#define T(lit) text(lit, sizeof(lit) - 1)
+
+TEST(NormalizeEditorText, EveryLineBreakBecomesCrLfAndNulEndsTheText) {
+    const struct {
+        QString in, expected;
+    } cases[] = {
+        {T("a\rb\nc\r\nd"), T("a\r\nb\r\nc\r\nd")},
+        {T("a\n"), T("a\r\n")},
+        {T("\r\r\n\n"), T("\r\n\r\n\r\n")},
+        {T("\n\r"), T("\r\n\r\n")},
+        {T("ab\0cd\r\n"), T("ab")},
+        {T("\0x"), QString()},
+        {QString(), QString()},
+        {T("行1\r行2"), T("行1\r\n行2")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NormalizeEditorText(c.in), c.expected) << ::testing::PrintToString(c.in);
+}
+
+TEST(SplitListEntries, CutsAtEachLineBreakWithoutAFinalEmptyEntry) {
+    const struct {
+        QString in;
+        QStringList expected;
+    } cases[] = {
+        {QString(), {}},
+        {T("a"), {T("a")}},
+        {T("a\r\n"), {T("a")}},
+        {T("a\r\nb"), {T("a"), T("b")}},
+        {T("a\r\n\r\nb\r\n"), {T("a"), QString(), T("b")}},
+        {T("a\rb\nc"), {T("a"), T("b"), T("c")}},
+        {T("\r\n"), {QString()}},
+        {T("\n\r"), {QString(), QString()}},
+        {T("a\n\r\n"), {T("a"), QString()}},
+        {T("a\r\r\n"), {T("a"), QString()}},
+        {T("a\0b\r\nc"), {T("a")}},
+        {T("a\r\nb\0"), {T("a"), T("b")}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SplitListEntries(c.in), c.expected) << ::testing::PrintToString(c.in);
+}
+
+class ListFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    QString path(const char *name) const { return dir_.filePath(QString::fromUtf8(name)); }
+    QTemporaryDir dir_;
+};
+
+const QString kSjisText = QStringLiteral("日本語のテキスト\r\n表示①髙\r\nC:\\ﾃｷｽﾄ\\a.txt\r\n\r\nend");
+const QStringList kEntries = {QStringLiteral("C:\\ﾃｷｽﾄ\\表.txt"),
+                              QStringLiteral("/home/user/日本語.txt"), QString(),
+                              QStringLiteral("/tmp/a b.txt")};
+
+TEST_F(ListFileTest, SavesCodePage932ByteForByte) {
+    SaveTextToFile(path("t.T"), kSjisText);
+    EXPECT_EQ(readBytes(path("t.T")), fixture(QStringLiteral("sjis_text.T")));
+    SaveListToFile(path("l.F"), kEntries);
+    EXPECT_EQ(readBytes(path("l.F")), fixture(QStringLiteral("entries.F")));
+
+    // An empty text and an empty list are files of length 0.
+    SaveTextToFile(path("e.T"), QString());
+    SaveListToFile(path("e.F"), {});
+    EXPECT_EQ(readBytes(path("e.T")), fixture(QStringLiteral("empty.F")));
+    EXPECT_EQ(readBytes(path("e.F")), fixture(QStringLiteral("empty.F")));
+    EXPECT_TRUE(QFileInfo::exists(path("e.F")));
+}
+
+TEST_F(ListFileTest, LoadsCodePage932AndFilesWithMarks) {
+    EXPECT_EQ(LoadTextFromFile(test::fixturePath(QStringLiteral("sjis_text.T"))), kSjisText);
+    EXPECT_EQ(LoadListFromFile(test::fixturePath(QStringLiteral("entries.F"))), kEntries);
+    EXPECT_EQ(LoadTextFromFile(test::fixturePath(QStringLiteral("utf16le.T"))),
+              QStringLiteral("第一行\r\n😀 한\r\nlast"));
+    EXPECT_EQ(LoadListFromFile(test::fixturePath(QStringLiteral("utf16be.S"))),
+              QStringList({QStringLiteral("/music/曲①.mid"), QStringLiteral("/music/b.wav")}));
+    EXPECT_EQ(LoadListFromFile(test::fixturePath(QStringLiteral("utf8bom.F"))),
+              QStringList({QStringLiteral("/home/ユーザー/a.txt"), QStringLiteral("/home/x/한.txt")}));
+    EXPECT_TRUE(LoadListFromFile(test::fixturePath(QStringLiteral("empty.F"))).isEmpty());
+    EXPECT_TRUE(LoadTextFromFile(path("missing.T")).isEmpty());
+    EXPECT_TRUE(LoadListFromFile(path("missing.F")).isEmpty());
+
+    // A text read with a mark is written back in code page 932 without one.
+    writeBytes(path("mark.T"), "\xEF\xBB\xBF" + QStringLiteral("ユーザー\nabc").toUtf8());
+    SaveTextToFile(path("back.T"), LoadTextFromFile(path("mark.T")));
+    EXPECT_EQ(readBytes(path("back.T")), QByteArray("\x83\x86\x81\x5B\x83\x55\x81\x5B\r\nabc"));
+}
+
+TEST_F(ListFileTest, TextCodePage932CannotHoldSurvivesASaveAndALoad) {
+    SaveTextToFile(path("u.T"), QStringLiteral("emoji 😀\r\n한국어"));
+    EXPECT_EQ(readBytes(path("u.T")), fixture(QStringLiteral("unicode.T")));
+
+    const QString texts[] = {
+        QStringLiteral("emoji 😀\r\n한국어"),
+        QStringLiteral("¥1000 and ‾"), // would come back as "\" and "~"
+        QStringLiteral("ﾃｩ"),          // its CP932 bytes read as UTF-8 "é"
+        QString(5000, u'長') + QStringLiteral("\r\n"),
+    };
+    for (const QString &t : texts) {
+        SaveTextToFile(path("t.T"), t);
+        EXPECT_EQ(LoadTextFromFile(path("t.T")), t);
+        const QStringList entries = SplitListEntries(t) << QStringLiteral("/tmp/x.txt");
+        SaveListToFile(path("l.F"), entries);
+        EXPECT_EQ(LoadListFromFile(path("l.F")), entries);
+    }
+}
+
+TEST_F(ListFileTest, AnUnreadableListFileIsReportedWithItsName) {
+    // Root reads any file, so a folder stands in for a file that cannot be read.
+    const QString p = path("tavrin.F");
+    ASSERT_TRUE(QDir().mkdir(p));
+    for (int kind = 0; kind < 2; ++kind) {
+        try {
+            if (kind == 0)
+                LoadListFromFile(p);
+            else
+                LoadTextFromFile(p);
+            ADD_FAILURE() << "no error";
+        } catch (const SettingsError &e) {
+            EXPECT_EQ(e.fileName(), p);
+            EXPECT_EQ(e.reason(), QString::fromLocal8Bit(strerror(EISDIR)));
+            EXPECT_EQ(e.message(), p + QStringLiteral(": ") + e.reason());
+            EXPECT_NE(std::string(e.what()).find(p.toStdString()), std::string::npos);
+        }
+    }
+}
+
+TEST_F(ListFileTest, AFailedSaveNamesTheFileAndKeepsTheOldOne) {
+    writeBytes(path("file"), "x");
+    ASSERT_TRUE(QDir().mkdir(path("folder.F")));
+    const char *targets[] = {"no-such-folder/tavrin.F", "file/tavrin.F", "folder.F"};
+    for (const char *name : targets) {
+        try {
+            SaveListToFile(path(name), kEntries);
+            ADD_FAILURE() << "no error for " << name;
+        } catch (const SettingsError &e) {
+            EXPECT_EQ(e.fileName(), path(name));
+            EXPECT_FALSE(e.reason().isEmpty()) << name;
+        }
+    }
+
+    // Cut off part-way, as on a full disk: the old list stays, no temporary file.
+    const QByteArray old = fixture(QStringLiteral("entries.F"));
+    writeBytes(path("tavrin.F"), old);
+    const QStringList before = test::folderEntries(dir_.path());
+    {
+        test::FileSizeLimit limit(100);
+        EXPECT_THROW(SaveTextToFile(path("tavrin.F"), QString(1000, u'a')), SettingsError);
+    }
+    EXPECT_EQ(readBytes(path("tavrin.F")), old);
+    EXPECT_EQ(test::folderEntries(dir_.path()), before);
+}
+
+TEST_F(ListFileTest, ASaveReplacesTheFileAndKeepsItsPermissions) {
+    const QString p = path("tavrin.S");
+    writeBytes(p, QByteArray(10000, 'o'));
+    const QFileDevice::Permissions perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(p, perms));
+    SaveListToFile(p, {QStringLiteral("/a.wav")});
+    EXPECT_EQ(readBytes(p), QByteArray("/a.wav\r\n"));
+    // Owner, group and others; the "user" bits depend on who runs the test.
+    EXPECT_EQ(QFile::permissions(p) & 0xF0FF, perms);
+    EXPECT_EQ(test::folderEntries(dir_.path()), QStringList({QStringLiteral("tavrin.S")}));
+}
+
+TEST_F(ListFileTest, OddFilesNeverStopAReader) {
+    QByteArray lines;
+    for (int i = 0; i < 100000; ++i)
+        lines += "/p/" + QByteArray::number(i) + "\r\n";
+    writeBytes(path("many.F"), lines);
+    const QStringList many = LoadListFromFile(path("many.F"));
+    ASSERT_EQ(many.size(), 100000);
+    EXPECT_EQ(many.back(), QStringLiteral("/p/99999"));
+
+    writeBytes(path("long.T"), QByteArray(1 << 20, 'w') + "\nx");
+    const QString longText = LoadTextFromFile(path("long.T"));
+    EXPECT_EQ(longText.size(), (1 << 20) + 3);
+    EXPECT_TRUE(longText.endsWith(QStringLiteral("\r\nx")));
+
+    // Invalid Shift_JIS: the bad bytes become U+FFFD, the line breaks stay.
+    writeBytes(path("bad.F"), "\x82\xA0\x81\r\n\x80\xFD\n\x82");
+    EXPECT_EQ(LoadListFromFile(path("bad.F")),
+              QStringList({QStringLiteral("あ\uFFFD"), QStringLiteral("\uFFFD\uFFFD"),
+                           QStringLiteral("\uFFFD")}));
+
+    // A NUL byte ends the text: UTF-8 before it stays UTF-8 whatever follows.
+    writeBytes(path("nul.T"), "\xE6\x97\xA5\r\n\0\x82\xFF junk");
+    EXPECT_EQ(LoadTextFromFile(path("nul.T")), QStringLiteral("日\r\n"));
+
+    QByteArray noise(1 << 20, '\0');
+    QRandomGenerator rng(3);
+    for (char &b : noise)
+        b = char(rng.bounded(1, 256)); // no NUL, so the whole megabyte is read
+    for (const QByteArray &mark : {QByteArray(), QByteArray("\xFF\xFE"), QByteArray("\xFE\xFF"),
+                                   QByteArray("\xEF\xBB\xBF")}) {
+        writeBytes(path("noise.F"), mark + noise);
+        const QStringList entries = LoadListFromFile(path("noise.F"));
+        EXPECT_FALSE(entries.isEmpty());
+        EXPECT_LE(LoadTextFromFile(path("noise.F")).size(), 2 * noise.size());
+    }
+}
+
+} // namespace
+} // namespace tavrin

@@ -1,0 +1,121 @@
+// Decoding and encoding of the files' text: UTF-8 or code page 932 without a
+// mark, the three byte-order marks, and code page 932 output that never loses
+// or changes a character.
+#include "TextCodec.h"
+
+#include "SettingsTestUtil.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+QByteArray bytes(const char *s, qsizetype n) { return QByteArray(s, n); }
+#define B(lit) bytes(lit, sizeof(lit) - 1)
+const QChar kFffd(0xFFFD);
+
+struct DecodeCase {
+    const char *what;
+    QByteArray in;
+    QString expected;
+};
+
+TEST(DecodeAnsi, TakesUtf8WhenValidElseCodePage932) {
+    const DecodeCase cases[] = {
+        {"ascii", B("abc\\def~"), QStringLiteral("abc\\def~")},
+        {"utf-8", B("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"), QStringLiteral("日本語")},
+        {"cp932", B("\x93\xFA\x96\x7B\x8C\xEA"), QStringLiteral("日本語")},
+        {"0x5C is a backslash", B("C:\x5C\x83\x66\x81\x5B\x83\x5E"), QStringLiteral("C:\\データ")},
+        {"0x5C as a trail byte", B("\x95\x5C\x8E\xA6"), QStringLiteral("表示")},
+        {"NEC extension", B("\x87\x40\x87\x54"), QStringLiteral("①Ⅰ")},
+        {"IBM extension", B("\xFB\xFC\xFA\x40"), QStringLiteral("髙ⅰ")},
+        {"NEC-selected IBM", B("\xED\x40"), QStringLiteral("纊")},
+        {"half-width kana", B("\xB1\xB2\xB3\xDF"), QStringLiteral("ｱｲｳﾟ")},
+        {"cut utf-8 is cp932", B("\xE6\x97"), QStringLiteral("譌")},
+        {"undefined bytes", B("a\x80" "b\xFD"), QStringLiteral("a") + kFffd + u'b' + kFffd},
+        {"lead byte at end", B("a\x81"), QStringLiteral("a") + kFffd},
+        {"bad trail keeps LF", B("a\x81\x0A" "b"), QStringLiteral("a") + kFffd + u'\n' + u'b'},
+        {"NUL kept", B("a\0b"), QString(QStringLiteral("a") + QChar(0) + u'b')},
+        {"empty", QByteArray(), QString()},
+    };
+    for (const DecodeCase &c : cases)
+        EXPECT_EQ(DecodeAnsi(c.in), c.expected) << c.what;
+}
+
+TEST(DecodeWithMark, DropsTheMarkAndDecodesAccordingly) {
+    const QString text = QStringLiteral("A①😀\r\n");
+    const DecodeCase cases[] = {
+        {"utf-16le", B("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(u"A①😀\r\n"), 12),
+         text},
+        {"utf-16be", B("\xFE\xFF\x00\x41\x24\x60\xD8\x3D\xDE\x00\x00\x0D\x00\x0A"), text},
+        {"utf-8", B("\xEF\xBB\xBF") + text.toUtf8(), text},
+        {"utf-8 mark, bad bytes", B("\xEF\xBB\xBF" "a\xFF"), QStringLiteral("a") + kFffd},
+        {"mark only", B("\xFF\xFE"), QString()},
+        {"no mark, cp932", B("\x82\xA0"), QStringLiteral("あ")},
+        {"a second mark is text", B("\xEF\xBB\xBF\xEF\xBB\xBF" "a"), QStringLiteral("\uFEFFa")},
+    };
+    for (const DecodeCase &c : cases)
+        EXPECT_EQ(DecodeWithMark(c.in), c.expected) << c.what;
+
+    // An odd last byte of UTF-16 is dropped or replaced, never read past.
+    EXPECT_TRUE(DecodeWithMark(B("\xFF\xFE" "A\0B")).startsWith(u'A'));
+}
+
+struct EncodeCase {
+    const char *what;
+    QString in;
+    bool ok;
+    QByteArray expected;
+};
+
+TEST(EncodeAnsi, WritesCodePage932OrRefuses) {
+    const EncodeCase cases[] = {
+        {"ascii", QStringLiteral("abc\\~"), true, B("abc\\~")},
+        {"kanji, 0x5C trail", QStringLiteral("表示"), true, B("\x95\x5C\x8E\xA6")},
+        {"NEC and IBM", QStringLiteral("①髙"), true, B("\x87\x40\xFB\xFC")},
+        {"half-width kana", QStringLiteral("ｱﾟ"), true, B("\xB1\xDF")},
+        {"empty", QString(), true, QByteArray()},
+        {"emoji", QStringLiteral("a😀"), false, {}},
+        {"hangul", QStringLiteral("한"), false, {}},
+        {"accented latin", QStringLiteral("é"), false, {}},
+        // iconv maps these one way only; they would read back as "\" and "~".
+        {"yen sign", QStringLiteral("¥100"), false, {}},
+        {"overline", QStringLiteral("‾"), false, {}},
+        {"lone surrogate", QString(QChar(0xD800)), false, {}},
+    };
+    for (const EncodeCase &c : cases) {
+        QByteArray out;
+        EXPECT_EQ(EncodeAnsi(c.in, out), c.ok) << c.what;
+        if (c.ok) {
+            EXPECT_EQ(out, c.expected) << c.what;
+        }
+    }
+}
+
+TEST(DecodeAnsi, LargeAndBrokenInputIsDecodedWhole) {
+    // One megabyte of undefined bytes: each becomes one U+FFFD.
+    const QByteArray bad(1 << 20, '\x80');
+    const QString decoded = DecodeAnsi(bad);
+    ASSERT_EQ(decoded.size(), bad.size());
+    EXPECT_EQ(decoded.count(kFffd), bad.size());
+
+    // One megabyte of random bytes, NUL included: never more units than bytes.
+    QByteArray noise(1 << 20, '\0');
+    QRandomGenerator rng(7);
+    for (char &b : noise)
+        b = char(rng.bounded(256));
+    EXPECT_LE(DecodeAnsi(noise).size(), noise.size());
+    EXPECT_LE(DecodeWithMark(B("\xFE\xFF") + noise).size(), noise.size() / 2 + 1);
+
+    // A megabyte of valid kanji survives a round trip.
+    const QString kanji = QString(1 << 19, QChar(u'漢'));
+    QByteArray enc;
+    ASSERT_TRUE(EncodeAnsi(kanji, enc));
+    EXPECT_EQ(enc.size(), 1 << 20);
+    EXPECT_EQ(DecodeAnsi(enc), kanji);
+}
+
+} // namespace
+} // namespace tavrin
