@@ -3,8 +3,11 @@
 // works without a display.
 #include "OsServices.h"
 #include "RunModes.h"
+#include "ScrnSaveSetupDlg.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +33,15 @@ bool ensureApplication() {
     return true;
 }
 
+// Qt's own buttons and dialogs (file, font, colour boxes) speak Japanese,
+// as the rest of the settings dialog does.
+void installQtTranslation() {
+    static QTranslator translator;
+    if (translator.load(QStringLiteral("qtbase_ja"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&translator);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -44,7 +56,10 @@ int main(int argc, char **argv) {
     runners.beforeCursorRead = [] { ensureApplication(); };
     runners.settings = [] {
         ensureApplication();
-        std::fprintf(stderr, "tavrin: the settings dialog is not built yet\n");
+        installQtTranslation();
+        auto *dialog = new tavrin::TScrnSaveSetupDlg();
+        dialog->exec();
+        delete dialog;
     };
     runners.saver = [] {
         ensureApplication();
