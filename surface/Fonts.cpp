@@ -68,10 +68,8 @@ void InstallFontSubstitutions()
             if (o != ipa)
                 list << o;
         }
-        if (QFont::substitutes(face) != list) {
-            QFont::removeSubstitutions(face);
-            QFont::insertSubstitutions(face, list);
-        }
+        QFont::removeSubstitutions(face);
+        QFont::insertSubstitutions(face, list);
     }
 }
 

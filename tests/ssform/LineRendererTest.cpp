@@ -1,0 +1,388 @@
+// The line renderer drawn into an image: cursor state, pixels, remainders,
+// control characters, scrolling and beeps, without a window.
+#include "EngineGlobals.h"
+#include "LineRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace tavrin {
+namespace {
+
+class CountingBeeper : public Beeper {
+public:
+    void beep() override { ++count; }
+    int count = 0;
+};
+
+class ImageTarget : public BlitTarget {
+public:
+    void bitBlt(const QImage &source, int width, int height) override
+    {
+        shown = source.copy(0, 0, width, height);
+        ++blits;
+    }
+    QImage shown;
+    int blits = 0;
+};
+
+constexpr QRgb background = 0xFF000080; // clNavy
+
+// White IPAGothic (fonts-ipafont-gothic) at 12 points on navy: its Latin
+// letters and digits share one advance, so columns are easy to place.
+TFont testFont()
+{
+    TFont f;
+    f.Name = QStringLiteral("IPAGothic");
+    f.Size = 12;
+    f.Color = clWhite;
+    return f;
+}
+
+class Renderer : public LineRenderer {
+public:
+    Renderer()
+    {
+        Crt1.Canvas().SetFont(testFont());
+        Crt1.Canvas().SetBrushColor(clNavy);
+        dYH = Crt1.Canvas().TextHeight(QStringLiteral("H"));
+    }
+    // What the first display tick does: size, clear, cursor to the bottom row.
+    void start(int width, int height, int step = 0)
+    {
+        _Step = step;
+        Crt1.SetSize(width, height);
+        ClearScreen();
+        NumStep = dYH + _Step;
+        Locate(0, height / NumStep - 1);
+    }
+    void print(const QString &line)
+    {
+        CurLine = line;
+        PrintLine();
+    }
+    const QImage &image() const { return Crt1.image(); }
+};
+
+class LineRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetEngineGlobals();
+        r.beeper = &beeper;
+        r.target = &target;
+        w0 = r.Crt1.Canvas().TextWidth(QStringLiteral("0"));
+        dYH = r.dYH;
+        ASSERT_GT(w0, 1);
+        ASSERT_GT(dYH, 1);
+        ASSERT_EQ(r.Crt1.Canvas().TextWidth(QStringLiteral("H")), w0) << "test font is not fixed-pitch";
+    }
+    void TearDown() override { resetEngineGlobals(); }
+
+    // Pixels of [x0, x1) x [y0, y1) that are not background.
+    int ink(int x0, int y0, int x1, int y1) const
+    {
+        int n = 0;
+        const QImage &img = r.image();
+        for (int y = std::max(y0, 0); y < std::min(y1, img.height()); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x1, img.width()); ++x)
+                n += img.pixel(x, y) != background;
+        return n;
+    }
+
+    // The image of `line` printed on the bottom row of a fresh renderer at
+    // least `wideWidth` pixels wide, cropped to the test window's width.
+    QImage reference(const QString &line, int wideWidth, int step = 0) const
+    {
+        const QString saved = CurLine;
+        Renderer other;
+        other._Tab = r._Tab;
+        other.start(std::max(wideWidth, r.W()), r.H(), step);
+        other.print(line);
+        CurLine = saved;
+        return other.image().copy(0, 0, r.W(), r.H());
+    }
+
+    Renderer r;
+    CountingBeeper beeper;
+    ImageTarget target;
+    int w0 = 0;
+    int dYH = 0;
+};
+
+TEST_F(LineRendererTest, FirstLineIsDrawnOnTheBottomRowOfAClearedScreen)
+{
+    r.start(20 * w0, 5 * dYH + 3);
+    EXPECT_EQ(r._cy, 4 * dYH);
+    EXPECT_EQ(target.blits, 1);
+    r.print(QStringLiteral("AB"));
+    EXPECT_EQ(r._cx, 0);
+    EXPECT_EQ(r._ix, 0);
+    EXPECT_EQ(r._cy, 4 * dYH);
+    EXPECT_TRUE(CurLine.isEmpty());
+    EXPECT_EQ(ink(0, 0, r.W(), 4 * dYH), 0);
+    EXPECT_GT(ink(0, 4 * dYH, w0, 5 * dYH), 0);
+    EXPECT_GT(ink(w0, 4 * dYH, 2 * w0, 5 * dYH), 0);
+    EXPECT_EQ(ink(2 * w0, 0, r.W(), r.H()), 0);
+    EXPECT_EQ(target.blits, 2);
+    EXPECT_EQ(target.shown, r.image());
+}
+
+TEST_F(LineRendererTest, EmptyLineOnlyResetsTheColumnAndCopies)
+{
+    r.start(20 * w0, 3 * dYH);
+    r.print(QStringLiteral("A"));
+    const QImage before = r.image().copy();
+    r.print(QString());
+    EXPECT_EQ(r.image(), before);
+    EXPECT_EQ(target.blits, 3);
+    EXPECT_EQ(r._cy, 2 * dYH);
+}
+
+TEST_F(LineRendererTest, WideLineIsCutAtTheEdgeAndTheRestGoesToTheNextCall)
+{
+    r.start(10 * w0 + 5, 2 * dYH);
+    r.print(QStringLiteral("0123456789HBCDEF"));
+    // H passes the edge: drawn cut off, not kept.
+    EXPECT_EQ(CurLine, QStringLiteral("BCDEF"));
+    EXPECT_TRUE(r.LineFull);
+    EXPECT_GT(ink(10 * w0, dYH, r.W(), 2 * dYH), 0);
+    EXPECT_EQ(r.image(), reference(QStringLiteral("0123456789H"), 20 * w0));
+
+    r.print(CurLine);
+    EXPECT_TRUE(CurLine.isEmpty());
+    EXPECT_FALSE(r.LineFull);
+    EXPECT_EQ(r.image(), reference(QStringLiteral("BCDEF56789H"), 20 * w0));
+}
+
+TEST_F(LineRendererTest, PieceEndingExactlyAtTheEdgeIsDrawnWholeButEndsTheRow)
+{
+    const struct {
+        QString line;
+        QString rest;
+    } cases[] = {
+        {QStringLiteral("0123456789"), QString()},
+        {QStringLiteral("0123456789X"), QStringLiteral("X")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        r.start(10 * w0, 2 * dYH);
+        r.print(c.line);
+        EXPECT_EQ(CurLine, c.rest);
+        EXPECT_EQ(r.image(), reference(QStringLiteral("0123456789"), 20 * w0));
+    }
+}
+
+TEST_F(LineRendererTest, TabsMoveToTheNextStopCountedInTextUnits)
+{
+    const QString spaces(20, QLatin1Char(' '));
+    const struct {
+        qint32 tab;
+        QString line;
+        QString same; // the line with each tab written as spaces
+    } cases[] = {
+        {8, QStringLiteral("abcde\tX"), QStringLiteral("abcde   X")},
+        {8, QStringLiteral("abcdefgh\tX"), QStringLiteral("abcdefgh") + spaces.left(8) + QStringLiteral("X")},
+        {8, QStringLiteral("\tX"), spaces.left(8) + QStringLiteral("X")},
+        {4, QStringLiteral("ab\tX\tY"), QStringLiteral("ab  X   Y")},
+        // A full-width character or a surrogate pair counts as one or two columns.
+        {8, QString::fromUtf16(u"日\tX"), QString::fromUtf16(u"日       X")},
+        {8, QString::fromUtf16(u"\U00020B9F\tX"), QString::fromUtf16(u"\U00020B9F      X")},
+        // Below 1 (hand-edited settings): every column is a stop.
+        {0, QStringLiteral("ab\tX"), QStringLiteral("ab X")},
+        {-3, QStringLiteral("ab\tX"), QStringLiteral("ab X")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        r._Tab = c.tab;
+        r.start(40 * w0, 2 * dYH);
+        r.print(c.line);
+        EXPECT_TRUE(CurLine.isEmpty());
+        EXPECT_EQ(r.image(), reference(c.same, 40 * w0));
+    }
+}
+
+TEST_F(LineRendererTest, PieceAfterATabPastTheEdgeIsLost)
+{
+    r._Tab = 8;
+    r.start(10 * w0 + 5, 2 * dYH);
+    r.print(QStringLiteral("abcdefgh\tXYZ"));
+    EXPECT_EQ(CurLine, QStringLiteral("YZ"));
+    EXPECT_EQ(r.image(), reference(QStringLiteral("abcdefgh"), 20 * w0));
+}
+
+TEST_F(LineRendererTest, CarriageReturnOverwritesWithTheOpaqueBackground)
+{
+    r.start(20 * w0, 2 * dYH);
+    r.print(QStringLiteral("ab\rx"));
+    EXPECT_EQ(r.image(), reference(QStringLiteral("xb"), 20 * w0));
+}
+
+TEST_F(LineRendererTest, LineFeedOnTheBottomRowScrollsAndKeepsTheColumn)
+{
+    r.start(20 * w0, 5 * dYH + 3);
+    r.print(QStringLiteral("A\nB"));
+    EXPECT_EQ(r._cy, 4 * dYH);
+
+    Renderer expected;
+    expected.start(20 * w0, 5 * dYH + 3);
+    expected.print(QStringLiteral("A"));
+    expected.ScrollUp(expected.NumStep);
+    expected.print(QStringLiteral(" B"));
+    EXPECT_EQ(r.image(), expected.image());
+    EXPECT_EQ(target.blits, 2); // one copy per PrintLine, none for the scroll
+}
+
+TEST_F(LineRendererTest, LineFeedWithALargeStepMovesBelowTheBottomRow)
+{
+    // As with H 768, dYH 16, _Step 20: the bottom row's line feed still
+    // fits the test, so the cursor moves down and later rows are cut off.
+    const int step = 20;
+    const int pitch = dYH + step;
+    const int height = 21 * pitch + dYH / 2;
+    r.start(20 * w0, height, step);
+    const int bottom = 20 * pitch;
+    ASSERT_EQ(r._cy, bottom);
+    r.print(QStringLiteral("A\nB"));
+    EXPECT_EQ(r._cy, bottom + pitch);
+    EXPECT_GT(ink(0, bottom, w0, bottom + dYH), 0);
+    EXPECT_GT(ink(w0, bottom + pitch, 2 * w0, height), 0); // B, cut off by the bottom edge
+
+    r.print(QStringLiteral("\nC"));
+    EXPECT_EQ(r._cy, bottom + pitch);
+    EXPECT_EQ(ink(0, bottom + pitch, r.W(), height), ink(0, bottom + pitch, w0, height)); // only C's top
+}
+
+TEST_F(LineRendererTest, BellDrawsADotAndBeepsOncePerBell)
+{
+    const struct {
+        int width;
+        QString line;
+        QString same;
+        QString rest;
+        int beeps;
+    } cases[] = {
+        {20, QStringLiteral("a\ab"), QStringLiteral("a.b"), QString(), 1},
+        {20, QStringLiteral("\a\a"), QStringLiteral(".."), QString(), 2},
+        // The dot passes the edge: it is cut off, the beep still sounds.
+        {3, QStringLiteral("abc\ad"), QStringLiteral("abc."), QStringLiteral("d"), 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        beeper.count = 0;
+        r.start(c.width * w0 + 1, 2 * dYH);
+        r.print(c.line);
+        EXPECT_EQ(beeper.count, c.beeps);
+        EXPECT_EQ(CurLine, c.rest);
+        EXPECT_EQ(r.image(), reference(c.same, 20 * w0));
+    }
+}
+
+TEST_F(LineRendererTest, SurrogatePairIsOnePiece)
+{
+    // In a one-pixel window the first piece of width above 0 ends the row.
+    const struct {
+        std::u16string line;
+        std::u16string rest;
+    } cases[] = {
+        {u"\U00020B9FAB", u"AB"},
+        {u"A\xD842", u"\xD842"},  // the high surrogate at the end waits alone
+        {u"\xD842", u""},         // and is then drawn alone
+        {u"\xD842" u"AB", u"B"},  // a high surrogate takes the next unit, whatever it is
+        {u"\xDF9F" u"AB", u"AB"}, // a lone low surrogate is drawn alone
+    };
+    for (const auto &c : cases) {
+        const QString line = QString::fromStdU16String(c.line);
+        SCOPED_TRACE(line.toStdString());
+        r.start(1, 2 * dYH);
+        r.print(line);
+        EXPECT_EQ(CurLine, QString::fromStdU16String(c.rest));
+    }
+}
+
+TEST_F(LineRendererTest, LoneSurrogatesInAWideWindowEndTheLine)
+{
+    r.start(40 * w0, 2 * dYH);
+    r.print(QString::fromUtf16(u"a\xDF9F" u"b\xD842"));
+    EXPECT_TRUE(CurLine.isEmpty());
+    EXPECT_FALSE(r.LineFull);
+}
+
+TEST_F(LineRendererTest, ScrollUpMovesRowsUpAndFillsTheBottom)
+{
+    const int width = 7;
+    const int height = 20;
+    const qint32 cases[] = {1, 5, height - 2, height - 1, height, INT_MAX, 0, -4};
+    for (qint32 n : cases) {
+        SCOPED_TRACE(n);
+        r.start(width, height);
+        QImage &img = const_cast<QImage &>(r.image());
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                img.setPixel(x, y, qRgb(x * 30, y * 12, 200));
+        const QImage before = img.copy();
+        const int blits = target.blits;
+        r.ScrollUp(n);
+        const qint64 shift = std::max(n, 1); // a step below one pixel counts as one
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const QRgb want = y < height - 1 - shift ? before.pixel(x, y + shift) : background;
+                ASSERT_EQ(r.image().pixel(x, y), want) << x << "," << y;
+            }
+        EXPECT_EQ(target.blits, blits);
+    }
+}
+
+TEST_F(LineRendererTest, LocateIgnoresPositionsOutsideTheWindow)
+{
+    const struct {
+        qint32 col, row;
+        bool moves;
+    } cases[] = {
+        {0, 0, true},        {18, 4, true},        {19, 0, false}, // 19 * w >= W - w - 1
+        {0, 5, false},       {-1, 0, false},       {0, -1, false},
+        {INT_MAX, 0, false}, {0, INT_MAX, false},  {INT_MIN, INT_MIN, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.col << "," << c.row);
+        r.start(20 * w0, 5 * dYH);
+        r.Locate(2, 1);
+        r.Locate(c.col, c.row);
+        EXPECT_EQ(r._cx, c.moves ? c.col * w0 : 2 * w0);
+        EXPECT_EQ(r._ix, c.moves ? c.col : 2);
+        EXPECT_EQ(r._cy, c.moves ? c.row * dYH : dYH);
+    }
+}
+
+TEST_F(LineRendererTest, WindowLowerThanOneRowDrawsAtTheTop)
+{
+    r.start(20 * w0, dYH - 3); // no whole row: Locate(0, -1) is ignored
+    EXPECT_EQ(r._cy, 0);
+    r.print(QStringLiteral("AB\nC"));
+    EXPECT_EQ(r._cy, 0);
+    EXPECT_TRUE(CurLine.isEmpty());
+    EXPECT_GT(ink(0, 0, 3 * w0, r.H()), 0);
+}
+
+TEST_F(LineRendererTest, EmptyBitmapBeforeTheFirstTickIsHarmless)
+{
+    r.ScrollUp(1);
+    r.ClearScreen();
+    r.print(QStringLiteral("\a\ntext"));
+    r.Locate(0, 0);
+    EXPECT_EQ(beeper.count, 1);
+    EXPECT_EQ(target.blits, 2);
+    EXPECT_TRUE(target.shown.isNull());
+}
+
+TEST_F(LineRendererTest, ResetClearsTheModuleLevelLine)
+{
+    CurLine = QStringLiteral("rest");
+    resetEngineGlobals();
+    EXPECT_TRUE(CurLine.isEmpty());
+    EXPECT_EQ(SrcFile, nullptr);
+}
+
+} // namespace
+} // namespace tavrin

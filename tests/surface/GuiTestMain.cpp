@@ -1,0 +1,15 @@
+// Test entry for tests that measure and draw text: a QGuiApplication (on the
+// offscreen platform) with the Japanese face substitutions installed.
+#include "Fonts.h"
+
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QGuiApplication app(argc, argv);
+    tavrin::InstallFontSubstitutions();
+    return RUN_ALL_TESTS();
+}

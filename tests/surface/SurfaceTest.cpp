@@ -1,0 +1,268 @@
+// The canvas operations the display relies on: colour values, the font
+// mapping, opaque clipped text, fills and overlapping copies.
+#include "Bitmap.h"
+#include "Colors.h"
+#include "Fonts.h"
+
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QPalette>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace tavrin {
+namespace {
+
+// ---- colours ---------------------------------------------------------------
+
+struct ColorCase {
+    qint32 value;
+    QColor expected;
+};
+
+TEST(Colors, PlainValuesAreBlueGreenRed)
+{
+    const ColorCase cases[] = {
+        {clBlack, QColor(0, 0, 0)},       {clWhite, QColor(255, 255, 255)},
+        {clRed, QColor(255, 0, 0)},       {clLime, QColor(0, 255, 0)},
+        {clBlue, QColor(0, 0, 255)},      {clNavy, QColor(0, 0, 128)},
+        {0x00123456, QColor(0x56, 0x34, 0x12)},
+        // The top byte of a plain value does not take part in the colour.
+        {0x01123456, QColor(0x56, 0x34, 0x12)},
+    };
+    for (const ColorCase &c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(colorFromWin(c.value), c.expected);
+        EXPECT_EQ(winFromColor(c.expected), c.value & 0xFFFFFF);
+    }
+}
+
+TEST(Colors, SystemColorsComeFromThePalette)
+{
+    const QPalette pal = QGuiApplication::palette();
+    struct SystemCase {
+        qint32 value;
+        QColor expected;
+    } cases[] = {
+        {clBtnFace, pal.color(QPalette::Active, QPalette::Button)},
+        {clWindow, pal.color(QPalette::Active, QPalette::Base)},
+        {clWindowText, pal.color(QPalette::Active, QPalette::Text)},
+        {clHighlight, pal.color(QPalette::Active, QPalette::Highlight)},
+        {clBtnText, pal.color(QPalette::Active, QPalette::ButtonText)},
+        {clGrayText, pal.color(QPalette::Disabled, QPalette::Text)},
+        {clBackground, pal.color(QPalette::Active, QPalette::Shadow)},
+        // Indexes the system does not define, and stray bits, give black.
+        {clSystemColor | 99, QColor(0, 0, 0)},
+        {clSystemColor | 0x100 | 15, QColor(0, 0, 0)},
+    };
+    for (const SystemCase &c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(colorFromWin(c.value).rgb(), c.expected.rgb());
+    }
+}
+
+// ---- fonts -----------------------------------------------------------------
+
+TEST(Fonts, PointsBecomePixelsAtNinetySixPerInch)
+{
+    const struct {
+        qint32 points;
+        int pixels;
+    } cases[] = {{8, 11}, {9, 12}, {12, 16}, {72, 96}, {0, 11}, {-20, 20}, {INT_MAX, 2048}, {INT_MIN, 2048}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.points);
+        EXPECT_EQ(fontPixelSize(c.points), c.pixels);
+    }
+}
+
+TEST(Fonts, JapaneseWindowsFacesDrawWithIpaFonts)
+{
+    const struct {
+        const char16_t *face;
+        const char *family;
+    } cases[] = {
+        {u"ＭＳ Ｐゴシック", "IPAPGothic"}, {u"MS PGothic", "IPAPGothic"},
+        {u"ＭＳ Ｐ明朝", "IPAPMincho"},     {u"MS PMincho", "IPAPMincho"},
+        {u"ＭＳ ゴシック", "IPAGothic"},    {u"MS Gothic", "IPAGothic"},
+        {u"ＭＳ 明朝", "IPAMincho"},        {u"MS Mincho", "IPAMincho"},
+        {u"メイリオ", "IPAPGothic"},
+    };
+    const QString japanese = QString::fromUtf16(u"日本語のテキスト");
+    for (const auto &c : cases) {
+        TFont font;
+        font.Name = QString::fromUtf16(c.face);
+        font.Size = 12;
+        SCOPED_TRACE(font.Name.toStdString());
+        const QFont qfont = toQFont(font);
+        EXPECT_EQ(QFontInfo(qfont).family(), QString::fromLatin1(c.family));
+        const QFontMetrics metrics(qfont);
+        for (QChar ch : japanese)
+            EXPECT_TRUE(metrics.inFont(ch)) << int(ch.unicode());
+
+        // One font for the whole line: the opaque cell is as high for
+        // Japanese text as for Latin text.
+        TBitmap bitmap;
+        bitmap.Canvas().SetFont(font);
+        EXPECT_EQ(bitmap.Canvas().TextHeight(japanese), bitmap.Canvas().TextHeight(QStringLiteral("H")));
+    }
+}
+
+TEST(Fonts, SubstitutionsCanBeInstalledAgain)
+{
+    const QString face = QString::fromUtf16(u"ＭＳ Ｐゴシック");
+    const QStringList before = QFont::substitutes(face);
+    InstallFontSubstitutions();
+    EXPECT_EQ(QFont::substitutes(face), before);
+    EXPECT_EQ(before.value(0).toLower(), QStringLiteral("ipapgothic"));
+}
+
+// ---- bitmap and canvas -----------------------------------------------------
+
+constexpr QRgb background = 0xFF000080; // clNavy
+constexpr QRgb other = 0xFF00FF00;
+
+TFont testFont()
+{
+    TFont f;
+    f.Name = QStringLiteral("IPAGothic"); // fonts-ipafont-gothic
+    f.Size = 12;
+    f.Color = clWhite;
+    return f;
+}
+
+TEST(Bitmap, StartsEmptyWithTheDefaultFontAndKeepsItWhenResized)
+{
+    TBitmap bitmap;
+    EXPECT_EQ(bitmap.Width(), 0);
+    EXPECT_EQ(bitmap.Height(), 0);
+    EXPECT_EQ(bitmap.Canvas().Font().Size, 8);
+    EXPECT_EQ(bitmap.Canvas().Font().Name, QGuiApplication::font().family());
+
+    bitmap.Canvas().SetFont(testFont());
+    bitmap.Canvas().SetBrushColor(clNavy);
+    bitmap.SetWidth(40); // height still 0: nothing to draw into yet
+    EXPECT_EQ(bitmap.Width(), 40);
+    EXPECT_TRUE(bitmap.image().isNull());
+    bitmap.Canvas().TextOut(0, 0, QStringLiteral("A")); // harmless
+    bitmap.SetHeight(30);
+    EXPECT_EQ(bitmap.image().size(), QSize(40, 30));
+    EXPECT_EQ(bitmap.image().format(), QImage::Format_RGB32);
+    EXPECT_EQ(bitmap.Canvas().Font(), testFont());
+    EXPECT_EQ(bitmap.Canvas().BrushColor(), clNavy);
+    bitmap.SetSize(-5, 10);
+    EXPECT_EQ(bitmap.Width(), 0);
+}
+
+TEST(Bitmap, TextHeightIsTheSameForEveryNonEmptyString)
+{
+    TBitmap bitmap;
+    bitmap.Canvas().SetFont(testFont());
+    const TCanvas &c = bitmap.Canvas();
+    const int h = c.TextHeight(QStringLiteral("H"));
+    EXPECT_GT(h, 0);
+    for (const QString &s : {QStringLiteral("WH"), QStringLiteral("g"), QStringLiteral("."), QStringLiteral(" ")})
+        EXPECT_EQ(c.TextHeight(s), h) << s.toStdString();
+    EXPECT_EQ(c.TextHeight(QString()), 0);
+    EXPECT_EQ(c.TextWidth(QString()), 0);
+    EXPECT_EQ(c.TextWidth(QStringLiteral("00")), 2 * c.TextWidth(QStringLiteral("0")));
+}
+
+class CanvasTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bitmap.Canvas().SetFont(testFont());
+        bitmap.SetSize(60, 40);
+        QImage &img = const_cast<QImage &>(bitmap.image());
+        img.fill(other);
+        bitmap.Canvas().SetBrushColor(clNavy);
+    }
+    QRgb pixel(int x, int y) const { return bitmap.image().pixel(x, y); }
+    TBitmap bitmap;
+};
+
+TEST_F(CanvasTest, TextOutFillsTheWholeCellAndClipsAtTheEdges)
+{
+    TCanvas &c = bitmap.Canvas();
+    const int w = c.TextWidth(QStringLiteral(" "));
+    const int h = c.TextHeight(QStringLiteral(" "));
+    c.TextOut(5, 7, QStringLiteral(" "));
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const bool inCell = x >= 5 && x < 5 + w && y >= 7 && y < 7 + h;
+            ASSERT_EQ(pixel(x, y), inCell ? background : other) << x << "," << y;
+        }
+
+    // Cells reaching past each edge are drawn in part; far-away ones not at all.
+    c.TextOut(-w / 2, -h / 2, QStringLiteral("M"));
+    EXPECT_NE(pixel(0, 0), other);
+    c.TextOut(58, 38, QStringLiteral("M"));
+    EXPECT_NE(pixel(59, 39), other);
+    c.TextOut(INT_MAX, INT_MAX, QStringLiteral("M"));
+    c.TextOut(INT_MIN, INT_MIN, QStringLiteral("M"));
+}
+
+TEST_F(CanvasTest, FillRectIsClippedToTheBitmap)
+{
+    const TRect cases[] = {{-10, -10, 3, 2}, {55, 35, 1000, 1000}, {20, 20, 10, 30}, {INT_MIN, 5, INT_MAX, 6}};
+    for (const TRect &r : cases) {
+        SetUp();
+        bitmap.Canvas().FillRect(r);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x) {
+                const bool inside = x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+                ASSERT_EQ(pixel(x, y), inside ? background : other) << x << "," << y;
+            }
+    }
+}
+
+// A pattern in which every pixel differs, so any misplaced copy shows.
+void fillPattern(QImage &img)
+{
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, qRgb(x * 4, y * 5, (x * 7 + y * 3) & 0xFF));
+}
+
+TEST(CanvasCopyRect, OverlappingCopiesReadTheWholeSourceFirst)
+{
+    const struct {
+        TRect dest, source;
+    } cases[] = {
+        {{0, 0, 50, 29}, {0, 1, 50, 30}},   // up by one, full width
+        {{0, 3, 50, 30}, {0, 0, 50, 27}},   // down
+        {{0, 0, 45, 30}, {5, 0, 50, 30}},   // left
+        {{5, 0, 50, 30}, {0, 0, 45, 30}},   // right
+        {{3, 4, 33, 24}, {0, 0, 30, 20}},   // down and right
+        {{0, 0, 30, 20}, {3, 4, 33, 24}},   // up and left
+        {{10, 10, 20, 20}, {10, 10, 20, 20}}, // onto itself
+        {{-5, -5, 20, 20}, {0, 0, 25, 25}}, // destination partly outside
+        {{0, 0, 20, 20}, {40, 20, 60, 40}}, // source partly outside
+        {{0, 0, 10, 10}, {100, 100, 110, 110}}, // source wholly outside
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "dest " << c.dest.Left << "," << c.dest.Top << " source "
+                                        << c.source.Left << "," << c.source.Top);
+        TBitmap bitmap;
+        bitmap.SetSize(50, 30);
+        QImage &img = const_cast<QImage &>(bitmap.image());
+        fillPattern(img);
+        const QImage before = img.copy();
+        bitmap.Canvas().CopyRect(c.dest, c.source);
+
+        QImage expected = before.copy();
+        for (int y = 0; y < c.dest.Height(); ++y)
+            for (int x = 0; x < c.dest.Width(); ++x) {
+                const QPoint d(c.dest.Left + x, c.dest.Top + y);
+                const QPoint s(c.source.Left + x, c.source.Top + y);
+                if (before.rect().contains(d) && before.rect().contains(s))
+                    expected.setPixel(d, before.pixel(s));
+            }
+        ASSERT_EQ(bitmap.image(), expected);
+    }
+}
+
+} // namespace
+} // namespace tavrin
