@@ -1,0 +1,305 @@
+// SDL_mixer implementation of the media player (see SdlMediaPlayer.h).
+//
+// SDL_mixer has one music stream per process. Its end-of-music hook runs on
+// the audio thread at the natural end and on the calling thread when the
+// music is halted; a post-mix callback on the audio thread counts the frames
+// played since Play and, for a MIDI file, reports the end once the file's
+// length has been played and the synthesiser has fallen silent (FluidSynth
+// itself reports it seconds later). Both only post to the player's thread.
+#include "SdlMediaPlayer.h"
+
+#include "MidiLength.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+
+namespace tavrin {
+
+namespace {
+
+constexpr int sampleRate = 44100;
+constexpr int chunkFrames = 1024;
+// A MIDI song has ended once its length has passed and the output peak is
+// below this (16-bit full scale 32767), or at the latest this long after.
+constexpr int silencePeak = 96;
+constexpr double maxReleaseSeconds = 1.0;
+
+int audioUsers = 0;         // players holding the audio output (UI thread)
+SdlMediaPlayer *owner = nullptr; // player whose music is loaded in the stream (UI thread)
+
+// Shared with the audio thread.
+std::mutex targetMutex;
+SdlMediaPlayer *target = nullptr;           // where audio-thread events go
+std::atomic<uint64_t> currentPlay{0};       // Play id of the running music; 0 none
+std::atomic<int64_t> endFrames{-1};         // song length in frames; -1 unknown
+std::atomic<int> bytesPerFrame{4};
+std::atomic<int> outputRate{sampleRate};
+
+uint64_t nextPlayId = 0;
+
+bool isMidiName(const QString &path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    return ext == QLatin1String("mid") || ext == QLatin1String("midi") || ext == QLatin1String("rmi") ||
+           ext == QLatin1String("kar");
+}
+
+QString sdlError(const char *fallback)
+{
+    const char *e = Mix_GetError();
+    return QString::fromUtf8(e && *e ? e : fallback);
+}
+
+} // namespace
+
+struct SdlMixerHooks {
+    static void post(uint64_t playId)
+    {
+        std::lock_guard lock(targetMutex);
+        if (!target || playId == 0)
+            return;
+        SdlMediaPlayer *to = target;
+        QMetaObject::invokeMethod(to, [to, playId] { to->musicEnded(playId); }, Qt::QueuedConnection);
+    }
+
+    static void musicFinished() { post(currentPlay.load()); }
+
+    // Audio thread: frames played since the current Play, and the end of a
+    // MIDI song once it has gone quiet.
+    static void postMix(void *, Uint8 *stream, int len)
+    {
+        static uint64_t seenPlay = 0;
+        static int64_t frames = 0;
+        static bool reported = false;
+        const uint64_t play = currentPlay.load();
+        if (play != seenPlay) {
+            seenPlay = play;
+            frames = 0;
+            reported = false;
+        }
+        const int64_t end = endFrames.load();
+        if (play == 0 || reported || end < 0)
+            return;
+        frames += len / bytesPerFrame.load();
+        if (frames < end)
+            return;
+        int peak = 0;
+        const auto *samples = reinterpret_cast<const Sint16 *>(stream);
+        for (int i = 0; i < len / 2; ++i)
+            peak = std::max(peak, std::abs(int(samples[i])));
+        if (peak < silencePeak || frames >= end + int64_t(maxReleaseSeconds * outputRate.load())) {
+            reported = true;
+            post(play);
+        }
+    }
+};
+
+SdlMediaPlayer::SdlMediaPlayer(const QString &font, QObject *parent)
+    : QObject(parent), soundFont(font.isEmpty() ? defaultSoundFont() : font)
+{
+}
+
+SdlMediaPlayer::~SdlMediaPlayer()
+{
+    OnNotify = nullptr;
+    Close();
+    releaseAudio();
+}
+
+QString SdlMediaPlayer::defaultSoundFont()
+{
+    static const char *const candidates[] = {
+        "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3",
+        "/usr/share/sounds/sf2/TimGM6mb.sf2",   "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+        "/usr/share/sounds/sf3/MuseScore_General.sf3",
+    };
+    for (const char *path : candidates)
+        if (QFileInfo(QString::fromLatin1(path)).isFile())
+            return QString::fromLatin1(path);
+    return {};
+}
+
+void SdlMediaPlayer::acquireAudio()
+{
+    if (audioHeld)
+        return;
+    if (audioUsers == 0) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
+            throw MediaError(QString::fromUtf8(SDL_GetError()));
+        Mix_Init(MIX_INIT_MID); // without it WAVE files still play
+        // Before the output opens, or Debian's build ignores the choice.
+        if (!soundFont.isEmpty())
+            Mix_SetSoundFonts(QFile::encodeName(soundFont).constData());
+        if (Mix_OpenAudio(sampleRate, AUDIO_S16SYS, 2, chunkFrames) < 0) {
+            const QString error = sdlError("The audio output cannot be opened.");
+            Mix_Quit();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            throw MediaError(error);
+        }
+        int rate = sampleRate, channels = 2;
+        Uint16 format = AUDIO_S16SYS;
+        Mix_QuerySpec(&rate, &format, &channels);
+        outputRate = rate;
+        bytesPerFrame = channels * 2;
+        Mix_HookMusicFinished(&SdlMixerHooks::musicFinished);
+        Mix_SetPostMix(&SdlMixerHooks::postMix, nullptr);
+    }
+    ++audioUsers;
+    audioHeld = true;
+}
+
+void SdlMediaPlayer::releaseAudio()
+{
+    if (!audioHeld)
+        return;
+    audioHeld = false;
+    {
+        std::lock_guard lock(targetMutex);
+        if (target == this)
+            target = nullptr;
+    }
+    if (--audioUsers == 0) {
+        Mix_HookMusicFinished(nullptr);
+        Mix_SetPostMix(nullptr, nullptr);
+        Mix_CloseAudio();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+void SdlMediaPlayer::postNotice(NotifyValue value)
+{
+    if (!pendingPlay)
+        return;
+    pendingPlay = 0;
+    QMetaObject::invokeMethod(
+        this,
+        [this, value] {
+            if (OnNotify)
+                OnNotify(value);
+        },
+        Qt::QueuedConnection);
+}
+
+void SdlMediaPlayer::haltMusic()
+{
+    if (owner != this)
+        return;
+    currentPlay = 0; // the hook's call from the halt is then ignored
+    endFrames = -1;
+    Mix_HaltMusic();
+}
+
+void SdlMediaPlayer::Open()
+{
+    Close();
+    acquireAudio();
+    const QString path = FileName();
+    const QByteArray name = QFile::encodeName(path);
+    Mix_Music *loaded = nullptr;
+    bool midi = false;
+    switch (DeviceType()) {
+    case dtWaveAudio:
+        loaded = Mix_LoadMUSType_RW(SDL_RWFromFile(name.constData(), "rb"), MUS_WAV, 1);
+        break;
+    case dtSequencer:
+        loaded = Mix_LoadMUSType_RW(SDL_RWFromFile(name.constData(), "rb"), MUS_MID, 1);
+        midi = true;
+        break;
+    case dtAutoSelect:
+        loaded = Mix_LoadMUS(name.constData());
+        break;
+    }
+    if (!loaded)
+        throw MediaError(sdlError("The file cannot be opened."));
+    music = loaded;
+    midi = midi || Mix_GetMusicType(music) == MUS_MID || isMidiName(path);
+    midiSeconds.reset();
+    if (midi) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            midiSeconds = MidiDurationSeconds(file.read(16 * 1024 * 1024));
+    }
+    mode = mpStopped;
+}
+
+void SdlMediaPlayer::Play()
+{
+    if (!music)
+        throw MediaError(QStringLiteral("No device is open."));
+    postNotice(nvSuperseded);
+    if (owner && owner != this)
+        owner->takenOver();
+    currentPlay = 0; // whatever music runs ends without a notice of its own
+    endFrames = -1;
+    Mix_HaltMusic();
+    owner = this;
+    {
+        std::lock_guard lock(targetMutex);
+        target = this;
+    }
+    pendingPlay = ++nextPlayId;
+    endFrames = midiSeconds ? int64_t(*midiSeconds * outputRate.load()) : -1;
+    currentPlay = pendingPlay;
+    if (Mix_PlayMusic(music, 0) < 0) {
+        currentPlay = 0;
+        mode = mpStopped;
+        postNotice(nvFailure);
+        return;
+    }
+    mode = mpPlaying;
+}
+
+void SdlMediaPlayer::Stop()
+{
+    if (!music)
+        throw MediaError(QStringLiteral("No device is open."));
+    postNotice(nvAborted);
+    haltMusic();
+    mode = mpStopped;
+}
+
+void SdlMediaPlayer::Close()
+{
+    if (!music)
+        return;
+    postNotice(nvAborted);
+    haltMusic();
+    if (owner == this)
+        owner = nullptr;
+    Mix_FreeMusic(music);
+    music = nullptr;
+    midiSeconds.reset();
+    mode = mpNotReady;
+}
+
+void SdlMediaPlayer::takenOver()
+{
+    postNotice(nvSuperseded);
+    if (mode == mpPlaying)
+        mode = mpStopped;
+    owner = nullptr;
+}
+
+void SdlMediaPlayer::musicEnded(uint64_t playId)
+{
+    if (playId == 0 || playId != pendingPlay)
+        return; // a notice for this Play went out already
+    haltMusic(); // a MIDI song's silent tail, or nothing
+    mode = mpStopped;
+    pendingPlay = 0;
+    if (OnNotify)
+        OnNotify(nvSuccessful);
+}
+
+} // namespace tavrin

@@ -1,0 +1,54 @@
+// The media player over SDL_mixer: WAVE files as they are, MIDI files through
+// FluidSynth with a General MIDI soundfont. SDL_mixer calls back on its audio
+// thread; those calls are posted to this object's (the user-interface)
+// thread and turned into exactly one notice per Play there.
+#pragma once
+
+#include "MediaPlayer.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <optional>
+
+struct _Mix_Music;
+
+namespace tavrin {
+
+class SdlMediaPlayer : public QObject, public MediaPlayer {
+    Q_OBJECT
+public:
+    // `soundFont` empty: defaultSoundFont().
+    explicit SdlMediaPlayer(const QString &soundFont = {}, QObject *parent = nullptr);
+    ~SdlMediaPlayer() override;
+
+    void Open() override;
+    void Play() override;
+    void Stop() override;
+    void Close() override;
+    MPModes Mode() const override { return mode; }
+
+    // The system's General MIDI soundfont (Debian's default-GM link), else
+    // the first known soundfont that exists; empty when none does.
+    static QString defaultSoundFont();
+
+private:
+    void acquireAudio();
+    void releaseAudio();
+    // Delivers the pending notice (if any) later, from the event loop.
+    void postNotice(NotifyValue value);
+    void haltMusic();
+    void musicEnded(uint64_t playId);
+    void takenOver();
+
+    QString soundFont;
+    _Mix_Music *music = nullptr;
+    bool audioHeld = false;
+    MPModes mode = mpNotReady;
+    std::optional<double> midiSeconds; // length of an open MIDI file
+    uint64_t pendingPlay = 0;          // the Play whose notice is still due
+
+    friend struct SdlMixerHooks;
+};
+
+} // namespace tavrin

@@ -1,0 +1,131 @@
+// MIDI file lengths from delta times, tempo changes and the time division,
+// and the files that must be refused.
+#include "MidiLength.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace tavrin;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes be(uint32_t v, int n)
+{
+    Bytes b;
+    for (int i = n - 1; i >= 0; --i)
+        b.push_back((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
+Bytes cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes track(const Bytes &events) { return cat({{'M', 'T', 'r', 'k'}, be(uint32_t(events.size()), 4), events}); }
+
+Bytes smf(uint16_t format, uint16_t division, std::initializer_list<Bytes> tracks)
+{
+    Bytes out = cat({{'M', 'T', 'h', 'd'}, be(6, 4), be(format, 2), be(uint16_t(tracks.size()), 2), be(division, 2)});
+    for (const Bytes &t : tracks) {
+        Bytes tr = track(t);
+        out.insert(out.end(), tr.begin(), tr.end());
+    }
+    return out;
+}
+
+const Bytes endOfTrack{0x00, 0xFF, 0x2F, 0x00};
+Bytes tempo(uint32_t us) { return cat({{0x00, 0xFF, 0x51, 0x03}, be(us, 3)}); }
+
+QByteArray q(const Bytes &b) { return QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size())); }
+
+Bytes rmid(const Bytes &midi)
+{
+    const uint32_t n = uint32_t(midi.size());
+    auto le = [](uint32_t v) { return Bytes{Bytes::value_type(v), Bytes::value_type(v >> 8), Bytes::value_type(v >> 16), Bytes::value_type(v >> 24)}; };
+    return cat({{'R', 'I', 'F', 'F'}, le(4 + 8 + 2 + 8 + n), {'R', 'M', 'I', 'D'}, {'L', 'I', 'S', 'T'}, le(1), {'x', 0},
+                {'d', 'a', 't', 'a'}, le(n), midi});
+}
+
+struct LengthCase {
+    const char *name;
+    Bytes file;
+    double seconds;
+};
+
+// 480 ticks a quarter note; the default tempo is 0.5 s a quarter note.
+const LengthCase lengthCases[] = {
+    {"one quarter at the default tempo",
+     smf(0, 480, {cat({{0x00, 0x90, 60, 100}, {0x83, 0x60, 0x80, 60, 0}, endOfTrack})}), 0.5},
+    {"running status and a two-byte delta",
+     smf(0, 480, {cat({{0x00, 0x90, 60, 100, 0x00, 64, 100}, {0x87, 0x40, 60, 0, 0x00, 64, 0}, endOfTrack})}), 1.0},
+    {"end of track later than the last note",
+     smf(0, 480, {cat({{0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}, {0x8F, 0x00, 0xFF, 0x2F, 0x00}})}), 2.1},
+    {"tempo change halfway",
+     smf(0, 480, {cat({tempo(1000000), {0x83, 0x60, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, {0x83, 0x60, 0x80, 60, 0}, endOfTrack})}),
+     1.5},
+    {"format 1: the longest track counts, the tempo map in track 0 applies to all",
+     smf(1, 480, {cat({tempo(250000), endOfTrack}), cat({{0x00, 0xC0, 5, 0x00, 0xD0, 10}, {0x8F, 0x00, 0x80, 60, 0}, endOfTrack})}),
+     1.0},
+    {"sysex and other meta events are skipped",
+     smf(0, 480, {cat({{0x00, 0xF0, 0x03, 0x7E, 0x7F, 0xF7, 0x00, 0xFF, 0x03, 0x02, 'h', 'i'}, {0x83, 0x60, 0x90, 60, 0}, endOfTrack})}),
+     0.5},
+    {"SMPTE division: 25 frames of 40 ticks",
+     smf(0, uint16_t((uint8_t(-25) << 8) | 40), {cat({{0x87, 0x68, 0x90, 60, 0}, endOfTrack})}), 1.0},
+    {"track without an end-of-track event",
+     smf(0, 480, {Bytes{0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0}}), 0.5},
+    {"wrapped in a RIFF RMID file",
+     rmid(smf(0, 480, {cat({{0x83, 0x60, 0x90, 60, 0}, endOfTrack})})), 0.5},
+};
+
+class MidiLengthTest : public ::testing::TestWithParam<LengthCase> {};
+
+TEST_P(MidiLengthTest, Seconds)
+{
+    const auto seconds = MidiDurationSeconds(q(GetParam().file));
+    ASSERT_TRUE(seconds.has_value());
+    EXPECT_NEAR(*seconds, GetParam().seconds, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MidiLengthTest, ::testing::ValuesIn(lengthCases),
+                         [](const auto &info) { return "case" + std::to_string(info.index); });
+
+TEST(MidiLengthRefused, NotAWellFormedMidiFile)
+{
+    const Bytes good = smf(0, 480, {cat({{0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0}, endOfTrack})});
+    const struct {
+        const char *name;
+        Bytes file;
+    } cases[] = {
+        {"empty", {}},
+        {"a WAVE file", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}},
+        {"text", {'h', 'e', 'l', 'l', 'o', '\n'}},
+        {"header only", Bytes(good.begin(), good.begin() + 14)},
+        {"track cut short", Bytes(good.begin(), good.end() - 3)},
+        {"no tracks", smf(0, 480, {})},
+        {"zero division", smf(0, 0, {endOfTrack})},
+        {"data byte without a status", smf(0, 480, {cat({{0x00, 60, 100}, endOfTrack})})},
+        {"endless delta time", smf(0, 480, {Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x7F}})},
+        {"meta event longer than its track", smf(0, 480, {Bytes{0x00, 0xFF, 0x01, 0x7F, 'a'}})},
+    };
+    for (const auto &c : cases)
+        EXPECT_FALSE(MidiDurationSeconds(q(c.file)).has_value()) << c.name;
+}
+
+TEST(MidiLengthFixture, NoteMidIsSixTenthsOfASecond)
+{
+    QFile f(QStringLiteral(TAVRIN_TEST_DATA "/media/note.mid"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_NEAR(MidiDurationSeconds(f.readAll()).value_or(-1), 0.6, 1e-9);
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+// The background music playlist driven by a fake player and a fake Timer2:
+// which files play in which order, the pause between them, and when the run
+// falls silent.
+#include "SoundPlaylist.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+#include <vector>
+
+using namespace tavrin;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+class FakePlayer : public MediaPlayer {
+public:
+    QSet<QString> unopenable; // files whose Open throws
+    std::vector<QString> played;
+    std::vector<QString> calls;  // the order of commands
+    bool open = false, playing = false;
+
+    void Open() override
+    {
+        Close();
+        calls.push_back("Open " + FileName());
+        if (unopenable.contains(FileName()))
+            throw MediaError("cannot open " + FileName());
+        open = true;
+    }
+    void Play() override
+    {
+        if (!open)
+            throw MediaError("no device");
+        calls.push_back("Play");
+        played.push_back(FileName());
+        playing = true;
+    }
+    void Stop() override
+    {
+        if (!open)
+            throw MediaError("no device");
+        calls.push_back("Stop");
+        playing = false;
+    }
+    void Close() override
+    {
+        if (open)
+            calls.push_back("Close");
+        open = playing = false;
+    }
+    MPModes Mode() const override { return open ? (playing ? mpPlaying : mpStopped) : mpNotReady; }
+
+    // The end of the current playback as the real player reports it.
+    void finish(NotifyValue value = nvSuccessful)
+    {
+        ASSERT_TRUE(playing) << "no playback to finish";
+        playing = false;
+        OnNotify(value);
+    }
+};
+
+class FakeTimer : public Timer {
+public:
+    bool on = false;
+    int ms = 0;
+    void setEnabled(bool enabled) override { on = enabled; }
+    bool enabled() const override { return on; }
+    void setInterval(int interval) override { ms = interval; }
+    int interval() const override { return ms; }
+    void fire()
+    {
+        ASSERT_TRUE(on) << "Timer2 fired while disabled";
+        onTimer();
+    }
+};
+
+class SoundPlaylistTest : public ::testing::Test {
+protected:
+    FakePlayer player;
+    FakeTimer timer2;
+    QSet<QString> existing;
+    std::vector<QString> errors;
+    std::unique_ptr<SoundPlaylist> list;
+
+    void start(const QStringList &entries, bool sound = true)
+    {
+        list.reset();
+        list = std::make_unique<SoundPlaylist>(player, timer2,
+                                               [this](const QString &p) { return existing.contains(p); });
+        list->onStartError = [this](const QString &m) { errors.push_back(m); };
+        list->fSound = sound;
+        list->LBoxSound = entries;
+        list->Start();
+    }
+
+    // Ends `files` playbacks in turn, each followed by Timer2's tick, and
+    // returns every file played from the start.
+    std::vector<QString> run(int files, NotifyValue value = nvSuccessful)
+    {
+        for (int i = 0; i < files && player.playing; ++i) {
+            player.finish(value);
+            EXPECT_FALSE(player.open) << "the device is closed during the pause";
+            if (!timer2.on)
+                break;
+            timer2.fire();
+            EXPECT_FALSE(timer2.on) << "Timer2 is a one-shot";
+        }
+        return player.played;
+    }
+};
+
+using Files = std::vector<QString>;
+
+TEST_F(SoundPlaylistTest, Timer2IsAOneSecondOneShotStartedByTheNotice)
+{
+    existing = {"a"};
+    start({"a"});
+    EXPECT_EQ(timer2.ms, 1000);
+    EXPECT_FALSE(timer2.on);
+    player.calls.clear();
+    player.finish();
+    EXPECT_EQ(player.calls, (Files{"Stop", "Close"}));
+    EXPECT_TRUE(timer2.on);
+    EXPECT_TRUE(player.played.size() == 1) << "nothing plays before Timer2's tick";
+    timer2.fire();
+    EXPECT_EQ(player.calls, (Files{"Stop", "Close", "Open a", "Play"}));
+    EXPECT_FALSE(timer2.on);
+}
+
+struct OrderCase {
+    const char *name;
+    QStringList entries;
+    QSet<QString> existing;
+    Files expected; // the first files played
+};
+
+class PlaylistOrder : public SoundPlaylistTest, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(PlaylistOrder, PlaysExistingEntriesInOrderAndLoops)
+{
+    const OrderCase &c = GetParam();
+    existing = c.existing;
+    start(c.entries);
+    EXPECT_EQ(run(int(c.expected.size()) - 1), c.expected);
+    EXPECT_TRUE(list->fSound);
+    EXPECT_TRUE(errors.empty());
+}
+
+const OrderCase orderCases[] = {
+    {"one file repeats", {"a"}, {"a"}, {"a", "a", "a", "a"}},
+    {"all entries exist", {"a", "b", "c"}, {"a", "b", "c"}, {"a", "b", "c", "a", "b", "c", "a"}},
+    {"first entry missing", {"x", "a", "b"}, {"a", "b"}, {"a", "b", "a", "b", "a"}},
+    {"middle entry missing", {"a", "x", "b"}, {"a", "b"}, {"a", "b", "a", "b", "a"}},
+    {"last entries missing", {"a", "b", "x", "y"}, {"a", "b"}, {"a", "b", "a", "b"}},
+    {"only one entry exists", {"x", "y", "b", "z"}, {"b"}, {"b", "b", "b"}},
+    {"duplicate entries", {"a", "a", "b"}, {"a", "b"}, {"a", "a", "b", "a", "a", "b"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lists, PlaylistOrder, ::testing::ValuesIn(orderCases),
+                         [](const auto &info) { return "case" + std::to_string(info.index); });
+
+TEST_F(SoundPlaylistTest, EveryKindOfNoticeAdvancesLikeTheEndOfAFile)
+{
+    for (NotifyValue value : {nvSuccessful, nvAborted, nvFailure, nvSuperseded}) {
+        player = FakePlayer();
+        existing = {"a", "b"};
+        start({"a", "b"});
+        EXPECT_EQ(run(3, value), (Files{"a", "b", "a", "b"})) << "notice " << value;
+    }
+}
+
+TEST_F(SoundPlaylistTest, FilesRemovedDuringTheRunAreSkippedAndTheLastOneSilencesIt)
+{
+    existing = {"a", "b", "c"};
+    start({"a", "b", "c"});
+    existing.remove("b");
+    EXPECT_EQ(run(2), (Files{"a", "c", "a"}));
+    existing.clear();
+    player.finish();
+    EXPECT_FALSE(timer2.on);
+    EXPECT_FALSE(list->fSound);
+    EXPECT_FALSE(player.open);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SoundPlaylistTest, ALaterFileThatCannotBeOpenedSilencesTheRun)
+{
+    existing = {"a", "b"};
+    player.unopenable = {"b"};
+    start({"a", "b"});
+    player.finish();
+    timer2.fire();
+    EXPECT_FALSE(list->fSound);
+    EXPECT_FALSE(timer2.on);
+    EXPECT_FALSE(player.playing);
+    EXPECT_EQ(player.played, (Files{"a"}));
+    EXPECT_TRUE(errors.empty()) << "a later failure is not reported";
+}
+
+TEST_F(SoundPlaylistTest, AFirstFileThatCannotBeOpenedIsReportedOnceThenSilence)
+{
+    existing = {"a", "b"};
+    player.unopenable = {"a"};
+    start({"x", "a", "b"});
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "cannot open a");
+    EXPECT_EQ(list->MP_No, 1);
+    EXPECT_TRUE(player.played.empty());
+    EXPECT_FALSE(timer2.on);
+}
+
+TEST_F(SoundPlaylistTest, NothingPlaysWithoutSoundOrWithoutAnExistingEntry)
+{
+    const struct {
+        const char *name;
+        bool sound;
+        QStringList entries;
+        QSet<QString> existing;
+    } cases[] = {
+        {"sound off", false, {"a"}, {"a"}},
+        {"empty list", true, {}, {}},
+        {"only missing files", true, {"x", "y"}, {}},
+        {"an empty entry", true, {""}, {}},
+    };
+    for (const auto &c : cases) {
+        player = FakePlayer();
+        existing = c.existing;
+        start(c.entries, c.sound);
+        EXPECT_TRUE(player.calls.empty()) << c.name;
+        EXPECT_FALSE(timer2.on) << c.name;
+        EXPECT_EQ(list->MP_No, 0) << c.name;
+        EXPECT_TRUE(errors.empty()) << c.name;
+    }
+}
+
+TEST_F(SoundPlaylistTest, NoticeAfterSoundWasSwitchedOffOnlyClosesThePlayer)
+{
+    existing = {"a"};
+    start({"a"});
+    list->fSound = false;
+    player.finish();
+    EXPECT_FALSE(player.open);
+    EXPECT_FALSE(timer2.on);
+}
+
+TEST_F(SoundPlaylistTest, DestroyedPlaylistLeavesNoHandlersBehind)
+{
+    existing = {"a"};
+    start({"a"});
+    list.reset();
+    EXPECT_FALSE(player.OnNotify);
+    EXPECT_FALSE(timer2.onTimer);
+}
+
+} // namespace
