@@ -1,0 +1,168 @@
+// The display tick and its three line sources.
+#include "TextSequencer.h"
+
+#include "EngineGlobals.h"
+#include "Macros.h"
+#include "SourceFile.h"
+
+namespace tavrin {
+
+namespace {
+
+// Starts the timer again when the tick is left, however it is left, so that
+// nothing that goes wrong in one tick stops the display.
+class RestartOnExit {
+public:
+    explicit RestartOnExit(Timer &timer) : timer_(timer) {}
+    ~RestartOnExit() { timer_.setEnabled(true); }
+    RestartOnExit(const RestartOnExit &) = delete;
+    RestartOnExit &operator=(const RestartOnExit &) = delete;
+
+private:
+    Timer &timer_;
+};
+
+} // namespace
+
+int EffectiveInterval(int interval) { return interval <= 0 ? 10 : interval; }
+
+TextSequencer::TextSequencer(LineRenderer &renderer, Timer &timer, MessagePump &pump,
+                             const Clock &clock, Beeper &beeper, const QLocale &locale)
+    : r_(renderer), timer_(timer), pump_(pump), clock_(clock), beeper_(beeper), locale_(locale)
+{
+}
+
+void TextSequencer::ExpandMacros()
+{
+    if (expandLineMacros(CurLine, clock_.now(), locale_))
+        BeepRequest = true;
+}
+
+void TextSequencer::Timer1Timer()
+{
+    timer_.setEnabled(false);
+    RestartOnExit restart(timer_);
+    pump_.processMessages();
+
+    r_.dYH = r_.Crt1.Canvas().TextHeight(QStringLiteral("H"));
+    if (r_.Crt1.Width() != window_.width())
+        sizeToWindow();
+    BeepRequest = false;
+
+    SumStep += fsmooth ? 1 : r_.NumStep;
+    if (SumStep < r_.NumStep) {
+        r_.ScrollUp(1);
+        r_.BlitBuffer();
+        return;
+    }
+    SumStep = 0;
+    if (Lines.isEmpty())
+        stepClock();
+    else if (sourcetype == 0)
+        stepFileList();
+    else
+        stepTypedText();
+}
+
+void TextSequencer::sizeToWindow()
+{
+    r_.Crt1.SetSize(window_.width(), window_.height());
+    r_.ClearScreen();
+    // A row pitch below one pixel can only come from a hand-edited step; one
+    // pixel keeps the row count finite.
+    r_.NumStep = qMax(1, r_.dYH + r_._Step);
+    LineCount = r_.Crt1.Height() / r_.NumStep;
+    r_.Locate(0, LineCount - 1);
+}
+
+void TextSequencer::advance()
+{
+    if (!fsmooth)
+        r_.ScrollUp(r_.NumStep);
+}
+
+void TextSequencer::beepIfRequested()
+{
+    if (BeepRequest) {
+        beeper_.beep();
+        BeepRequest = false;
+    }
+}
+
+void TextSequencer::stepTypedText()
+{
+    if (!CurLine.isEmpty()) {
+        r_.PrintLine();
+        advance();
+        return;
+    }
+    if (Phase >= 0) {
+        CurLine = Lines.value(Phase).left(MaxSourceLineLength);
+        ExpandMacros();
+        beepIfRequested();
+        r_.PrintLine();
+        advance();
+        if (++Phase >= Lines.size())
+            Phase = -(LineCount + 1);
+        return;
+    }
+    CurLine.clear();
+    r_.PrintLine();
+    advance();
+    ++Phase;
+}
+
+void TextSequencer::stepClock()
+{
+    if (Phase == 0)
+        CurLine = defaultDateTimeString(clock_.now(), locale_);
+    else
+        CurLine.clear();
+    r_.PrintLine();
+    advance();
+    if (++Phase >= LineCount - 2)
+        Phase = 0;
+}
+
+void TextSequencer::stepFileList()
+{
+    if (EndOfFile == 0) {
+        if (Phase < 0 || Phase >= Lines.size())
+            Phase = 0;
+        auto file = std::make_shared<SrcFileReader>();
+        if (!file->open(Lines[Phase].left(MaxSourceLineLength)))
+            return; // tried again at the next fetch tick
+        SrcFile = std::move(file);
+        if (++Phase >= Lines.size())
+            Phase = 0;
+        SumStep = r_.NumStep;
+        advance();
+        EndOfFile = 1;
+        return;
+    }
+    if (EndOfFile < 0) {
+        if (!fsmooth) {
+            r_.ScrollUp(r_.NumStep);
+            r_.PrintLine();
+        }
+        ++EndOfFile;
+        return;
+    }
+    if (!CurLine.isEmpty()) {
+        r_.PrintLine();
+        advance();
+        return;
+    }
+    if (!SrcFile || SrcFile->atEnd()) {
+        SrcFile.reset();
+        EndOfFile = -(LineCount + 1);
+        return;
+    }
+    CurLine = SrcFile->readLine();
+    ExpandMacros();
+    r_.PrintLine();
+    advance();
+    beepIfRequested();
+}
+
+} // namespace tavrin

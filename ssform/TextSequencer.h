@@ -1,0 +1,89 @@
+// The text sequencer: one display-timer tick at a time, it decides whether the
+// picture scrolls by a pixel or the next line is drawn, and takes that line
+// from the typed text, the text files of the file list, or a clock row. It
+// drives a LineRenderer and owns no window: the timer, the handling of
+// waiting messages, the clock and the beeper come in through interfaces.
+#pragma once
+
+#include "Beeper.h"
+#include "Clock.h"
+#include "LineRenderer.h"
+#include "Timer.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QSize>
+#include <QStringList>
+#include <QtGlobal>
+
+namespace tavrin {
+
+// Handles the window messages that are waiting, at the start of every tick.
+class MessagePump {
+public:
+    virtual ~MessagePump() = default;
+    virtual void processMessages() = 0;
+};
+
+// The program's pump: QCoreApplication::processEvents.
+class QtMessagePump final : public MessagePump {
+public:
+    void processMessages() override { QCoreApplication::processEvents(); }
+};
+
+// The display timer's interval for a settings value: a value of 0 or less
+// (only from a hand-edited file) would make the timer fire without pause, so
+// it counts as the settings dialog's minimum of 10 ms.
+int EffectiveInterval(int interval);
+
+class TextSequencer {
+public:
+    // Lines taken from the source lines are cut to this many text units.
+    static constexpr int MaxSourceLineLength = 4096;
+
+    // None of the objects is owned; all must outlive the sequencer. The
+    // window gives its renderer (with Crt1's font, brush, _Tab and _Step set),
+    // its Timer1 (which calls Timer1Timer), a QtMessagePump, a SystemClock, a
+    // SystemBeeper and QLocale::system(). Then it sets the fields below and
+    // the window size, and enables the timer.
+    TextSequencer(LineRenderer &renderer, Timer &timer, MessagePump &pump, const Clock &clock,
+                  Beeper &beeper, const QLocale &locale = QLocale::system());
+
+    // The source lines: the typed text's lines, or the paths of the text files.
+    QStringList Lines;
+    qint32 sourcetype = 1; // 1 = typed text, 0 = file list
+    bool fsmooth = false;  // one pixel per tick instead of one row
+
+    qint32 SumStep = 0;   // scroll since the last fetch tick
+    qint32 LineCount = 0; // whole rows in the window, set when the bitmap is sized
+    qint32 Phase = 0;     // next line, next file, or place in the clock cycle
+    qint32 EndOfFile = 0; // 0 no file open, > 0 reading, < 0 blank run after a file
+    bool BeepRequest = false;
+
+    // The window's client size; the window keeps it current.
+    void setWindowSize(const QSize &size) { window_ = size; }
+    QSize windowSize() const { return window_; }
+
+    // One tick of Timer1.
+    void Timer1Timer();
+    // Expands the macros of CurLine and sets BeepRequest when it held "$b".
+    void ExpandMacros();
+
+private:
+    void sizeToWindow();
+    void advance();
+    void beepIfRequested();
+    void stepTypedText();
+    void stepClock();
+    void stepFileList();
+
+    LineRenderer &r_;
+    Timer &timer_;
+    MessagePump &pump_;
+    const Clock &clock_;
+    Beeper &beeper_;
+    QLocale locale_;
+    QSize window_;
+};
+
+} // namespace tavrin

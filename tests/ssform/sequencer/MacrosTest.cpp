@@ -1,0 +1,108 @@
+// The line macros and the locale's date and time formats, for Japanese, US
+// English, German and a few locales that place or separate things otherwise.
+#include "Macros.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+const QDate march5(2024, 3, 5);
+
+struct TimeCase {
+    const char *locale;
+    QTime time;
+    const char *expected;
+};
+
+class LongTimeTest : public ::testing::TestWithParam<TimeCase> {};
+
+TEST_P(LongTimeTest, FollowsTheLocale)
+{
+    const TimeCase &c = GetParam();
+    EXPECT_EQ(longTimeString(c.time, QLocale(QString::fromLatin1(c.locale))),
+              QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, LongTimeTest,
+    ::testing::Values(
+        // 24 hours, no leading zero.
+        TimeCase{"ja_JP", QTime(13, 4, 5), "13:04:05"}, TimeCase{"ja_JP", QTime(9, 5, 3), "9:05:03"},
+        TimeCase{"ja_JP", QTime(0, 0, 0), "0:00:00"},
+        // 12 hours, designator after; midnight and noon are 12.
+        TimeCase{"en_US", QTime(13, 4, 5), "1:04:05 PM"},
+        TimeCase{"en_US", QTime(0, 5, 3), "12:05:03 AM"},
+        TimeCase{"en_US", QTime(12, 0, 0), "12:00:00 PM"},
+        // 24 hours with a leading zero.
+        TimeCase{"de_DE", QTime(9, 5, 3), "09:05:03"}, TimeCase{"de_DE", QTime(23, 59, 59), "23:59:59"},
+        // Designator before the time.
+        TimeCase{"ko_KR", QTime(13, 4, 5), "오후 1:04:05"},
+        // Another time separator.
+        TimeCase{"fi_FI", QTime(9, 5, 3), "9.05.03"}));
+
+struct DateTimeCase {
+    const char *locale;
+    QDateTime moment;
+    const char *shortDate;
+    const char *clockRow;
+};
+
+class DateFormatTest : public ::testing::TestWithParam<DateTimeCase> {};
+
+TEST_P(DateFormatTest, ShortDateAndClockRow)
+{
+    const DateTimeCase &c = GetParam();
+    const QLocale locale(QString::fromLatin1(c.locale));
+    EXPECT_EQ(shortDateString(c.moment.date(), locale), QString::fromUtf8(c.shortDate));
+    EXPECT_EQ(defaultDateTimeString(c.moment, locale), QString::fromUtf8(c.clockRow));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, DateFormatTest,
+    ::testing::Values(
+        DateTimeCase{"ja_JP", QDateTime(march5, QTime(13, 4, 5)), "2024/03/05", "2024/03/05 13:04:05"},
+        DateTimeCase{"en_US", QDateTime(march5, QTime(13, 4, 5)), "3/5/24", "3/5/24 1:04:05 PM"},
+        DateTimeCase{"de_DE", QDateTime(march5, QTime(9, 5, 3)), "05.03.24", "05.03.24 09:05:03"},
+        // Exactly midnight: the date alone; a second later the time is back.
+        DateTimeCase{"ja_JP", QDateTime(march5, QTime(0, 0, 0)), "2024/03/05", "2024/03/05"},
+        DateTimeCase{"en_US", QDateTime(march5, QTime(0, 0, 0)), "3/5/24", "3/5/24"},
+        DateTimeCase{"ja_JP", QDateTime(march5, QTime(0, 0, 1)), "2024/03/05",
+                     "2024/03/05 0:00:01"}));
+
+struct MacroCase {
+    const char *line;
+    const char *expanded;
+    bool beep;
+};
+
+class ExpandMacrosTest : public ::testing::TestWithParam<MacroCase> {};
+
+TEST_P(ExpandMacrosTest, ReplacesLeftToRightWithoutRescanning)
+{
+    const MacroCase &c = GetParam();
+    QString line = QString::fromUtf8(c.line);
+    const bool beep =
+        expandLineMacros(line, QDateTime(march5, QTime(13, 4, 5)), QLocale(QStringLiteral("ja_JP")));
+    EXPECT_EQ(line, QString::fromUtf8(c.expanded));
+    EXPECT_EQ(beep, c.beep);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ExpandMacrosTest,
+    ::testing::Values(MacroCase{"", "", false}, MacroCase{"plain text", "plain text", false},
+                      MacroCase{"$b", "", true},
+                      MacroCase{"$d $t$b", "2024/03/05 13:04:05", true},
+                      MacroCase{"$d$t", "2024/03/0513:04:05", false},
+                      // Removing "$b" joins "$" and "b": not removed again.
+                      MacroCase{"$$bb", "$b", true},
+                      // Removing "$b" joins "$" and "t" after the time pass.
+                      MacroCase{"$$b$bt", "$t", true},
+                      MacroCase{"$$dd", "$2024/03/05d", false},
+                      MacroCase{"$b$b$b x", " x", true},
+                      // Upper case is ordinary text.
+                      MacroCase{"$D $T $B", "$D $T $B", false},
+                      MacroCase{"a$", "a$", false}, MacroCase{"時刻 $t", "時刻 13:04:05", false}));
+
+} // namespace
+} // namespace tavrin

@@ -1,0 +1,88 @@
+// The sequencer test harness.
+#include "SequencerHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrin::test {
+
+TFont testFont()
+{
+    TFont f;
+    f.Name = QStringLiteral("IPAGothic");
+    f.Size = 12;
+    f.Color = clWhite;
+    return f;
+}
+
+SequencerHarness::SequencerHarness(int rows, int width, bool smooth) : rows_(rows)
+{
+    resetEngineGlobals();
+    renderer.Crt1.Canvas().SetFont(testFont());
+    renderer.Crt1.Canvas().SetBrushColor(clBlack);
+    pitch_ = renderer.Crt1.Canvas().TextHeight(QStringLiteral("H"));
+    // A few spare pixels below the last row keep the bitmap's bottom pixel row,
+    // which a scroll does not move, out of every text row.
+    seq.setWindowSize(QSize(width, rows * pitch_ + 3));
+    seq.fsmooth = smooth;
+}
+
+SequencerHarness::~SequencerHarness() { resetEngineGlobals(); }
+
+TickResult SequencerHarness::tick()
+{
+    const size_t before = window.copies.size();
+    const int beepsBefore = beeper.beeps;
+    seq.Timer1Timer();
+    TickResult r;
+    r.copies.assign(window.copies.begin() + before, window.copies.end());
+    r.beeps = beeper.beeps - beepsBefore;
+    return r;
+}
+
+QStringList SequencerHarness::fetches(int n, const QStringList &candidates)
+{
+    QStringList shown;
+    const int maxTicks = n * (pitch_ + 2) + 2;
+    for (int i = 0; i < maxTicks && shown.size() < n; ++i) {
+        const TickResult r = tick();
+        // A fetch tick leaves SumStep at 0, or at NumStep when it opened a file.
+        if (seq.SumStep != 0 && seq.SumStep != renderer.NumStep)
+            continue;
+        shown << (r.copies.empty() ? QStringLiteral("-")
+                                   : textOnRow(r.copies.back(), rows_ - 1, candidates));
+    }
+    EXPECT_EQ(shown.size(), n) << "fewer fetch ticks than expected";
+    return shown;
+}
+
+QImage SequencerHarness::rowOf(const QImage &image, int row) const
+{
+    return image.copy(0, row * pitch_, image.width(), pitch_);
+}
+
+QImage SequencerHarness::rowShowing(const QString &text) const
+{
+    LineRenderer ref;
+    ref.Crt1.Canvas().SetFont(testFont());
+    ref.Crt1.Canvas().SetBrushColor(clBlack);
+    ref.Crt1.SetSize(seq.windowSize().width(), pitch_);
+    ref.ClearScreen();
+    const QString saved = CurLine;
+    CurLine = text;
+    ref.PrintLine();
+    CurLine = saved;
+    return ref.Crt1.image().copy();
+}
+
+QString SequencerHarness::textOnRow(const QImage &image, int row,
+                                    const QStringList &candidates) const
+{
+    const QImage shown = rowOf(image, row);
+    for (const QString &c : candidates) {
+        if (shown == rowShowing(c))
+            return c;
+    }
+    return QStringLiteral("?");
+}
+
+} // namespace tavrin::test

@@ -1,0 +1,130 @@
+// A text sequencer wired to fakes: a timer that records its switching, a
+// message pump that records when it runs, a clock the test sets, a counting
+// beeper and a window that keeps every copy of the bitmap. The font is fixed
+// (IPAGothic, 12 points) and the window is sized to a chosen row count, so a
+// test can say which text each tick put on which row.
+#pragma once
+
+#include "EngineGlobals.h"
+#include "TextSequencer.h"
+
+#include <QImage>
+#include <QStringList>
+
+#include <ostream>
+#include <vector>
+
+// Readable strings in test failures.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace tavrin::test {
+
+class FakeTimer final : public Timer {
+public:
+    void setEnabled(bool on) override
+    {
+        enabled_ = on;
+        switches.push_back(on);
+    }
+    bool enabled() const override { return enabled_; }
+    void setInterval(int ms) override { interval_ = ms; }
+    int interval() const override { return interval_; }
+
+    std::vector<bool> switches;
+
+private:
+    bool enabled_ = false;
+    int interval_ = 1000;
+};
+
+class FakeClock final : public Clock {
+public:
+    QDateTime now() const override { return time; }
+    QDateTime time{QDate(2024, 3, 5), QTime(13, 4, 5)};
+};
+
+class CountingBeeper final : public Beeper {
+public:
+    void beep() override { ++beeps; }
+    int beeps = 0;
+};
+
+class RecordingWindow final : public BlitTarget {
+public:
+    void bitBlt(const QImage &source, int width, int height) override
+    {
+        copies.push_back(source.copy(0, 0, width, height));
+    }
+    std::vector<QImage> copies;
+};
+
+class RecordingPump final : public MessagePump {
+public:
+    explicit RecordingPump(const FakeTimer &timer, const RecordingWindow &window)
+        : timer_(timer), window_(window)
+    {
+    }
+    void processMessages() override
+    {
+        ++calls;
+        if (timer_.enabled())
+            ++callsWithTimerRunning;
+        copiesBefore.push_back(window_.copies.size());
+        if (onMessages)
+            onMessages();
+    }
+    int calls = 0;
+    int callsWithTimerRunning = 0;
+    std::vector<size_t> copiesBefore;
+    std::function<void()> onMessages;
+
+private:
+    const FakeTimer &timer_;
+    const RecordingWindow &window_;
+};
+
+TFont testFont();
+
+// What one tick did.
+struct TickResult {
+    std::vector<QImage> copies; // the bitmap copies to the window, in order
+    int beeps = 0;
+};
+
+class SequencerHarness {
+public:
+    // A window `rows` row pitches high (plus a few pixels) and `width` wide.
+    explicit SequencerHarness(int rows = 20, int width = 400, bool smooth = false);
+    ~SequencerHarness();
+
+    TickResult tick();
+    // Ticks until `n` fetch ticks have passed (failing after far more ticks
+    // than that can take) and gives for each the text on the bottom row of its
+    // last copy to the window, matched against `candidates` ("?" when none
+    // matches), or "-" when the tick copied nothing.
+    QStringList fetches(int n, const QStringList &candidates);
+
+    // The text row `row` (0 = top) of `image`, and the same row as the
+    // renderer draws `text` on an empty screen.
+    QImage rowOf(const QImage &image, int row) const;
+    QImage rowShowing(const QString &text) const;
+    // Which of `candidates` the row shows, or "?".
+    QString textOnRow(const QImage &image, int row, const QStringList &candidates) const;
+
+    int pitch() const { return pitch_; }
+    int rows() const { return rows_; }
+
+    FakeTimer timer;
+    RecordingWindow window;
+    RecordingPump pump{timer, window};
+    FakeClock clock;
+    CountingBeeper beeper;
+    LineRenderer renderer{&beeper, &window};
+    TextSequencer seq{renderer, timer, pump, clock, beeper, QLocale(QStringLiteral("ja_JP"))};
+
+private:
+    int rows_;
+    int pitch_;
+};
+
+} // namespace tavrin::test

@@ -1,0 +1,139 @@
+// Reading the file list's text files line by line: line ends, CRs, Ctrl-Z,
+// decoding, buffer boundaries, and files that are not plain files.
+#include "SourceFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace tavrin {
+namespace {
+
+QStringList readAll(SrcFileReader &reader)
+{
+    QStringList lines;
+    while (!reader.atEnd())
+        lines << reader.readLine();
+    return lines;
+}
+
+struct LineCase {
+    const char *name;
+    QByteArray bytes;
+    QStringList lines;
+};
+
+QString u8(const char *s) { return QString::fromUtf8(s); }
+
+const LineCase lineCases[] = {
+    {"empty", "", {}},
+    {"lf", "a\nb\n", {"a", "b"}},
+    {"crlf without a last line end", "a\r\nb", {"a", "b"}},
+    {"lone cr dropped", "a\rb\r\n", {"ab"}},
+    {"cr at the end dropped", "a\r", {"a"}},
+    {"empty lines", "a\n\n\r\nb", {"a", "", "", "b"}},
+    {"only a line end", "\r\n", {""}},
+    {"ctrl-z ends its line and the file", "abc\x1A" "def\nxyz", {"abc"}},
+    {"ctrl-z at the start", "\x1A" "abc\n", {}},
+    {"ctrl-z after a line end", "a\r\n\x1A\r\nb", {"a"}},
+    {"cr before ctrl-z", "a\r\x1A", {"a"}},
+    {"shift_jis", "\x82\xA0\x82\xA2\r\n", {u8("あい")}},
+    {"utf-8", "\xE6\x97\xA5\xE6\x9C\xAC\n", {u8("日本")}},
+    {"each line decoded alone", "\xE6\x97\xA5\n\x93\xFA\n", {u8("日"), u8("日")}},
+};
+
+class SrcFileLinesTest : public ::testing::TestWithParam<int> {};
+
+// Every case at several buffer sizes, so that line ends and CR LF pairs fall
+// across the boundary between two reads.
+TEST_P(SrcFileLinesTest, CutsLinesAtEveryBufferSize)
+{
+    const int bufferSize = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const LineCase &c : lineCases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("f.txt"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        SrcFileReader reader(bufferSize);
+        ASSERT_TRUE(reader.open(path));
+        EXPECT_EQ(readAll(reader), c.lines);
+        EXPECT_TRUE(reader.atEnd());
+        EXPECT_EQ(reader.readLine(), QString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BufferSizes, SrcFileLinesTest, ::testing::Values(1, 2, 3, 4096));
+
+TEST(SrcFileReaderTest, ReadsNoMoreThanTheBufferPerLine)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.txt"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 20000; ++i)
+        f.write("a line of some length\r\n");
+    f.close();
+
+    SrcFileReader reader;
+    ASSERT_TRUE(reader.open(path));
+    ASSERT_FALSE(reader.atEnd());
+    EXPECT_EQ(reader.readLine(), QStringLiteral("a line of some length"));
+    EXPECT_LE(reader.bytesRead(), SrcFileReader::DefaultBufferSize);
+}
+
+TEST(SrcFileReaderTest, HandsOutAnEndlessLineInParts)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.txt"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const qint64 total = SrcFileReader::MaxLineBytes * 2 + 10;
+    f.write(QByteArray(total, 'x'));
+    f.close();
+
+    SrcFileReader reader;
+    ASSERT_TRUE(reader.open(path));
+    const QStringList lines = readAll(reader);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].size(), SrcFileReader::MaxLineBytes);
+    EXPECT_EQ(lines[1].size(), SrcFileReader::MaxLineBytes);
+    EXPECT_EQ(lines[2], QString(10, u'x'));
+}
+
+TEST(SrcFileReaderTest, RefusesWhatIsNotAPlainFile)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Opening a pipe without a writer would block the display for good.
+    const QString paths[] = {fifo, dir.path(), dir.filePath(QStringLiteral("missing.txt")),
+                             QString(), QStringLiteral("/dev/zero")};
+    for (const QString &path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        SrcFileReader reader;
+        EXPECT_FALSE(reader.open(path));
+        EXPECT_FALSE(reader.isOpen());
+        EXPECT_TRUE(reader.atEnd());
+    }
+}
+
+TEST(SrcFileReaderTest, ReadErrorCountsAsTheEnd)
+{
+    // A regular file whose first read fails with an I/O error.
+    SrcFileReader reader;
+    if (!reader.open(QStringLiteral("/proc/self/mem")))
+        GTEST_SKIP() << "/proc/self/mem cannot be opened here";
+    EXPECT_TRUE(reader.atEnd());
+    EXPECT_EQ(reader.readLine(), QString());
+}
+
+} // namespace
+} // namespace tavrin

@@ -1,0 +1,435 @@
+// The display tick driven by hand: what each tick draws, scrolls and copies
+// for the typed text, the clock and the file list, in step and smooth mode.
+#include "SequencerHarness.h"
+
+#include "SourceFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tavrin::test {
+namespace {
+
+QString dataFile(const char *name)
+{
+    return QStringLiteral(TAVRIN_TEST_DATA "/sequencer/") + QString::fromLatin1(name);
+}
+
+QString writeFile(const QTemporaryDir &dir, const char *name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    f.write(bytes);
+    return path;
+}
+
+QStringList repeated(const QString &s, int n)
+{
+    QStringList l;
+    for (int i = 0; i < n; ++i)
+        l << s;
+    return l;
+}
+
+// The picture moved up by one pixel: rows 1 to H - 2 of `before` are rows 0
+// to H - 3 of `after`.
+bool scrolledOnePixel(const QImage &before, const QImage &after)
+{
+    const int w = before.width();
+    const int h = before.height();
+    return before.copy(0, 1, w, h - 2) == after.copy(0, 0, w, h - 2);
+}
+
+TEST(TextSequencerTest, TimerIsStoppedForTheWholeTickAndMessagesComeFirst)
+{
+    SequencerHarness h;
+    h.seq.Lines = {QStringLiteral("a"), QStringLiteral("b")};
+    std::vector<size_t> copiesAfterTick;
+    for (int i = 0; i < 3; ++i) {
+        h.tick();
+        copiesAfterTick.push_back(h.window.copies.size());
+    }
+    EXPECT_EQ(h.timer.switches, (std::vector<bool>{false, true, false, true, false, true}));
+    EXPECT_EQ(h.pump.calls, 3);
+    EXPECT_EQ(h.pump.callsWithTimerRunning, 0);
+    // Nothing of a tick is drawn before its messages are handled.
+    EXPECT_EQ(h.pump.copiesBefore, (std::vector<size_t>{0, copiesAfterTick[0], copiesAfterTick[1]}));
+
+    // A close handled inside the tick stops the timer; the tick still draws
+    // and starts the timer again at its end.
+    h.pump.onMessages = [&] { h.timer.setEnabled(false); };
+    const TickResult r = h.tick();
+    EXPECT_FALSE(r.copies.empty());
+    EXPECT_TRUE(h.timer.enabled());
+}
+
+TEST(TextSequencerTest, EffectiveIntervalKeepsTheTimerFromSpinning)
+{
+    const struct {
+        int interval;
+        int effective;
+    } cases[] = {{-5, 10}, {0, 10}, {1, 1}, {10, 10}, {1000, 1000}, {10000, 10000}};
+    for (const auto &c : cases)
+        EXPECT_EQ(EffectiveInterval(c.interval), c.effective) << c.interval;
+}
+
+struct FirstLineCase {
+    const char *name;
+    bool smooth;
+    bool fileList;
+};
+
+class FirstLineTest : public ::testing::TestWithParam<FirstLineCase> {};
+
+// Step mode: tick 1 (2 with a file list, whose first fetch tick opens the
+// file). Smooth mode: NumStep - 1 scroll ticks first, so tick NumStep
+// (NumStep + 1).
+TEST_P(FirstLineTest, ComesAtTheExpectedTickOnTheBottomRow)
+{
+    const FirstLineCase &c = GetParam();
+    QTemporaryDir dir;
+    SequencerHarness h(20, 400, c.smooth);
+    const QString first = QStringLiteral("first line");
+    h.seq.sourcetype = c.fileList ? 0 : 1;
+    h.seq.Lines = {c.fileList ? writeFile(dir, "f.txt", "first line\r\nsecond\r\n") : first};
+
+    const int expectedTick = (c.smooth ? h.pitch() : 1) + (c.fileList ? 1 : 0);
+    const QImage blankRow = h.rowShowing(QString());
+    for (int t = 1; t < expectedTick; ++t) {
+        SCOPED_TRACE(t);
+        const TickResult r = h.tick();
+        if (c.smooth)
+            EXPECT_FALSE(r.copies.empty() && !(c.fileList && t == h.pitch()));
+        for (const QImage &img : r.copies)
+            EXPECT_EQ(h.rowOf(img, h.rows() - 1), blankRow);
+    }
+    const TickResult r = h.tick();
+    EXPECT_EQ(h.seq.LineCount, 20);
+    ASSERT_FALSE(r.copies.empty());
+    EXPECT_EQ(h.textOnRow(r.copies.back(), h.rows() - 1, {first}), first);
+    // Everything above the new line is still empty.
+    for (int row = 0; row < h.rows() - 1; ++row)
+        EXPECT_EQ(h.rowOf(r.copies.back(), row), blankRow) << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FirstLineTest,
+                         ::testing::Values(FirstLineCase{"StepTyped", false, false},
+                                           FirstLineCase{"StepFileList", false, true},
+                                           FirstLineCase{"SmoothTyped", true, false},
+                                           FirstLineCase{"SmoothFileList", true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class ModeTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ModeTest, ThreeTypedLinesThenOneMoreBlankRowThanTheWindowHolds)
+{
+    SequencerHarness h(20, 400, GetParam());
+    const QStringList lines = {QStringLiteral("line 1"), QStringLiteral("line 2"),
+                               QStringLiteral("line 3")};
+    h.seq.Lines = lines;
+    const QStringList expected = lines + repeated(QString(), 21) + QStringList{lines[0]};
+    EXPECT_EQ(h.fetches(expected.size(), lines + QStringList{QString()}), expected);
+}
+
+TEST_P(ModeTest, EarlierLinesMoveUpOneRowPerLine)
+{
+    const bool smooth = GetParam();
+    SequencerHarness h(20, 400, smooth);
+    h.seq.Lines = {QStringLiteral("line 1"), QStringLiteral("line 2")};
+    h.fetches(2, {});
+    const QImage &shown = h.window.copies.back();
+    EXPECT_EQ(h.rowOf(shown, h.rows() - 1), h.rowShowing(QStringLiteral("line 2")));
+    const QImage line1 = h.rowShowing(QStringLiteral("line 1"));
+    if (!smooth) {
+        EXPECT_EQ(h.rowOf(shown, h.rows() - 2), line1);
+    } else {
+        // NumStep - 1 one-pixel scrolls between two lines: the new row's cell
+        // covers the bottom pixel row of the line above it.
+        const int w = shown.width();
+        const int p = h.pitch();
+        EXPECT_EQ(shown.copy(0, (h.rows() - 2) * p + 1, w, p - 1), line1.copy(0, 0, w, p - 1));
+        // Every scroll tick moves the picture one pixel and copies it once.
+        QImage before = shown;
+        for (int i = 1; i < h.pitch(); ++i) {
+            const TickResult r = h.tick();
+            ASSERT_EQ(r.copies.size(), 1u);
+            EXPECT_TRUE(scrolledOnePixel(before, r.copies[0])) << i;
+            before = r.copies[0];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StepAndSmooth, ModeTest, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "Smooth" : "Step"; });
+
+struct MacroLineCase {
+    const char *line;
+    const char *shown;
+    int beeps;
+};
+
+class MacroLineTest : public ::testing::TestWithParam<MacroLineCase> {};
+
+TEST_P(MacroLineTest, ShowsTheExpansionAndBeepsOnce)
+{
+    const MacroLineCase &c = GetParam();
+    SequencerHarness h;
+    const QString shown = QString::fromUtf8(c.shown);
+    h.seq.Lines = {QString::fromUtf8(c.line), QStringLiteral("next")};
+    TickResult r = h.tick();
+    EXPECT_EQ(r.beeps, c.beeps);
+    EXPECT_EQ(h.textOnRow(r.copies.back(), h.rows() - 1, {shown}), shown);
+    EXPECT_FALSE(h.seq.BeepRequest);
+    r = h.tick();
+    EXPECT_EQ(r.beeps, 0);
+    EXPECT_EQ(h.textOnRow(r.copies.back(), h.rows() - 1, {QStringLiteral("next")}),
+              QStringLiteral("next"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, MacroLineTest,
+                         ::testing::Values(MacroLineCase{"", "", 0}, MacroLineCase{"$b", "", 1},
+                                           MacroLineCase{"$d $t$b", "2024/03/05 13:04:05", 1},
+                                           MacroLineCase{"$$bb", "$b", 1},
+                                           MacroLineCase{"$b$b$b", "", 1}));
+
+class WideLineTest : public ::testing::TestWithParam<bool> {};
+
+// The rest of a line wider than the window goes on the next rows before the
+// next line, as it is: "$$bb" became "$b" at the fetch and stays "$b".
+TEST_P(WideLineTest, RestIsDrawnWithoutASecondExpansionOrBeep)
+{
+    const bool fileList = GetParam();
+    QTemporaryDir dir;
+    SequencerHarness h(20, 200);
+    const QString wide = QString(40, u'W') + QStringLiteral("$$bb");
+    if (fileList) {
+        h.seq.sourcetype = 0;
+        h.seq.Lines = {writeFile(dir, "wide.txt", wide.toUtf8() + "\r\nnext\r\n")};
+        h.tick(); // opens the file
+    } else {
+        h.seq.Lines = {wide, QStringLiteral("next")};
+    }
+    TickResult r = h.tick();
+    EXPECT_EQ(r.beeps, 1);
+    const QString rest = CurLine;
+    ASSERT_FALSE(rest.isEmpty());
+    ASSERT_TRUE(rest.endsWith(QStringLiteral("W$b"))) << rest.toStdString();
+    const int phase = h.seq.Phase;
+
+    r = h.tick();
+    EXPECT_EQ(r.beeps, 0);
+    EXPECT_EQ(h.textOnRow(r.copies.back(), h.rows() - 1, {rest}), rest);
+    EXPECT_TRUE(CurLine.isEmpty());
+    EXPECT_EQ(h.seq.Phase, phase);
+
+    r = h.tick();
+    EXPECT_EQ(h.textOnRow(r.copies.back(), h.rows() - 1, {QStringLiteral("next")}),
+              QStringLiteral("next"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, WideLineTest, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "FileList" : "Typed"; });
+
+TEST(TextSequencerTest, SourceLinesAreCutAt4096TextUnits)
+{
+    SequencerHarness h(20, 200);
+    h.seq.Lines = {QString(4090, u'x') + QStringLiteral("ABCDEFGHIJ")};
+    h.tick();
+    EXPECT_TRUE(CurLine.endsWith(QStringLiteral("xABCDEF"))) << CurLine.right(12).toStdString();
+}
+
+struct ClockCase {
+    const char *name;
+    int rows;
+    int width;
+    QDateTime now;
+    const char *row;
+    int period; // fetch ticks from one clock row to the next
+};
+
+class ClockTest : public ::testing::TestWithParam<ClockCase> {};
+
+TEST_P(ClockTest, ShowsTheClockRowEveryLineCountMinusTwoRows)
+{
+    const ClockCase &c = GetParam();
+    SequencerHarness h(c.rows, c.width);
+    h.clock.time = c.now;
+    const QString clockRow = QString::fromUtf8(c.row);
+    // A clock row cut at the right edge is not continued: blank rows follow.
+    const QStringList expected = QStringList{clockRow} + repeated(QString(), c.period - 1) +
+                                 QStringList{clockRow} + repeated(QString(), c.period - 1);
+    EXPECT_EQ(h.fetches(expected.size(), {clockRow, QString()}), expected);
+}
+
+const QDate march5(2024, 3, 5);
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ClockTest,
+    ::testing::Values(
+        ClockCase{"TwentyRows", 20, 400, QDateTime(march5, QTime(13, 4, 5)), "2024/03/05 13:04:05", 18},
+        ClockCase{"Midnight", 20, 400, QDateTime(march5, QTime(0, 0)), "2024/03/05", 18},
+        ClockCase{"ThreeRows", 3, 400, QDateTime(march5, QTime(13, 4, 5)), "2024/03/05 13:04:05", 1},
+        ClockCase{"TooNarrow", 6, 80, QDateTime(march5, QTime(13, 4, 5)), "2024/03/05 13:04:05", 4}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TextSequencerTest, ClockRowTakesTheTimeOfItsTick)
+{
+    SequencerHarness h(3);
+    h.pump.onMessages = [&] { h.clock.time = h.clock.time.addSecs(1); };
+    const QStringList rows = {QStringLiteral("2024/03/05 13:04:06"),
+                              QStringLiteral("2024/03/05 13:04:07")};
+    EXPECT_EQ(h.fetches(2, rows), rows);
+}
+
+struct FileListCase {
+    const char *name;
+    QStringList files;
+    QStringList shown; // per fetch tick; "-" for a tick that copies nothing
+};
+
+class FileListTest : public ::testing::TestWithParam<FileListCase> {};
+
+// With four rows, five blank periods follow each file. The first tick opens
+// the first file and copies only the cleared screen.
+TEST_P(FileListTest, ReadsEachFileThenItsBlankRun)
+{
+    const FileListCase &c = GetParam();
+    SequencerHarness h(4);
+    h.seq.sourcetype = 0;
+    for (const QString &f : c.files)
+        h.seq.Lines << dataFile(f.toLatin1().constData());
+    QStringList candidates = c.shown;
+    candidates.removeAll(QStringLiteral("-"));
+    EXPECT_EQ(h.fetches(c.shown.size(), candidates), c.shown);
+}
+
+QStringList blanks5() { return repeated(QString(), 5); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileListTest,
+    ::testing::Values(
+        // Open, two lines, the end, the blank run, open again, from the start.
+        FileListCase{"OneFileLoops",
+                     {"two.txt"},
+                     QStringList{"", "line x", "line y", "-"} + blanks5() +
+                         QStringList{"-", "line x", "line y"}},
+        FileListCase{"EmptyFile",
+                     {"empty.txt", "two.txt"},
+                     QStringList{"", "-"} + blanks5() + QStringList{"-", "line x", "line y", "-"} +
+                         blanks5() + QStringList{"-", "-"}},
+        FileListCase{"ShiftJis",
+                     {"sjis.txt"},
+                     QStringList{"", QString::fromUtf8("日本語のテキスト"),
+                                 QString::fromUtf8("二行目です"), "-", ""}},
+        FileListCase{"Utf8",
+                     {"utf8.txt"},
+                     QStringList{"", QString::fromUtf8("UTF-8 の行"), QString::fromUtf8("二行目"),
+                                 "-", ""}},
+        FileListCase{"CtrlZ", {"ctrlz.txt"}, QStringList{"", "first", "second", "-", ""}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TextSequencerTest, FileListStates)
+{
+    SequencerHarness h(4);
+    h.seq.sourcetype = 0;
+    h.seq.Lines = {dataFile("two.txt"), dataFile("empty.txt")};
+    const struct {
+        int phase;
+        int endOfFile;
+        bool open;
+    } afterTick[] = {{1, 1, true},  {1, 1, true},  {1, 1, true},  {1, -5, false},
+                     {1, -4, false}, {1, -3, false}, {1, -2, false}, {1, -1, false},
+                     {1, 0, false}, {0, 1, true}};
+    for (size_t i = 0; i < std::size(afterTick); ++i) {
+        SCOPED_TRACE(i + 1);
+        h.tick();
+        EXPECT_EQ(h.seq.Phase, afterTick[i].phase);
+        EXPECT_EQ(h.seq.EndOfFile, afterTick[i].endOfFile);
+        EXPECT_EQ(SrcFile != nullptr, afterTick[i].open);
+    }
+}
+
+class MissingFileTest : public ::testing::TestWithParam<bool> {};
+
+// An entry that cannot be opened is tried at every fetch tick; meanwhile the
+// picture stands still in step mode and scrolls on in smooth mode.
+TEST_P(MissingFileTest, IsTriedAgainAtEveryFetchTick)
+{
+    const bool smooth = GetParam();
+    QTemporaryDir dir;
+    SequencerHarness h(20, 400, smooth);
+    h.seq.sourcetype = 0;
+    const QString missing = dir.filePath(QStringLiteral("later.txt"));
+    h.seq.Lines = {missing, dataFile("two.txt")};
+    h.tick();
+    const int ticks = smooth ? 3 * h.pitch() : 5;
+    for (int t = 0; t < ticks; ++t) {
+        SCOPED_TRACE(t);
+        const QImage before = h.renderer.Crt1.image().copy();
+        const TickResult r = h.tick();
+        if (smooth) {
+            ASSERT_EQ(r.copies.size(), h.seq.SumStep == 0 ? 0u : 1u);
+            if (!r.copies.empty())
+                EXPECT_TRUE(scrolledOnePixel(before, r.copies[0]));
+        } else {
+            EXPECT_TRUE(r.copies.empty());
+            EXPECT_EQ(h.renderer.Crt1.image(), before);
+        }
+        EXPECT_EQ(h.seq.Phase, 0);
+        EXPECT_EQ(h.seq.EndOfFile, 0);
+        EXPECT_EQ(SrcFile, nullptr);
+        EXPECT_TRUE(h.timer.enabled());
+    }
+    writeFile(dir, "later.txt", "now here\n");
+    const QStringList shown = h.fetches(2, {QStringLiteral("now here")});
+    EXPECT_EQ(shown, (QStringList{"-", "now here"}));
+    EXPECT_EQ(h.seq.Phase, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(StepAndSmooth, MissingFileTest, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "Smooth" : "Step"; });
+
+TEST(TextSequencerTest, OnlyAWidthChangeResizesTheBitmap)
+{
+    SequencerHarness h(20, 400);
+    h.seq.Lines = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    h.tick();
+    const QSize first = h.seq.windowSize();
+
+    h.seq.setWindowSize(QSize(first.width(), first.height() / 2));
+    h.tick();
+    EXPECT_EQ(h.renderer.Crt1.Height(), first.height());
+    EXPECT_EQ(h.seq.LineCount, 20);
+
+    h.seq.setWindowSize(QSize(300, 10 * h.pitch() + 3));
+    const TickResult r = h.tick();
+    EXPECT_EQ(h.renderer.Crt1.Width(), 300);
+    EXPECT_EQ(h.renderer.Crt1.Height(), 10 * h.pitch() + 3);
+    EXPECT_EQ(h.seq.LineCount, 10);
+    // Cleared, and the next line ("c": Phase was kept) on the new bottom row.
+    const QImage &shown = r.copies.back();
+    EXPECT_EQ(h.rowOf(shown, 9), h.rowShowing(QStringLiteral("c")));
+    EXPECT_EQ(h.rowOf(shown, 8), h.rowShowing(QString()));
+}
+
+TEST(TextSequencerTest, RowPitchBelowOnePixelStillRuns)
+{
+    for (bool smooth : {false, true}) {
+        SequencerHarness h(4, 100, smooth);
+        h.renderer._Step = -1000;
+        h.seq.Lines = {QStringLiteral("a")};
+        for (int i = 0; i < 5; ++i)
+            h.tick();
+        EXPECT_EQ(h.renderer.NumStep, 1);
+        EXPECT_EQ(h.seq.LineCount, h.renderer.Crt1.Height());
+        EXPECT_TRUE(h.timer.enabled());
+    }
+}
+
+} // namespace
+} // namespace tavrin::test
