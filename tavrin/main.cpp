@@ -3,6 +3,7 @@
 // works without a display.
 #include "OsServices.h"
 #include "RunModes.h"
+#include "SaverApp.h"
 #include "ScrnSaveSetupDlg.h"
 
 #include <QApplication>
@@ -63,7 +64,7 @@ int main(int argc, char **argv) {
     };
     runners.saver = [] {
         ensureApplication();
-        std::fprintf(stderr, "tavrin: the saver window is not built yet\n");
+        tavrin::RunSaverWindow();
     };
 
     tavrin::RunEntry(args, tavrin::os(), runners);

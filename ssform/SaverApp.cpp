@@ -1,0 +1,114 @@
+// The saver's run: the main window, the event loop and the ways it ends.
+//
+// Screen-saver hosts end a saver with SIGTERM. The handler only writes a byte
+// to a pipe; the event loop reads it and leaves, so the window and its media
+// player are destroyed in order and the audio device is closed properly. The
+// handler also arms alarm(2): should the loop not get there, SIGALRM's
+// default action ends the process all the same.
+#include "SaverApp.h"
+
+#include "Fonts.h"
+#include "ParentWnd.h"
+#include "ScreenSaverForm.h"
+#include "X11Embed.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tavrin {
+
+namespace {
+
+constexpr unsigned TerminateDeadlineSeconds = 2;
+
+int g_termPipe[2] = {-1, -1};
+
+extern "C" void onTerminate(int) {
+    alarm(TerminateDeadlineSeconds);
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(g_termPipe[1], &byte, 1);
+}
+
+// Turns SIGTERM into a quit of the event loop while it lives.
+class TerminationWatch {
+public:
+    TerminationWatch() {
+        if (pipe2(g_termPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        notifier_ = std::make_unique<QSocketNotifier>(g_termPipe[0], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [] {
+            char byte;
+            while (read(g_termPipe[0], &byte, 1) > 0) {
+            }
+            QCoreApplication::exit(0);
+        });
+        struct sigaction sa {};
+        sa.sa_handler = onTerminate;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &sa, &previous_);
+        installed_ = true;
+    }
+    ~TerminationWatch() {
+        if (installed_)
+            sigaction(SIGTERM, &previous_, nullptr);
+        notifier_.reset();
+        for (int &fd : g_termPipe)
+            if (fd >= 0) {
+                close(fd);
+                fd = -1;
+            }
+    }
+    // True when SIGTERM came before the loop could run.
+    static bool pending() {
+        char byte;
+        return g_termPipe[0] >= 0 && read(g_termPipe[0], &byte, 1) > 0;
+    }
+
+private:
+    std::unique_ptr<QSocketNotifier> notifier_;
+    struct sigaction previous_ {};
+    bool installed_ = false;
+};
+
+} // namespace
+
+void RunSaverWindow() {
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app)
+        return;
+    QApplication::setQuitOnLastWindowClosed(false);
+    InstallFontSubstitutions();
+    TerminationWatch termination;
+
+    if (ParentWnd != 0) {
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Veltora"));
+        if (onX11() && !X11WindowSize(quint32(ParentWnd))) {
+            std::fprintf(stderr, "tavrin: window %u does not exist\n", unsigned(quint32(ParentWnd)));
+            return;
+        }
+    }
+
+    TScreenSaverForm form;
+    if (form.isClosed() || TerminationWatch::pending())
+        return;
+    QObject::connect(&form, &TScreenSaverForm::closed, app, &QCoreApplication::quit);
+
+    std::unique_ptr<X11DestroyWatch> parentGone;
+    if (ParentWnd != 0 && onX11())
+        parentGone = std::make_unique<X11DestroyWatch>(quint32(form.winId()), [&form] {
+            form.Timer2().setEnabled(false);
+            form.Timer1().setEnabled(false);
+            QCoreApplication::exit(0);
+        });
+
+    form.show();
+    QApplication::exec();
+}
+
+} // namespace tavrin

@@ -1,0 +1,268 @@
+// The saver window.
+#include "ScreenSaverForm.h"
+
+#include "Colors.h"
+#include "Fonts.h"
+#include "ParentWnd.h"
+#include "X11Embed.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+namespace tavrin {
+
+namespace {
+
+constexpr int Timer1DefaultInterval = 500;
+constexpr int GrabRetryMs = 50;
+constexpr int GrabTries = 40;
+
+SaverFormDeps withDefaults(SaverFormDeps d) {
+    if (!d.makeTimer)
+        d.makeTimer = makeQtTimer;
+    if (!d.makePlayer)
+        d.makePlayer = makeMediaPlayer;
+    if (!d.showError)
+        d.showError = [](const QString &message) {
+            QMessageBox::critical(nullptr, QGuiApplication::applicationDisplayName(), message);
+        };
+    if (!d.parentSize)
+        d.parentSize = [](qint32 window) { return X11WindowSize(quint32(window)); };
+    if (!d.screenSize)
+        d.screenSize = [] {
+            const QScreen *s = QGuiApplication::primaryScreen();
+            return s ? s->geometry().size() : QSize(640, 480);
+        };
+    if (!d.paths)
+        d.paths = SettingsPaths::current();
+    return d;
+}
+
+} // namespace
+
+TScreenSaverForm::TScreenSaverForm(SaverFormDeps deps, QWidget *parent)
+    : QWidget(parent), deps_(withDefaults(std::move(deps))), os_(deps_.os ? *deps_.os : os()) {
+    setObjectName(QStringLiteral("ScreenSaverForm"));
+    setWindowTitle(QStringLiteral("ScreenSaverForm"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    renderer_.target = this;
+
+    timer1_ = deps_.makeTimer(Timer1DefaultInterval);
+    timer1_->setEnabled(false);
+    timer2_ = deps_.makeTimer(SoundPlaylist::Timer2Interval);
+    timer2_->setEnabled(false);
+    player_ = deps_.makePlayer();
+    playlist_ = std::make_unique<SoundPlaylist>(*player_, *timer2_);
+    playlist_->onStartError = deps_.showError;
+
+    CreateParams();
+    FormCreate();
+}
+
+TScreenSaverForm::~TScreenSaverForm() {
+    // The player goes first: destroying it closes its device.
+    playlist_.reset();
+    player_.reset();
+}
+
+bool TScreenSaverForm::preview() const { return ParentWnd != 0; }
+
+void TScreenSaverForm::CreateParams() {
+    if (preview()) {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setEnabled(false);
+        setWindowTitle(QStringLiteral("Veltora"));
+        if (onX11()) {
+            foreignParent_ = QWindow::fromWinId(WId(quint32(ParentWnd)));
+            setAttribute(Qt::WA_NativeWindow);
+            winId();
+            windowHandle()->setParent(foreignParent_);
+        }
+    } else {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                       Qt::X11BypassWindowManagerHint);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+}
+
+void TScreenSaverForm::FormCreate() {
+    mouse.clear();
+    move(0, 0);
+    if (!preview()) {
+        resize(deps_.screenSize());
+        os_.showCursor(false);
+        setCursor(Qt::BlankCursor);
+        qint32 id = PlatformNotQueried;
+        if (!os_.queryVersion(id)) {
+            Close();
+            return;
+        }
+        PlatformId = id;
+        if (PlatformId == PlatformWin9x)
+            os_.setScreenSaverRunning(true);
+    } else {
+        resize(deps_.parentSize(ParentWnd).value_or(QSize(0, 0)));
+    }
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+
+    TCanvas &canvas = renderer_.Crt1.Canvas();
+    canvas.SetBrushColor(clBlack);
+    SaverSettings s = ReadSaverSettings(*deps_.paths, defaultCanvasFont());
+    fSound = s.fSound;
+    sourcetype = s.sourcetype;
+    MemoText = s.sourceLines;
+    canvas.SetFont(s.font);
+    renderer_._Tab = s.Tab;
+    renderer_._Step = s.Step;
+    canvas.SetBrushColor(s.BackColor);
+    timer1_->setInterval(s.Interval);
+    fsmooth = s.fsmooth;
+    for (const SettingsError &e : s.errors)
+        deps_.showError(e.message());
+
+    Phase = 0;
+    EndOfFile = 0;
+    PruneFileList(sourcetype, MemoText);
+    SumStep = 0;
+    timer1_->setEnabled(true);
+    if (fSound) {
+        playlist_->fSound = true;
+        playlist_->LBoxSound = s.soundList;
+        playlist_->Start();
+    }
+}
+
+void TScreenSaverForm::FormShow() {
+    // The framework's hidden owner window does not exist here: nothing to hide.
+}
+
+void TScreenSaverForm::FormKeyDown(int) {
+    if (!preview())
+        Close();
+}
+
+void TScreenSaverForm::FormMouseDown() {
+    if (!preview())
+        Close();
+}
+
+void TScreenSaverForm::FormMouseMove(qint32 x, qint32 y) {
+    if (!preview() && mouse.movedAway(x, y))
+        Close();
+}
+
+bool TScreenSaverForm::FormCloseQuery() {
+    return tavrin::FormCloseQuery(os_, ParentWnd, PlatformId, quintptr(winId()), mouse);
+}
+
+void TScreenSaverForm::FormClose() {
+    timer2_->setEnabled(false);
+    timer1_->setEnabled(false);
+    if (PlatformId == PlatformWin9x)
+        os_.setScreenSaverRunning(false);
+    os_.showCursor(true);
+}
+
+void TScreenSaverForm::Close() {
+    if (closed_ || closing_)
+        return;
+    closing_ = true;
+    const bool canClose = FormCloseQuery();
+    if (canClose) {
+        FormClose();
+        closed_ = true;
+        releaseKeyboard();
+        releaseMouse();
+        hide();
+    }
+    closing_ = false;
+    if (canClose)
+        emit closed();
+}
+
+void TScreenSaverForm::bitBlt(const QImage &source, int width, int height) {
+    shown_ = &source;
+    shownSize_ = QSize(width, height);
+    if (isVisible())
+        repaint(0, 0, width, height);
+}
+
+bool TScreenSaverForm::event(QEvent *e) {
+    if (e->type() == QEvent::KeyPress) {
+        FormKeyDown(static_cast<QKeyEvent *>(e)->key());
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TScreenSaverForm::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    const QColor window = colorFromWin(clBackground);
+    if (!shown_ || shown_->isNull()) {
+        p.fillRect(rect(), window);
+        return;
+    }
+    const QRect copied = QRect(QPoint(0, 0), shownSize_) & shown_->rect();
+    p.drawImage(copied.topLeft(), *shown_, copied);
+    const QRegion rest = QRegion(rect()) - copied;
+    for (const QRect &r : rest)
+        p.fillRect(r, window);
+}
+
+void TScreenSaverForm::showEvent(QShowEvent *e) {
+    QWidget::showEvent(e);
+    if (e->spontaneous())
+        return;
+    FormShow();
+    if (preview() || closed_)
+        return;
+    // The system reports the pointer's place when a window appears under it;
+    // that first position is the mouse reference.
+    CursorPoint pt;
+    if (os_.getCursorPos(pt)) {
+        const QPoint local = mapFromGlobal(QPoint(pt.x, pt.y));
+        FormMouseMove(local.x(), local.y());
+    }
+    if (deps_.grabInput)
+        grabInput();
+}
+
+void TScreenSaverForm::grabInput() {
+    if (closed_ || !isVisible() || !windowHandle())
+        return;
+    grabKeyboard();
+    grabMouse();
+    const bool keyboard = windowHandle()->setKeyboardGrabEnabled(true);
+    const bool pointer = windowHandle()->setMouseGrabEnabled(true);
+    if ((!keyboard || !pointer) && ++grabTries_ < GrabTries)
+        QTimer::singleShot(GrabRetryMs, this, [this] { grabInput(); });
+}
+
+void TScreenSaverForm::closeEvent(QCloseEvent *e) {
+    // A close asked for from outside (the window system) takes the same road.
+    if (!closed_)
+        Close();
+    if (closed_)
+        e->accept();
+    else
+        e->ignore();
+}
+
+void TScreenSaverForm::mousePressEvent(QMouseEvent *) { FormMouseDown(); }
+
+void TScreenSaverForm::mouseMoveEvent(QMouseEvent *e) {
+    const QPoint p = e->position().toPoint();
+    FormMouseMove(p.x(), p.y());
+}
+
+} // namespace tavrin

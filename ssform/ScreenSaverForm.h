@@ -1,0 +1,119 @@
+// TScreenSaverForm: the saver window, full screen or as a preview inside a
+// foreign X11 window. A thin shell over the display engine: it reads the
+// settings once when it is created, starts the display timer and the music,
+// turns any key, button or movement into a close in full screen, and shows
+// the copies of the offscreen bitmap.
+#pragma once
+
+#include "BlitTarget.h"
+#include "LineRenderer.h"
+#include "MediaPlayer.h"
+#include "OsServices.h"
+#include "Paths.h"
+#include "SaverExits.h"
+#include "SaverSettings.h"
+#include "SoundPlaylist.h"
+#include "Timer.h"
+
+#include <QImage>
+#include <QSize>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWindow;
+
+namespace tavrin {
+
+// What the window needs from outside; tests replace any of it.
+struct SaverFormDeps {
+    OsServices *os = nullptr; // nullptr: the current os()
+    std::optional<SettingsPaths> paths; // default: beside the executable
+    std::function<std::unique_ptr<Timer>(int interval)> makeTimer;
+    std::function<std::unique_ptr<MediaPlayer>()> makePlayer;
+    // Shows an error that happened while the window was created.
+    std::function<void(const QString &message)> showError;
+    // The size of the preview's parent window; nullopt when there is none.
+    std::function<std::optional<QSize>(qint32 window)> parentSize;
+    // The screen the full-screen window covers.
+    std::function<QSize()> screenSize;
+    // Ask Qt for the keyboard and pointer grabs when shown (full screen).
+    bool grabInput = true;
+};
+
+class TScreenSaverForm : public QWidget, public BlitTarget {
+    Q_OBJECT
+public:
+    explicit TScreenSaverForm(SaverFormDeps deps = {}, QWidget *parent = nullptr);
+    ~TScreenSaverForm() override;
+
+    // The framework's Close: asks FormCloseQuery, and when it allows, runs
+    // FormClose, hides the window and reports closed().
+    void Close();
+    bool isClosed() const { return closed_; }
+
+    // Event handlers, public so that tests can call them.
+    void FormShow();
+    void FormKeyDown(int key);
+    void FormMouseDown();
+    void FormMouseMove(qint32 x, qint32 y);
+    bool FormCloseQuery();
+    void FormClose();
+
+    // BlitTarget: shows the top-left width x height pixels of `source`.
+    void bitBlt(const QImage &source, int width, int height) override;
+
+    // The state that creation sets up.
+    MouseReference mouse;
+    qint32 PlatformId = PlatformNotQueried;
+    qint32 sourcetype = 1;
+    qint32 Phase = 0;
+    qint32 EndOfFile = 0;
+    qint32 SumStep = 0;
+    bool fsmooth = false;
+    bool fSound = false;
+    QStringList MemoText;
+
+    LineRenderer &renderer() { return renderer_; }
+    Timer &Timer1() { return *timer1_; }
+    Timer &Timer2() { return *timer2_; }
+    MediaPlayer &MPSound() { return *player_; }
+    SoundPlaylist &playlist() { return *playlist_; }
+
+signals:
+    void closed();
+
+protected:
+    bool event(QEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+
+private:
+    // CreateParams: the window's kind, chosen by ParentWnd.
+    void CreateParams();
+    void FormCreate();
+    void grabInput();
+    bool preview() const;
+
+    SaverFormDeps deps_;
+    OsServices &os_;
+    LineRenderer renderer_;
+    std::unique_ptr<tavrin::Timer> timer1_;
+    std::unique_ptr<tavrin::Timer> timer2_;
+    std::unique_ptr<MediaPlayer> player_;
+    std::unique_ptr<SoundPlaylist> playlist_;
+    QWindow *foreignParent_ = nullptr;
+
+    const QImage *shown_ = nullptr; // the bitmap last copied, and how much of it
+    QSize shownSize_;
+    bool closing_ = false;
+    bool closed_ = false;
+    int grabTries_ = 0;
+};
+
+} // namespace tavrin
