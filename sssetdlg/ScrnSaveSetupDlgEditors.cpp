@@ -1,30 +1,348 @@
 // The editors of the settings dialog: text source, font and background,
 // the numeric fields, the sound list with its test player, and Help.
+// None of them writes a file; OK saves what they leave in the controls.
 #include "ScrnSaveSetupDlg.h"
+
+#include "Colors.h"
+#include "EditorRules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cmath>
 
 namespace tavrin {
 
-void TScrnSaveSetupDlg::RBtnFileClick() {}
-void TScrnSaveSetupDlg::RBtnTextClick() {}
-void TScrnSaveSetupDlg::BtnFSelClick() {}
-void TScrnSaveSetupDlg::BtnFDelClick() {}
-void TScrnSaveSetupDlg::BtnFontClick() {}
-void TScrnSaveSetupDlg::BtnBackColorClick() {}
-void TScrnSaveSetupDlg::ScrollBar1Change() {}
-void TScrnSaveSetupDlg::EdtIntTimeEnter() {}
-void TScrnSaveSetupDlg::EdtIntTimeExit() {}
-void TScrnSaveSetupDlg::EdtIntTimeKeyPress(QChar &) {}
-void TScrnSaveSetupDlg::EdtTabEnter() {}
-void TScrnSaveSetupDlg::EdtTabExit() {}
-void TScrnSaveSetupDlg::EdtTabKeyPress(QChar &) {}
-void TScrnSaveSetupDlg::EdtStepEnter() {}
-void TScrnSaveSetupDlg::EdtStepExit() {}
-void TScrnSaveSetupDlg::EdtStepKeyPress(QChar &) {}
-void TScrnSaveSetupDlg::BtnAddClick() {}
-void TScrnSaveSetupDlg::BtnDelClick() {}
-void TScrnSaveSetupDlg::BtnPlayClick() {}
-void TScrnSaveSetupDlg::BtnStopClick() {}
-void TScrnSaveSetupDlg::MPSoundNotify() {}
-void TScrnSaveSetupDlg::BtnHelpClick() {}
+namespace {
+
+const QString TextSourceCaption = QStringLiteral("テキスト");
+const QString FileSourceCaption = QStringLiteral("ファイル");
+const QString NoFileMessage = QStringLiteral("No File.");
+const QString HelpFailedMessage = QStringLiteral("エラー：繰り返し発生する場合作者へご連絡下さい");
+const QString HelpResource = QStringLiteral(":/help/tavrin000.htm");
+
+// The one file-open box serves both lists and keeps the folder and the
+// position of the filter last chosen in it, whichever list it was used for.
+// It lives as the dialog's child `OpenDialog1`, created on first use.
+class OpenDialogState : public QObject {
+public:
+    explicit OpenDialogState(QObject *parent) : QObject(parent)
+    {
+        setObjectName(QStringLiteral("OpenDialog1"));
+    }
+
+    std::optional<QString> execute(DialogServices &dialogs, QWidget *parent,
+                                   const QStringList &filters)
+    {
+        OpenFileRequest request;
+        request.filters = filters;
+        request.selectedFilter = filters.value(qMin(filterIndex, int(filters.size()) - 1));
+        request.directory = directory;
+        auto chosen = dialogs.openFile(parent, request);
+        if (!request.directory.isEmpty())
+            directory = request.directory;
+        if (const qsizetype i = filters.indexOf(request.selectedFilter); i >= 0)
+            filterIndex = int(i);
+        if (chosen) {
+            directory = QFileInfo(*chosen).absolutePath();
+            return QFileInfo(*chosen).absoluteFilePath();
+        }
+        return std::nullopt;
+    }
+
+private:
+    QString directory;
+    int filterIndex = 0;
+};
+
+const QStringList TextFileFilters{QStringLiteral("Text files (*.txt)"),
+                                  QStringLiteral("All files (*.*)")};
+const QStringList SoundFileFilters{QStringLiteral("Midi files (*.mid)"),
+                                   QStringLiteral("Wave files (*.wav)")};
+
+OpenDialogState &openDialog(QObject *dialog)
+{
+    if (auto *state = dialog->findChild<OpenDialogState *>(QStringLiteral("OpenDialog1"),
+                                                           Qt::FindDirectChildrenOnly))
+        return *state;
+    return *new OpenDialogState(dialog);
+}
+
+// The selected entry of a single-selection list; -1 when none is.
+int selectedRow(const QListWidget *list)
+{
+    const QList<QListWidgetItem *> items = list->selectedItems();
+    return items.isEmpty() ? -1 : list->row(items.first());
+}
+
+void deleteSelected(QListWidget *list)
+{
+    const int row = selectedRow(list);
+    if (row < 0)
+        return;
+    delete list->takeItem(row);
+    // Nothing stays selected, so a second click cannot take another entry.
+    list->clearSelection();
+    list->setCurrentItem(nullptr, QItemSelectionModel::NoUpdate);
+}
+
+void setNumber(QLineEdit *edit, qint32 n)
+{
+    edit->setText(QString::number(n));
+}
+
+QFont fontForBox(const TFont &font)
+{
+    QFont f(font.Name);
+    if (font.Size > 0)
+        f.setPointSize(font.Size);
+    else
+        f.setPixelSize(fontPixelSize(font.Size));
+    f.setBold(font.Bold);
+    f.setItalic(font.Italic);
+    f.setUnderline(font.Underline);
+    f.setStrikeOut(font.StrikeOut);
+    return f;
+}
+
+// The sample font after the font box: the face keeps its stored name while
+// the box still shows the installed font that name stands for.
+TFont fontFromBox(const FontChoice &choice, const TFont &before)
+{
+    TFont f = before;
+    const QString family = choice.font.family();
+    if (family != before.Name && family != QFontInfo(fontForBox(before)).family())
+        f.Name = family;
+    if (choice.font.pointSize() > 0)
+        f.Size = choice.font.pointSize();
+    else
+        f.Size = qint32(std::lround(choice.font.pixelSize() * 72.0 / FontPixelsPerInch));
+    f.Color = winFromColor(choice.color);
+    f.Bold = choice.font.bold();
+    f.Italic = choice.font.italic();
+    f.Underline = choice.font.underline();
+    f.StrikeOut = choice.font.strikeOut();
+    return f;
+}
+
+// The help page shipped with tavrin, written from the program's resources
+// into the user's cache folder so that a browser can open it; empty when it
+// cannot be written.
+QString shippedHelpPage()
+{
+    QFile source(HelpResource);
+    if (!source.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray page = source.readAll();
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (dir.isEmpty() || !QDir().mkpath(dir + QStringLiteral("/help")))
+        return {};
+    const QString path = dir + QStringLiteral("/help/tavrin000.htm");
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == page)
+        return path;
+    existing.close();
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(page) != page.size() || !out.commit())
+        return {};
+    return path;
+}
+
+} // namespace
+
+// Text source.
+
+void TScrnSaveSetupDlg::RBtnFileClick()
+{
+    if (!ui.RBtnFile->isChecked())
+        return;
+    ui.LblType->setText(FileSourceCaption);
+    ui.LBoxFile->show();
+    ui.MemoText->hide();
+    for (QPushButton *button : {ui.BtnFSel, ui.BtnFDel}) {
+        button->show();
+        button->setEnabled(true);
+    }
+}
+
+void TScrnSaveSetupDlg::RBtnTextClick()
+{
+    if (!ui.RBtnText->isChecked())
+        return;
+    ui.LblType->setText(TextSourceCaption);
+    ui.MemoText->show();
+    ui.LBoxFile->hide();
+    ui.BtnFSel->hide();
+    ui.BtnFDel->hide();
+}
+
+// Text files.
+
+void TScrnSaveSetupDlg::BtnFSelClick()
+{
+    if (auto path = openDialog(this).execute(dialogs, this, TextFileFilters))
+        ui.LBoxFile->addItem(*path);
+}
+
+void TScrnSaveSetupDlg::BtnFDelClick()
+{
+    deleteSelected(ui.LBoxFile);
+}
+
+// Font and background.
+
+void TScrnSaveSetupDlg::BtnFontClick()
+{
+    const FontChoice initial{fontForBox(sampleFont()), colorFromWin(sampleFont().Color)};
+    if (auto chosen = dialogs.chooseFont(this, initial))
+        setSampleFont(fontFromBox(*chosen, sampleFont()));
+}
+
+void TScrnSaveSetupDlg::BtnBackColorClick()
+{
+    if (auto chosen = dialogs.chooseColor(this, colorFromWin(sampleColor())))
+        setSampleColor(winFromColor(*chosen));
+}
+
+// The numeric fields.
+
+void TScrnSaveSetupDlg::ScrollBar1Change()
+{
+    setNumber(ui.EdtIntTime, ui.ScrollBar1->value());
+}
+
+void TScrnSaveSetupDlg::EdtIntTimeEnter()
+{
+    iTmpValue = numberOnEntry(ui.EdtIntTime->text(),
+                              {ui.ScrollBar1->minimum(), ui.ScrollBar1->maximum()});
+}
+
+void TScrnSaveSetupDlg::EdtIntTimeExit()
+{
+    const qint32 n = numberOnExit(ui.EdtIntTime->text(), iTmpValue,
+                                  {ui.ScrollBar1->minimum(), ui.ScrollBar1->maximum()});
+    ui.ScrollBar1->setValue(n);
+    setNumber(ui.EdtIntTime, n);
+}
+
+void TScrnSaveSetupDlg::EdtIntTimeKeyPress(QChar &key)
+{
+    if (key == QChar(13)) {
+        ui.BtnOK->setFocus(Qt::OtherFocusReason);
+        key = QChar(0);
+    }
+}
+
+void TScrnSaveSetupDlg::EdtTabEnter()
+{
+    iTmpValue = numberOnEntry(ui.EdtTab->text(), TabBounds);
+}
+
+void TScrnSaveSetupDlg::EdtTabExit()
+{
+    setNumber(ui.EdtTab, numberOnExit(ui.EdtTab->text(), iTmpValue, TabBounds));
+}
+
+// Enter moves on to OK; the key still goes on to the edit.
+void TScrnSaveSetupDlg::EdtTabKeyPress(QChar &key)
+{
+    if (key == QChar(13))
+        ui.BtnOK->setFocus(Qt::OtherFocusReason);
+}
+
+void TScrnSaveSetupDlg::EdtStepEnter()
+{
+    iTmpValue = numberOnEntry(ui.EdtStep->text(), StepBounds);
+}
+
+void TScrnSaveSetupDlg::EdtStepExit()
+{
+    setNumber(ui.EdtStep, numberOnExit(ui.EdtStep->text(), iTmpValue, StepBounds));
+}
+
+void TScrnSaveSetupDlg::EdtStepKeyPress(QChar &key)
+{
+    if (key == QChar(13))
+        ui.BtnOK->setFocus(Qt::OtherFocusReason);
+}
+
+// The sound list.
+
+void TScrnSaveSetupDlg::BtnAddClick()
+{
+    auto path = openDialog(this).execute(dialogs, this, SoundFileFilters);
+    if (path && isSoundFile(*path))
+        ui.LBoxSound->addItem(*path);
+}
+
+void TScrnSaveSetupDlg::BtnDelClick()
+{
+    deleteSelected(ui.LBoxSound);
+}
+
+void TScrnSaveSetupDlg::BtnPlayClick()
+{
+    const int row = selectedRow(ui.LBoxSound);
+    if (row < 0 || !MPSound)
+        return;
+    const QString path = ui.LBoxSound->item(row)->text();
+    if (!FileExists(path)) {
+        dialogs.showMessage(this, NoFileMessage, false);
+        return;
+    }
+    MPSound->setFileName(path);
+    MPSound->setDeviceType(dtAutoSelect);
+    try {
+        MPSound->Open();
+    } catch (const MediaError &e) {
+        dialogs.showMessage(this, e.message(), true);
+        return;
+    }
+    try {
+        MPSound->Play();
+    } catch (const MediaError &) {
+        // Not reported: the Stop button is enabled all the same.
+    }
+    ui.BtnStop->setEnabled(true);
+}
+
+void TScrnSaveSetupDlg::BtnStopClick()
+{
+    if (!MPSound || MPSound->Mode() != mpPlaying)
+        return;
+    try {
+        MPSound->Stop();
+    } catch (const MediaError &e) {
+        dialogs.showMessage(this, e.message(), true);
+        return;
+    }
+    ui.BtnStop->setEnabled(false);
+}
+
+void TScrnSaveSetupDlg::MPSoundNotify()
+{
+    if (!MPSound)
+        return;
+    if (MPSound->Mode() == mpStopped)
+        ui.BtnStop->setEnabled(false);
+    MPSound->setNotify(true);
+}
+
+// Help: the author's web page when the build names its host, otherwise the
+// page shipped with tavrin.
+
+void TScrnSaveSetupDlg::BtnHelpClick()
+{
+    const QString host = QString::fromUtf8(TAVRIN_HELP_HOST);
+    const QString local = host.isEmpty() ? shippedHelpPage() : QString();
+    const bool opened = !(host.isEmpty() && local.isEmpty()) &&
+                        osServices.openDocument(helpAddress(host, local));
+    if (!opened)
+        dialogs.showMessage(this, HelpFailedMessage, true);
+}
 
 } // namespace tavrin
