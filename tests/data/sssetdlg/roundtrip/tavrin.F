@@ -1,0 +1,3 @@
+%DIR%/“Ç‚Ý•¨.txt
+%DIR%/notes.txt
+%DIR%/“Ç‚Ý•¨.txt

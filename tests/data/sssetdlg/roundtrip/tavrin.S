@@ -1,0 +1,2 @@
+%DIR%/‰¹Šy/‹È.mid
+%DIR%/chime.WAV

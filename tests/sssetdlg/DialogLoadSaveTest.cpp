@@ -1,0 +1,506 @@
+// The settings dialog driven on the offscreen platform: its load from the
+// four files with the dialog's defaults, the height by the sound box, the
+// keys that do not close it, and OK's check and save, compared byte for byte
+// with small fixtures.
+#include "EditorsFakes.h"
+#include "IniFile.h"
+#include "ScrnSaveSetupDlg.h"
+#include "platform/FakeOsServices.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tavrin::test {
+namespace {
+
+const QString Kept = QStringLiteral("OK を押しても書き換えず");
+
+class SetupDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        paths = SettingsPaths::forExe(dir.filePath(QStringLiteral("tavrin.scr")));
+    }
+
+    std::unique_ptr<TScrnSaveSetupDlg> open(OsServices &osServices)
+    {
+        auto fake = std::make_unique<FakeMediaPlayer>();
+        player = fake.get();
+        return std::make_unique<TScrnSaveSetupDlg>(nullptr, dialogs, osServices, std::move(fake),
+                                                   paths);
+    }
+    std::unique_ptr<TScrnSaveSetupDlg> open() { return open(osFake); }
+
+    // Shows the dialog and waits until it is active, so focus moves as a
+    // user's clicks move it.
+    static void showActive(TScrnSaveSetupDlg &dlg)
+    {
+        dlg.show();
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg, 5000));
+    }
+
+    static void clickOK(TScrnSaveSetupDlg &dlg)
+    {
+        QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("BtnOK")), Qt::LeftButton);
+    }
+
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        f.write(bytes);
+    }
+    static QByteArray readFile(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    void writeIni(const char *text) { writeFile(paths.settingsFile, QByteArray(text)); }
+    qint32 written(const char *section, const char *key) const
+    {
+        return TIniFile(paths.settingsFile)
+            .ReadInteger(QString::fromLatin1(section), QString::fromLatin1(key), -99999);
+    }
+    QStringList filesInDir() const { return QDir(dir.path()).entryList(QDir::Files | QDir::System); }
+
+    QTemporaryDir dir;
+    SettingsPaths paths;
+    AnsweringDialogServices dialogs;
+    FakeOsServices osFake;
+    FakeMediaPlayer *player = nullptr;
+};
+
+TEST_F(SetupDlgTest, NoFilesOpensWithTheFormsDefaults)
+{
+    auto dlg = open();
+    showActive(*dlg);
+    auto &ui = dlg->ui;
+
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("設定画面"));
+    EXPECT_EQ(dlg->size(), QSize(576, 274));
+    EXPECT_TRUE(ui.RBtnText->isChecked());
+    EXPECT_EQ(ui.LblType->text(), QStringLiteral("テキスト"));
+    EXPECT_TRUE(ui.MemoText->isVisible());
+    EXPECT_FALSE(ui.BtnFSel->isVisible());
+    EXPECT_FALSE(ui.BtnFDel->isVisible());
+    EXPECT_TRUE(ui.MemoText->toPlainText().isEmpty());
+    EXPECT_EQ(ui.LBoxFile->count(), 0);
+    EXPECT_EQ(ui.LBoxSound->count(), 0);
+    EXPECT_FALSE(ui.CBoxSound->isChecked());
+    EXPECT_FALSE(ui.CBoxSmooth->isChecked());
+
+    TFont samp;
+    samp.Name = QStringLiteral("ＭＳ Ｐ明朝");
+    samp.Size = 14;
+    samp.Color = clWhite;
+    samp.Bold = true;
+    EXPECT_EQ(dlg->sampleFont(), samp);
+    EXPECT_EQ(dlg->sampleColor(), clBlack);
+    EXPECT_EQ(ui.PnlSamp->text(), QStringLiteral("表示サンプル"));
+    EXPECT_TRUE(ui.PnlSamp->font().bold());
+    EXPECT_EQ(ui.PnlSamp->font().pixelSize(), 19);
+    EXPECT_EQ(ui.PnlSamp->palette().color(QPalette::Window), QColor(Qt::black));
+    EXPECT_EQ(ui.PnlSamp->palette().color(QPalette::WindowText), QColor(Qt::white));
+
+    EXPECT_EQ(ui.EdtTab->text(), QStringLiteral("8"));
+    EXPECT_EQ(ui.EdtStep->text(), QStringLiteral("0"));
+    EXPECT_EQ(ui.EdtIntTime->text(), QStringLiteral("1000"));
+    EXPECT_EQ(ui.ScrollBar1->value(), 1000);
+    // The interval edit is first in the tab order and takes the first focus.
+    EXPECT_EQ(QApplication::focusWidget(), ui.EdtIntTime);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(dlg->hwndParent, 0u);
+}
+
+TEST_F(SetupDlgTest, EveryControlSitsWhereTheFormPutsIt)
+{
+    struct Place {
+        const char *name;
+        const char *parent;
+        QRect geometry;
+    };
+    const Place places[] = {
+        {"Panel0", "TScrnSaveSetupDlg", {0, 0, 490, 274}},
+        {"EdtIntTime", "Panel0", {318, 220, 49, 20}},
+        {"GroupBox1", "Panel0", {14, 8, 459, 113}},
+        {"LBoxFile", "GroupBox1", {136, 13, 233, 84}},
+        {"MemoText", "GroupBox1", {136, 13, 233, 84}},
+        {"PnlSamp", "Panel0", {121, 127, 219, 57}},
+        {"ScrollBar1", "Panel0", {216, 246, 249, 16}},
+        {"Panel1", "TScrnSaveSetupDlg", {0, 274, 490, 114}},
+        {"LBoxSound", "Panel1", {150, 6, 233, 91}},
+        {"BtnOK", "TScrnSaveSetupDlg", {496, 8, 75, 25}},
+        {"CBoxSound", "TScrnSaveSetupDlg", {496, 246, 73, 17}},
+    };
+    auto dlg = open();
+    for (const Place &p : places) {
+        SCOPED_TRACE(p.name);
+        auto *w = dlg->findChild<QWidget *>(QString::fromLatin1(p.name));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->parentWidget()->objectName(), QString::fromLatin1(p.parent));
+        EXPECT_EQ(w->geometry(), p.geometry);
+    }
+    // No button is pressed by Enter unless it has the focus.
+    for (auto *b : dlg->findChildren<QPushButton *>()) {
+        EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
+        EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
+    }
+    // The text editor lies above the file list it covers.
+    const QObjectList &kids = dlg->ui.GroupBox1->children();
+    EXPECT_GT(kids.indexOf(dlg->ui.MemoText), kids.indexOf(dlg->ui.LBoxFile));
+}
+
+struct SoundCase {
+    const char *name;
+    bool soundListExists;
+    bool ticked;
+    int height;
+    qint32 writtenSW;
+};
+
+class SoundSwitchTest : public SetupDlgTest, public ::testing::WithParamInterface<SoundCase> {};
+
+TEST_P(SoundSwitchTest, SWOneTicksTheBoxOnlyWithASoundList)
+{
+    const SoundCase &c = GetParam();
+    writeIni("[Sound]\r\nSW=1\r\n");
+    if (c.soundListExists)
+        writeFile(paths.soundList, "/a/one.mid\r\n/a/two.wav\r\n");
+    auto dlg = open();
+    showActive(*dlg);
+    EXPECT_EQ(dlg->ui.CBoxSound->isChecked(), c.ticked);
+    EXPECT_EQ(dlg->size(), QSize(576, c.height));
+    EXPECT_EQ(dlg->ui.LBoxSound->count(), c.soundListExists ? 2 : 0);
+    clickOK(*dlg);
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(written("Sound", "SW"), c.writtenSW);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SoundSwitchTest,
+                         ::testing::Values(SoundCase{"WithList", true, true, 388, 1},
+                                           SoundCase{"WithoutList", false, false, 274, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SetupDlgTest, TickingTheSoundBoxGrowsAndShrinksTheWindow)
+{
+    writeFile(paths.soundList, "/a/one.mid\r\n");
+    auto dlg = open();
+    showActive(*dlg);
+    dlg->ui.CBoxSound->click();
+    EXPECT_EQ(dlg->size(), QSize(576, 388));
+    dlg->ui.CBoxSound->click();
+    EXPECT_EQ(dlg->size(), QSize(576, 274));
+    // Cut off, not hidden: the lower panel's controls stay in the tab order.
+    EXPECT_FALSE(dlg->ui.LBoxSound->isHidden());
+    EXPECT_EQ(dlg->ui.LBoxSound->count(), 1);
+}
+
+class SourceTypeTest : public SetupDlgTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(SourceTypeTest, AnyTypeButOneShowsTheFileListAndWritesZero)
+{
+    writeIni((QByteArray("[Source]\r\nType=") + GetParam() + "\r\n").constData());
+    auto dlg = open();
+    showActive(*dlg);
+    auto &ui = dlg->ui;
+    EXPECT_TRUE(ui.RBtnFile->isChecked());
+    EXPECT_FALSE(ui.RBtnText->isChecked());
+    EXPECT_EQ(ui.LblType->text(), QStringLiteral("ファイル"));
+    EXPECT_TRUE(ui.LBoxFile->isVisible());
+    EXPECT_FALSE(ui.MemoText->isVisible()); // hidden by RBtnFileClick
+    EXPECT_TRUE(ui.BtnFSel->isVisible() && ui.BtnFSel->isEnabled());
+    EXPECT_TRUE(ui.BtnFDel->isVisible() && ui.BtnFDel->isEnabled());
+    clickOK(*dlg);
+    EXPECT_EQ(written("Source", "Type"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SourceTypeTest, ::testing::Values("0", "7"));
+
+TEST_F(SetupDlgTest, IntervalOutOfRangeIsBroughtIntoRangeByTheClickOnOK)
+{
+    writeIni("[Etc]\r\nInterval=5\r\n");
+    auto dlg = open();
+    EXPECT_EQ(dlg->ui.ScrollBar1->value(), 10);
+    EXPECT_EQ(dlg->ui.EdtIntTime->text(), QStringLiteral("5"));
+    showActive(*dlg);
+    ASSERT_EQ(QApplication::focusWidget(), dlg->ui.EdtIntTime);
+    clickOK(*dlg); // takes the focus from the edit first: its exit handler runs
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(written("Etc", "Interval"), 10);
+}
+
+TEST_F(SetupDlgTest, TabAndStepOutOfRangeAreWrittenBackUnchanged)
+{
+    writeIni("[Etc]\r\nTab=0\r\nStep=-3\r\n");
+    auto dlg = open();
+    showActive(*dlg);
+    EXPECT_EQ(dlg->ui.EdtTab->text(), QStringLiteral("0"));
+    clickOK(*dlg);
+    EXPECT_EQ(written("Etc", "Tab"), 0);
+    EXPECT_EQ(written("Etc", "Step"), -3);
+}
+
+// Each style follows its own flag; a missing "Bold" keeps the form's bold
+// and a missing "StrikeOut" follows "UnderLine".
+TEST_F(SetupDlgTest, FontStylesAreSetExactlyFromTheirFlags)
+{
+    struct Case {
+        const char *keys;
+        bool bold, italic, underline, strikeOut;
+    };
+    const Case cases[] = {
+        {"", true, false, false, false},
+        {"Bold=0\r\n", false, false, false, false},
+        {"Bold=2\r\nItalic=1\r\n", false, true, false, false},
+        {"Bold=1\r\nUnderLine=1\r\n", true, false, true, true},
+        {"UnderLine=1\r\nStrikeOut=0\r\n", true, false, true, false},
+        {"Bold=0\r\nStrikeOut=1\r\n", false, false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys);
+        writeIni((QByteArray("[Font]\r\n") + c.keys).constData());
+        {
+            auto dlg = open();
+            const TFont &f = dlg->sampleFont();
+            EXPECT_EQ(f.Bold, c.bold);
+            EXPECT_EQ(f.Italic, c.italic);
+            EXPECT_EQ(f.Underline, c.underline);
+            EXPECT_EQ(f.StrikeOut, c.strikeOut);
+            const QFont shown = dlg->ui.PnlSamp->font();
+            EXPECT_EQ(shown.bold(), c.bold);
+            EXPECT_EQ(shown.italic(), c.italic);
+            EXPECT_EQ(shown.underline(), c.underline);
+            EXPECT_EQ(shown.strikeOut(), c.strikeOut);
+            dlg->BtnOKClick();
+        }
+        EXPECT_EQ(written("Font", "Bold"), c.bold ? 1 : 0);
+        EXPECT_EQ(written("Font", "Italic"), c.italic ? 1 : 0);
+        EXPECT_EQ(written("Font", "UnderLine"), c.underline ? 1 : 0);
+        EXPECT_EQ(written("Font", "StrikeOut"), c.strikeOut ? 1 : 0);
+        QFile::remove(paths.settingsFile);
+    }
+}
+
+TEST_F(SetupDlgTest, FileListWithAMissingEntryIsRefusedAndNothingIsWritten)
+{
+    const QString present = dir.filePath(QStringLiteral("present.txt"));
+    const QString missing = dir.filePath(QStringLiteral("消えた.txt"));
+    writeFile(present, "x");
+    const QByteArray list = (present + "\r\n" + missing + "\r\n" + present + "\r\n").toUtf8();
+    writeFile(paths.fileList, list);
+    writeIni("[Source]\r\nType=1\r\n[Etc]\r\nTab=4\r\n");
+    const QStringList before = filesInDir();
+
+    auto dlg = open();
+    showActive(*dlg);
+    dlg->ui.MemoText->setPlainText(QStringLiteral("changed"));
+    clickOK(*dlg);
+
+    EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("File is not exists! ") + missing});
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(filesInDir(), before);
+    EXPECT_EQ(readFile(paths.fileList), list);
+    EXPECT_EQ(readFile(paths.settingsFile), QByteArray("[Source]\r\nType=1\r\n[Etc]\r\nTab=4\r\n"));
+}
+
+TEST_F(SetupDlgTest, EmptyTextAndListsAreWrittenAsEmptyFiles)
+{
+    auto dlg = open();
+    showActive(*dlg);
+    clickOK(*dlg);
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    for (const QString &path : {paths.textList, paths.fileList, paths.soundList}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_TRUE(QFileInfo(path).isFile());
+        EXPECT_EQ(QFileInfo(path).size(), 0);
+    }
+    EXPECT_EQ(written("Font", "Bold"), 1);
+    EXPECT_EQ(written("Etc", "Interval"), 1000);
+    EXPECT_EQ(written("Etc", "BackColor"), 0);
+    EXPECT_EQ(written("Font", "Color"), 16777215);
+}
+
+// OK without changes writes back exactly what it read: the saver then reads
+// the same settings.
+TEST_F(SetupDlgTest, OKWithoutChangesWritesTheSameBytes)
+{
+    const QByteArray dirBytes = dir.path().toUtf8();
+    QDir().mkpath(dir.filePath(QStringLiteral("音楽")));
+    for (const char *name : {"読み物.txt", "notes.txt"})
+        writeFile(dir.filePath(QString::fromUtf8(name)), "text");
+
+    const QString fixtures = QStringLiteral(TAVRIN_TEST_DATA "/sssetdlg/roundtrip/");
+    const QStringList names{QStringLiteral("tavrin.ini"), QStringLiteral("tavrin.T"),
+                            QStringLiteral("tavrin.F"), QStringLiteral("tavrin.S")};
+    QList<QByteArray> expected;
+    for (const QString &name : names) {
+        QByteArray bytes = readFile(fixtures + name);
+        ASSERT_NE(bytes, QByteArray("<missing>")) << name.toStdString();
+        bytes.replace("%DIR%", dirBytes);
+        expected << bytes;
+        writeFile(dir.filePath(name), bytes);
+    }
+
+    auto dlg = open();
+    showActive(*dlg);
+    EXPECT_EQ(dlg->ui.LBoxFile->count(), 3);
+    EXPECT_EQ(dlg->ui.LBoxSound->item(0)->text(), dir.path() + QStringLiteral("/音楽/曲.mid"));
+    EXPECT_TRUE(dlg->ui.MemoText->toPlainText().startsWith(QStringLiteral("こんにちは、世界\n")));
+    EXPECT_EQ(dlg->sampleFont().Name, QStringLiteral("ＭＳ Ｐ明朝"));
+    clickOK(*dlg);
+    ASSERT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        EXPECT_EQ(readFile(dir.filePath(names[i])), expected[i]);
+    }
+}
+
+// A list file that exists but cannot be read: reported, and never replaced
+// by the empty list the dialog shows for it; the rest is loaded and saved.
+TEST_F(SetupDlgTest, UnreadableListFileIsKeptAtOK)
+{
+    // Reading /proc/self/mem from its start fails, also for root.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), paths.fileList));
+    writeFile(paths.soundList, "/a/one.mid\r\n");
+    writeIni("[Sound]\r\nSW=1\r\n[Etc]\r\nTab=5\r\n");
+
+    auto dlg = open();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains(paths.fileList));
+    EXPECT_TRUE(dialogs.messages[0].contains(Kept));
+    EXPECT_TRUE(dlg->fileListKept());
+    EXPECT_EQ(dlg->ui.LBoxSound->count(), 1);
+    EXPECT_EQ(dlg->ui.EdtTab->text(), QStringLiteral("5"));
+
+    showActive(*dlg);
+    clickOK(*dlg);
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(QFileInfo(paths.fileList).symLinkTarget(), QStringLiteral("/proc/self/mem"));
+    EXPECT_EQ(readFile(paths.soundList), QByteArray("/a/one.mid\r\n"));
+    EXPECT_TRUE(QFileInfo(paths.textList).isFile());
+    EXPECT_EQ(written("Etc", "Tab"), 5);
+    EXPECT_EQ(written("Sound", "SW"), 1);
+}
+
+// A file that cannot be written: the message names it with the reason, the
+// dialog stays open, nothing after it is written, the files before it are.
+TEST_F(SetupDlgTest, SaveErrorsNameTheFileAndKeepTheDialogOpen)
+{
+    struct Case {
+        const char *name;
+        QString SettingsPaths::*blocked;
+        QStringList writtenBefore;
+    };
+    const Case cases[] = {
+        {"text list", &SettingsPaths::textList, {}},
+        {"sound list", &SettingsPaths::soundList, {QStringLiteral("tavrin.T"), QStringLiteral("tavrin.F")}},
+        {"settings", &SettingsPaths::settingsFile,
+         {QStringLiteral("tavrin.S"), QStringLiteral("tavrin.T"), QStringLiteral("tavrin.F")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir caseDir;
+        paths = SettingsPaths::forExe(caseDir.filePath(QStringLiteral("tavrin.scr")));
+        // A folder in the file's place cannot be replaced by a file.
+        const QString blocked = paths.*c.blocked;
+        ASSERT_TRUE(QDir().mkdir(blocked));
+        dialogs.messages.clear();
+
+        auto dlg = open();
+        showActive(*dlg);
+        clickOK(*dlg);
+        ASSERT_EQ(dialogs.messages.size(), 1);
+        EXPECT_TRUE(dialogs.messages[0].startsWith(blocked + QStringLiteral(": ")))
+            << dialogs.messages[0].toStdString();
+        EXPECT_GT(dialogs.messages[0].size(), blocked.size() + 2); // the reason
+        EXPECT_TRUE(dlg->isVisible());
+        QStringList files = QDir(caseDir.path()).entryList(QDir::Files);
+        QStringList want = c.writtenBefore;
+        files.sort();
+        want.sort();
+        EXPECT_EQ(files, want);
+    }
+}
+
+TEST_F(SetupDlgTest, EscAndEnterOutsideAButtonDoNotCloseTheDialog)
+{
+    auto dlg = open();
+    showActive(*dlg);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(dlg->isVisible());
+    dlg->ui.CBoxSmooth->setFocus();
+    QTest::keyClick(dlg->ui.CBoxSmooth, Qt::Key_Return);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(filesInDir().isEmpty());
+
+    // Enter on a focused button presses that button.
+    dlg->ui.BtnCancel->setFocus();
+    QTest::keyClick(dlg->ui.BtnCancel, Qt::Key_Return);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_TRUE(filesInDir().isEmpty());
+}
+
+TEST_F(SetupDlgTest, CancelAndTheCloseBoxWriteNothing)
+{
+    writeIni("[Etc]\r\nTab=0\r\n");
+    for (bool viaCloseBox : {false, true}) {
+        SCOPED_TRACE(viaCloseBox ? "close box" : "Cancel");
+        auto dlg = open();
+        showActive(*dlg);
+        dlg->ui.MemoText->setPlainText(QStringLiteral("typed"));
+        if (viaCloseBox)
+            dlg->close();
+        else
+            QTest::mouseClick(dlg->ui.BtnCancel, Qt::LeftButton);
+        EXPECT_FALSE(dlg->isVisible());
+        EXPECT_EQ(dlg->result(), QDialog::Rejected);
+        EXPECT_EQ(filesInDir(), QStringList{QStringLiteral("tavrin.ini")});
+        EXPECT_EQ(readFile(paths.settingsFile), QByteArray("[Etc]\r\nTab=0\r\n"));
+    }
+}
+
+// The foreground window, where the system has one, is disabled for the
+// dialog's life and enabled again when it is destroyed.
+TEST_F(SetupDlgTest, ForegroundOwnerIsDisabledWhileTheDialogExists)
+{
+    struct OwnerOs : FakeOsServices {
+        quintptr foreground = 0;
+        quintptr foregroundWindow() override { return foreground; }
+        void enableWindow(quintptr w, bool on) override
+        {
+            calls << QStringLiteral("enableWindow(%1,%2)").arg(w).arg(on);
+        }
+    };
+    for (quintptr owner : {quintptr(0), quintptr(4242)}) {
+        OwnerOs fakeOs;
+        fakeOs.foreground = owner;
+        {
+            auto dlg = open(fakeOs);
+            EXPECT_EQ(dlg->hwndParent, owner);
+        }
+        const QStringList want = owner ? QStringList{QStringLiteral("enableWindow(4242,0)"),
+                                                     QStringLiteral("enableWindow(4242,1)")}
+                                       : QStringList{};
+        EXPECT_EQ(fakeOs.calls, want);
+    }
+}
+
+} // namespace
+} // namespace tavrin::test
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
