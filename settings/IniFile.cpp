@@ -21,7 +21,9 @@ namespace {
 constexpr qsizetype kMaxValueLength = 2047;
 const QByteArray kUtf16LeMark("\xFF\xFE");
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
 
 QStringView trimBlanks(QStringView s) {
     qsizetype b = 0, e = s.size();

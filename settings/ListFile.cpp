@@ -93,9 +93,13 @@ QStringList SplitListEntries(const QString &text) {
     return entries;
 }
 
-QString LoadTextFromFile(const QString &path) { return NormalizeEditorText(readListFile(path)); }
+QString LoadTextFromFile(const QString &path) {
+    return NormalizeEditorText(readListFile(path));
+}
 
-QStringList LoadListFromFile(const QString &path) { return SplitListEntries(readListFile(path)); }
+QStringList LoadListFromFile(const QString &path) {
+    return SplitListEntries(readListFile(path));
+}
 
 QByteArray EncodeListFileBytes(const QString &text) {
     // Code page 932 only when the bytes read back as this very text: a

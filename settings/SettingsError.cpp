@@ -7,6 +7,8 @@ SettingsError::SettingsError(const QString &fileName, const QString &reason)
     : std::runtime_error((fileName + QStringLiteral(": ") + reason).toStdString()),
       fileName_(fileName), reason_(reason) {}
 
-QString SettingsError::message() const { return fileName_ + QStringLiteral(": ") + reason_; }
+QString SettingsError::message() const {
+    return fileName_ + QStringLiteral(": ") + reason_;
+}
 
 } // namespace tavrin

@@ -70,7 +70,8 @@ QString decodeCp932(const QByteArray &bytes) {
 }
 
 QString decodeWith(QStringDecoder::Encoding enc, QByteArrayView bytes, bool *error = nullptr) {
-    QStringDecoder dec(enc, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder dec(enc,
+                       QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString s = dec.decode(bytes);
     if (error)
         *error = dec.hasError();

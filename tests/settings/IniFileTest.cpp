@@ -172,9 +172,9 @@ TEST_F(IniFileTest, MissingOrUnreadableFileGivesTheDefaults) {
     for (const char *name : {"missing.ini", "folder.ini"}) {
         const TIniFile ini(path(name));
         EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("Tab"), 8), 8) << name;
-        EXPECT_EQ(ini.ReadString(QStringLiteral("Font"), QStringLiteral("Name"),
-                                 QStringLiteral("d")),
-                  QStringLiteral("d"))
+        EXPECT_EQ(
+            ini.ReadString(QStringLiteral("Font"), QStringLiteral("Name"), QStringLiteral("d")),
+            QStringLiteral("d"))
             << name;
     }
     EXPECT_FALSE(QFile::exists(path("missing.ini"))); // reading creates nothing
@@ -206,9 +206,9 @@ TEST_F(IniFileTest, WritingEveryKeyCreatesTheFileInTableOrder) {
 TEST_F(IniFileTest, WritingKeepsEveryOtherLineByteForByte) {
     writeBytes(path(), fixture(QStringLiteral("edited_before.ini")));
     TIniFile ini(path());
-    ini.WriteInteger(QStringLiteral("etc"), QStringLiteral("TAB"), 8);      // replaced, LF kept
-    ini.WriteInteger(QStringLiteral("FONT"), QStringLiteral("Bold"), 1);    // end of its section
-    ini.WriteInteger(QStringLiteral("Sound"), QStringLiteral("SW"), 1);     // new section at the end
+    ini.WriteInteger(QStringLiteral("etc"), QStringLiteral("TAB"), 8);   // replaced, LF kept
+    ini.WriteInteger(QStringLiteral("FONT"), QStringLiteral("Bold"), 1); // end of its section
+    ini.WriteInteger(QStringLiteral("Sound"), QStringLiteral("SW"), 1);  // new section at the end
     ini.WriteString(QStringLiteral("Font"), QStringLiteral("name"), QStringLiteral("ＭＳ Ｐ明朝"));
     EXPECT_EQ(readBytes(path()), fixture(QStringLiteral("edited_after.ini")));
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("Step"), 0), 2);
@@ -228,9 +228,9 @@ TEST_F(IniFileTest, ValuesReadBackExactlyAsWritten) {
     };
     for (const QString &v : values) {
         ini.WriteString(QStringLiteral("Font"), QStringLiteral("Name"), v);
-        EXPECT_EQ(ini.ReadString(QStringLiteral("Font"), QStringLiteral("Name"),
-                                 QStringLiteral("<def>")),
-                  v);
+        EXPECT_EQ(
+            ini.ReadString(QStringLiteral("Font"), QStringLiteral("Name"), QStringLiteral("<def>")),
+            v);
     }
     for (qint32 v : {0, -1, kMin, kMax, 16777215}) {
         ini.WriteInteger(QStringLiteral("Etc"), QStringLiteral("BackColor"), v);
@@ -254,8 +254,8 @@ TEST_F(IniFileTest, TextThatCodePage932CannotHoldTurnsTheFileIntoUtf16) {
         ini.WriteInteger(QStringLiteral("Etc"), QStringLiteral("Tab"), 4);
         EXPECT_TRUE(readBytes(path()).startsWith("\xFF\xFE"));
         QString expected = DecodeWithMark(fixture(QStringLiteral("created.ini")));
-        expected.replace(QStringLiteral("ＭＳ Ｐ明朝"), v).replace(QStringLiteral("Tab=8"),
-                                                                QStringLiteral("Tab=4"));
+        expected.replace(QStringLiteral("ＭＳ Ｐ明朝"), v)
+            .replace(QStringLiteral("Tab=8"), QStringLiteral("Tab=4"));
         EXPECT_EQ(DecodeWithMark(readBytes(path())), expected);
     }
 

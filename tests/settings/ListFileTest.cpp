@@ -23,7 +23,9 @@ using test::fixture;
 using test::readBytes;
 using test::writeBytes;
 
-QString text(const char *s, qsizetype n) { return QString::fromUtf8(s, n); }
+QString text(const char *s, qsizetype n) {
+    return QString::fromUtf8(s, n);
+}
 #define T(lit) text(lit, sizeof(lit) - 1)
 
 TEST(NormalizeEditorText, EveryLineBreakBecomesCrLfAndNulEndsTheText) {
@@ -72,7 +74,8 @@ protected:
     QTemporaryDir dir_;
 };
 
-const QString kSjisText = QStringLiteral("日本語のテキスト\r\n表示①髙\r\nC:\\ﾃｷｽﾄ\\a.txt\r\n\r\nend");
+const QString kSjisText =
+    QStringLiteral("日本語のテキスト\r\n表示①髙\r\nC:\\ﾃｷｽﾄ\\a.txt\r\n\r\nend");
 const QStringList kEntries = {QStringLiteral("C:\\ﾃｷｽﾄ\\表.txt"),
                               QStringLiteral("/home/user/日本語.txt"), QString(),
                               QStringLiteral("/tmp/a b.txt")};
@@ -98,8 +101,9 @@ TEST_F(ListFileTest, LoadsCodePage932AndFilesWithMarks) {
               QStringLiteral("第一行\r\n😀 한\r\nlast"));
     EXPECT_EQ(LoadListFromFile(test::fixturePath(QStringLiteral("utf16be.S"))),
               QStringList({QStringLiteral("/music/曲①.mid"), QStringLiteral("/music/b.wav")}));
-    EXPECT_EQ(LoadListFromFile(test::fixturePath(QStringLiteral("utf8bom.F"))),
-              QStringList({QStringLiteral("/home/ユーザー/a.txt"), QStringLiteral("/home/x/한.txt")}));
+    EXPECT_EQ(
+        LoadListFromFile(test::fixturePath(QStringLiteral("utf8bom.F"))),
+        QStringList({QStringLiteral("/home/ユーザー/a.txt"), QStringLiteral("/home/x/한.txt")}));
     EXPECT_TRUE(LoadListFromFile(test::fixturePath(QStringLiteral("empty.F"))).isEmpty());
     EXPECT_TRUE(LoadTextFromFile(path("missing.T")).isEmpty());
     EXPECT_TRUE(LoadListFromFile(path("missing.F")).isEmpty());
@@ -178,14 +182,20 @@ TEST_F(ListFileTest, AFailedSaveNamesTheFileAndKeepsTheOldOne) {
 TEST_F(ListFileTest, ASaveReplacesTheFileAndKeepsItsPermissions) {
     const QString p = path("tavrin.S");
     writeBytes(p, QByteArray(10000, 'o'));
-    const QFileDevice::Permissions perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ReadGroup;
+    const QFileDevice::Permissions perms =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
     ASSERT_TRUE(QFile::setPermissions(p, perms));
     SaveListToFile(p, {QStringLiteral("/a.wav")});
     EXPECT_EQ(readBytes(p), QByteArray("/a.wav\r\n"));
     // Owner, group and others; the "user" bits depend on who runs the test.
     EXPECT_EQ(QFile::permissions(p) & 0xF0FF, perms);
     EXPECT_EQ(test::folderEntries(dir_.path()), QStringList({QStringLiteral("tavrin.S")}));
+
+    // A list file that is a symbolic link is written through the link.
+    ASSERT_TRUE(QFile::link(p, path("link.S")));
+    SaveListToFile(path("link.S"), {QStringLiteral("/b.wav")});
+    EXPECT_TRUE(QFileInfo(path("link.S")).isSymLink());
+    EXPECT_EQ(readBytes(p), QByteArray("/b.wav\r\n"));
 }
 
 TEST_F(ListFileTest, OddFilesNeverStopAReader) {

@@ -23,7 +23,7 @@ TEST(ChangeFileExt, ReplacesFromTheLastDotOfTheFileName) {
     const ExtCase cases[] = {
         {"/opt/saver/tavrin.scr", ".ini", "/opt/saver/tavrin.ini"},
         {"/opt/saver/tavrin", ".T", "/opt/saver/tavrin.T"},
-        {"/opt/sav.er/tavrin", ".F", "/opt/sav.er/tavrin.F"},      // dot in a folder name
+        {"/opt/sav.er/tavrin", ".F", "/opt/sav.er/tavrin.F"},          // dot in a folder name
         {"/opt/saver/tavrin.tar.gz", ".S", "/opt/saver/tavrin.tar.S"}, // last dot only
         {"/opt/saver/tavrin.", ".ini", "/opt/saver/tavrin.ini"},
         {"/opt/saver/.tavrin", ".ini", "/opt/saver/.ini"},
@@ -67,7 +67,8 @@ TEST(FileExists, IsTrueOnlyForAnExistingFileThatIsNotAFolder) {
     test::writeBytes(file, "x");
     ASSERT_TRUE(QDir().mkdir(folder));
     ASSERT_TRUE(QFile::link(file, dir.filePath(QStringLiteral("link"))));
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone")), dir.filePath(QStringLiteral("dangling"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone")),
+                            dir.filePath(QStringLiteral("dangling"))));
 
     EXPECT_TRUE(FileExists(file));
     EXPECT_TRUE(FileExists(dir.filePath(QStringLiteral("link"))));

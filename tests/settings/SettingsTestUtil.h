@@ -15,7 +15,9 @@
 #include <ostream>
 
 // Readable failure messages for Qt's strings and bytes.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os) {
+    *os << '"' << s.toStdString() << '"';
+}
 inline void PrintTo(const QByteArray &b, std::ostream *os) {
     *os << (b.size() > 200 ? b.left(200).toHex(' ') + " ..." : b.toHex(' ')).toStdString();
 }
@@ -35,7 +37,9 @@ inline QByteArray readBytes(const QString &path) {
     return f.readAll();
 }
 
-inline QByteArray fixture(const QString &name) { return readBytes(fixturePath(name)); }
+inline QByteArray fixture(const QString &name) {
+    return readBytes(fixturePath(name));
+}
 
 inline void writeBytes(const QString &path, const QByteArray &bytes) {
     QFile f(path);
@@ -45,8 +49,7 @@ inline void writeBytes(const QString &path, const QByteArray &bytes) {
 
 // The names in a folder, to see that no temporary file is left behind.
 inline QStringList folderEntries(const QString &dir) {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                               QDir::Name);
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // While alive, no file of this process may grow beyond `bytes`: writes past

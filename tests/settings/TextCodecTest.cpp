@@ -12,7 +12,9 @@
 namespace tavrin {
 namespace {
 
-QByteArray bytes(const char *s, qsizetype n) { return QByteArray(s, n); }
+QByteArray bytes(const char *s, qsizetype n) {
+    return QByteArray(s, n);
+}
 #define B(lit) bytes(lit, sizeof(lit) - 1)
 const QChar kFffd(0xFFFD);
 
@@ -34,9 +36,15 @@ TEST(DecodeAnsi, TakesUtf8WhenValidElseCodePage932) {
         {"NEC-selected IBM", B("\xED\x40"), QStringLiteral("纊")},
         {"half-width kana", B("\xB1\xB2\xB3\xDF"), QStringLiteral("ｱｲｳﾟ")},
         {"cut utf-8 is cp932", B("\xE6\x97"), QStringLiteral("譌")},
-        {"undefined bytes", B("a\x80" "b\xFD"), QStringLiteral("a") + kFffd + u'b' + kFffd},
+        {"undefined bytes",
+         B("a\x80"
+           "b\xFD"),
+         QStringLiteral("a") + kFffd + u'b' + kFffd},
         {"lead byte at end", B("a\x81"), QStringLiteral("a") + kFffd},
-        {"bad trail keeps LF", B("a\x81\x0A" "b"), QStringLiteral("a") + kFffd + u'\n' + u'b'},
+        {"bad trail keeps LF",
+         B("a\x81\x0A"
+           "b"),
+         QStringLiteral("a") + kFffd + u'\n' + u'b'},
         {"NUL kept", B("a\0b"), QString(QStringLiteral("a") + QChar(0) + u'b')},
         {"empty", QByteArray(), QString()},
     };
@@ -51,16 +59,24 @@ TEST(DecodeWithMark, DropsTheMarkAndDecodesAccordingly) {
          text},
         {"utf-16be", B("\xFE\xFF\x00\x41\x24\x60\xD8\x3D\xDE\x00\x00\x0D\x00\x0A"), text},
         {"utf-8", B("\xEF\xBB\xBF") + text.toUtf8(), text},
-        {"utf-8 mark, bad bytes", B("\xEF\xBB\xBF" "a\xFF"), QStringLiteral("a") + kFffd},
+        {"utf-8 mark, bad bytes",
+         B("\xEF\xBB\xBF"
+           "a\xFF"),
+         QStringLiteral("a") + kFffd},
         {"mark only", B("\xFF\xFE"), QString()},
         {"no mark, cp932", B("\x82\xA0"), QStringLiteral("あ")},
-        {"a second mark is text", B("\xEF\xBB\xBF\xEF\xBB\xBF" "a"), QStringLiteral("\uFEFFa")},
+        {"a second mark is text",
+         B("\xEF\xBB\xBF\xEF\xBB\xBF"
+           "a"),
+         QStringLiteral("\uFEFFa")},
     };
     for (const DecodeCase &c : cases)
         EXPECT_EQ(DecodeWithMark(c.in), c.expected) << c.what;
 
     // An odd last byte of UTF-16 is dropped or replaced, never read past.
-    EXPECT_TRUE(DecodeWithMark(B("\xFF\xFE" "A\0B")).startsWith(u'A'));
+    EXPECT_TRUE(DecodeWithMark(B("\xFF\xFE"
+                                 "A\0B"))
+                    .startsWith(u'A'));
 }
 
 struct EncodeCase {
