@@ -54,6 +54,7 @@ TScreenSaverForm::TScreenSaverForm(SaverFormDeps deps, QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     renderer_.target = this;
+    renderer_.beeper = &beeper_;
 
     timer1_ = deps_.makeTimer(Timer1DefaultInterval);
     timer1_->setEnabled(false);
@@ -62,6 +63,8 @@ TScreenSaverForm::TScreenSaverForm(SaverFormDeps deps, QWidget *parent)
     player_ = deps_.makePlayer();
     playlist_ = std::make_unique<SoundPlaylist>(*player_, *timer2_);
     playlist_->onStartError = deps_.showError;
+    sequencer_ = std::make_unique<TextSequencer>(renderer_, *timer1_, pump_, clock_, beeper_);
+    timer1_->onTimer = [this] { sequencer_->Timer1Timer(); };
 
     CreateParams();
     FormCreate();
@@ -117,23 +120,25 @@ void TScreenSaverForm::FormCreate() {
 
     TCanvas &canvas = renderer_.Crt1.Canvas();
     canvas.SetBrushColor(clBlack);
+    TextSequencer &seq = *sequencer_;
     SaverSettings s = ReadSaverSettings(*deps_.paths, defaultCanvasFont());
     fSound = s.fSound;
-    sourcetype = s.sourcetype;
-    MemoText = s.sourceLines;
+    seq.sourcetype = s.sourcetype;
+    seq.Lines = s.sourceLines;
     canvas.SetFont(s.font);
     renderer_._Tab = s.Tab;
     renderer_._Step = s.Step;
     canvas.SetBrushColor(s.BackColor);
-    timer1_->setInterval(s.Interval);
-    fsmooth = s.fsmooth;
+    timer1_->setInterval(EffectiveInterval(s.Interval));
+    seq.fsmooth = s.fsmooth;
     for (const SettingsError &e : s.errors)
         deps_.showError(e.message());
 
-    Phase = 0;
-    EndOfFile = 0;
-    PruneFileList(sourcetype, MemoText);
-    SumStep = 0;
+    seq.Phase = 0;
+    seq.EndOfFile = 0;
+    PruneFileList(seq.sourcetype, seq.Lines);
+    seq.SumStep = 0;
+    seq.setWindowSize(size());
     timer1_->setEnabled(true);
     if (fSound) {
         playlist_->fSound = true;
@@ -256,6 +261,12 @@ void TScreenSaverForm::closeEvent(QCloseEvent *e) {
         e->accept();
     else
         e->ignore();
+}
+
+void TScreenSaverForm::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    if (sequencer_)
+        sequencer_->setWindowSize(size());
 }
 
 void TScreenSaverForm::mousePressEvent(QMouseEvent *) { FormMouseDown(); }

@@ -5,7 +5,9 @@
 // the copies of the offscreen bitmap.
 #pragma once
 
+#include "Beeper.h"
 #include "BlitTarget.h"
+#include "Clock.h"
 #include "LineRenderer.h"
 #include "MediaPlayer.h"
 #include "OsServices.h"
@@ -13,6 +15,7 @@
 #include "SaverExits.h"
 #include "SaverSettings.h"
 #include "SoundPlaylist.h"
+#include "TextSequencer.h"
 #include "Timer.h"
 
 #include <QImage>
@@ -65,18 +68,14 @@ public:
     // BlitTarget: shows the top-left width x height pixels of `source`.
     void bitBlt(const QImage &source, int width, int height) override;
 
-    // The state that creation sets up.
+    // The state that creation sets up; the engine's own state lives in the
+    // sequencer and the renderer.
     MouseReference mouse;
     qint32 PlatformId = PlatformNotQueried;
-    qint32 sourcetype = 1;
-    qint32 Phase = 0;
-    qint32 EndOfFile = 0;
-    qint32 SumStep = 0;
-    bool fsmooth = false;
     bool fSound = false;
-    QStringList MemoText;
 
     LineRenderer &renderer() { return renderer_; }
+    TextSequencer &sequencer() { return *sequencer_; }
     Timer &Timer1() { return *timer1_; }
     Timer &Timer2() { return *timer2_; }
     MediaPlayer &MPSound() { return *player_; }
@@ -92,6 +91,7 @@ protected:
     void closeEvent(QCloseEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     // CreateParams: the window's kind, chosen by ParentWnd.
@@ -103,10 +103,14 @@ private:
     SaverFormDeps deps_;
     OsServices &os_;
     LineRenderer renderer_;
+    SystemClock clock_;
+    SystemBeeper beeper_;
+    QtMessagePump pump_;
     std::unique_ptr<tavrin::Timer> timer1_;
     std::unique_ptr<tavrin::Timer> timer2_;
     std::unique_ptr<MediaPlayer> player_;
     std::unique_ptr<SoundPlaylist> playlist_;
+    std::unique_ptr<TextSequencer> sequencer_;
     QWindow *foreignParent_ = nullptr;
 
     const QImage *shown_ = nullptr; // the bitmap last copied, and how much of it
