@@ -1,0 +1,582 @@
+// The settings dialog's editors on the offscreen platform: the numeric fields
+// with their bounds and Enter, the scroll bar, both lists and the views, the
+// font and colour boxes, the sound test and Help. Boxes are answered in
+// advance, the player is a fake unless a test says otherwise.
+#include "EditorRules.h"
+#include "EditorsFakes.h"
+#include "ScrnSaveSetupDlg.h"
+#include "platform/FakeOsServices.h"
+
+#include "Colors.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontInfo>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+const QString NoFile = QStringLiteral("No File.");
+const QString HelpFailed = QStringLiteral("エラー：繰り返し発生する場合作者へご連絡下さい");
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(path);
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList entries(const QListWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+class EditorsTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    FakeOsServices osFake;
+    AnsweringDialogServices boxes;
+    FakeMediaPlayer *player = nullptr;
+    bool playerDestroyed = false;
+    std::unique_ptr<TScrnSaveSetupDlg> dlg;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        makeDialog(std::make_unique<FakeMediaPlayer>(&playerDestroyed));
+    }
+
+    void makeDialog(std::unique_ptr<MediaPlayer> mp)
+    {
+        player = dynamic_cast<FakeMediaPlayer *>(mp.get());
+        dlg = std::make_unique<TScrnSaveSetupDlg>(
+            nullptr, boxes, osFake, std::move(mp),
+            SettingsPaths::forExe(dir.filePath(QStringLiteral("tavrin.scr"))));
+    }
+
+    // Shown and active, so that focus changes run the enter and exit handlers.
+    void showActive()
+    {
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get(), 5000));
+    }
+
+    template <class T = QWidget>
+    T *control(const char *name)
+    {
+        T *w = dlg->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+};
+
+// --- The numeric fields ----------------------------------------------------
+
+struct NumberCase {
+    const char *field;
+    const char *onEntry; // the text when the field gets the focus
+    const char *typed;   // the text when it loses it
+    const char *result;
+    int scroll;          // ScrollBar1's position afterwards (interval only)
+};
+
+const NumberCase numberCases[] = {
+    {"EdtIntTime", "1000", "5", "10", 10},
+    {"EdtIntTime", "1000", "20000", "10000", 10000},
+    {"EdtIntTime", "1500", "abc", "1500", 1500},
+    {"EdtIntTime", "5", "abc", "10", 10}, // a loaded number out of range
+    {"EdtIntTime", "1000", "0x10", "16", 16},
+    {"EdtIntTime", "1000", " +700", "700", 700},
+    {"EdtIntTime", "1000", "$3E8", "1000", 1000},
+    {"EdtTab", "8", "0", "1", -1},
+    {"EdtTab", "8", "-5", "1", -1},
+    {"EdtTab", "8", "999", "360", -1},
+    {"EdtTab", "8", "abc", "8", -1},
+    {"EdtTab", "8", "0x10", "16", -1},
+    {"EdtTab", "8", " +7", "7", -1},
+    {"EdtTab", "8", "", "8", -1},
+    {"EdtTab", "8", "7 ", "8", -1},          // the whole text must be a number
+    {"EdtTab", "8", "4294967296", "8", -1},  // beyond 32 bits
+    {"EdtTab", "8", "-2147483648", "1", -1},
+    {"EdtTab", "0", "abc", "1", -1},         // a loaded 0 becomes 1 on leaving
+    {"EdtStep", "0", "-1", "0", -1},
+    {"EdtStep", "0", "101", "100", -1},
+    {"EdtStep", "3", "x", "3", -1},
+    {"EdtStep", "0", "$64", "100", -1},
+};
+
+class NumberFieldTest : public EditorsTest, public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(NumberFieldTest, LeavingNormalisesTheNumber)
+{
+    const NumberCase &c = GetParam();
+    showActive();
+    auto *edit = control<QLineEdit>(c.field);
+    auto *scroll = control<QScrollBar>("ScrollBar1");
+    control("BtnCancel")->setFocus();
+    edit->setText(QString::fromLatin1(c.onEntry));
+    const int scrollBefore = scroll->value();
+
+    edit->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    edit->setText(QString::fromLatin1(c.typed));
+    EXPECT_EQ(scroll->value(), scrollBefore) << "the scroll bar waits for the field to be left";
+    control("BtnFont")->setFocus();
+
+    EXPECT_EQ(edit->text(), QString::fromLatin1(c.result));
+    EXPECT_EQ(scroll->value(), c.scroll < 0 ? scrollBefore : c.scroll);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NumberFieldTest, ::testing::ValuesIn(numberCases));
+
+struct EnterCase {
+    const char *field;
+    bool consumed; // only the interval field swallows the key
+};
+
+class EnterKeyTest : public EditorsTest, public ::testing::WithParamInterface<EnterCase> {};
+
+TEST_P(EnterKeyTest, EnterMovesToOkWithoutPressingIt)
+{
+    const EnterCase &c = GetParam();
+    showActive();
+    auto *edit = control<QLineEdit>(c.field);
+    edit->setFocus();
+    edit->setText(QStringLiteral("500"));
+    QSignalSpy reached(edit, &QLineEdit::returnPressed);
+
+    QTest::keyClick(edit, Qt::Key_Return);
+
+    EXPECT_EQ(QApplication::focusWidget(), control("BtnOK"));
+    EXPECT_EQ(reached.count(), c.consumed ? 0 : 1);
+    // Leaving the field normalised it; OK was not pressed.
+    EXPECT_EQ(edit->text(), QString::fromLatin1(c.consumed ? "500" : (edit == control("EdtTab") ? "360" : "100")));
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_FALSE(QFile::exists(dlg->paths.settingsFile));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, EnterKeyTest,
+                         ::testing::Values(EnterCase{"EdtIntTime", true}, EnterCase{"EdtTab", false},
+                                           EnterCase{"EdtStep", false}));
+
+TEST_F(EditorsTest, IntervalFieldFollowsTheScrollBarAtOnce)
+{
+    showActive();
+    auto *scroll = control<QScrollBar>("ScrollBar1");
+    auto *edit = control<QLineEdit>("EdtIntTime");
+    ASSERT_EQ(scroll->value(), 1000);
+
+    scroll->triggerAction(QAbstractSlider::SliderSingleStepAdd); // an arrow
+    EXPECT_EQ(edit->text(), QStringLiteral("1010"));
+    scroll->triggerAction(QAbstractSlider::SliderPageStepSub); // beside the thumb
+    EXPECT_EQ(edit->text(), QStringLiteral("1009"));
+    scroll->setSliderPosition(4321); // dragging
+    EXPECT_EQ(edit->text(), QStringLiteral("4321"));
+}
+
+TEST_F(EditorsTest, TypingMovesTheScrollBarOnlyWhenTheFieldIsLeft)
+{
+    showActive();
+    auto *scroll = control<QScrollBar>("ScrollBar1");
+    auto *edit = control<QLineEdit>("EdtIntTime");
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("2000"));
+    EXPECT_EQ(scroll->value(), 1000);
+    control("BtnHelp")->setFocus();
+    EXPECT_EQ(scroll->value(), 2000);
+    EXPECT_EQ(edit->text(), QStringLiteral("2000"));
+}
+
+// --- The lists and the views ------------------------------------------------
+
+struct SoundAddCase {
+    const char *name;
+    bool added;
+};
+
+class SoundAddTest : public EditorsTest, public ::testing::WithParamInterface<SoundAddCase> {};
+
+TEST_P(SoundAddTest, OnlyMidiAndWaveFilesAreAdded)
+{
+    const QString file = path("sounds.d/") + QString::fromLatin1(GetParam().name);
+    boxes.files.push_back(file);
+    control<QPushButton>("BtnAdd")->click();
+
+    EXPECT_EQ(entries(control<QListWidget>("LBoxSound")),
+              GetParam().added ? QStringList{file} : QStringList{});
+    EXPECT_TRUE(boxes.messages.isEmpty());
+    ASSERT_EQ(boxes.fileRequests.size(), 1u);
+    EXPECT_EQ(boxes.fileRequests[0].filters,
+              (QStringList{QStringLiteral("Midi files (*.mid)"), QStringLiteral("Wave files (*.wav)")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SoundAddTest,
+                         ::testing::Values(SoundAddCase{"song.mid", true}, SoundAddCase{"Song.Wav", true},
+                                           SoundAddCase{"a.b.MID", true}, SoundAddCase{"song.midi", false},
+                                           SoundAddCase{"song", false}, SoundAddCase{"mid", false},
+                                           SoundAddCase{"song.mp3", false}));
+
+TEST_F(EditorsTest, TheSameTextFileIsListedTwice)
+{
+    const QString file = path("a.txt");
+    boxes.files = {file, file};
+    control<QPushButton>("BtnFSel")->click();
+    control<QPushButton>("BtnFSel")->click();
+    EXPECT_EQ(entries(control<QListWidget>("LBoxFile")), (QStringList{file, file}));
+    EXPECT_EQ(boxes.fileRequests[0].filters,
+              (QStringList{QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*.*)")}));
+}
+
+TEST_F(EditorsTest, CancelAddsNothing)
+{
+    boxes.files = {std::nullopt, std::nullopt};
+    control<QPushButton>("BtnFSel")->click();
+    control<QPushButton>("BtnAdd")->click();
+    EXPECT_EQ(control<QListWidget>("LBoxFile")->count(), 0);
+    EXPECT_EQ(control<QListWidget>("LBoxSound")->count(), 0);
+}
+
+TEST_F(EditorsTest, TheOpenBoxKeepsItsFolderAndFilterPositionForBothLists)
+{
+    boxes.userFilter = QStringLiteral("All files (*.*)");
+    boxes.files = {path("texts/b.txt"), std::nullopt};
+    control<QPushButton>("BtnFSel")->click();
+    boxes.userFilter.clear();
+    control<QPushButton>("BtnAdd")->click();
+
+    ASSERT_EQ(boxes.fileRequests.size(), 2u);
+    EXPECT_EQ(boxes.fileRequests[1].directory, path("texts"));
+    EXPECT_EQ(boxes.fileRequests[1].selectedFilter, QStringLiteral("Wave files (*.wav)"));
+}
+
+struct DeleteCase {
+    const char *list;
+    const char *button;
+};
+
+class DeleteTest : public EditorsTest, public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(DeleteTest, DeletesOnlyTheSelectedEntry)
+{
+    auto *list = control<QListWidget>(GetParam().list);
+    auto *del = control<QPushButton>(GetParam().button);
+    list->addItems({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
+    showActive();
+
+    del->click(); // nothing selected
+    EXPECT_EQ(entries(list), (QStringList{"one", "two", "three"}));
+
+    list->setCurrentRow(1);
+    del->click();
+    EXPECT_EQ(entries(list), (QStringList{"one", "three"}));
+    del->click(); // nothing is selected after a delete
+    EXPECT_EQ(entries(list), (QStringList{"one", "three"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, DeleteTest,
+                         ::testing::Values(DeleteCase{"LBoxFile", "BtnFDel"},
+                                           DeleteCase{"LBoxSound", "BtnDel"}));
+
+TEST_F(EditorsTest, SwitchingViewsKeepsBothAndOkSavesBoth)
+{
+    showActive();
+    const QString file = path("a.txt");
+    writeFile(file, "text\r\n");
+    boxes.files = {file};
+    auto *label = control<QLabel>("LblType");
+    auto *memo = control<QPlainTextEdit>("MemoText");
+    auto *files = control<QListWidget>("LBoxFile");
+    auto *sel = control<QPushButton>("BtnFSel");
+    auto *del = control<QPushButton>("BtnFDel");
+    memo->setPlainText(QStringLiteral("hello"));
+
+    control<QRadioButton>("RBtnFile")->click();
+    EXPECT_EQ(label->text(), QStringLiteral("ファイル"));
+    EXPECT_TRUE(files->isVisible());
+    EXPECT_FALSE(memo->isVisible());
+    EXPECT_TRUE(sel->isVisible() && sel->isEnabled());
+    EXPECT_TRUE(del->isVisible() && del->isEnabled());
+    sel->click();
+
+    control<QRadioButton>("RBtnText")->click();
+    EXPECT_EQ(label->text(), QStringLiteral("テキスト"));
+    EXPECT_TRUE(memo->isVisible());
+    EXPECT_FALSE(files->isVisible());
+    EXPECT_FALSE(sel->isVisible());
+    EXPECT_FALSE(del->isVisible());
+
+    control<QRadioButton>("RBtnFile")->click();
+    EXPECT_EQ(entries(files), QStringList{file});
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("hello"));
+
+    control<QPushButton>("BtnOK")->click();
+    EXPECT_TRUE(readFile(dlg->paths.textList).startsWith("hello"));
+    EXPECT_TRUE(readFile(dlg->paths.fileList).startsWith(file.toUtf8()));
+}
+
+// --- Font and background ----------------------------------------------------
+
+TEST_F(EditorsTest, FontBoxStartsFromTheSampleAndCancelKeepsIt)
+{
+    const TFont before = dlg->sampleFont();
+    boxes.fonts = {std::nullopt};
+    control<QPushButton>("BtnFont")->click();
+
+    ASSERT_EQ(boxes.fontRequests.size(), 1u);
+    EXPECT_EQ(boxes.fontRequests[0].font.pointSize(), 14);
+    EXPECT_TRUE(boxes.fontRequests[0].font.bold());
+    EXPECT_EQ(winFromColor(boxes.fontRequests[0].color), clWhite);
+    EXPECT_EQ(dlg->sampleFont(), before);
+}
+
+TEST_F(EditorsTest, FontBoxResultGoesToTheSample)
+{
+    const TFont before = dlg->sampleFont();
+    // The box shows the installed font the stored face stands for.
+    QFont shown(before.Name);
+    shown.setPointSize(20);
+    shown = QFont(QFontInfo(shown).family());
+    shown.setPointSize(20);
+    shown.setItalic(true);
+    shown.setStrikeOut(true);
+    QFont other(QStringLiteral("IPAGothic"));
+    other.setPointSize(9);
+    boxes.fonts = {FontChoice{shown, QColor(255, 0, 0)}, FontChoice{other, QColor(0, 0, 255)}};
+
+    control<QPushButton>("BtnFont")->click();
+    TFont f = dlg->sampleFont();
+    EXPECT_EQ(f.Name, before.Name);
+    EXPECT_EQ(f.Size, 20);
+    EXPECT_FALSE(f.Bold);
+    EXPECT_TRUE(f.Italic && f.StrikeOut && !f.Underline);
+    EXPECT_EQ(f.Color, clRed);
+    EXPECT_EQ(control("PnlSamp")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+
+    control<QPushButton>("BtnFont")->click();
+    f = dlg->sampleFont();
+    EXPECT_EQ(f.Name, QStringLiteral("IPAGothic"));
+    EXPECT_EQ(f.Size, 9);
+    EXPECT_EQ(f.Color, clBlue);
+}
+
+TEST_F(EditorsTest, ColourBoxCancelKeepsTheSampleAndOkChangesIt)
+{
+    boxes.colors = {std::nullopt, QColor(0, 128, 0)};
+    control<QPushButton>("BtnBackColor")->click();
+    EXPECT_EQ(dlg->sampleColor(), clBlack);
+    EXPECT_EQ(control("PnlSamp")->palette().color(QPalette::Window), QColor(0, 0, 0));
+
+    control<QPushButton>("BtnBackColor")->click();
+    EXPECT_EQ(winFromColor(boxes.colorRequests[1]), clBlack);
+    EXPECT_EQ(dlg->sampleColor(), clGreen);
+    EXPECT_EQ(control("PnlSamp")->palette().color(QPalette::Window), QColor(0, 128, 0));
+}
+
+// --- The sound test ---------------------------------------------------------
+
+class SoundTestTest : public EditorsTest {
+protected:
+    QListWidget *sounds = nullptr;
+    QPushButton *play = nullptr;
+    QPushButton *stop = nullptr;
+
+    void SetUp() override
+    {
+        EditorsTest::SetUp();
+        sounds = control<QListWidget>("LBoxSound");
+        play = control<QPushButton>("BtnPlay");
+        stop = control<QPushButton>("BtnStop");
+        writeFile(path("a.wav"), "RIFF");
+        writeFile(path("b.mid"), "MThd");
+        sounds->addItems({path("a.wav"), path("b.mid"), path("gone.wav")});
+    }
+};
+
+TEST_F(SoundTestTest, NothingSelectedDoesNothing)
+{
+    play->click();
+    EXPECT_TRUE(player->calls.isEmpty());
+    EXPECT_TRUE(boxes.messages.isEmpty());
+    EXPECT_FALSE(stop->isEnabled());
+}
+
+TEST_F(SoundTestTest, MissingFileSaysNoFile)
+{
+    sounds->setCurrentRow(2);
+    play->click();
+    EXPECT_EQ(boxes.messages, QStringList{NoFile});
+    EXPECT_TRUE(player->calls.isEmpty());
+    EXPECT_FALSE(stop->isEnabled());
+}
+
+TEST_F(SoundTestTest, PlayerErrorIsShownAndStopStaysAsItWas)
+{
+    player->openError = QStringLiteral("unsupported file format");
+    sounds->setCurrentRow(0);
+    play->click();
+    EXPECT_EQ(boxes.messages, QStringList{QStringLiteral("unsupported file format")});
+    EXPECT_EQ(player->calls, QStringList{QStringLiteral("Open(%1)").arg(path("a.wav"))});
+    EXPECT_FALSE(stop->isEnabled());
+}
+
+TEST_F(SoundTestTest, PlayReplaceStopAndEnd)
+{
+    showActive();
+    sounds->setCurrentRow(0);
+    play->click();
+    EXPECT_EQ(player->FileName(), path("a.wav"));
+    EXPECT_EQ(player->DeviceType(), dtAutoSelect);
+    EXPECT_TRUE(stop->isEnabled());
+
+    sounds->setCurrentRow(1);
+    play->click(); // the second test replaces the first
+    EXPECT_EQ(player->calls, (QStringList{QStringLiteral("Open(%1)").arg(path("a.wav")), "Play",
+                                          QStringLiteral("Open(%1)").arg(path("b.mid")), "Play"}));
+    EXPECT_TRUE(stop->isEnabled());
+
+    stop->click();
+    EXPECT_EQ(player->calls.last(), QStringLiteral("Stop"));
+    EXPECT_FALSE(stop->isEnabled());
+
+    play->click();
+    player->setNotify(false);
+    player->finish();
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_TRUE(player->Notify());
+    EXPECT_TRUE(boxes.messages.isEmpty());
+}
+
+TEST_F(SoundTestTest, StopWhenNotPlayingDoesNothing)
+{
+    stop->setEnabled(true);
+    player->mode = mpStopped;
+    stop->click();
+    EXPECT_TRUE(player->calls.isEmpty());
+    EXPECT_TRUE(stop->isEnabled());
+}
+
+TEST_F(SoundTestTest, ThePlayerGoesWithTheDialog)
+{
+    sounds->setCurrentRow(0);
+    play->click();
+    dlg.reset();
+    EXPECT_TRUE(playerDestroyed);
+}
+
+// A real WAVE file through the program's player, its output going to SDL's
+// disk driver instead of a sound card.
+QByteArray waveFile(double seconds)
+{
+    const int rate = 22050;
+    const int frames = int(seconds * rate);
+    QByteArray pcm;
+    for (int i = 0; i < frames; ++i) {
+        const qint16 s = qint16(8000 * ((i / 25) % 2 ? 1 : -1));
+        pcm.append(char(s & 0xff)).append(char((s >> 8) & 0xff));
+    }
+    auto le32 = [](quint32 v) {
+        QByteArray b;
+        for (int i = 0; i < 4; ++i)
+            b.append(char((v >> (8 * i)) & 0xff));
+        return b;
+    };
+    auto le16 = [](quint16 v) {
+        QByteArray b;
+        return b.append(char(v & 0xff)).append(char(v >> 8));
+    };
+    return "RIFF" + le32(36 + pcm.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(rate) +
+           le32(rate * 2) + le16(2) + le16(16) + "data" + le32(pcm.size()) + pcm;
+}
+
+TEST_F(EditorsTest, RealWaveFilePlaysAndASecondTestReplacesIt)
+{
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(path("out.raw")));
+    makeDialog(makeMediaPlayer());
+    writeFile(path("long.wav"), waveFile(10.0));
+    writeFile(path("short.wav"), waveFile(0.3));
+    auto *sounds = control<QListWidget>("LBoxSound");
+    auto *stop = control<QPushButton>("BtnStop");
+    sounds->addItems({path("long.wav"), path("short.wav")});
+    showActive();
+
+    sounds->setCurrentRow(0);
+    control<QPushButton>("BtnPlay")->click();
+    ASSERT_TRUE(boxes.messages.isEmpty()) << qPrintable(boxes.messages.join('\n'));
+    EXPECT_EQ(dlg->MPSound->Mode(), mpPlaying);
+    EXPECT_TRUE(stop->isEnabled());
+
+    sounds->setCurrentRow(1);
+    control<QPushButton>("BtnPlay")->click();
+    EXPECT_EQ(dlg->MPSound->FileName(), path("short.wav"));
+    EXPECT_EQ(dlg->MPSound->Mode(), mpPlaying);
+    // The short sound ends long before the first one would have.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !stop->isEnabled(); }, 8000));
+    EXPECT_EQ(dlg->MPSound->Mode(), mpStopped);
+    EXPECT_TRUE(boxes.messages.isEmpty());
+}
+
+// --- Help ---------------------------------------------------------------------
+
+TEST_F(EditorsTest, HelpOpensTheShippedPage)
+{
+    control<QPushButton>("BtnHelp")->click();
+    ASSERT_EQ(osFake.calls.size(), 1);
+    EXPECT_TRUE(boxes.messages.isEmpty());
+    const QString call = osFake.calls[0];
+    ASSERT_TRUE(call.startsWith(QStringLiteral("openDocument(file://"))) << qPrintable(call);
+    const QString url = call.mid(13, call.size() - 14);
+    EXPECT_TRUE(url.endsWith(QStringLiteral("/tavrin000.htm")));
+    const QString page = QString::fromUtf8(readFile(QUrl(url).toLocalFile()));
+    // The page explains every setting of the dialog.
+    for (const char *caption : {"ファイル", "テキスト", "選択", "削除", "フォント", "背景色", "タブ",
+                                "行間", "スムーズスクロール", "更新間隔", "音源選択", "追加",
+                                "テスト", "停止"})
+        EXPECT_TRUE(page.contains(QString::fromUtf8(caption))) << caption;
+}
+
+TEST_F(EditorsTest, HelpFailureIsReported)
+{
+    osFake.openDocumentOk = false;
+    control<QPushButton>("BtnHelp")->click();
+    EXPECT_EQ(boxes.messages, QStringList{HelpFailed});
+}
+
+TEST(HelpAddress, HostGivesTheWebPageElseTheLocalFile)
+{
+    EXPECT_EQ(helpAddress(QStringLiteral("example.org"), QStringLiteral("/x/tavrin000.htm")),
+              QStringLiteral("http://example.org/Ovla/help/tavrin000.htm"));
+    EXPECT_EQ(helpAddress(QString(), QStringLiteral("/x y/tavrin000.htm")),
+              QStringLiteral("file:///x y/tavrin000.htm"));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
