@@ -222,14 +222,19 @@ void SdlMediaPlayer::Open()
     }
     if (!loaded)
         throw MediaError(sdlError("The file cannot be opened."));
-    music = loaded;
-    midi = midi || Mix_GetMusicType(music) == MUS_MID || isMidiName(path);
+    midi = midi || Mix_GetMusicType(loaded) == MUS_MID || isMidiName(path);
     midiSeconds.reset();
     if (midi) {
+        // FluidSynth takes any bytes and only fails to play them later.
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            midiSeconds = MidiDurationSeconds(file.read(16 * 1024 * 1024));
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.read(16 * 1024 * 1024) : QByteArray();
+        if (!bytes.startsWith("MThd") && !(bytes.startsWith("RIFF") && bytes.mid(8, 4) == "RMID")) {
+            Mix_FreeMusic(loaded);
+            throw MediaError(QStringLiteral("Not a MIDI file: %1").arg(path));
+        }
+        midiSeconds = MidiDurationSeconds(bytes);
     }
+    music = loaded;
     mode = mpStopped;
 }
 

@@ -5,12 +5,13 @@ import math, os, struct
 
 here = os.path.dirname(os.path.abspath(__file__))
 
-def wave(name, freq, amplitude, seconds, rate=8000):
+def wave(name, freq, amplitude, seconds, rate=11025):
+    # 8-bit mono; 11025 Hz converts to the 44100 Hz output without losing
+    # the file's last milliseconds (SDL_mixer drops a few at other rates).
     n = int(rate * seconds)
-    data = b''.join(struct.pack('<h', int(amplitude * 32767 * math.sin(2 * math.pi * freq * i / rate)))
-                    for i in range(n))
+    data = bytes(int(round(128 + amplitude * 127 * math.sin(2 * math.pi * freq * i / rate))) for i in range(n))
     header = b'RIFF' + struct.pack('<I', 36 + len(data)) + b'WAVE'
-    fmt = b'fmt ' + struct.pack('<IHHIIHH', 16, 1, 1, rate, rate * 2, 2, 16)
+    fmt = b'fmt ' + struct.pack('<IHHIIHH', 16, 1, 1, rate, rate, 1, 8)
     with open(os.path.join(here, name), 'wb') as f:
         f.write(header + fmt + b'data' + struct.pack('<I', len(data)) + data)
 
