@@ -1,0 +1,176 @@
+// Speed of one fetch tick of the text sequencer on a 1920 x 1080 bitmap, for
+// the typed text and for the file list (a line read from a text file), each
+// printed at the end as a ratio to a plain memmove of the whole frame measured
+// in the same run. Step mode, so every tick is a fetch tick.
+#include "EngineGlobals.h"
+#include "Fonts.h"
+#include "TextSequencer.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tavrin {
+namespace {
+
+constexpr int frameWidth = 1920;
+constexpr int frameHeight = 1080;
+const char *const baselineName = "BM_FrameMemmove";
+
+class IdleTimer final : public Timer {
+public:
+    void setEnabled(bool on) override { on_ = on; }
+    bool enabled() const override { return on_; }
+    void setInterval(int ms) override { ms_ = ms; }
+    int interval() const override { return ms_; }
+
+private:
+    bool on_ = false;
+    int ms_ = 10;
+};
+
+class IdlePump final : public MessagePump {
+public:
+    void processMessages() override {}
+};
+
+class SilentBeeper final : public Beeper {
+public:
+    void beep() override {}
+};
+
+// An 80-unit line of Latin and Japanese text with a date macro.
+QString sampleLine(int i)
+{
+    QString line = QStringLiteral("%1 $d The quick brown fox いろはにほへと ちりぬるを 漢字と仮名の混じった文 ")
+                       .arg(i, 6, 10, QChar(u'0'));
+    while (line.size() < 80)
+        line += u'x';
+    return line.left(80);
+}
+
+// A sequencer as the window sets it up: IPAGothic 12 points, white on navy,
+// full-HD window, step mode. The first tick sizes the bitmap.
+struct Setup {
+    IdleTimer timer;
+    IdlePump pump;
+    SystemClock clock;
+    SilentBeeper beeper;
+    LineRenderer r{&beeper, nullptr};
+    TextSequencer seq{r, timer, pump, clock, beeper, QLocale(QStringLiteral("ja_JP"))};
+
+    Setup()
+    {
+        resetEngineGlobals();
+        TFont font;
+        font.Name = QStringLiteral("IPAGothic");
+        font.Size = 12;
+        font.Color = clWhite;
+        r.Crt1.Canvas().SetFont(font);
+        r.Crt1.Canvas().SetBrushColor(clNavy);
+        seq.setWindowSize(QSize(frameWidth, frameHeight));
+    }
+    ~Setup() { resetEngineGlobals(); }
+};
+
+void BM_FrameMemmove(benchmark::State &state)
+{
+    const size_t stride = frameWidth * 4;
+    std::vector<unsigned char> frame(stride * frameHeight, 0x40);
+    for (auto _ : state) {
+        std::memmove(frame.data(), frame.data() + stride, frame.size() - stride);
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_FetchTickTypedText(benchmark::State &state)
+{
+    Setup s;
+    for (int i = 0; i < 100; ++i)
+        s.seq.Lines << sampleLine(i);
+    s.seq.Timer1Timer();
+    for (auto _ : state) {
+        // Skip the blank run after the last line: only line ticks are timed.
+        if (s.seq.Phase < 0)
+            s.seq.Phase = 0;
+        s.seq.Timer1Timer();
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_FetchTickFileList(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("text.txt"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot write the text file");
+            return;
+        }
+        for (int i = 0; i < 200000; ++i)
+            f.write(sampleLine(i).toUtf8() + "\r\n");
+    }
+    Setup s;
+    s.seq.sourcetype = 0;
+    s.seq.Lines = {path};
+    s.seq.Timer1Timer(); // opens the file
+    for (auto _ : state) {
+        if (s.seq.EndOfFile != 1 || !CurLine.isEmpty()) {
+            // At the end of the file: read it again from the start, untimed.
+            state.PauseTiming();
+            while (s.seq.EndOfFile != 1 || !CurLine.isEmpty())
+                s.seq.Timer1Timer();
+            state.ResumeTiming();
+        }
+        s.seq.Timer1Timer();
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK(BM_FrameMemmove);
+BENCHMARK(BM_FetchTickTypedText);
+BENCHMARK(BM_FetchTickFileList);
+
+// The console output, plus each benchmark's CPU time kept for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                times[run.benchmark_name()] = run.GetAdjustedCPUTime() *
+                                              benchmark::GetTimeUnitMultiplier(run.time_unit);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+} // namespace tavrin
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    tavrin::InstallFontSubstitutions();
+    benchmark::Initialize(&argc, argv);
+    tavrin::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto base = reporter.times.find(tavrin::baselineName);
+    if (base != reporter.times.end() && base->second > 0) {
+        std::printf("\nRatio to %s (lower is faster):\n", tavrin::baselineName);
+        for (const auto &[name, seconds] : reporter.times)
+            std::printf("  %-28s %8.2f\n", name.c_str(), seconds / base->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
