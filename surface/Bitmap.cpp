@@ -41,13 +41,27 @@ void TCanvas::SetFont(const TFont &font)
     qfont_ = toQFont(font);
     fontQColor_ = colorFromWin(font.Color);
     metrics_.emplace(qfont_);
+    pieceCache_.clear();
     if (painter_)
         painter_->setFont(qfont_);
 }
 
+TCanvas::Piece &TCanvas::piece(const QString &s) const
+{
+    auto it = pieceCache_.find(s);
+    if (it == pieceCache_.end()) {
+        if (pieceCache_.size() >= 4096)
+            pieceCache_.clear();
+        it = pieceCache_.insert(s, Piece{metrics_->horizontalAdvance(s), std::nullopt});
+    }
+    return *it;
+}
+
 int TCanvas::TextWidth(const QString &s) const
 {
-    return s.isEmpty() ? 0 : metrics_->horizontalAdvance(s);
+    if (s.isEmpty())
+        return 0;
+    return s.size() <= 2 ? piece(s).width : metrics_->horizontalAdvance(s);
 }
 
 int TCanvas::TextHeight(const QString &s) const
@@ -106,7 +120,18 @@ void TCanvas::TextOut(int x, int y, const QString &s)
     if (!painter_)
         return;
     painter_->setPen(fontQColor_);
-    painter_->drawText(x, y + metrics_->ascent(), s);
+    if (s.size() > 2) {
+        painter_->drawText(x, y + metrics_->ascent(), s);
+        return;
+    }
+    Piece &p = piece(s);
+    if (!p.text) {
+        p.text.emplace(s);
+        p.text->setTextFormat(Qt::PlainText);
+        p.text->setPerformanceHint(QStaticText::AggressiveCaching);
+        p.text->prepare(QTransform(), qfont_);
+    }
+    painter_->drawStaticText(x, y, *p.text);
 }
 
 void TCanvas::FillRect(const TRect &r)

@@ -9,7 +9,9 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QHash>
 #include <QPainter>
+#include <QStaticText>
 #include <QString>
 #include <QtGlobal>
 
@@ -92,6 +94,14 @@ private:
     QFont qfont_;
     QColor fontQColor_;
     std::optional<QFontMetrics> metrics_;
+    // Short pieces (one or two text units) of the current font, measured and
+    // laid out once: the renderer draws a line one piece at a time.
+    struct Piece {
+        int width = 0;
+        std::optional<QStaticText> text;
+    };
+    Piece &piece(const QString &s) const;
+    mutable QHash<QString, Piece> pieceCache_;
     std::unique_ptr<QPainter> painter_;
     int batchDepth_ = 0;
 };

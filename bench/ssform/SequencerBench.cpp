@@ -48,10 +48,11 @@ public:
 };
 
 // An 80-unit line of Latin and Japanese text with a date macro.
-QString sampleLine(int i)
-{
-    QString line = QStringLiteral("%1 $d The quick brown fox いろはにほへと ちりぬるを 漢字と仮名の混じった文 ")
-                       .arg(i, 6, 10, QChar(u'0'));
+QString sampleLine(int i) {
+    QString line =
+        QStringLiteral(
+            "%1 $d The quick brown fox いろはにほへと ちりぬるを 漢字と仮名の混じった文 ")
+            .arg(i, 6, 10, QChar(u'0'));
     while (line.size() < 80)
         line += u'x';
     return line.left(80);
@@ -67,8 +68,7 @@ struct Setup {
     LineRenderer r{&beeper, nullptr};
     TextSequencer seq{r, timer, pump, clock, beeper, QLocale(QStringLiteral("ja_JP"))};
 
-    Setup()
-    {
+    Setup() {
         resetEngineGlobals();
         TFont font;
         font.Name = QStringLiteral("IPAGothic");
@@ -81,8 +81,7 @@ struct Setup {
     ~Setup() { resetEngineGlobals(); }
 };
 
-void BM_FrameMemmove(benchmark::State &state)
-{
+void BM_FrameMemmove(benchmark::State &state) {
     const size_t stride = frameWidth * 4;
     std::vector<unsigned char> frame(stride * frameHeight, 0x40);
     for (auto _ : state) {
@@ -92,8 +91,7 @@ void BM_FrameMemmove(benchmark::State &state)
     }
 }
 
-void BM_FetchTickTypedText(benchmark::State &state)
-{
+void BM_FetchTickTypedText(benchmark::State &state) {
     Setup s;
     for (int i = 0; i < 100; ++i)
         s.seq.Lines << sampleLine(i);
@@ -107,8 +105,7 @@ void BM_FetchTickTypedText(benchmark::State &state)
     }
 }
 
-void BM_FetchTickFileList(benchmark::State &state)
-{
+void BM_FetchTickFileList(benchmark::State &state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("text.txt"));
     {
@@ -144,13 +141,12 @@ BENCHMARK(BM_FetchTickFileList);
 // The console output, plus each benchmark's CPU time kept for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
+    void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedCPUTime() *
-                                              benchmark::GetTimeUnitMultiplier(run.time_unit);
+                times[run.benchmark_name()] =
+                    run.GetAdjustedCPUTime() * benchmark::GetTimeUnitMultiplier(run.time_unit);
     }
     std::map<std::string, double> times;
 };
@@ -158,8 +154,7 @@ public:
 } // namespace
 } // namespace tavrin
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     tavrin::InstallFontSubstitutions();
     benchmark::Initialize(&argc, argv);

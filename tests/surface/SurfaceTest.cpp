@@ -204,6 +204,26 @@ TEST_F(CanvasTest, TextOutFillsTheWholeCellAndClipsAtTheEdges)
     c.TextOut(INT_MIN, INT_MIN, QStringLiteral("M"));
 }
 
+TEST_F(CanvasTest, TextDrawnPieceByPieceMatchesTheWholeString)
+{
+    // Short pieces are laid out once and cached; longer strings are not.
+    for (const QString &text : {QStringLiteral("Hgy"), QString::fromUtf16(u"日本語")}) {
+        SCOPED_TRACE(text.toStdString());
+        TCanvas &c = bitmap.Canvas();
+        c.FillRect(0, 0, 60, 40);
+        c.TextOut(2, 3, text);
+        const QImage whole = bitmap.image().copy();
+        c.FillRect(0, 0, 60, 40);
+        int x = 2;
+        for (QChar ch : text) {
+            c.TextOut(x, 3, QString(ch));
+            x += c.TextWidth(QString(ch));
+        }
+        EXPECT_EQ(x - 2, c.TextWidth(text));
+        EXPECT_EQ(bitmap.image(), whole);
+    }
+}
+
 TEST_F(CanvasTest, FillRectIsClippedToTheBitmap)
 {
     const TRect cases[] = {{-10, -10, 3, 2}, {55, 35, 1000, 1000}, {20, 20, 10, 30}, {INT_MIN, 5, INT_MAX, 6}};
