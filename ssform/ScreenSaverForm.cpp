@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstring>
+
 namespace tavrin {
 
 namespace {
@@ -196,10 +198,17 @@ void TScreenSaverForm::Close() {
 }
 
 void TScreenSaverForm::bitBlt(const QImage &source, int width, int height) {
-    shown_ = &source;
-    shownSize_ = QSize(width, height);
+    // The window keeps its own copy: the engine goes on drawing into the
+    // bitmap (a step-mode scroll) before the next copy, and an expose in
+    // between must show what was copied last.
+    const QRect area = QRect(0, 0, width, height) & source.rect();
+    if (lastCopy_.size() != area.size() || lastCopy_.format() != source.format())
+        lastCopy_ = QImage(area.size(), source.format());
+    const qsizetype rowBytes = qsizetype(area.width()) * source.depth() / 8;
+    for (int y = 0; y < area.height(); ++y)
+        std::memcpy(lastCopy_.scanLine(y), source.constScanLine(y), size_t(rowBytes));
     if (isVisible())
-        repaint(0, 0, width, height);
+        repaint(area);
 }
 
 bool TScreenSaverForm::event(QEvent *e) {
@@ -213,12 +222,9 @@ bool TScreenSaverForm::event(QEvent *e) {
 void TScreenSaverForm::paintEvent(QPaintEvent *) {
     QPainter p(this);
     const QColor window = colorFromWin(clBackground);
-    if (!shown_ || shown_->isNull()) {
-        p.fillRect(rect(), window);
-        return;
-    }
-    const QRect copied = QRect(QPoint(0, 0), shownSize_) & shown_->rect();
-    p.drawImage(copied.topLeft(), *shown_, copied);
+    const QRect copied = lastCopy_.rect();
+    if (!lastCopy_.isNull())
+        p.drawImage(0, 0, lastCopy_);
     const QRegion rest = QRegion(rect()) - copied;
     for (const QRect &r : rest)
         p.fillRect(r, window);

@@ -113,8 +113,7 @@ private:
     std::unique_ptr<TextSequencer> sequencer_;
     QWindow *foreignParent_ = nullptr;
 
-    const QImage *shown_ = nullptr; // the bitmap last copied, and how much of it
-    QSize shownSize_;
+    QImage lastCopy_; // what the engine copied to the window last
     bool closing_ = false;
     bool closed_ = false;
     int grabTries_ = 0;

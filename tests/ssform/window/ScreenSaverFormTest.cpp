@@ -1,0 +1,272 @@
+// The saver window's creation, exits and painting, with fake OS services,
+// timers and player, on the offscreen platform (never shown unless a test
+// says so).
+#include "Colors.h"
+#include "EngineGlobals.h"
+#include "FakeOsServices.h"
+#include "ParentWnd.h"
+#include "ScreenSaverForm.h"
+#include "WindowTestUtil.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace tavrin;
+using tavrin::test::FakeOsServices;
+using tavrin::test::SettingsFolder;
+
+namespace {
+
+class FakeTimer : public Timer {
+public:
+    void setEnabled(bool on) override { on_ = on; }
+    bool enabled() const override { return on_; }
+    void setInterval(int ms) override { interval_ = ms; }
+    int interval() const override { return interval_; }
+
+private:
+    bool on_ = false;
+    int interval_ = 0;
+};
+
+class FakePlayer : public MediaPlayer {
+public:
+    explicit FakePlayer(QStringList &log) : log_(log) {}
+    void Open() override { log_ << QStringLiteral("Open ") + FileName(); }
+    void Play() override { log_ << QStringLiteral("Play"); }
+    void Stop() override {}
+    void Close() override {}
+    MPModes Mode() const override { return mpStopped; }
+
+private:
+    QStringList &log_;
+};
+
+class FormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ParentWnd = 0;
+        resetEngineGlobals();
+    }
+    void TearDown() override { ParentWnd = 0; }
+
+    std::unique_ptr<TScreenSaverForm> create() {
+        SaverFormDeps d;
+        d.os = &os;
+        d.paths = files.paths;
+        d.makeTimer = [](int) { return std::make_unique<FakeTimer>(); };
+        d.makePlayer = [this] { return std::make_unique<FakePlayer>(player); };
+        d.showError = [this](const QString &m) { errors << m; };
+        d.parentSize = [](qint32 w) { return w == 123 ? std::optional(QSize(152, 112)) : std::nullopt; };
+        d.screenSize = [] { return QSize(320, 240); };
+        d.grabInput = false;
+        return std::make_unique<TScreenSaverForm>(d);
+    }
+    void ini(const QByteArray &text) { SettingsFolder::write(files.paths.settingsFile, text); }
+
+    FakeOsServices os;
+    SettingsFolder files;
+    QStringList player;
+    QStringList errors;
+};
+
+TEST_F(FormTest, FullScreenCreationAppliesTheSettingsAndStartsTimerAndMusic) {
+    const QString song = files.existing(QStringLiteral("a.mid"));
+    SettingsFolder::write(files.paths.soundList, song.toUtf8() + "\r\n");
+    SettingsFolder::write(files.paths.textList, "one\r\ntwo\r\n");
+    ini("[Sound]\r\nSW=1\r\n[Font]\r\nColor=65535\r\nSize=12\r\nBold=1\r\n"
+        "[Etc]\r\nTab=4\r\nStep=2\r\nBackColor=8388608\r\nInterval=0\r\nSmooth=1\r\n");
+    auto form = create();
+
+    EXPECT_EQ(os.calls, (QStringList{"showCursor(0)", "queryVersion"}));
+    EXPECT_EQ(form->PlatformId, PlatformWinNT);
+    EXPECT_EQ(form->geometry(), QRect(0, 0, 320, 240));
+    EXPECT_FALSE(form->isClosed());
+
+    const TCanvas &canvas = form->renderer().Crt1.Canvas();
+    EXPECT_EQ(canvas.Font().Color, clYellow);
+    EXPECT_EQ(canvas.Font().Size, 12);
+    EXPECT_TRUE(canvas.Font().Bold);
+    EXPECT_EQ(canvas.BrushColor(), clNavy);
+    EXPECT_EQ(form->renderer()._Tab, 4);
+    EXPECT_EQ(form->renderer()._Step, 2);
+    EXPECT_EQ(form->renderer().Crt1.Width(), 0); // sized by the first tick
+
+    TextSequencer &seq = form->sequencer();
+    EXPECT_EQ(seq.Lines, (QStringList{"one", "two"}));
+    EXPECT_EQ(seq.sourcetype, 1);
+    EXPECT_TRUE(seq.fsmooth);
+    EXPECT_EQ(seq.Phase, 0);
+    EXPECT_EQ(seq.EndOfFile, 0);
+    EXPECT_EQ(seq.SumStep, 0);
+    EXPECT_EQ(seq.windowSize(), QSize(320, 240));
+
+    EXPECT_TRUE(form->Timer1().enabled());
+    EXPECT_EQ(form->Timer1().interval(), 10); // an interval of 0 would spin
+    EXPECT_FALSE(form->Timer2().enabled());
+    EXPECT_EQ(player, (QStringList{"Open " + song, "Play"}));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(FormTest, AFailedVersionQueryClosesBeforeAnythingIsLoaded) {
+    os.versionOk = false;
+    const QString song = files.existing(QStringLiteral("a.mid"));
+    SettingsFolder::write(files.paths.soundList, song.toUtf8() + "\r\n");
+    SettingsFolder::makeUnreadable(files.paths.textList);
+    ini("[Sound]\r\nSW=1\r\n[Etc]\r\nTab=4\r\n");
+    auto form = create();
+
+    EXPECT_TRUE(form->isClosed());
+    EXPECT_FALSE(form->Timer1().enabled());
+    EXPECT_TRUE(player.isEmpty());
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(form->renderer()._Tab, 8);
+    EXPECT_EQ(os.cursorShowCount, 0); // hidden at creation, shown again at the close
+}
+
+TEST_F(FormTest, Win9xSetsTheSaverRunningFlagForTheRun) {
+    os.platformId = PlatformWin9x;
+    auto form = create();
+    EXPECT_EQ(os.calls, (QStringList{"showCursor(0)", "queryVersion", "setScreenSaverRunning(1)"}));
+    os.calls.clear();
+    form->Close(); // no password in use: the registry has no value
+    EXPECT_TRUE(form->isClosed());
+    EXPECT_FALSE(form->Timer1().enabled());
+    EXPECT_EQ(os.calls.mid(1), (QStringList{"setScreenSaverRunning(0)", "showCursor(1)"}));
+}
+
+TEST_F(FormTest, PreviewTakesTheParentsSizeAndNoInput) {
+    ParentWnd = 123;
+    auto form = create();
+    QSignalSpy closed(form.get(), &TScreenSaverForm::closed);
+
+    EXPECT_TRUE(os.calls.isEmpty());
+    EXPECT_EQ(form->PlatformId, PlatformNotQueried);
+    EXPECT_EQ(form->geometry(), QRect(0, 0, 152, 112));
+    EXPECT_FALSE(form->isEnabled());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Veltora"));
+    EXPECT_TRUE(form->Timer1().enabled());
+
+    form->FormKeyDown(Qt::Key_A);
+    form->FormMouseDown();
+    form->FormMouseMove(1, 1);
+    form->FormMouseMove(50, 50);
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_TRUE(form->FormCloseQuery());
+}
+
+TEST_F(FormTest, InputClosesTheFullScreenRun) {
+    struct Case {
+        const char *name;
+        std::function<void(TScreenSaverForm &)> input;
+        bool closes;
+    } cases[] = {
+        {"any key", [](TScreenSaverForm &f) { f.FormKeyDown(Qt::Key_Alt); }, true},
+        {"any button", [](TScreenSaverForm &f) { f.FormMouseDown(); }, true},
+        {"first move only records", [](TScreenSaverForm &f) { f.FormMouseMove(7, 9); }, false},
+        {"same place again", [](TScreenSaverForm &f) { f.FormMouseMove(7, 9); f.FormMouseMove(7, 9); }, false},
+        {"one pixel away", [](TScreenSaverForm &f) { f.FormMouseMove(7, 9); f.FormMouseMove(8, 9); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto form = create();
+        QSignalSpy closed(form.get(), &TScreenSaverForm::closed);
+        c.input(*form);
+        EXPECT_EQ(closed.count(), c.closes ? 1 : 0);
+        EXPECT_EQ(form->isClosed(), c.closes);
+        EXPECT_EQ(form->Timer1().enabled(), !c.closes);
+    }
+}
+
+TEST_F(FormTest, ARefusedPasswordKeepsTheSaverRunning) {
+    os.platformId = PlatformWin9x;
+    os.registryValue = 1;
+    os.loadableLibraries << QStringLiteral("C:\\WINDOWS\\SYSTEM\\PASSWORD.CPL");
+    os.hasVerifyScreenSavePwd = true;
+    os.verifyAnswer = false;
+    auto form = create();
+    QSignalSpy closed(form.get(), &TScreenSaverForm::closed);
+
+    form->FormMouseMove(7, 9);
+    form->FormMouseMove(8, 9);
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_TRUE(form->Timer1().enabled());
+    EXPECT_EQ(os.cursorShowCount, -1); // hidden again
+    form->FormMouseMove(30, 30);      // only records the new reference
+    EXPECT_EQ(closed.count(), 0);
+
+    os.verifyAnswer = true;
+    form->FormKeyDown(Qt::Key_Space);
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(os.cursorShowCount, 1); // shown for the password box and at the close
+}
+
+TEST_F(FormTest, AnUnreadableListFileIsShownAndTheRunGoesOn) {
+    SettingsFolder::makeUnreadable(files.paths.fileList);
+    ini("[Source]\r\nType=0\r\n[Etc]\r\nTab=5\r\n");
+    auto form = create();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(files.paths.fileList));
+    EXPECT_FALSE(form->isClosed());
+    EXPECT_TRUE(form->Timer1().enabled());
+    EXPECT_EQ(form->renderer()._Tab, 5);
+    EXPECT_TRUE(form->sequencer().Lines.isEmpty());
+}
+
+TEST_F(FormTest, AFileListOfMissingFilesBecomesTheClock) {
+    const QString there = files.existing(QStringLiteral("there.txt"));
+    struct Case {
+        QByteArray list;
+        qint32 sourcetype;
+        QStringList lines;
+    } cases[] = {
+        {"/no/such/1.txt\r\n/no/such/2.txt\r\n" + there.toUtf8() + "\r\n", 0, {there}},
+        {"/no/such/1.txt\r\n", 1, {}},
+    };
+    ini("[Source]\r\nType=0\r\n");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.list.constData());
+        SettingsFolder::write(files.paths.fileList, c.list);
+        auto form = create();
+        EXPECT_EQ(form->sequencer().sourcetype, c.sourcetype);
+        EXPECT_EQ(form->sequencer().Lines, c.lines);
+    }
+}
+
+TEST_F(FormTest, PaintsTheWindowColourUntilTheFirstCopyThenTheCopy) {
+    auto form = create();
+    const QColor window = colorFromWin(clBackground);
+    QImage shot = form->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(0, 0), window);
+    EXPECT_EQ(shot.pixelColor(319, 239), window);
+
+    QImage bitmap(400, 300, QImage::Format_RGB32);
+    bitmap.fill(Qt::red);
+    form->bitBlt(bitmap, 100, 50); // only the top-left 100 x 50 pixels arrive
+    shot = form->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(shot.pixelColor(99, 49), QColor(Qt::red));
+    EXPECT_EQ(shot.pixelColor(100, 10), window);
+    EXPECT_EQ(shot.pixelColor(10, 50), window);
+}
+
+TEST_F(FormTest, TheFirstTickDrawsTheFirstLineOnTheBottomRow) {
+    SettingsFolder::write(files.paths.textList, "WWWW\r\n");
+    ini("[Font]\r\nColor=16777215\r\nSize=12\r\n[Etc]\r\nBackColor=0\r\n");
+    auto form = create();
+    form->Timer1().onTimer();
+    const QImage shot = form->grab().toImage();
+    const int rowTop = (240 / form->renderer().NumStep - 1) * form->renderer().NumStep;
+    auto whiteIn = [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < 80; ++x)
+                if (shot.pixelColor(x, y) == QColor(Qt::white))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(whiteIn(rowTop, rowTop + form->renderer().NumStep));
+    EXPECT_FALSE(whiteIn(0, rowTop));
+}
+
+} // namespace

@@ -1,0 +1,14 @@
+// Test entry for the saver window's tests: a QApplication on the offscreen
+// platform with the Japanese face substitutions installed.
+#include "Fonts.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    tavrin::InstallFontSubstitutions();
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,40 @@
+// Helpers of the saver window's tests: a folder with the four settings
+// files, written byte for byte.
+#pragma once
+
+#include "Paths.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tavrin::test {
+
+class SettingsFolder {
+public:
+    SettingsFolder() : paths(SettingsPaths::forExe(dir.filePath(QStringLiteral("tavrin")))) {}
+
+    static void write(const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    // A file of the folder that exists, named `name`.
+    QString existing(const QString &name) {
+        const QString p = dir.filePath(name);
+        write(p, "x\r\n");
+        return p;
+    }
+    // Makes `path` a list file that exists but cannot be read, also by root.
+    static void makeUnreadable(const QString &path) {
+        ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), path));
+    }
+
+    QTemporaryDir dir;
+    SettingsPaths paths;
+};
+
+} // namespace tavrin::test
