@@ -5,11 +5,12 @@ namespace tavrin {
 
 namespace {
 
-bool isPatternLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool isPatternLetter(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
 
 // Numbers in the locale's digits, padded to two places when asked.
-QString number(int n, bool twoDigits, const QLocale &locale)
-{
+QString number(int n, bool twoDigits, const QLocale &locale) {
     QString s = locale.toString(n);
     if (twoDigits && n < 10)
         s.prepend(locale.zeroDigit());
@@ -18,8 +19,7 @@ QString number(int n, bool twoDigits, const QLocale &locale)
 
 } // namespace
 
-LongTimeFormat longTimeFormat(const QLocale &locale)
-{
+LongTimeFormat longTimeFormat(const QLocale &locale) {
     // Qt's patterns: runs of letters are fields, text in single quotes and
     // any other character is literal ('' is a quote).
     const QString pattern = locale.timeFormat(QLocale::ShortFormat);
@@ -84,13 +84,11 @@ LongTimeFormat longTimeFormat(const QLocale &locale)
     return f;
 }
 
-QString shortDateString(const QDate &date, const QLocale &locale)
-{
+QString shortDateString(const QDate &date, const QLocale &locale) {
     return locale.toString(date, QLocale::ShortFormat);
 }
 
-QString longTimeString(const QTime &time, const QLocale &locale)
-{
+QString longTimeString(const QTime &time, const QLocale &locale) {
     const LongTimeFormat f = longTimeFormat(locale);
     int hour = time.hour();
     if (f.twelveHour) {
@@ -108,16 +106,14 @@ QString longTimeString(const QTime &time, const QLocale &locale)
     return s;
 }
 
-QString defaultDateTimeString(const QDateTime &moment, const QLocale &locale)
-{
+QString defaultDateTimeString(const QDateTime &moment, const QLocale &locale) {
     QString s = shortDateString(moment.date(), locale);
     if (moment.time() != QTime(0, 0))
         s += u' ' + longTimeString(moment.time(), locale);
     return s;
 }
 
-bool expandLineMacros(QString &line, const QDateTime &now, const QLocale &locale)
-{
+bool expandLineMacros(QString &line, const QDateTime &now, const QLocale &locale) {
     const bool beep = line.contains(QLatin1String("$b"));
     // QString::replace finds every match in the text as it was before the
     // pass, so nothing inserted or joined is matched again.

@@ -13,8 +13,7 @@ constexpr char ctrlZ = 0x1A;
 
 SrcFileReader::SrcFileReader(int bufferSize) : buffer_(qMax(1, bufferSize), Qt::Uninitialized) {}
 
-bool SrcFileReader::open(const QString &path)
-{
+bool SrcFileReader::open(const QString &path) {
     close();
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
@@ -22,8 +21,7 @@ bool SrcFileReader::open(const QString &path)
     return file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
-void SrcFileReader::close()
-{
+void SrcFileReader::close() {
     if (file_.isOpen())
         file_.close();
     begin_ = end_ = 0;
@@ -31,8 +29,7 @@ void SrcFileReader::close()
     bytesRead_ = 0;
 }
 
-bool SrcFileReader::fill()
-{
+bool SrcFileReader::fill() {
     begin_ = end_ = 0;
     if (exhausted_ || !file_.isOpen())
         return false;
@@ -47,15 +44,13 @@ bool SrcFileReader::fill()
     return true;
 }
 
-bool SrcFileReader::atEnd()
-{
+bool SrcFileReader::atEnd() {
     if (begin_ == end_ && !fill())
         return true;
     return buffer_[begin_] == ctrlZ;
 }
 
-QString SrcFileReader::readLine()
-{
+QString SrcFileReader::readLine() {
     QByteArray line;
     qint64 consumed = 0;
     while (consumed < MaxLineBytes) {

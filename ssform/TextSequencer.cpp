@@ -24,22 +24,20 @@ private:
 
 } // namespace
 
-int EffectiveInterval(int interval) { return interval <= 0 ? 10 : interval; }
+int EffectiveInterval(int interval) {
+    return interval <= 0 ? 10 : interval;
+}
 
 TextSequencer::TextSequencer(LineRenderer &renderer, Timer &timer, MessagePump &pump,
                              const Clock &clock, Beeper &beeper, const QLocale &locale)
-    : r_(renderer), timer_(timer), pump_(pump), clock_(clock), beeper_(beeper), locale_(locale)
-{
-}
+    : r_(renderer), timer_(timer), pump_(pump), clock_(clock), beeper_(beeper), locale_(locale) {}
 
-void TextSequencer::ExpandMacros()
-{
+void TextSequencer::ExpandMacros() {
     if (expandLineMacros(CurLine, clock_.now(), locale_))
         BeepRequest = true;
 }
 
-void TextSequencer::Timer1Timer()
-{
+void TextSequencer::Timer1Timer() {
     timer_.setEnabled(false);
     RestartOnExit restart(timer_);
     pump_.processMessages();
@@ -64,8 +62,7 @@ void TextSequencer::Timer1Timer()
         stepTypedText();
 }
 
-void TextSequencer::sizeToWindow()
-{
+void TextSequencer::sizeToWindow() {
     r_.Crt1.SetSize(window_.width(), window_.height());
     r_.ClearScreen();
     // A row pitch below one pixel can only come from a hand-edited step; one
@@ -75,22 +72,19 @@ void TextSequencer::sizeToWindow()
     r_.Locate(0, LineCount - 1);
 }
 
-void TextSequencer::advance()
-{
+void TextSequencer::advance() {
     if (!fsmooth)
         r_.ScrollUp(r_.NumStep);
 }
 
-void TextSequencer::beepIfRequested()
-{
+void TextSequencer::beepIfRequested() {
     if (BeepRequest) {
         beeper_.beep();
         BeepRequest = false;
     }
 }
 
-void TextSequencer::stepTypedText()
-{
+void TextSequencer::stepTypedText() {
     if (!CurLine.isEmpty()) {
         r_.PrintLine();
         advance();
@@ -112,8 +106,7 @@ void TextSequencer::stepTypedText()
     ++Phase;
 }
 
-void TextSequencer::stepClock()
-{
+void TextSequencer::stepClock() {
     if (Phase == 0)
         CurLine = defaultDateTimeString(clock_.now(), locale_);
     else
@@ -124,8 +117,7 @@ void TextSequencer::stepClock()
         Phase = 0;
 }
 
-void TextSequencer::stepFileList()
-{
+void TextSequencer::stepFileList() {
     if (EndOfFile == 0) {
         if (Phase < 0 || Phase >= Lines.size())
             Phase = 0;

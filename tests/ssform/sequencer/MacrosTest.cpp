@@ -17,29 +17,29 @@ struct TimeCase {
 
 class LongTimeTest : public ::testing::TestWithParam<TimeCase> {};
 
-TEST_P(LongTimeTest, FollowsTheLocale)
-{
+TEST_P(LongTimeTest, FollowsTheLocale) {
     const TimeCase &c = GetParam();
     EXPECT_EQ(longTimeString(c.time, QLocale(QString::fromLatin1(c.locale))),
               QString::fromUtf8(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Locales, LongTimeTest,
-    ::testing::Values(
-        // 24 hours, no leading zero.
-        TimeCase{"ja_JP", QTime(13, 4, 5), "13:04:05"}, TimeCase{"ja_JP", QTime(9, 5, 3), "9:05:03"},
-        TimeCase{"ja_JP", QTime(0, 0, 0), "0:00:00"},
-        // 12 hours, designator after; midnight and noon are 12.
-        TimeCase{"en_US", QTime(13, 4, 5), "1:04:05 PM"},
-        TimeCase{"en_US", QTime(0, 5, 3), "12:05:03 AM"},
-        TimeCase{"en_US", QTime(12, 0, 0), "12:00:00 PM"},
-        // 24 hours with a leading zero.
-        TimeCase{"de_DE", QTime(9, 5, 3), "09:05:03"}, TimeCase{"de_DE", QTime(23, 59, 59), "23:59:59"},
-        // Designator before the time.
-        TimeCase{"ko_KR", QTime(13, 4, 5), "오후 1:04:05"},
-        // Another time separator.
-        TimeCase{"fi_FI", QTime(9, 5, 3), "9.05.03"}));
+INSTANTIATE_TEST_SUITE_P(Locales, LongTimeTest,
+                         ::testing::Values(
+                             // 24 hours, no leading zero.
+                             TimeCase{"ja_JP", QTime(13, 4, 5), "13:04:05"},
+                             TimeCase{"ja_JP", QTime(9, 5, 3), "9:05:03"},
+                             TimeCase{"ja_JP", QTime(0, 0, 0), "0:00:00"},
+                             // 12 hours, designator after; midnight and noon are 12.
+                             TimeCase{"en_US", QTime(13, 4, 5), "1:04:05 PM"},
+                             TimeCase{"en_US", QTime(0, 5, 3), "12:05:03 AM"},
+                             TimeCase{"en_US", QTime(12, 0, 0), "12:00:00 PM"},
+                             // 24 hours with a leading zero.
+                             TimeCase{"de_DE", QTime(9, 5, 3), "09:05:03"},
+                             TimeCase{"de_DE", QTime(23, 59, 59), "23:59:59"},
+                             // Designator before the time.
+                             TimeCase{"ko_KR", QTime(13, 4, 5), "오후 1:04:05"},
+                             // Another time separator.
+                             TimeCase{"fi_FI", QTime(9, 5, 3), "9.05.03"}));
 
 struct DateTimeCase {
     const char *locale;
@@ -50,8 +50,7 @@ struct DateTimeCase {
 
 class DateFormatTest : public ::testing::TestWithParam<DateTimeCase> {};
 
-TEST_P(DateFormatTest, ShortDateAndClockRow)
-{
+TEST_P(DateFormatTest, ShortDateAndClockRow) {
     const DateTimeCase &c = GetParam();
     const QLocale locale(QString::fromLatin1(c.locale));
     EXPECT_EQ(shortDateString(c.moment.date(), locale), QString::fromUtf8(c.shortDate));
@@ -61,7 +60,8 @@ TEST_P(DateFormatTest, ShortDateAndClockRow)
 INSTANTIATE_TEST_SUITE_P(
     Locales, DateFormatTest,
     ::testing::Values(
-        DateTimeCase{"ja_JP", QDateTime(march5, QTime(13, 4, 5)), "2024/03/05", "2024/03/05 13:04:05"},
+        DateTimeCase{"ja_JP", QDateTime(march5, QTime(13, 4, 5)), "2024/03/05",
+                     "2024/03/05 13:04:05"},
         DateTimeCase{"en_US", QDateTime(march5, QTime(13, 4, 5)), "3/5/24", "3/5/24 1:04:05 PM"},
         DateTimeCase{"de_DE", QDateTime(march5, QTime(9, 5, 3)), "05.03.24", "05.03.24 09:05:03"},
         // Exactly midnight: the date alone; a second later the time is back.
@@ -78,12 +78,11 @@ struct MacroCase {
 
 class ExpandMacrosTest : public ::testing::TestWithParam<MacroCase> {};
 
-TEST_P(ExpandMacrosTest, ReplacesLeftToRightWithoutRescanning)
-{
+TEST_P(ExpandMacrosTest, ReplacesLeftToRightWithoutRescanning) {
     const MacroCase &c = GetParam();
     QString line = QString::fromUtf8(c.line);
-    const bool beep =
-        expandLineMacros(line, QDateTime(march5, QTime(13, 4, 5)), QLocale(QStringLiteral("ja_JP")));
+    const bool beep = expandLineMacros(line, QDateTime(march5, QTime(13, 4, 5)),
+                                       QLocale(QStringLiteral("ja_JP")));
     EXPECT_EQ(line, QString::fromUtf8(c.expanded));
     EXPECT_EQ(beep, c.beep);
 }
@@ -91,18 +90,16 @@ TEST_P(ExpandMacrosTest, ReplacesLeftToRightWithoutRescanning)
 INSTANTIATE_TEST_SUITE_P(
     Lines, ExpandMacrosTest,
     ::testing::Values(MacroCase{"", "", false}, MacroCase{"plain text", "plain text", false},
-                      MacroCase{"$b", "", true},
-                      MacroCase{"$d $t$b", "2024/03/05 13:04:05", true},
+                      MacroCase{"$b", "", true}, MacroCase{"$d $t$b", "2024/03/05 13:04:05", true},
                       MacroCase{"$d$t", "2024/03/0513:04:05", false},
                       // Removing "$b" joins "$" and "b": not removed again.
                       MacroCase{"$$bb", "$b", true},
                       // Removing "$b" joins "$" and "t" after the time pass.
-                      MacroCase{"$$b$bt", "$t", true},
-                      MacroCase{"$$dd", "$2024/03/05d", false},
+                      MacroCase{"$$b$bt", "$t", true}, MacroCase{"$$dd", "$2024/03/05d", false},
                       MacroCase{"$b$b$b x", " x", true},
                       // Upper case is ordinary text.
-                      MacroCase{"$D $T $B", "$D $T $B", false},
-                      MacroCase{"a$", "a$", false}, MacroCase{"時刻 $t", "時刻 13:04:05", false}));
+                      MacroCase{"$D $T $B", "$D $T $B", false}, MacroCase{"a$", "a$", false},
+                      MacroCase{"時刻 $t", "時刻 13:04:05", false}));
 
 } // namespace
 } // namespace tavrin

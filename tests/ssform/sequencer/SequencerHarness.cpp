@@ -5,8 +5,7 @@
 
 namespace tavrin::test {
 
-TFont testFont()
-{
+TFont testFont() {
     TFont f;
     f.Name = QStringLiteral("IPAGothic");
     f.Size = 12;
@@ -14,8 +13,7 @@ TFont testFont()
     return f;
 }
 
-SequencerHarness::SequencerHarness(int rows, int width, bool smooth) : rows_(rows)
-{
+SequencerHarness::SequencerHarness(int rows, int width, bool smooth) : rows_(rows) {
     resetEngineGlobals();
     renderer.Crt1.Canvas().SetFont(testFont());
     renderer.Crt1.Canvas().SetBrushColor(clBlack);
@@ -26,10 +24,11 @@ SequencerHarness::SequencerHarness(int rows, int width, bool smooth) : rows_(row
     seq.fsmooth = smooth;
 }
 
-SequencerHarness::~SequencerHarness() { resetEngineGlobals(); }
+SequencerHarness::~SequencerHarness() {
+    resetEngineGlobals();
+}
 
-TickResult SequencerHarness::tick()
-{
+TickResult SequencerHarness::tick() {
     const size_t before = window.copies.size();
     const int beepsBefore = beeper.beeps;
     seq.Timer1Timer();
@@ -39,8 +38,7 @@ TickResult SequencerHarness::tick()
     return r;
 }
 
-QStringList SequencerHarness::fetches(int n, const QStringList &candidates)
-{
+QStringList SequencerHarness::fetches(int n, const QStringList &candidates) {
     QStringList shown;
     const int maxTicks = n * (pitch_ + 2) + 2;
     for (int i = 0; i < maxTicks && shown.size() < n; ++i) {
@@ -55,13 +53,11 @@ QStringList SequencerHarness::fetches(int n, const QStringList &candidates)
     return shown;
 }
 
-QImage SequencerHarness::rowOf(const QImage &image, int row) const
-{
+QImage SequencerHarness::rowOf(const QImage &image, int row) const {
     return image.copy(0, row * pitch_, image.width(), pitch_);
 }
 
-QImage SequencerHarness::rowShowing(const QString &text) const
-{
+QImage SequencerHarness::rowShowing(const QString &text) const {
     LineRenderer ref;
     ref.Crt1.Canvas().SetFont(testFont());
     ref.Crt1.Canvas().SetBrushColor(clBlack);
@@ -75,8 +71,7 @@ QImage SequencerHarness::rowShowing(const QString &text) const
 }
 
 QString SequencerHarness::textOnRow(const QImage &image, int row,
-                                    const QStringList &candidates) const
-{
+                                    const QStringList &candidates) const {
     const QImage shown = rowOf(image, row);
     for (const QString &c : candidates) {
         if (shown == rowShowing(c))

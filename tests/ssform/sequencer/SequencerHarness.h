@@ -15,14 +15,15 @@
 #include <vector>
 
 // Readable strings in test failures.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace tavrin::test {
 
 class FakeTimer final : public Timer {
 public:
-    void setEnabled(bool on) override
-    {
+    void setEnabled(bool on) override {
         enabled_ = on;
         switches.push_back(on);
     }
@@ -51,8 +52,7 @@ public:
 
 class RecordingWindow final : public BlitTarget {
 public:
-    void bitBlt(const QImage &source, int width, int height) override
-    {
+    void bitBlt(const QImage &source, int width, int height) override {
         copies.push_back(source.copy(0, 0, width, height));
     }
     std::vector<QImage> copies;
@@ -61,11 +61,8 @@ public:
 class RecordingPump final : public MessagePump {
 public:
     explicit RecordingPump(const FakeTimer &timer, const RecordingWindow &window)
-        : timer_(timer), window_(window)
-    {
-    }
-    void processMessages() override
-    {
+        : timer_(timer), window_(window) {}
+    void processMessages() override {
         ++calls;
         if (timer_.enabled())
             ++callsWithTimerRunning;

@@ -13,8 +13,7 @@
 namespace tavrin {
 namespace {
 
-QStringList readAll(SrcFileReader &reader)
-{
+QStringList readAll(SrcFileReader &reader) {
     QStringList lines;
     while (!reader.atEnd())
         lines << reader.readLine();
@@ -27,7 +26,9 @@ struct LineCase {
     QStringList lines;
 };
 
-QString u8(const char *s) { return QString::fromUtf8(s); }
+QString u8(const char *s) {
+    return QString::fromUtf8(s);
+}
 
 const LineCase lineCases[] = {
     {"empty", "", {}},
@@ -37,8 +38,14 @@ const LineCase lineCases[] = {
     {"cr at the end dropped", "a\r", {"a"}},
     {"empty lines", "a\n\n\r\nb", {"a", "", "", "b"}},
     {"only a line end", "\r\n", {""}},
-    {"ctrl-z ends its line and the file", "abc\x1A" "def\nxyz", {"abc"}},
-    {"ctrl-z at the start", "\x1A" "abc\n", {}},
+    {"ctrl-z ends its line and the file",
+     "abc\x1A"
+     "def\nxyz",
+     {"abc"}},
+    {"ctrl-z at the start",
+     "\x1A"
+     "abc\n",
+     {}},
     {"ctrl-z after a line end", "a\r\n\x1A\r\nb", {"a"}},
     {"cr before ctrl-z", "a\r\x1A", {"a"}},
     {"shift_jis", "\x82\xA0\x82\xA2\r\n", {u8("あい")}},
@@ -50,8 +57,7 @@ class SrcFileLinesTest : public ::testing::TestWithParam<int> {};
 
 // Every case at several buffer sizes, so that line ends and CR LF pairs fall
 // across the boundary between two reads.
-TEST_P(SrcFileLinesTest, CutsLinesAtEveryBufferSize)
-{
+TEST_P(SrcFileLinesTest, CutsLinesAtEveryBufferSize) {
     const int bufferSize = GetParam();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -72,8 +78,7 @@ TEST_P(SrcFileLinesTest, CutsLinesAtEveryBufferSize)
 
 INSTANTIATE_TEST_SUITE_P(BufferSizes, SrcFileLinesTest, ::testing::Values(1, 2, 3, 4096));
 
-TEST(SrcFileReaderTest, ReadsNoMoreThanTheBufferPerLine)
-{
+TEST(SrcFileReaderTest, ReadsNoMoreThanTheBufferPerLine) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.txt"));
     QFile f(path);
@@ -89,8 +94,7 @@ TEST(SrcFileReaderTest, ReadsNoMoreThanTheBufferPerLine)
     EXPECT_LE(reader.bytesRead(), SrcFileReader::DefaultBufferSize);
 }
 
-TEST(SrcFileReaderTest, HandsOutAnEndlessLineInParts)
-{
+TEST(SrcFileReaderTest, HandsOutAnEndlessLineInParts) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("long.txt"));
     QFile f(path);
@@ -108,8 +112,7 @@ TEST(SrcFileReaderTest, HandsOutAnEndlessLineInParts)
     EXPECT_EQ(lines[2], QString(10, u'x'));
 }
 
-TEST(SrcFileReaderTest, RefusesWhatIsNotAPlainFile)
-{
+TEST(SrcFileReaderTest, RefusesWhatIsNotAPlainFile) {
     QTemporaryDir dir;
     const QString fifo = dir.filePath(QStringLiteral("pipe"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -125,8 +128,7 @@ TEST(SrcFileReaderTest, RefusesWhatIsNotAPlainFile)
     }
 }
 
-TEST(SrcFileReaderTest, ReadErrorCountsAsTheEnd)
-{
+TEST(SrcFileReaderTest, ReadErrorCountsAsTheEnd) {
     // A regular file whose first read fails with an I/O error.
     SrcFileReader reader;
     if (!reader.open(QStringLiteral("/proc/self/mem")))

@@ -13,13 +13,11 @@
 namespace tavrin::test {
 namespace {
 
-QString dataFile(const char *name)
-{
+QString dataFile(const char *name) {
     return QStringLiteral(TAVRIN_TEST_DATA "/sequencer/") + QString::fromLatin1(name);
 }
 
-QString writeFile(const QTemporaryDir &dir, const char *name, const QByteArray &bytes)
-{
+QString writeFile(const QTemporaryDir &dir, const char *name, const QByteArray &bytes) {
     const QString path = dir.filePath(QString::fromLatin1(name));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -28,8 +26,7 @@ QString writeFile(const QTemporaryDir &dir, const char *name, const QByteArray &
     return path;
 }
 
-QStringList repeated(const QString &s, int n)
-{
+QStringList repeated(const QString &s, int n) {
     QStringList l;
     for (int i = 0; i < n; ++i)
         l << s;
@@ -38,15 +35,13 @@ QStringList repeated(const QString &s, int n)
 
 // The picture moved up by one pixel: rows 1 to H - 2 of `before` are rows 0
 // to H - 3 of `after`.
-bool scrolledOnePixel(const QImage &before, const QImage &after)
-{
+bool scrolledOnePixel(const QImage &before, const QImage &after) {
     const int w = before.width();
     const int h = before.height();
     return before.copy(0, 1, w, h - 2) == after.copy(0, 0, w, h - 2);
 }
 
-TEST(TextSequencerTest, TimerIsStoppedForTheWholeTickAndMessagesComeFirst)
-{
+TEST(TextSequencerTest, TimerIsStoppedForTheWholeTickAndMessagesComeFirst) {
     SequencerHarness h;
     h.seq.Lines = {QStringLiteral("a"), QStringLiteral("b")};
     std::vector<size_t> copiesAfterTick;
@@ -58,7 +53,8 @@ TEST(TextSequencerTest, TimerIsStoppedForTheWholeTickAndMessagesComeFirst)
     EXPECT_EQ(h.pump.calls, 3);
     EXPECT_EQ(h.pump.callsWithTimerRunning, 0);
     // Nothing of a tick is drawn before its messages are handled.
-    EXPECT_EQ(h.pump.copiesBefore, (std::vector<size_t>{0, copiesAfterTick[0], copiesAfterTick[1]}));
+    EXPECT_EQ(h.pump.copiesBefore,
+              (std::vector<size_t>{0, copiesAfterTick[0], copiesAfterTick[1]}));
 
     // A close handled inside the tick stops the timer; the tick still draws
     // and starts the timer again at its end.
@@ -68,8 +64,7 @@ TEST(TextSequencerTest, TimerIsStoppedForTheWholeTickAndMessagesComeFirst)
     EXPECT_TRUE(h.timer.enabled());
 }
 
-TEST(TextSequencerTest, EffectiveIntervalKeepsTheTimerFromSpinning)
-{
+TEST(TextSequencerTest, EffectiveIntervalKeepsTheTimerFromSpinning) {
     const struct {
         int interval;
         int effective;
@@ -89,8 +84,7 @@ class FirstLineTest : public ::testing::TestWithParam<FirstLineCase> {};
 // Step mode: tick 1 (2 with a file list, whose first fetch tick opens the
 // file). Smooth mode: NumStep - 1 scroll ticks first, so tick NumStep
 // (NumStep + 1).
-TEST_P(FirstLineTest, ComesAtTheExpectedTickOnTheBottomRow)
-{
+TEST_P(FirstLineTest, ComesAtTheExpectedTickOnTheBottomRow) {
     const FirstLineCase &c = GetParam();
     QTemporaryDir dir;
     SequencerHarness h(20, 400, c.smooth);
@@ -126,8 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, FirstLineTest,
 
 class ModeTest : public ::testing::TestWithParam<bool> {};
 
-TEST_P(ModeTest, ThreeTypedLinesThenOneMoreBlankRowThanTheWindowHolds)
-{
+TEST_P(ModeTest, ThreeTypedLinesThenOneMoreBlankRowThanTheWindowHolds) {
     SequencerHarness h(20, 400, GetParam());
     const QStringList lines = {QStringLiteral("line 1"), QStringLiteral("line 2"),
                                QStringLiteral("line 3")};
@@ -136,8 +129,7 @@ TEST_P(ModeTest, ThreeTypedLinesThenOneMoreBlankRowThanTheWindowHolds)
     EXPECT_EQ(h.fetches(expected.size(), lines + QStringList{QString()}), expected);
 }
 
-TEST_P(ModeTest, EarlierLinesMoveUpOneRowPerLine)
-{
+TEST_P(ModeTest, EarlierLinesMoveUpOneRowPerLine) {
     const bool smooth = GetParam();
     SequencerHarness h(20, 400, smooth);
     h.seq.Lines = {QStringLiteral("line 1"), QStringLiteral("line 2")};
@@ -175,8 +167,7 @@ struct MacroLineCase {
 
 class MacroLineTest : public ::testing::TestWithParam<MacroLineCase> {};
 
-TEST_P(MacroLineTest, ShowsTheExpansionAndBeepsOnce)
-{
+TEST_P(MacroLineTest, ShowsTheExpansionAndBeepsOnce) {
     const MacroLineCase &c = GetParam();
     SequencerHarness h;
     const QString shown = QString::fromUtf8(c.shown);
@@ -201,8 +192,7 @@ class WideLineTest : public ::testing::TestWithParam<bool> {};
 
 // The rest of a line wider than the window goes on the next rows before the
 // next line, as it is: "$$bb" became "$b" at the fetch and stays "$b".
-TEST_P(WideLineTest, RestIsDrawnWithoutASecondExpansionOrBeep)
-{
+TEST_P(WideLineTest, RestIsDrawnWithoutASecondExpansionOrBeep) {
     const bool fileList = GetParam();
     QTemporaryDir dir;
     SequencerHarness h(20, 200);
@@ -235,8 +225,7 @@ TEST_P(WideLineTest, RestIsDrawnWithoutASecondExpansionOrBeep)
 INSTANTIATE_TEST_SUITE_P(Sources, WideLineTest, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "FileList" : "Typed"; });
 
-TEST(TextSequencerTest, SourceLinesAreCutAt4096TextUnits)
-{
+TEST(TextSequencerTest, SourceLinesAreCutAt4096TextUnits) {
     SequencerHarness h(20, 200);
     h.seq.Lines = {QString(4090, u'x') + QStringLiteral("ABCDEFGHIJ")};
     h.tick();
@@ -254,8 +243,7 @@ struct ClockCase {
 
 class ClockTest : public ::testing::TestWithParam<ClockCase> {};
 
-TEST_P(ClockTest, ShowsTheClockRowEveryLineCountMinusTwoRows)
-{
+TEST_P(ClockTest, ShowsTheClockRowEveryLineCountMinusTwoRows) {
     const ClockCase &c = GetParam();
     SequencerHarness h(c.rows, c.width);
     h.clock.time = c.now;
@@ -270,15 +258,17 @@ const QDate march5(2024, 3, 5);
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, ClockTest,
-    ::testing::Values(
-        ClockCase{"TwentyRows", 20, 400, QDateTime(march5, QTime(13, 4, 5)), "2024/03/05 13:04:05", 18},
-        ClockCase{"Midnight", 20, 400, QDateTime(march5, QTime(0, 0)), "2024/03/05", 18},
-        ClockCase{"ThreeRows", 3, 400, QDateTime(march5, QTime(13, 4, 5)), "2024/03/05 13:04:05", 1},
-        ClockCase{"TooNarrow", 6, 80, QDateTime(march5, QTime(13, 4, 5)), "2024/03/05 13:04:05", 4}),
+    ::testing::Values(ClockCase{"TwentyRows", 20, 400, QDateTime(march5, QTime(13, 4, 5)),
+                                "2024/03/05 13:04:05", 18},
+                      ClockCase{"Midnight", 20, 400, QDateTime(march5, QTime(0, 0)), "2024/03/05",
+                                18},
+                      ClockCase{"ThreeRows", 3, 400, QDateTime(march5, QTime(13, 4, 5)),
+                                "2024/03/05 13:04:05", 1},
+                      ClockCase{"TooNarrow", 6, 80, QDateTime(march5, QTime(13, 4, 5)),
+                                "2024/03/05 13:04:05", 4}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(TextSequencerTest, ClockRowTakesTheTimeOfItsTick)
-{
+TEST(TextSequencerTest, ClockRowTakesTheTimeOfItsTick) {
     SequencerHarness h(3);
     h.pump.onMessages = [&] { h.clock.time = h.clock.time.addSecs(1); };
     const QStringList rows = {QStringLiteral("2024/03/05 13:04:06"),
@@ -296,8 +286,7 @@ class FileListTest : public ::testing::TestWithParam<FileListCase> {};
 
 // With four rows, five blank periods follow each file. The first tick opens
 // the first file and copies only the cleared screen.
-TEST_P(FileListTest, ReadsEachFileThenItsBlankRun)
-{
+TEST_P(FileListTest, ReadsEachFileThenItsBlankRun) {
     const FileListCase &c = GetParam();
     SequencerHarness h(4);
     h.seq.sourcetype = 0;
@@ -308,7 +297,9 @@ TEST_P(FileListTest, ReadsEachFileThenItsBlankRun)
     EXPECT_EQ(h.fetches(c.shown.size(), candidates), c.shown);
 }
 
-QStringList blanks5() { return repeated(QString(), 5); }
+QStringList blanks5() {
+    return repeated(QString(), 5);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FileListTest,
@@ -326,15 +317,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {"sjis.txt"},
                      QStringList{"", QString::fromUtf8("日本語のテキスト"),
                                  QString::fromUtf8("二行目です"), "-", ""}},
-        FileListCase{"Utf8",
-                     {"utf8.txt"},
-                     QStringList{"", QString::fromUtf8("UTF-8 の行"), QString::fromUtf8("二行目"),
-                                 "-", ""}},
+        FileListCase{
+            "Utf8",
+            {"utf8.txt"},
+            QStringList{"", QString::fromUtf8("UTF-8 の行"), QString::fromUtf8("二行目"), "-", ""}},
         FileListCase{"CtrlZ", {"ctrlz.txt"}, QStringList{"", "first", "second", "-", ""}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(TextSequencerTest, FileListStates)
-{
+TEST(TextSequencerTest, FileListStates) {
     SequencerHarness h(4);
     h.seq.sourcetype = 0;
     h.seq.Lines = {dataFile("two.txt"), dataFile("empty.txt")};
@@ -342,9 +332,8 @@ TEST(TextSequencerTest, FileListStates)
         int phase;
         int endOfFile;
         bool open;
-    } afterTick[] = {{1, 1, true},  {1, 1, true},  {1, 1, true},  {1, -5, false},
-                     {1, -4, false}, {1, -3, false}, {1, -2, false}, {1, -1, false},
-                     {1, 0, false}, {0, 1, true}};
+    } afterTick[] = {{1, 1, true},   {1, 1, true},   {1, 1, true},   {1, -5, false}, {1, -4, false},
+                     {1, -3, false}, {1, -2, false}, {1, -1, false}, {1, 0, false},  {0, 1, true}};
     for (size_t i = 0; i < std::size(afterTick); ++i) {
         SCOPED_TRACE(i + 1);
         h.tick();
@@ -358,8 +347,7 @@ class MissingFileTest : public ::testing::TestWithParam<bool> {};
 
 // An entry that cannot be opened is tried at every fetch tick; meanwhile the
 // picture stands still in step mode and scrolls on in smooth mode.
-TEST_P(MissingFileTest, IsTriedAgainAtEveryFetchTick)
-{
+TEST_P(MissingFileTest, IsTriedAgainAtEveryFetchTick) {
     const bool smooth = GetParam();
     QTemporaryDir dir;
     SequencerHarness h(20, 400, smooth);
@@ -394,8 +382,7 @@ TEST_P(MissingFileTest, IsTriedAgainAtEveryFetchTick)
 INSTANTIATE_TEST_SUITE_P(StepAndSmooth, MissingFileTest, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "Smooth" : "Step"; });
 
-TEST(TextSequencerTest, OnlyAWidthChangeResizesTheBitmap)
-{
+TEST(TextSequencerTest, OnlyAWidthChangeResizesTheBitmap) {
     SequencerHarness h(20, 400);
     h.seq.Lines = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
     h.tick();
@@ -417,8 +404,7 @@ TEST(TextSequencerTest, OnlyAWidthChangeResizesTheBitmap)
     EXPECT_EQ(h.rowOf(shown, 8), h.rowShowing(QString()));
 }
 
-TEST(TextSequencerTest, RowPitchBelowOnePixelStillRuns)
-{
+TEST(TextSequencerTest, RowPitchBelowOnePixelStillRuns) {
     for (bool smooth : {false, true}) {
         SequencerHarness h(4, 100, smooth);
         h.renderer._Step = -1000;
