@@ -1,13 +1,18 @@
-// The font box of the settings dialog: Qt's font chooser (face, size, style,
-// underline, strike-out) with a colour button added, since Qt's own has no
-// colour, so that one box edits the whole look of the text.
+// The font box of the settings dialog: face, size in points, the four styles
+// and the colour of the sample text in one box. Qt's own font box has no
+// colour and offers only the styles a font file brings (the installed
+// Japanese faces bring none), so the styles here are plain check boxes that
+// the renderer synthesises.
 #pragma once
 
 #include "DialogServices.h"
 
 #include <QDialog>
 
-class QFontDialog;
+class QCheckBox;
+class QComboBox;
+class QFontComboBox;
+class QLabel;
 class QPushButton;
 
 namespace tavrin {
@@ -25,9 +30,17 @@ public:
 
 private:
     void chooseColor();
+    void updateSample();
 
-    QFontDialog *fontBox;
+    QFontComboBox *faceBox;
+    QComboBox *sizeBox;
+    QCheckBox *boldBox;
+    QCheckBox *italicBox;
+    QCheckBox *underlineBox;
+    QCheckBox *strikeOutBox;
     QPushButton *colorButton;
+    QLabel *sample;
+    QFont initialFont;
     QColor color;
 };
 

@@ -8,8 +8,13 @@
 #include "platform/FakeOsServices.h"
 
 #include "Colors.h"
+#include "FontColorDialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QTimer>
 #include <QFile>
 #include <QFontInfo>
 #include <QSignalSpy>
@@ -378,6 +383,68 @@ TEST_F(EditorsTest, FontBoxResultGoesToTheSample)
     EXPECT_EQ(f.Name, QStringLiteral("IPAGothic"));
     EXPECT_EQ(f.Size, 9);
     EXPECT_EQ(f.Color, clBlue);
+}
+
+// The real font box confirmed without a change gives the sample back as it
+// was: the stored face name, size and styles survive the round trip.
+TEST_F(EditorsTest, RealFontBoxConfirmedUnchangedKeepsTheSample)
+{
+    struct ConfirmingBoxes : AnsweringDialogServices {
+        std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &initial) override
+        {
+            FontColorDialog box(initial, parent);
+            return box.choice();
+        }
+    } realFont;
+    dlg = std::make_unique<TScrnSaveSetupDlg>(
+        nullptr, realFont, osFake, std::make_unique<FakeMediaPlayer>(),
+        SettingsPaths::forExe(dir.filePath(QStringLiteral("tavrin.scr"))));
+    for (const TFont &start : {dlg->sampleFont(), TFont{QStringLiteral("IPAGothic"), 9, clRed, false, true, true, true}}) {
+        dlg->setSampleFont(start);
+        control<QPushButton>("BtnFont")->click();
+        EXPECT_EQ(dlg->sampleFont(), start) << qPrintable(dlg->sampleFont().Name);
+    }
+}
+
+TEST(FontColorDialogTest, EditsFaceSizeStylesAndColour)
+{
+    QFont start(QStringLiteral("IPAGothic"));
+    start.setPointSize(9);
+    FontColorDialog box(FontChoice{start, Qt::white});
+    box.findChild<QFontComboBox *>(QStringLiteral("faceBox"))->setCurrentFont(QFont(QStringLiteral("IPAMincho")));
+    box.findChild<QComboBox *>(QStringLiteral("sizeBox"))->setCurrentText(QStringLiteral("20"));
+    box.findChild<QCheckBox *>(QStringLiteral("boldBox"))->setChecked(true);
+    box.findChild<QCheckBox *>(QStringLiteral("underlineBox"))->setChecked(true);
+    box.setColor(Qt::red);
+
+    const FontChoice c = box.choice();
+    EXPECT_EQ(c.font.family(), QStringLiteral("IPAMincho"));
+    EXPECT_EQ(c.font.pointSize(), 20);
+    EXPECT_TRUE(c.font.bold() && c.font.underline());
+    EXPECT_FALSE(c.font.italic() || c.font.strikeOut());
+    EXPECT_EQ(c.color, QColor(Qt::red));
+}
+
+TEST(FontColorDialogTest, CancelGivesNothing)
+{
+    bool rejected = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            static_cast<QDialog *>(modal)->reject();
+            rejected = true;
+        }
+    });
+    // Should the box not be found, it is closed anyway instead of hanging.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(w))
+                d->reject();
+    });
+    guard.start(5000);
+    EXPECT_FALSE(FontColorDialog::getFont(nullptr, FontChoice{QFont(), Qt::black}).has_value());
+    EXPECT_TRUE(rejected);
 }
 
 TEST_F(EditorsTest, ColourBoxCancelKeepsTheSampleAndOkChangesIt)
