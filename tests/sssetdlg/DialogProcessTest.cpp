@@ -1,0 +1,106 @@
+// The real executable's settings mode on a real X display: the dialog opens
+// centred at 576 x 274 with its sample drawn, Esc leaves it open, Cancel ends
+// the program without writing a file. Runs under Xvfb.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString xdotool(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The dialog's window id, waiting at most 10 s for it to appear.
+QString waitForDialog()
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        const QString id = xdotool({"search", "--onlyvisible", "--name", "設定画面"}).section('\n', 0, 0);
+        if (!id.isEmpty())
+            return id;
+        QThread::msleep(100);
+    }
+    return {};
+}
+
+TEST(DialogProcess, SettingsModeOpensTheDialogAndCancelWritesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exe = dir.filePath(QStringLiteral("tavrin.scr"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRIN_EXE), exe));
+
+    QProcess app;
+    app.start(exe, {QStringLiteral("/c")});
+    ASSERT_TRUE(app.waitForStarted(5000));
+    const QString id = waitForDialog();
+    ASSERT_FALSE(id.isEmpty()) << "no settings dialog appeared";
+
+    int x = 0, y = 0, w = 0, h = 0;
+    for (const QString &line : xdotool({"getwindowgeometry", "--shell", id}).split('\n')) {
+        const QString value = line.section('=', 1);
+        if (line.startsWith("X="))
+            x = value.toInt();
+        else if (line.startsWith("Y="))
+            y = value.toInt();
+        else if (line.startsWith("WIDTH="))
+            w = value.toInt();
+        else if (line.startsWith("HEIGHT="))
+            h = value.toInt();
+    }
+    EXPECT_EQ(w, 576);
+    EXPECT_EQ(h, 274);
+    // Centred on the 1920 x 1080 screen (the frame's size is a guess without
+    // a window manager).
+    EXPECT_NEAR(x + w / 2, 960, 40);
+    EXPECT_NEAR(y + h / 2, 540, 60);
+
+    // The sample panel: black ground with the white caption drawn on it.
+    const QString shot = dir.filePath(QStringLiteral("shot.png"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("import"), {"-window", "root", shot}), 0);
+    const QImage screen(shot);
+    ASSERT_FALSE(screen.isNull());
+    const QRect samp(x + 121 + 3, y + 127 + 3, 219 - 6, 57 - 6);
+    int white = 0, black = 0;
+    for (int py = samp.top(); py <= samp.bottom(); ++py)
+        for (int px = samp.left(); px <= samp.right(); ++px) {
+            const int g = qGray(screen.pixel(px, py));
+            white += g > 200;
+            black += g < 30;
+        }
+    EXPECT_GT(black, samp.width() * samp.height() / 2);
+    EXPECT_GT(white, 100);
+    QFile::remove(shot);
+
+    xdotool({"windowactivate", "--sync", id});
+    xdotool({"key", "Escape"});
+    EXPECT_FALSE(app.waitForFinished(500)) << "Esc closed the dialog";
+
+    xdotool({"mousemove", QString::number(x + 496 + 37), QString::number(y + 40 + 12)});
+    xdotool({"click", "1"});
+    if (!app.waitForFinished(10000)) {
+        app.kill();
+        app.waitForFinished();
+        FAIL() << "Cancel did not end the program";
+    }
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tavrin.scr")});
+}
+
+} // namespace
