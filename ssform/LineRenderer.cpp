@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace tavrin {
 
@@ -87,7 +88,7 @@ void LineRenderer::PutText(const QString &piece)
 void LineRenderer::PrintLine()
 {
     TCanvas &canvas = Crt1.Canvas();
-    TCanvas::PaintBatch batch(canvas);
+    std::optional<TCanvas::PaintBatch> batch(std::in_place, canvas);
     LineFull = false;
     const qint64 w0 = canvas.TextWidth(QStringLiteral("0"));
     const qsizetype n = CurLine.size();
@@ -134,6 +135,7 @@ void LineRenderer::PrintLine()
     _cx = 0;
     _ix = 0;
     CurLine = i < n ? CurLine.mid(i) : QString();
+    batch.reset();
     BlitBuffer();
 }
 

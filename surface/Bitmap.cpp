@@ -79,6 +79,9 @@ void TCanvas::openPainter()
     painter_.reset();
     if (owner_.image_.isNull())
         return;
+    // Detach from any shallow copy a window kept now, not under the painter:
+    // a later direct write would otherwise leave the painter on the old data.
+    owner_.image_.bits();
     painter_ = std::make_unique<QPainter>(&owner_.image_);
     painter_->setFont(qfont_);
     painter_->setPen(fontQColor_);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 namespace tavrin {
 namespace {
@@ -127,6 +128,28 @@ TEST_F(LineRendererTest, FirstLineIsDrawnOnTheBottomRowOfAClearedScreen)
     EXPECT_EQ(ink(2 * w0, 0, r.W(), r.H()), 0);
     EXPECT_EQ(target.blits, 2);
     EXPECT_EQ(target.shown, r.image());
+}
+
+// A window that keeps the bitmap it was given (a shallow copy of the image).
+class KeepingTarget : public BlitTarget {
+public:
+    void bitBlt(const QImage &source, int, int) override { kept.push_back(source); }
+    std::vector<QImage> kept;
+};
+
+TEST_F(LineRendererTest, CopiesAWindowKeptStayAsTheyWere)
+{
+    KeepingTarget keeping;
+    r.target = &keeping;
+    r.start(20 * w0, 3 * dYH);
+    r.print(QStringLiteral("AB"));
+    const QImage first = keeping.kept.back().copy();
+    r.ScrollUp(r.NumStep);
+    r.print(QStringLiteral("CD"));
+    ASSERT_EQ(keeping.kept.size(), 3u);
+    EXPECT_EQ(keeping.kept[1], first);
+    EXPECT_EQ(keeping.kept[2], r.image());
+    EXPECT_NE(keeping.kept[2], first);
 }
 
 TEST_F(LineRendererTest, EmptyLineOnlyResetsTheColumnAndCopies)
