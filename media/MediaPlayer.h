@@ -24,9 +24,7 @@ enum NotifyValue { nvSuccessful, nvSuperseded, nvAborted, nvFailure };
 class MediaError : public std::runtime_error {
 public:
     explicit MediaError(const QString &message)
-        : std::runtime_error(message.toStdString()), text(message)
-    {
-    }
+        : std::runtime_error(message.toStdString()), text(message) {}
     QString message() const { return text; }
 
 private:

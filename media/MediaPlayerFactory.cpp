@@ -4,8 +4,7 @@
 
 namespace tavrin {
 
-std::unique_ptr<MediaPlayer> makeMediaPlayer()
-{
+std::unique_ptr<MediaPlayer> makeMediaPlayer() {
     return std::make_unique<SdlMediaPlayer>();
 }
 

@@ -14,15 +14,13 @@ struct Reader {
     const unsigned char *end;
 
     bool has(std::size_t n) const { return std::size_t(end - p) >= n; }
-    bool u8(uint32_t &v)
-    {
+    bool u8(uint32_t &v) {
         if (!has(1))
             return false;
         v = *p++;
         return true;
     }
-    bool be(int bytes, uint32_t &v)
-    {
+    bool be(int bytes, uint32_t &v) {
         if (!has(std::size_t(bytes)))
             return false;
         v = 0;
@@ -31,8 +29,7 @@ struct Reader {
         return true;
     }
     // A variable-length quantity: at most four bytes.
-    bool vlq(uint32_t &v)
-    {
+    bool vlq(uint32_t &v) {
         v = 0;
         for (int i = 0; i < 4; ++i) {
             uint32_t b;
@@ -44,8 +41,7 @@ struct Reader {
         }
         return false;
     }
-    bool skip(uint32_t n)
-    {
+    bool skip(uint32_t n) {
         if (!has(n))
             return false;
         p += n;
@@ -54,8 +50,7 @@ struct Reader {
 };
 
 // Walks one track: its end tick, and its tempo changes into `tempos`.
-bool parseTrack(Reader r, uint64_t &endTick, std::multimap<uint64_t, uint32_t> &tempos)
-{
+bool parseTrack(Reader r, uint64_t &endTick, std::multimap<uint64_t, uint32_t> &tempos) {
     uint64_t tick = 0;
     uint32_t status = 0;
     while (r.p < r.end) {
@@ -97,8 +92,7 @@ bool parseTrack(Reader r, uint64_t &endTick, std::multimap<uint64_t, uint32_t> &
 
 } // namespace
 
-std::optional<double> MidiDurationSeconds(const QByteArray &bytes)
-{
+std::optional<double> MidiDurationSeconds(const QByteArray &bytes) {
     Reader r{reinterpret_cast<const unsigned char *>(bytes.constData()),
              reinterpret_cast<const unsigned char *>(bytes.constData()) + bytes.size()};
 
@@ -111,8 +105,8 @@ std::optional<double> MidiDurationSeconds(const QByteArray &bytes)
             if (!r.has(8))
                 return std::nullopt;
             const QByteArray id(reinterpret_cast<const char *>(r.p), 4);
-            const uint32_t size = uint32_t(r.p[4]) | (uint32_t(r.p[5]) << 8) | (uint32_t(r.p[6]) << 16) |
-                                  (uint32_t(r.p[7]) << 24);
+            const uint32_t size = uint32_t(r.p[4]) | (uint32_t(r.p[5]) << 8) |
+                                  (uint32_t(r.p[6]) << 16) | (uint32_t(r.p[7]) << 24);
             r.p += 8;
             if (!r.has(size))
                 return std::nullopt;

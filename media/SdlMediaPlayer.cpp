@@ -33,28 +33,26 @@ constexpr int chunkFrames = 1024;
 constexpr int silencePeak = 96;
 constexpr double maxReleaseSeconds = 1.0;
 
-int audioUsers = 0;         // players holding the audio output (UI thread)
+int audioUsers = 0;              // players holding the audio output (UI thread)
 SdlMediaPlayer *owner = nullptr; // player whose music is loaded in the stream (UI thread)
 
 // Shared with the audio thread.
 std::mutex targetMutex;
-SdlMediaPlayer *target = nullptr;           // where audio-thread events go
-std::atomic<uint64_t> currentPlay{0};       // Play id of the running music; 0 none
-std::atomic<int64_t> endFrames{-1};         // song length in frames; -1 unknown
+SdlMediaPlayer *target = nullptr;     // where audio-thread events go
+std::atomic<uint64_t> currentPlay{0}; // Play id of the running music; 0 none
+std::atomic<int64_t> endFrames{-1};   // song length in frames; -1 unknown
 std::atomic<int> bytesPerFrame{4};
 std::atomic<int> outputRate{sampleRate};
 
 uint64_t nextPlayId = 0;
 
-bool isMidiName(const QString &path)
-{
+bool isMidiName(const QString &path) {
     const QString ext = QFileInfo(path).suffix().toLower();
-    return ext == QLatin1String("mid") || ext == QLatin1String("midi") || ext == QLatin1String("rmi") ||
-           ext == QLatin1String("kar");
+    return ext == QLatin1String("mid") || ext == QLatin1String("midi") ||
+           ext == QLatin1String("rmi") || ext == QLatin1String("kar");
 }
 
-QString sdlError(const char *fallback)
-{
+QString sdlError(const char *fallback) {
     const char *e = Mix_GetError();
     return QString::fromUtf8(e && *e ? e : fallback);
 }
@@ -62,21 +60,20 @@ QString sdlError(const char *fallback)
 } // namespace
 
 struct SdlMixerHooks {
-    static void post(uint64_t playId)
-    {
+    static void post(uint64_t playId) {
         std::lock_guard lock(targetMutex);
         if (!target || playId == 0)
             return;
         SdlMediaPlayer *to = target;
-        QMetaObject::invokeMethod(to, [to, playId] { to->musicEnded(playId); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            to, [to, playId] { to->musicEnded(playId); }, Qt::QueuedConnection);
     }
 
     static void musicFinished() { post(currentPlay.load()); }
 
     // Audio thread: frames played since the current Play, and the end of a
     // MIDI song once it has gone quiet.
-    static void postMix(void *, Uint8 *stream, int len)
-    {
+    static void postMix(void *, Uint8 *stream, int len) {
         static uint64_t seenPlay = 0;
         static int64_t frames = 0;
         static bool reported = false;
@@ -104,22 +101,18 @@ struct SdlMixerHooks {
 };
 
 SdlMediaPlayer::SdlMediaPlayer(const QString &font, QObject *parent)
-    : QObject(parent), soundFont(font.isEmpty() ? defaultSoundFont() : font)
-{
-}
+    : QObject(parent), soundFont(font.isEmpty() ? defaultSoundFont() : font) {}
 
-SdlMediaPlayer::~SdlMediaPlayer()
-{
+SdlMediaPlayer::~SdlMediaPlayer() {
     OnNotify = nullptr;
     Close();
     releaseAudio();
 }
 
-QString SdlMediaPlayer::defaultSoundFont()
-{
+QString SdlMediaPlayer::defaultSoundFont() {
     static const char *const candidates[] = {
-        "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3",
-        "/usr/share/sounds/sf2/TimGM6mb.sf2",   "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+        "/usr/share/sounds/sf2/default-GM.sf2",        "/usr/share/sounds/sf3/default-GM.sf3",
+        "/usr/share/sounds/sf2/TimGM6mb.sf2",          "/usr/share/sounds/sf2/FluidR3_GM.sf2",
         "/usr/share/sounds/sf3/MuseScore_General.sf3",
     };
     for (const char *path : candidates)
@@ -128,8 +121,7 @@ QString SdlMediaPlayer::defaultSoundFont()
     return {};
 }
 
-void SdlMediaPlayer::acquireAudio()
-{
+void SdlMediaPlayer::acquireAudio() {
     if (audioHeld)
         return;
     if (audioUsers == 0) {
@@ -158,8 +150,7 @@ void SdlMediaPlayer::acquireAudio()
     audioHeld = true;
 }
 
-void SdlMediaPlayer::releaseAudio()
-{
+void SdlMediaPlayer::releaseAudio() {
     if (!audioHeld)
         return;
     audioHeld = false;
@@ -177,8 +168,7 @@ void SdlMediaPlayer::releaseAudio()
     }
 }
 
-void SdlMediaPlayer::postNotice(NotifyValue value)
-{
+void SdlMediaPlayer::postNotice(NotifyValue value) {
     if (!pendingPlay)
         return;
     pendingPlay = 0;
@@ -191,8 +181,7 @@ void SdlMediaPlayer::postNotice(NotifyValue value)
         Qt::QueuedConnection);
 }
 
-void SdlMediaPlayer::haltMusic()
-{
+void SdlMediaPlayer::haltMusic() {
     if (owner != this)
         return;
     currentPlay = 0; // the hook's call from the halt is then ignored
@@ -200,8 +189,7 @@ void SdlMediaPlayer::haltMusic()
     Mix_HaltMusic();
 }
 
-void SdlMediaPlayer::Open()
-{
+void SdlMediaPlayer::Open() {
     Close();
     acquireAudio();
     const QString path = FileName();
@@ -227,7 +215,8 @@ void SdlMediaPlayer::Open()
     if (midi) {
         // FluidSynth takes any bytes and only fails to play them later.
         QFile file(path);
-        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.read(16 * 1024 * 1024) : QByteArray();
+        const QByteArray bytes =
+            file.open(QIODevice::ReadOnly) ? file.read(16 * 1024 * 1024) : QByteArray();
         if (!bytes.startsWith("MThd") && !(bytes.startsWith("RIFF") && bytes.mid(8, 4) == "RMID")) {
             Mix_FreeMusic(loaded);
             throw MediaError(QStringLiteral("Not a MIDI file: %1").arg(path));
@@ -238,8 +227,7 @@ void SdlMediaPlayer::Open()
     mode = mpStopped;
 }
 
-void SdlMediaPlayer::Play()
-{
+void SdlMediaPlayer::Play() {
     if (!music)
         throw MediaError(QStringLiteral("No device is open."));
     postNotice(nvSuperseded);
@@ -265,8 +253,7 @@ void SdlMediaPlayer::Play()
     mode = mpPlaying;
 }
 
-void SdlMediaPlayer::Stop()
-{
+void SdlMediaPlayer::Stop() {
     if (!music)
         throw MediaError(QStringLiteral("No device is open."));
     postNotice(nvAborted);
@@ -274,8 +261,7 @@ void SdlMediaPlayer::Stop()
     mode = mpStopped;
 }
 
-void SdlMediaPlayer::Close()
-{
+void SdlMediaPlayer::Close() {
     if (!music)
         return;
     postNotice(nvAborted);
@@ -288,18 +274,16 @@ void SdlMediaPlayer::Close()
     mode = mpNotReady;
 }
 
-void SdlMediaPlayer::takenOver()
-{
+void SdlMediaPlayer::takenOver() {
     postNotice(nvSuperseded);
     if (mode == mpPlaying)
         mode = mpStopped;
     owner = nullptr;
 }
 
-void SdlMediaPlayer::musicEnded(uint64_t playId)
-{
+void SdlMediaPlayer::musicEnded(uint64_t playId) {
     if (playId == 0 || playId != pendingPlay)
-        return; // a notice for this Play went out already
+        return;  // a notice for this Play went out already
     haltMusic(); // a MIDI song's silent tail, or nothing
     mode = mpStopped;
     pendingPlay = 0;

@@ -6,22 +6,20 @@
 namespace tavrin {
 
 SoundPlaylist::SoundPlaylist(MediaPlayer &player, Timer &timer2, FileExistsFn exists)
-    : MPSound(player), Timer2(timer2), fileExists(exists ? std::move(exists) : FileExistsFn(FileExists))
-{
+    : MPSound(player), Timer2(timer2),
+      fileExists(exists ? std::move(exists) : FileExistsFn(FileExists)) {
     MPSound.OnNotify = [this](NotifyValue value) { MPSoundNotify(value); };
     Timer2.onTimer = [this] { Timer2Timer(); };
     Timer2.setEnabled(false);
     Timer2.setInterval(Timer2Interval);
 }
 
-SoundPlaylist::~SoundPlaylist()
-{
+SoundPlaylist::~SoundPlaylist() {
     MPSound.OnNotify = nullptr;
     Timer2.onTimer = nullptr;
 }
 
-int SoundPlaylist::nextExisting(int from) const
-{
+int SoundPlaylist::nextExisting(int from) const {
     const int n = int(LBoxSound.size());
     for (int step = 1; step <= n; ++step) {
         const int i = (from + step) % n;
@@ -31,8 +29,7 @@ int SoundPlaylist::nextExisting(int from) const
     return -1;
 }
 
-void SoundPlaylist::Start()
-{
+void SoundPlaylist::Start() {
     if (!fSound || LBoxSound.isEmpty())
         return;
     const int first = nextExisting(int(LBoxSound.size()) - 1);
@@ -50,8 +47,7 @@ void SoundPlaylist::Start()
     }
 }
 
-void SoundPlaylist::MPSoundNotify(NotifyValue)
-{
+void SoundPlaylist::MPSoundNotify(NotifyValue) {
     try {
         if (MPSound.Mode() != mpNotReady)
             MPSound.Stop();
@@ -70,8 +66,7 @@ void SoundPlaylist::MPSoundNotify(NotifyValue)
     Timer2.setEnabled(true);
 }
 
-void SoundPlaylist::Timer2Timer()
-{
+void SoundPlaylist::Timer2Timer() {
     try {
         MPSound.setFileName(LBoxSound.value(MP_No));
         MPSound.Open();

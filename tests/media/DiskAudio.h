@@ -20,8 +20,7 @@ constexpr int diskFrameBytes = 4; // 16-bit stereo, as the player opens it
 
 // Points SDL's audio output at a fresh file in `dir`; call before the
 // player opens its first file.
-inline QString useDiskAudio(const QTemporaryDir &dir, const char *name = "out.raw")
-{
+inline QString useDiskAudio(const QTemporaryDir &dir, const char *name = "out.raw") {
     const QString path = dir.filePath(QString::fromLatin1(name));
     qputenv("SDL_AUDIODRIVER", "disk");
     qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(path));
@@ -29,8 +28,7 @@ inline QString useDiskAudio(const QTemporaryDir &dir, const char *name = "out.ra
 }
 
 // Seconds of output written so far.
-inline double writtenSeconds(const QString &path)
-{
+inline double writtenSeconds(const QString &path) {
     return double(QFileInfo(path).size()) / (diskRate * diskFrameBytes);
 }
 
@@ -41,8 +39,8 @@ struct Sound {
 
 // Stretches of sound: 10 ms windows above `threshold` RMS, joined across
 // gaps shorter than `join` seconds.
-inline std::vector<Sound> soundsIn(const QString &path, double threshold = 0.01, double join = 0.15)
-{
+inline std::vector<Sound> soundsIn(const QString &path, double threshold = 0.01,
+                                   double join = 0.15) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -78,8 +76,7 @@ inline std::vector<Sound> soundsIn(const QString &path, double threshold = 0.01,
 }
 
 // Runs the event loop until `done` or `ms` pass; false on timeout.
-inline bool waitUntil(const std::function<bool()> &done, int ms = 5000)
-{
+inline bool waitUntil(const std::function<bool()> &done, int ms = 5000) {
     return QTest::qWaitFor(done, ms);
 }
 

@@ -15,27 +15,30 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes be(uint32_t v, int n)
-{
+Bytes be(uint32_t v, int n) {
     Bytes b;
     for (int i = n - 1; i >= 0; --i)
         b.push_back((v >> (8 * i)) & 0xFF);
     return b;
 }
 
-Bytes cat(std::initializer_list<Bytes> parts)
-{
+Bytes cat(std::initializer_list<Bytes> parts) {
     Bytes out;
     for (const Bytes &p : parts)
         out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
-Bytes track(const Bytes &events) { return cat({{'M', 'T', 'r', 'k'}, be(uint32_t(events.size()), 4), events}); }
+Bytes track(const Bytes &events) {
+    return cat({{'M', 'T', 'r', 'k'}, be(uint32_t(events.size()), 4), events});
+}
 
-Bytes smf(uint16_t format, uint16_t division, std::initializer_list<Bytes> tracks)
-{
-    Bytes out = cat({{'M', 'T', 'h', 'd'}, be(6, 4), be(format, 2), be(uint16_t(tracks.size()), 2), be(division, 2)});
+Bytes smf(uint16_t format, uint16_t division, std::initializer_list<Bytes> tracks) {
+    Bytes out = cat({{'M', 'T', 'h', 'd'},
+                     be(6, 4),
+                     be(format, 2),
+                     be(uint16_t(tracks.size()), 2),
+                     be(division, 2)});
     for (const Bytes &t : tracks) {
         Bytes tr = track(t);
         out.insert(out.end(), tr.begin(), tr.end());
@@ -44,16 +47,29 @@ Bytes smf(uint16_t format, uint16_t division, std::initializer_list<Bytes> track
 }
 
 const Bytes endOfTrack{0x00, 0xFF, 0x2F, 0x00};
-Bytes tempo(uint32_t us) { return cat({{0x00, 0xFF, 0x51, 0x03}, be(us, 3)}); }
+Bytes tempo(uint32_t us) {
+    return cat({{0x00, 0xFF, 0x51, 0x03}, be(us, 3)});
+}
 
-QByteArray q(const Bytes &b) { return QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size())); }
+QByteArray q(const Bytes &b) {
+    return QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size()));
+}
 
-Bytes rmid(const Bytes &midi)
-{
+Bytes rmid(const Bytes &midi) {
     const uint32_t n = uint32_t(midi.size());
-    auto le = [](uint32_t v) { return Bytes{Bytes::value_type(v), Bytes::value_type(v >> 8), Bytes::value_type(v >> 16), Bytes::value_type(v >> 24)}; };
-    return cat({{'R', 'I', 'F', 'F'}, le(4 + 8 + 2 + 8 + n), {'R', 'M', 'I', 'D'}, {'L', 'I', 'S', 'T'}, le(1), {'x', 0},
-                {'d', 'a', 't', 'a'}, le(n), midi});
+    auto le = [](uint32_t v) {
+        return Bytes{Bytes::value_type(v), Bytes::value_type(v >> 8), Bytes::value_type(v >> 16),
+                     Bytes::value_type(v >> 24)};
+    };
+    return cat({{'R', 'I', 'F', 'F'},
+                le(4 + 8 + 2 + 8 + n),
+                {'R', 'M', 'I', 'D'},
+                {'L', 'I', 'S', 'T'},
+                le(1),
+                {'x', 0},
+                {'d', 'a', 't', 'a'},
+                le(n),
+                midi});
 }
 
 struct LengthCase {
@@ -67,20 +83,35 @@ const LengthCase lengthCases[] = {
     {"one quarter at the default tempo",
      smf(0, 480, {cat({{0x00, 0x90, 60, 100}, {0x83, 0x60, 0x80, 60, 0}, endOfTrack})}), 0.5},
     {"running status and a two-byte delta",
-     smf(0, 480, {cat({{0x00, 0x90, 60, 100, 0x00, 64, 100}, {0x87, 0x40, 60, 0, 0x00, 64, 0}, endOfTrack})}), 1.0},
+     smf(0, 480,
+         {cat({{0x00, 0x90, 60, 100, 0x00, 64, 100},
+               {0x87, 0x40, 60, 0, 0x00, 64, 0},
+               endOfTrack})}),
+     1.0},
     {"end of track later than the last note",
-     smf(0, 480, {cat({{0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}, {0x8F, 0x00, 0xFF, 0x2F, 0x00}})}), 2.1},
+     smf(0, 480, {cat({{0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}, {0x8F, 0x00, 0xFF, 0x2F, 0x00}})}),
+     2.1},
     {"tempo change halfway",
-     smf(0, 480, {cat({tempo(1000000), {0x83, 0x60, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, {0x83, 0x60, 0x80, 60, 0}, endOfTrack})}),
+     smf(0, 480,
+         {cat({tempo(1000000),
+               {0x83, 0x60, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20},
+               {0x83, 0x60, 0x80, 60, 0},
+               endOfTrack})}),
      1.5},
     {"format 1: the longest track counts, the tempo map in track 0 applies to all",
-     smf(1, 480, {cat({tempo(250000), endOfTrack}), cat({{0x00, 0xC0, 5, 0x00, 0xD0, 10}, {0x8F, 0x00, 0x80, 60, 0}, endOfTrack})}),
+     smf(1, 480,
+         {cat({tempo(250000), endOfTrack}),
+          cat({{0x00, 0xC0, 5, 0x00, 0xD0, 10}, {0x8F, 0x00, 0x80, 60, 0}, endOfTrack})}),
      1.0},
     {"sysex and other meta events are skipped",
-     smf(0, 480, {cat({{0x00, 0xF0, 0x03, 0x7E, 0x7F, 0xF7, 0x00, 0xFF, 0x03, 0x02, 'h', 'i'}, {0x83, 0x60, 0x90, 60, 0}, endOfTrack})}),
+     smf(0, 480,
+         {cat({{0x00, 0xF0, 0x03, 0x7E, 0x7F, 0xF7, 0x00, 0xFF, 0x03, 0x02, 'h', 'i'},
+               {0x83, 0x60, 0x90, 60, 0},
+               endOfTrack})}),
      0.5},
     {"SMPTE division: 25 frames of 40 ticks",
-     smf(0, uint16_t((uint8_t(-25) << 8) | 40), {cat({{0x87, 0x68, 0x90, 60, 0}, endOfTrack})}), 1.0},
+     smf(0, uint16_t((uint8_t(-25) << 8) | 40), {cat({{0x87, 0x68, 0x90, 60, 0}, endOfTrack})}),
+     1.0},
     {"track without an end-of-track event",
      smf(0, 480, {Bytes{0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0}}), 0.5},
     {"wrapped in a RIFF RMID file",
@@ -89,8 +120,7 @@ const LengthCase lengthCases[] = {
 
 class MidiLengthTest : public ::testing::TestWithParam<LengthCase> {};
 
-TEST_P(MidiLengthTest, Seconds)
-{
+TEST_P(MidiLengthTest, Seconds) {
     const auto seconds = MidiDurationSeconds(q(GetParam().file));
     ASSERT_TRUE(seconds.has_value());
     EXPECT_NEAR(*seconds, GetParam().seconds, 1e-9);
@@ -99,9 +129,9 @@ TEST_P(MidiLengthTest, Seconds)
 INSTANTIATE_TEST_SUITE_P(Files, MidiLengthTest, ::testing::ValuesIn(lengthCases),
                          [](const auto &info) { return "case" + std::to_string(info.index); });
 
-TEST(MidiLengthRefused, NotAWellFormedMidiFile)
-{
-    const Bytes good = smf(0, 480, {cat({{0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0}, endOfTrack})});
+TEST(MidiLengthRefused, NotAWellFormedMidiFile) {
+    const Bytes good =
+        smf(0, 480, {cat({{0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0}, endOfTrack})});
     const struct {
         const char *name;
         Bytes file;
@@ -121,8 +151,7 @@ TEST(MidiLengthRefused, NotAWellFormedMidiFile)
         EXPECT_FALSE(MidiDurationSeconds(q(c.file)).has_value()) << c.name;
 }
 
-TEST(MidiLengthFixture, NoteMidIsSixTenthsOfASecond)
-{
+TEST(MidiLengthFixture, NoteMidIsSixTenthsOfASecond) {
     QFile f(QStringLiteral(TAVRIN_TEST_DATA "/media/note.mid"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_NEAR(MidiDurationSeconds(f.readAll()).value_or(-1), 0.6, 1e-9);

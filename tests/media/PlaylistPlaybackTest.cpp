@@ -20,21 +20,18 @@ const QString data = QStringLiteral(TAVRIN_TEST_DATA "/media/");
 // Passes every command to the real player and counts the plays.
 class CountingPlayer : public MediaPlayer {
 public:
-    explicit CountingPlayer(MediaPlayer &p) : inner(p)
-    {
+    explicit CountingPlayer(MediaPlayer &p) : inner(p) {
         inner.OnNotify = [this](NotifyValue v) {
             if (OnNotify)
                 OnNotify(v);
         };
     }
-    void Open() override
-    {
+    void Open() override {
         inner.setFileName(FileName());
         inner.setDeviceType(DeviceType());
         inner.Open();
     }
-    void Play() override
-    {
+    void Play() override {
         inner.Play();
         ++plays;
     }
@@ -46,8 +43,7 @@ public:
     int plays = 0;
 };
 
-TEST(PlaylistPlayback, FilesSoundInOrderWithTheOneSecondPause)
-{
+TEST(PlaylistPlayback, FilesSoundInOrderWithTheOneSecondPause) {
     QTemporaryDir dir;
     const QString output = useDiskAudio(dir);
     auto player = std::make_unique<SdlMediaPlayer>();
@@ -61,7 +57,8 @@ TEST(PlaylistPlayback, FilesSoundInOrderWithTheOneSecondPause)
     list.Start();
     ASSERT_TRUE(errors.empty());
 
-    ASSERT_TRUE(waitUntil([&] { return counting.plays == 4; }, 15000)) << "plays: " << counting.plays;
+    ASSERT_TRUE(waitUntil([&] { return counting.plays == 4; }, 15000))
+        << "plays: " << counting.plays;
     ASSERT_TRUE(waitUntil([&] { return player->Mode() != mpPlaying; }, 5000));
     player.reset();
 
@@ -82,8 +79,7 @@ TEST(PlaylistPlayback, FilesSoundInOrderWithTheOneSecondPause)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

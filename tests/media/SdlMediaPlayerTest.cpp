@@ -1,8 +1,8 @@
 // The SDL_mixer player against SDL's disk audio driver: what it writes to the
 // output for each file, the one notice per Play and when it comes, and the
 // files and outputs it cannot open.
-#include "DiskAudio.h"
 #include "SdlMediaPlayer.h"
+#include "DiskAudio.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -26,8 +26,7 @@ protected:
     std::vector<NotifyValue> notices;
     std::vector<double> noticeAt; // output seconds written when each notice came
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         output = useDiskAudio(dir);
         player = std::make_unique<SdlMediaPlayer>();
@@ -38,8 +37,7 @@ protected:
         };
     }
 
-    void play(const QString &file)
-    {
+    void play(const QString &file) {
         player->setFileName(file);
         player->setDeviceType(dtAutoSelect);
         player->Open();
@@ -48,25 +46,22 @@ protected:
         EXPECT_EQ(player->Mode(), mpPlaying);
     }
 
-    bool waitForNotices(std::size_t n, int ms = 6000)
-    {
+    bool waitForNotices(std::size_t n, int ms = 6000) {
         return waitUntil([&] { return notices.size() >= n; }, ms);
     }
 
     // Closes the output so the file holds everything played.
-    std::vector<Sound> finishOutput()
-    {
+    std::vector<Sound> finishOutput() {
         player.reset();
         return soundsIn(output);
     }
 };
 
-TEST_F(SdlMediaPlayerTest, EachFileSoundsInOrderAndItsNoticeComesAtItsEnd)
-{
+TEST_F(SdlMediaPlayerTest, EachFileSoundsInOrderAndItsNoticeComesAtItsEnd) {
     const struct {
         const char *file;
-        double seconds;           // length of the sound
-        double rmsMin, rmsMax;    // its level
+        double seconds;        // length of the sound
+        double rmsMin, rmsMax; // its level
     } files[] = {
         {"quiet.wav", 0.4, 0.15, 0.20},
         {"loud.wav", 0.4, 0.38, 0.46},
@@ -80,7 +75,8 @@ TEST_F(SdlMediaPlayerTest, EachFileSoundsInOrderAndItsNoticeComesAtItsEnd)
         const double t1 = writtenSeconds(output);
         player->Play();
         std::printf("%s: open at %.3f took %.3f s\n", f.file, t0, t1 - t0);
-        EXPECT_TRUE(notices.empty() || notices.size() < std::size(files)) << "no notice inside Play";
+        EXPECT_TRUE(notices.empty() || notices.size() < std::size(files))
+            << "no notice inside Play";
         const std::size_t before = notices.size();
         ASSERT_TRUE(waitForNotices(before + 1)) << f.file << ": no notice";
         EXPECT_EQ(notices.back(), nvSuccessful) << f.file;
@@ -106,14 +102,14 @@ TEST_F(SdlMediaPlayerTest, EachFileSoundsInOrderAndItsNoticeComesAtItsEnd)
         EXPECT_GE(s.end - s.start, f.seconds - 0.05) << f.file;
         EXPECT_LE(s.end - s.start, f.seconds + 0.5) << f.file;
         const double late = noticeAt[i] - s.end;
-        std::printf("%s: sound %.3f s, notice %.3f s after its end\n", f.file, s.end - s.start, late);
+        std::printf("%s: sound %.3f s, notice %.3f s after its end\n", f.file, s.end - s.start,
+                    late);
         EXPECT_LT(late, 0.5) << f.file << ": the notice comes well after the sound ended";
         EXPECT_GT(late, -0.15) << f.file << ": the notice comes before the sound ended";
     }
 }
 
-TEST_F(SdlMediaPlayerTest, EveryPlayGetsExactlyOneNotice)
-{
+TEST_F(SdlMediaPlayerTest, EveryPlayGetsExactlyOneNotice) {
     const struct {
         const char *name;
         std::function<void(SdlMediaPlayer &)> interrupt;
@@ -122,15 +118,24 @@ TEST_F(SdlMediaPlayerTest, EveryPlayGetsExactlyOneNotice)
     } cases[] = {
         {"Stop", [](SdlMediaPlayer &p) { p.Stop(); }, {nvAborted}, mpStopped},
         {"Close", [](SdlMediaPlayer &p) { p.Close(); }, {nvAborted}, mpNotReady},
-        {"Open of another file", [](SdlMediaPlayer &p) {
+        {"Open of another file",
+         [](SdlMediaPlayer &p) {
              p.setFileName(data + "quiet.wav");
              p.Open();
-         }, {nvAborted}, mpStopped},
-        {"Play again", [](SdlMediaPlayer &p) { p.Play(); }, {nvSuperseded, nvSuccessful}, mpStopped},
-        {"Stop after the end", [](SdlMediaPlayer &p) {
+         },
+         {nvAborted},
+         mpStopped},
+        {"Play again",
+         [](SdlMediaPlayer &p) { p.Play(); },
+         {nvSuperseded, nvSuccessful},
+         mpStopped},
+        {"Stop after the end",
+         [](SdlMediaPlayer &p) {
              waitUntil([&] { return p.Mode() == mpStopped; });
              p.Stop();
-         }, {nvSuccessful}, mpStopped},
+         },
+         {nvSuccessful},
+         mpStopped},
     };
     for (const auto &c : cases) {
         notices.clear();
@@ -147,8 +152,7 @@ TEST_F(SdlMediaPlayerTest, EveryPlayGetsExactlyOneNotice)
     }
 }
 
-TEST_F(SdlMediaPlayerTest, FilesThatCannotBeOpenedRaiseWithTheLibrarysText)
-{
+TEST_F(SdlMediaPlayerTest, FilesThatCannotBeOpenedRaiseWithTheLibrarysText) {
     QFile text(dir.filePath("notes.wav"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a sound\r\n");
@@ -157,8 +161,8 @@ TEST_F(SdlMediaPlayerTest, FilesThatCannotBeOpenedRaiseWithTheLibrarysText)
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.close();
 
-    const QString files[] = {dir.filePath("missing.wav"), data + "garbage.mid", text.fileName(), empty.fileName(),
-                             dir.path()};
+    const QString files[] = {dir.filePath("missing.wav"), data + "garbage.mid", text.fileName(),
+                             empty.fileName(), dir.path()};
     for (const QString &file : files) {
         play(data + "quiet.wav");
         player->setFileName(file);
@@ -178,8 +182,7 @@ TEST_F(SdlMediaPlayerTest, FilesThatCannotBeOpenedRaiseWithTheLibrarysText)
         << "the open device is closed before the failing open";
 }
 
-TEST_F(SdlMediaPlayerTest, AFileNameOutsideAsciiPlays)
-{
+TEST_F(SdlMediaPlayerTest, AFileNameOutsideAsciiPlays) {
     const QString copy = dir.filePath(QStringLiteral("音楽 1.wav"));
     ASSERT_TRUE(QFile::copy(data + "loud.wav", copy));
     play(copy);
@@ -188,8 +191,7 @@ TEST_F(SdlMediaPlayerTest, AFileNameOutsideAsciiPlays)
     EXPECT_EQ(finishOutput().size(), 1u);
 }
 
-TEST_F(SdlMediaPlayerTest, DestroyingAPlayingPlayerEndsTheSoundWithoutANotice)
-{
+TEST_F(SdlMediaPlayerTest, DestroyingAPlayingPlayerEndsTheSoundWithoutANotice) {
     play(data + "note.mid");
     QTest::qWait(100);
     player.reset();
@@ -197,8 +199,7 @@ TEST_F(SdlMediaPlayerTest, DestroyingAPlayingPlayerEndsTheSoundWithoutANotice)
     EXPECT_TRUE(notices.empty());
 }
 
-TEST(SdlMediaPlayerNoOutput, OpenRaisesWhenThereIsNoAudioOutputAndRecoversLater)
-{
+TEST(SdlMediaPlayerNoOutput, OpenRaisesWhenThereIsNoAudioOutputAndRecoversLater) {
     QTemporaryDir dir;
     qputenv("SDL_AUDIODRIVER", "no-such-driver");
     {
@@ -220,8 +221,7 @@ TEST(SdlMediaPlayerNoOutput, OpenRaisesWhenThereIsNoAudioOutputAndRecoversLater)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -12,7 +12,9 @@
 using namespace tavrin;
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os) {
+    *os << '"' << s.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace {
@@ -21,34 +23,30 @@ class FakePlayer : public MediaPlayer {
 public:
     QSet<QString> unopenable; // files whose Open throws
     std::vector<QString> played;
-    std::vector<QString> calls;  // the order of commands
+    std::vector<QString> calls; // the order of commands
     bool open = false, playing = false;
 
-    void Open() override
-    {
+    void Open() override {
         Close();
         calls.push_back("Open " + FileName());
         if (unopenable.contains(FileName()))
             throw MediaError("cannot open " + FileName());
         open = true;
     }
-    void Play() override
-    {
+    void Play() override {
         if (!open)
             throw MediaError("no device");
         calls.push_back("Play");
         played.push_back(FileName());
         playing = true;
     }
-    void Stop() override
-    {
+    void Stop() override {
         if (!open)
             throw MediaError("no device");
         calls.push_back("Stop");
         playing = false;
     }
-    void Close() override
-    {
+    void Close() override {
         if (open)
             calls.push_back("Close");
         open = playing = false;
@@ -56,8 +54,7 @@ public:
     MPModes Mode() const override { return open ? (playing ? mpPlaying : mpStopped) : mpNotReady; }
 
     // The end of the current playback as the real player reports it.
-    void finish(NotifyValue value = nvSuccessful)
-    {
+    void finish(NotifyValue value = nvSuccessful) {
         ASSERT_TRUE(playing) << "no playback to finish";
         playing = false;
         OnNotify(value);
@@ -72,8 +69,7 @@ public:
     bool enabled() const override { return on; }
     void setInterval(int interval) override { ms = interval; }
     int interval() const override { return ms; }
-    void fire()
-    {
+    void fire() {
         ASSERT_TRUE(on) << "Timer2 fired while disabled";
         onTimer();
     }
@@ -87,11 +83,10 @@ protected:
     std::vector<QString> errors;
     std::unique_ptr<SoundPlaylist> list;
 
-    void start(const QStringList &entries, bool sound = true)
-    {
+    void start(const QStringList &entries, bool sound = true) {
         list.reset();
-        list = std::make_unique<SoundPlaylist>(player, timer2,
-                                               [this](const QString &p) { return existing.contains(p); });
+        list = std::make_unique<SoundPlaylist>(
+            player, timer2, [this](const QString &p) { return existing.contains(p); });
         list->onStartError = [this](const QString &m) { errors.push_back(m); };
         list->fSound = sound;
         list->LBoxSound = entries;
@@ -100,8 +95,7 @@ protected:
 
     // Ends `files` playbacks in turn, each followed by Timer2's tick, and
     // returns every file played from the start.
-    std::vector<QString> run(int files, NotifyValue value = nvSuccessful)
-    {
+    std::vector<QString> run(int files, NotifyValue value = nvSuccessful) {
         for (int i = 0; i < files && player.playing; ++i) {
             player.finish(value);
             EXPECT_FALSE(player.open) << "the device is closed during the pause";
@@ -116,8 +110,7 @@ protected:
 
 using Files = std::vector<QString>;
 
-TEST_F(SoundPlaylistTest, Timer2IsAOneSecondOneShotStartedByTheNotice)
-{
+TEST_F(SoundPlaylistTest, Timer2IsAOneSecondOneShotStartedByTheNotice) {
     existing = {"a"};
     start({"a"});
     EXPECT_EQ(timer2.ms, 1000);
@@ -141,8 +134,7 @@ struct OrderCase {
 
 class PlaylistOrder : public SoundPlaylistTest, public ::testing::WithParamInterface<OrderCase> {};
 
-TEST_P(PlaylistOrder, PlaysExistingEntriesInOrderAndLoops)
-{
+TEST_P(PlaylistOrder, PlaysExistingEntriesInOrderAndLoops) {
     const OrderCase &c = GetParam();
     existing = c.existing;
     start(c.entries);
@@ -164,8 +156,7 @@ const OrderCase orderCases[] = {
 INSTANTIATE_TEST_SUITE_P(Lists, PlaylistOrder, ::testing::ValuesIn(orderCases),
                          [](const auto &info) { return "case" + std::to_string(info.index); });
 
-TEST_F(SoundPlaylistTest, EveryKindOfNoticeAdvancesLikeTheEndOfAFile)
-{
+TEST_F(SoundPlaylistTest, EveryKindOfNoticeAdvancesLikeTheEndOfAFile) {
     for (NotifyValue value : {nvSuccessful, nvAborted, nvFailure, nvSuperseded}) {
         player = FakePlayer();
         existing = {"a", "b"};
@@ -174,8 +165,7 @@ TEST_F(SoundPlaylistTest, EveryKindOfNoticeAdvancesLikeTheEndOfAFile)
     }
 }
 
-TEST_F(SoundPlaylistTest, FilesRemovedDuringTheRunAreSkippedAndTheLastOneSilencesIt)
-{
+TEST_F(SoundPlaylistTest, FilesRemovedDuringTheRunAreSkippedAndTheLastOneSilencesIt) {
     existing = {"a", "b", "c"};
     start({"a", "b", "c"});
     existing.remove("b");
@@ -188,8 +178,7 @@ TEST_F(SoundPlaylistTest, FilesRemovedDuringTheRunAreSkippedAndTheLastOneSilence
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(SoundPlaylistTest, ALaterFileThatCannotBeOpenedSilencesTheRun)
-{
+TEST_F(SoundPlaylistTest, ALaterFileThatCannotBeOpenedSilencesTheRun) {
     existing = {"a", "b"};
     player.unopenable = {"b"};
     start({"a", "b"});
@@ -202,8 +191,7 @@ TEST_F(SoundPlaylistTest, ALaterFileThatCannotBeOpenedSilencesTheRun)
     EXPECT_TRUE(errors.empty()) << "a later failure is not reported";
 }
 
-TEST_F(SoundPlaylistTest, AFirstFileThatCannotBeOpenedIsReportedOnceThenSilence)
-{
+TEST_F(SoundPlaylistTest, AFirstFileThatCannotBeOpenedIsReportedOnceThenSilence) {
     existing = {"a", "b"};
     player.unopenable = {"a"};
     start({"x", "a", "b"});
@@ -214,8 +202,7 @@ TEST_F(SoundPlaylistTest, AFirstFileThatCannotBeOpenedIsReportedOnceThenSilence)
     EXPECT_FALSE(timer2.on);
 }
 
-TEST_F(SoundPlaylistTest, NothingPlaysWithoutSoundOrWithoutAnExistingEntry)
-{
+TEST_F(SoundPlaylistTest, NothingPlaysWithoutSoundOrWithoutAnExistingEntry) {
     const struct {
         const char *name;
         bool sound;
@@ -238,8 +225,7 @@ TEST_F(SoundPlaylistTest, NothingPlaysWithoutSoundOrWithoutAnExistingEntry)
     }
 }
 
-TEST_F(SoundPlaylistTest, NoticeAfterSoundWasSwitchedOffOnlyClosesThePlayer)
-{
+TEST_F(SoundPlaylistTest, NoticeAfterSoundWasSwitchedOffOnlyClosesThePlayer) {
     existing = {"a"};
     start({"a"});
     list->fSound = false;
@@ -248,8 +234,7 @@ TEST_F(SoundPlaylistTest, NoticeAfterSoundWasSwitchedOffOnlyClosesThePlayer)
     EXPECT_FALSE(timer2.on);
 }
 
-TEST_F(SoundPlaylistTest, DestroyedPlaylistLeavesNoHandlersBehind)
-{
+TEST_F(SoundPlaylistTest, DestroyedPlaylistLeavesNoHandlersBehind) {
     existing = {"a"};
     start({"a"});
     list.reset();
