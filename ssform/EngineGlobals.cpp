@@ -6,8 +6,7 @@ namespace tavrin {
 QString CurLine;
 std::shared_ptr<SrcFileReader> SrcFile;
 
-void resetEngineGlobals()
-{
+void resetEngineGlobals() {
     CurLine.clear();
     SrcFile.reset();
 }

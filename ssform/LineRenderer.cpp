@@ -12,26 +12,23 @@ namespace tavrin {
 
 namespace {
 
-qint32 saturate(qint64 v)
-{
-    return qint32(std::clamp<qint64>(v, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+qint32 saturate(qint64 v) {
+    return qint32(std::clamp<qint64>(v, std::numeric_limits<qint32>::min(),
+                                     std::numeric_limits<qint32>::max()));
 }
 
-bool isHighSurrogate(char16_t u)
-{
+bool isHighSurrogate(char16_t u) {
     return u >= 0xD800 && u <= 0xDBFF;
 }
 
 } // namespace
 
-void LineRenderer::BlitBuffer()
-{
+void LineRenderer::BlitBuffer() {
     if (target)
         target->bitBlt(Crt1.image(), W(), H());
 }
 
-void LineRenderer::ClearScreen()
-{
+void LineRenderer::ClearScreen() {
     _cx = 0;
     _cy = 0;
     _ix = 0;
@@ -39,8 +36,7 @@ void LineRenderer::ClearScreen()
     BlitBuffer();
 }
 
-void LineRenderer::Locate(qint32 col, qint32 row)
-{
+void LineRenderer::Locate(qint32 col, qint32 row) {
     if (col < 0 || row < 0)
         return;
     const TCanvas &canvas = Crt1.Canvas();
@@ -55,25 +51,23 @@ void LineRenderer::Locate(qint32 col, qint32 row)
     _cy = saturate(row * h);
 }
 
-void LineRenderer::ScrollUp(qint32 n)
-{
+void LineRenderer::ScrollUp(qint32 n) {
     // A pitch below one pixel only comes from hand-edited settings.
     const qint64 step = std::max<qint32>(n, 1);
     const qint64 w = W();
     const qint64 h = H();
     TCanvas &canvas = Crt1.Canvas();
     if (step < h - 1)
-        canvas.CopyRect(TRect{0, 0, qint32(w), qint32(h - 1 - step)}, TRect{0, qint32(step), qint32(w), qint32(h - 1)});
+        canvas.CopyRect(TRect{0, 0, qint32(w), qint32(h - 1 - step)},
+                        TRect{0, qint32(step), qint32(w), qint32(h - 1)});
     canvas.FillRect(0, qint32(std::max<qint64>(h - 1 - step, 0)), qint32(w), qint32(h));
 }
 
-void LineRenderer::ScrollLine()
-{
+void LineRenderer::ScrollLine() {
     ScrollUp(NumStep);
 }
 
-void LineRenderer::PutText(const QString &piece)
-{
+void LineRenderer::PutText(const QString &piece) {
     TCanvas &canvas = Crt1.Canvas();
     const qint32 w = canvas.TextWidth(piece);
     canvas.TextOut(_cx, _cy, piece);
@@ -85,8 +79,7 @@ void LineRenderer::PutText(const QString &piece)
     _ix = saturate(qint64(_ix) + piece.size());
 }
 
-void LineRenderer::PrintLine()
-{
+void LineRenderer::PrintLine() {
     TCanvas &canvas = Crt1.Canvas();
     std::optional<TCanvas::PaintBatch> batch(std::in_place, canvas);
     LineFull = false;

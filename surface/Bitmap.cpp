@@ -11,9 +11,9 @@ namespace tavrin {
 namespace {
 
 // The part of `r` inside a width x height image.
-TRect clipped(const TRect &r, int width, int height)
-{
-    TRect c{std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, width), std::min(r.Bottom, height)};
+TRect clipped(const TRect &r, int width, int height) {
+    TRect c{std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, width),
+            std::min(r.Bottom, height)};
     if (c.Right < c.Left)
         c.Right = c.Left;
     if (c.Bottom < c.Top)
@@ -23,20 +23,17 @@ TRect clipped(const TRect &r, int width, int height)
 
 } // namespace
 
-TCanvas::TCanvas(TBitmap &owner) : owner_(owner)
-{
+TCanvas::TCanvas(TBitmap &owner) : owner_(owner) {
     SetBrushColor(clWhite);
     SetFont(defaultCanvasFont());
 }
 
-void TCanvas::SetBrushColor(qint32 color)
-{
+void TCanvas::SetBrushColor(qint32 color) {
     brushColor_ = color;
     brushQColor_ = colorFromWin(color);
 }
 
-void TCanvas::SetFont(const TFont &font)
-{
+void TCanvas::SetFont(const TFont &font) {
     font_ = font;
     qfont_ = toQFont(font);
     fontQColor_ = colorFromWin(font.Color);
@@ -46,8 +43,7 @@ void TCanvas::SetFont(const TFont &font)
         painter_->setFont(qfont_);
 }
 
-TCanvas::Piece &TCanvas::piece(const QString &s) const
-{
+TCanvas::Piece &TCanvas::piece(const QString &s) const {
     auto it = pieceCache_.find(s);
     if (it == pieceCache_.end()) {
         if (pieceCache_.size() >= 4096)
@@ -57,25 +53,21 @@ TCanvas::Piece &TCanvas::piece(const QString &s) const
     return *it;
 }
 
-int TCanvas::TextWidth(const QString &s) const
-{
+int TCanvas::TextWidth(const QString &s) const {
     if (s.isEmpty())
         return 0;
     return s.size() <= 2 ? piece(s).width : metrics_->horizontalAdvance(s);
 }
 
-int TCanvas::TextHeight(const QString &s) const
-{
+int TCanvas::TextHeight(const QString &s) const {
     return s.isEmpty() ? 0 : metrics_->height();
 }
 
-const QImage &TCanvas::image() const
-{
+const QImage &TCanvas::image() const {
     return owner_.image_;
 }
 
-void TCanvas::openPainter()
-{
+void TCanvas::openPainter() {
     painter_.reset();
     if (owner_.image_.isNull())
         return;
@@ -87,30 +79,25 @@ void TCanvas::openPainter()
     painter_->setPen(fontQColor_);
 }
 
-void TCanvas::beginPaint()
-{
+void TCanvas::beginPaint() {
     if (batchDepth_++ == 0)
         openPainter();
 }
 
-void TCanvas::endPaint()
-{
+void TCanvas::endPaint() {
     if (--batchDepth_ == 0)
         painter_.reset();
 }
 
-TCanvas::PaintBatch::PaintBatch(TCanvas &canvas) : canvas_(canvas)
-{
+TCanvas::PaintBatch::PaintBatch(TCanvas &canvas) : canvas_(canvas) {
     canvas_.beginPaint();
 }
 
-TCanvas::PaintBatch::~PaintBatch()
-{
+TCanvas::PaintBatch::~PaintBatch() {
     canvas_.endPaint();
 }
 
-void TCanvas::TextOut(int x, int y, const QString &s)
-{
+void TCanvas::TextOut(int x, int y, const QString &s) {
     if (s.isEmpty() || owner_.image_.isNull())
         return;
     const int w = TextWidth(s);
@@ -137,8 +124,7 @@ void TCanvas::TextOut(int x, int y, const QString &s)
     painter_->drawStaticText(x, y, *p.text);
 }
 
-void TCanvas::FillRect(const TRect &r)
-{
+void TCanvas::FillRect(const TRect &r) {
     QImage &img = owner_.image_;
     const TRect c = clipped(r, img.width(), img.height());
     if (c.Width() <= 0 || c.Height() <= 0)
@@ -152,16 +138,17 @@ void TCanvas::FillRect(const TRect &r)
     }
 }
 
-void TCanvas::CopyRect(const TRect &dest, const TRect &source)
-{
+void TCanvas::CopyRect(const TRect &dest, const TRect &source) {
     QImage &img = owner_.image_;
     const int width = img.width();
     const int height = img.height();
     const qint64 dx = qint64(dest.Left) - source.Left;
     const qint64 dy = qint64(dest.Top) - source.Top;
     // Source pixels whose place in dest lies inside dest and inside the image.
-    const qint64 w = std::min<qint64>(qint64(dest.Right) - dest.Left, qint64(source.Right) - source.Left);
-    const qint64 h = std::min<qint64>(qint64(dest.Bottom) - dest.Top, qint64(source.Bottom) - source.Top);
+    const qint64 w =
+        std::min<qint64>(qint64(dest.Right) - dest.Left, qint64(source.Right) - source.Left);
+    const qint64 h =
+        std::min<qint64>(qint64(dest.Bottom) - dest.Top, qint64(source.Bottom) - source.Top);
     const qint64 left = std::max<qint64>({source.Left, 0, -dx});
     const qint64 top = std::max<qint64>({source.Top, 0, -dy});
     const qint64 right = std::min<qint64>({qint64(source.Left) + w, width, width - dx});
@@ -173,11 +160,13 @@ void TCanvas::CopyRect(const TRect &dest, const TRect &source)
     const size_t rowBytes = size_t(right - left) * 4;
     if (dx == 0 && left == 0 && right == width && stride == qsizetype(width) * 4) {
         // Whole rows: one move of the block.
-        std::memmove(bits + (top + dy) * stride, bits + top * stride, size_t(bottom - top) * stride);
+        std::memmove(bits + (top + dy) * stride, bits + top * stride,
+                     size_t(bottom - top) * stride);
         return;
     }
     auto copyRow = [&](qint64 y) {
-        std::memmove(bits + (y + dy) * stride + (left + dx) * 4, bits + y * stride + left * 4, rowBytes);
+        std::memmove(bits + (y + dy) * stride + (left + dx) * 4, bits + y * stride + left * 4,
+                     rowBytes);
     };
     // Rows are visited so that none is written before it has been read.
     if (dy <= 0) {
@@ -193,8 +182,7 @@ TBitmap::TBitmap() : canvas_(*this) {}
 
 TBitmap::~TBitmap() = default;
 
-void TBitmap::SetSize(int width, int height)
-{
+void TBitmap::SetSize(int width, int height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == width_ && height == height_)

@@ -8,8 +8,8 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QImage>
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QStaticText>
 #include <QString>
@@ -58,7 +58,9 @@ public:
     void TextOut(int x, int y, const QString &s);
     // Fills `r` (clipped to the bitmap) with the brush colour.
     void FillRect(const TRect &r);
-    void FillRect(int left, int top, int right, int bottom) { FillRect(TRect{left, top, right, bottom}); }
+    void FillRect(int left, int top, int right, int bottom) {
+        FillRect(TRect{left, top, right, bottom});
+    }
     // Copies `source` onto `dest` within this canvas, as if the whole source
     // were read before anything is written. Both have the same size; parts
     // outside the bitmap are neither read nor written.

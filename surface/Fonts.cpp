@@ -20,32 +20,21 @@ struct FaceSubstitution {
 // Proportional faces go to the proportional IPA fonts, fixed-pitch ones to
 // the fixed-pitch IPA fonts; the other common Japanese faces to the nearest.
 constexpr FaceSubstitution substitutions[] = {
-    {u"ＭＳ Ｐ明朝", u"IPAPMincho"},
-    {u"MS PMincho", u"IPAPMincho"},
-    {u"ＭＳ Ｐゴシック", u"IPAPGothic"},
-    {u"MS PGothic", u"IPAPGothic"},
-    {u"ＭＳ 明朝", u"IPAMincho"},
-    {u"MS Mincho", u"IPAMincho"},
-    {u"ＭＳ ゴシック", u"IPAGothic"},
-    {u"MS Gothic", u"IPAGothic"},
-    {u"ＭＳ Ｐ ゴシック", u"IPAPGothic"},
-    {u"ＭＳ Ｐ 明朝", u"IPAPMincho"},
-    {u"MS UI Gothic", u"IPAPGothic"},
-    {u"メイリオ", u"IPAPGothic"},
-    {u"Meiryo", u"IPAPGothic"},
-    {u"Meiryo UI", u"IPAPGothic"},
-    {u"游ゴシック", u"IPAPGothic"},
-    {u"Yu Gothic", u"IPAPGothic"},
-    {u"Yu Gothic UI", u"IPAPGothic"},
-    {u"游明朝", u"IPAPMincho"},
-    {u"Yu Mincho", u"IPAPMincho"},
-    {u"ＭＳ ＵＩ ゴシック", u"IPAPGothic"},
+    {u"ＭＳ Ｐ明朝", u"IPAPMincho"},      {u"MS PMincho", u"IPAPMincho"},
+    {u"ＭＳ Ｐゴシック", u"IPAPGothic"},  {u"MS PGothic", u"IPAPGothic"},
+    {u"ＭＳ 明朝", u"IPAMincho"},         {u"MS Mincho", u"IPAMincho"},
+    {u"ＭＳ ゴシック", u"IPAGothic"},     {u"MS Gothic", u"IPAGothic"},
+    {u"ＭＳ Ｐ ゴシック", u"IPAPGothic"}, {u"ＭＳ Ｐ 明朝", u"IPAPMincho"},
+    {u"MS UI Gothic", u"IPAPGothic"},     {u"メイリオ", u"IPAPGothic"},
+    {u"Meiryo", u"IPAPGothic"},           {u"Meiryo UI", u"IPAPGothic"},
+    {u"游ゴシック", u"IPAPGothic"},       {u"Yu Gothic", u"IPAPGothic"},
+    {u"Yu Gothic UI", u"IPAPGothic"},     {u"游明朝", u"IPAPMincho"},
+    {u"Yu Mincho", u"IPAPMincho"},        {u"ＭＳ ＵＩ ゴシック", u"IPAPGothic"},
 };
 
 } // namespace
 
-int fontPixelSize(qint32 points)
-{
+int fontPixelSize(qint32 points) {
     qint64 pixels;
     if (points > 0)
         pixels = (qint64(points) * FontPixelsPerInch + 36) / 72;
@@ -56,8 +45,7 @@ int fontPixelSize(qint32 points)
     return int(std::clamp<qint64>(pixels, 1, 2048));
 }
 
-void InstallFontSubstitutions()
-{
+void InstallFontSubstitutions() {
     for (const FaceSubstitution &s : substitutions) {
         const QString face = QString::fromUtf16(s.face);
         const QString ipa = QString::fromUtf16(s.ipa);
@@ -73,8 +61,7 @@ void InstallFontSubstitutions()
     }
 }
 
-QFont toQFont(const TFont &font)
-{
+QFont toQFont(const TFont &font) {
     QFont f(font.Name);
     f.setPixelSize(fontPixelSize(font.Size));
     f.setBold(font.Bold);
@@ -86,8 +73,7 @@ QFont toQFont(const TFont &font)
     return f;
 }
 
-TFont defaultCanvasFont()
-{
+TFont defaultCanvasFont() {
     TFont f;
     f.Name = qGuiApp ? QGuiApplication::font().family()
                      : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();

@@ -27,8 +27,7 @@ const char *const baselineName = "BM_FrameMemmove";
 // gothic) at 12 points, cleared, cursor on the bottom row, no window.
 struct Setup {
     LineRenderer r;
-    Setup()
-    {
+    Setup() {
         TFont font;
         font.Name = QStringLiteral("IPAGothic");
         font.Size = 12;
@@ -43,8 +42,7 @@ struct Setup {
     }
 };
 
-void BM_FrameMemmove(benchmark::State &state)
-{
+void BM_FrameMemmove(benchmark::State &state) {
     const size_t stride = frameWidth * 4;
     std::vector<unsigned char> frame(stride * frameHeight, 0x40);
     for (auto _ : state) {
@@ -54,8 +52,7 @@ void BM_FrameMemmove(benchmark::State &state)
     }
 }
 
-void BM_ScrollUp1(benchmark::State &state)
-{
+void BM_ScrollUp1(benchmark::State &state) {
     Setup s;
     for (auto _ : state) {
         s.r.ScrollUp(1);
@@ -63,8 +60,7 @@ void BM_ScrollUp1(benchmark::State &state)
     }
 }
 
-void BM_ScrollUpNumStep(benchmark::State &state)
-{
+void BM_ScrollUpNumStep(benchmark::State &state) {
     Setup s;
     for (auto _ : state) {
         s.r.ScrollUp(s.r.NumStep);
@@ -72,8 +68,7 @@ void BM_ScrollUpNumStep(benchmark::State &state)
     }
 }
 
-void printLine(benchmark::State &state, const QString &line)
-{
+void printLine(benchmark::State &state, const QString &line) {
     Setup s;
     for (auto _ : state) {
         CurLine = line;
@@ -83,15 +78,17 @@ void printLine(benchmark::State &state, const QString &line)
     resetEngineGlobals();
 }
 
-void BM_PrintLineLatin80(benchmark::State &state)
-{
-    printLine(state, QStringLiteral("The quick brown fox jumps over the lazy dog; pack my box with five dozen jugs!!"));
+void BM_PrintLineLatin80(benchmark::State &state) {
+    printLine(
+        state,
+        QStringLiteral(
+            "The quick brown fox jumps over the lazy dog; pack my box with five dozen jugs!!"));
 }
 
-void BM_PrintLineJapanese80(benchmark::State &state)
-{
+void BM_PrintLineJapanese80(benchmark::State &state) {
     QString line;
-    const QString text = QString::fromUtf16(u"いろはにほへと　ちりぬるを　わかよたれそ　つねならむ　漢字と仮名の混じった文です。");
+    const QString text = QString::fromUtf16(
+        u"いろはにほへと　ちりぬるを　わかよたれそ　つねならむ　漢字と仮名の混じった文です。");
     while (line.size() < 80)
         line += text;
     printLine(state, line.left(80));
@@ -107,13 +104,12 @@ BENCHMARK(BM_PrintLineJapanese80);
 // (CPU time, not wall time: the machine may be shared while it runs).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
+    void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedCPUTime() *
-                                              benchmark::GetTimeUnitMultiplier(run.time_unit);
+                times[run.benchmark_name()] =
+                    run.GetAdjustedCPUTime() * benchmark::GetTimeUnitMultiplier(run.time_unit);
     }
     std::map<std::string, double> times;
 };
@@ -121,8 +117,7 @@ public:
 } // namespace
 } // namespace tavrin
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     tavrin::InstallFontSubstitutions();
     benchmark::Initialize(&argc, argv);
@@ -138,9 +133,11 @@ int main(int argc, char **argv)
         const auto japanese = reporter.times.find("BM_PrintLineJapanese80");
         if (scroll != reporter.times.end() && scroll->second > 0) {
             if (latin != reporter.times.end())
-                std::printf("  PrintLine Latin / ScrollUp(1)    %8.2f\n", latin->second / scroll->second);
+                std::printf("  PrintLine Latin / ScrollUp(1)    %8.2f\n",
+                            latin->second / scroll->second);
             if (japanese != reporter.times.end())
-                std::printf("  PrintLine Japanese / ScrollUp(1) %8.2f\n", japanese->second / scroll->second);
+                std::printf("  PrintLine Japanese / ScrollUp(1) %8.2f\n",
+                            japanese->second / scroll->second);
         }
     }
     benchmark::Shutdown();

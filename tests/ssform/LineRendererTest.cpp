@@ -1,7 +1,7 @@
 // The line renderer drawn into an image: cursor state, pixels, remainders,
 // control characters, scrolling and beeps, without a window.
-#include "EngineGlobals.h"
 #include "LineRenderer.h"
+#include "EngineGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,7 @@ public:
 
 class ImageTarget : public BlitTarget {
 public:
-    void bitBlt(const QImage &source, int width, int height) override
-    {
+    void bitBlt(const QImage &source, int width, int height) override {
         shown = source.copy(0, 0, width, height);
         ++blits;
     }
@@ -32,8 +31,7 @@ constexpr QRgb background = 0xFF000080; // clNavy
 
 // White IPAGothic (fonts-ipafont-gothic) at 12 points on navy: its Latin
 // letters and digits share one advance, so columns are easy to place.
-TFont testFont()
-{
+TFont testFont() {
     TFont f;
     f.Name = QStringLiteral("IPAGothic");
     f.Size = 12;
@@ -43,23 +41,20 @@ TFont testFont()
 
 class Renderer : public LineRenderer {
 public:
-    Renderer()
-    {
+    Renderer() {
         Crt1.Canvas().SetFont(testFont());
         Crt1.Canvas().SetBrushColor(clNavy);
         dYH = Crt1.Canvas().TextHeight(QStringLiteral("H"));
     }
     // What the first display tick does: size, clear, cursor to the bottom row.
-    void start(int width, int height, int step = 0)
-    {
+    void start(int width, int height, int step = 0) {
         _Step = step;
         Crt1.SetSize(width, height);
         ClearScreen();
         NumStep = dYH + _Step;
         Locate(0, height / NumStep - 1);
     }
-    void print(const QString &line)
-    {
+    void print(const QString &line) {
         CurLine = line;
         PrintLine();
     }
@@ -68,8 +63,7 @@ public:
 
 class LineRendererTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         resetEngineGlobals();
         r.beeper = &beeper;
         r.target = &target;
@@ -77,13 +71,13 @@ protected:
         dYH = r.dYH;
         ASSERT_GT(w0, 1);
         ASSERT_GT(dYH, 1);
-        ASSERT_EQ(r.Crt1.Canvas().TextWidth(QStringLiteral("H")), w0) << "test font is not fixed-pitch";
+        ASSERT_EQ(r.Crt1.Canvas().TextWidth(QStringLiteral("H")), w0)
+            << "test font is not fixed-pitch";
     }
     void TearDown() override { resetEngineGlobals(); }
 
     // Pixels of [x0, x1) x [y0, y1) that are not background.
-    int ink(int x0, int y0, int x1, int y1) const
-    {
+    int ink(int x0, int y0, int x1, int y1) const {
         int n = 0;
         const QImage &img = r.image();
         for (int y = std::max(y0, 0); y < std::min(y1, img.height()); ++y)
@@ -94,8 +88,7 @@ protected:
 
     // The image of `line` printed on the bottom row of a fresh renderer at
     // least `wideWidth` pixels wide, cropped to the test window's width.
-    QImage reference(const QString &line, int wideWidth, int step = 0) const
-    {
+    QImage reference(const QString &line, int wideWidth, int step = 0) const {
         const QString saved = CurLine;
         Renderer other;
         other._Tab = r._Tab;
@@ -112,8 +105,7 @@ protected:
     int dYH = 0;
 };
 
-TEST_F(LineRendererTest, FirstLineIsDrawnOnTheBottomRowOfAClearedScreen)
-{
+TEST_F(LineRendererTest, FirstLineIsDrawnOnTheBottomRowOfAClearedScreen) {
     r.start(20 * w0, 5 * dYH + 3);
     EXPECT_EQ(r._cy, 4 * dYH);
     EXPECT_EQ(target.blits, 1);
@@ -137,8 +129,7 @@ public:
     std::vector<QImage> kept;
 };
 
-TEST_F(LineRendererTest, CopiesAWindowKeptStayAsTheyWere)
-{
+TEST_F(LineRendererTest, CopiesAWindowKeptStayAsTheyWere) {
     KeepingTarget keeping;
     r.target = &keeping;
     r.start(20 * w0, 3 * dYH);
@@ -152,8 +143,7 @@ TEST_F(LineRendererTest, CopiesAWindowKeptStayAsTheyWere)
     EXPECT_NE(keeping.kept[2], first);
 }
 
-TEST_F(LineRendererTest, EmptyLineOnlyResetsTheColumnAndCopies)
-{
+TEST_F(LineRendererTest, EmptyLineOnlyResetsTheColumnAndCopies) {
     r.start(20 * w0, 3 * dYH);
     r.print(QStringLiteral("A"));
     const QImage before = r.image().copy();
@@ -163,8 +153,7 @@ TEST_F(LineRendererTest, EmptyLineOnlyResetsTheColumnAndCopies)
     EXPECT_EQ(r._cy, 2 * dYH);
 }
 
-TEST_F(LineRendererTest, WideLineIsCutAtTheEdgeAndTheRestGoesToTheNextCall)
-{
+TEST_F(LineRendererTest, WideLineIsCutAtTheEdgeAndTheRestGoesToTheNextCall) {
     r.start(10 * w0 + 5, 2 * dYH);
     r.print(QStringLiteral("0123456789HBCDEF"));
     // H passes the edge: drawn cut off, not kept.
@@ -179,8 +168,7 @@ TEST_F(LineRendererTest, WideLineIsCutAtTheEdgeAndTheRestGoesToTheNextCall)
     EXPECT_EQ(r.image(), reference(QStringLiteral("BCDEF56789H"), 20 * w0));
 }
 
-TEST_F(LineRendererTest, PieceEndingExactlyAtTheEdgeIsDrawnWholeButEndsTheRow)
-{
+TEST_F(LineRendererTest, PieceEndingExactlyAtTheEdgeIsDrawnWholeButEndsTheRow) {
     const struct {
         QString line;
         QString rest;
@@ -197,8 +185,7 @@ TEST_F(LineRendererTest, PieceEndingExactlyAtTheEdgeIsDrawnWholeButEndsTheRow)
     }
 }
 
-TEST_F(LineRendererTest, TabsMoveToTheNextStopCountedInTextUnits)
-{
+TEST_F(LineRendererTest, TabsMoveToTheNextStopCountedInTextUnits) {
     const QString spaces(20, QLatin1Char(' '));
     const struct {
         qint32 tab;
@@ -206,7 +193,8 @@ TEST_F(LineRendererTest, TabsMoveToTheNextStopCountedInTextUnits)
         QString same; // the line with each tab written as spaces
     } cases[] = {
         {8, QStringLiteral("abcde\tX"), QStringLiteral("abcde   X")},
-        {8, QStringLiteral("abcdefgh\tX"), QStringLiteral("abcdefgh") + spaces.left(8) + QStringLiteral("X")},
+        {8, QStringLiteral("abcdefgh\tX"),
+         QStringLiteral("abcdefgh") + spaces.left(8) + QStringLiteral("X")},
         {8, QStringLiteral("\tX"), spaces.left(8) + QStringLiteral("X")},
         {4, QStringLiteral("ab\tX\tY"), QStringLiteral("ab  X   Y")},
         // A full-width character or a surrogate pair counts as one or two columns.
@@ -226,8 +214,7 @@ TEST_F(LineRendererTest, TabsMoveToTheNextStopCountedInTextUnits)
     }
 }
 
-TEST_F(LineRendererTest, PieceAfterATabPastTheEdgeIsLost)
-{
+TEST_F(LineRendererTest, PieceAfterATabPastTheEdgeIsLost) {
     r._Tab = 8;
     r.start(10 * w0 + 5, 2 * dYH);
     r.print(QStringLiteral("abcdefgh\tXYZ"));
@@ -235,15 +222,13 @@ TEST_F(LineRendererTest, PieceAfterATabPastTheEdgeIsLost)
     EXPECT_EQ(r.image(), reference(QStringLiteral("abcdefgh"), 20 * w0));
 }
 
-TEST_F(LineRendererTest, CarriageReturnOverwritesWithTheOpaqueBackground)
-{
+TEST_F(LineRendererTest, CarriageReturnOverwritesWithTheOpaqueBackground) {
     r.start(20 * w0, 2 * dYH);
     r.print(QStringLiteral("ab\rx"));
     EXPECT_EQ(r.image(), reference(QStringLiteral("xb"), 20 * w0));
 }
 
-TEST_F(LineRendererTest, LineFeedOnTheBottomRowScrollsAndKeepsTheColumn)
-{
+TEST_F(LineRendererTest, LineFeedOnTheBottomRowScrollsAndKeepsTheColumn) {
     r.start(20 * w0, 5 * dYH + 3);
     r.print(QStringLiteral("A\nB"));
     EXPECT_EQ(r._cy, 4 * dYH);
@@ -257,8 +242,7 @@ TEST_F(LineRendererTest, LineFeedOnTheBottomRowScrollsAndKeepsTheColumn)
     EXPECT_EQ(target.blits, 2); // one copy per PrintLine, none for the scroll
 }
 
-TEST_F(LineRendererTest, LineFeedWithALargeStepMovesBelowTheBottomRow)
-{
+TEST_F(LineRendererTest, LineFeedWithALargeStepMovesBelowTheBottomRow) {
     // As with H 768, dYH 16, _Step 20: the bottom row's line feed still
     // fits the test, so the cursor moves down and later rows are cut off.
     const int step = 20;
@@ -274,11 +258,11 @@ TEST_F(LineRendererTest, LineFeedWithALargeStepMovesBelowTheBottomRow)
 
     r.print(QStringLiteral("\nC"));
     EXPECT_EQ(r._cy, bottom + pitch);
-    EXPECT_EQ(ink(0, bottom + pitch, r.W(), height), ink(0, bottom + pitch, w0, height)); // only C's top
+    EXPECT_EQ(ink(0, bottom + pitch, r.W(), height),
+              ink(0, bottom + pitch, w0, height)); // only C's top
 }
 
-TEST_F(LineRendererTest, BellDrawsADotAndBeepsOncePerBell)
-{
+TEST_F(LineRendererTest, BellDrawsADotAndBeepsOncePerBell) {
     const struct {
         int width;
         QString line;
@@ -302,18 +286,21 @@ TEST_F(LineRendererTest, BellDrawsADotAndBeepsOncePerBell)
     }
 }
 
-TEST_F(LineRendererTest, SurrogatePairIsOnePiece)
-{
+TEST_F(LineRendererTest, SurrogatePairIsOnePiece) {
     // In a one-pixel window the first piece of width above 0 ends the row.
     const struct {
         std::u16string line;
         std::u16string rest;
     } cases[] = {
         {u"\U00020B9FAB", u"AB"},
-        {u"A\xD842", u"\xD842"},  // the high surrogate at the end waits alone
-        {u"\xD842", u""},         // and is then drawn alone
-        {u"\xD842" u"AB", u"B"},  // a high surrogate takes the next unit, whatever it is
-        {u"\xDF9F" u"AB", u"AB"}, // a lone low surrogate is drawn alone
+        {u"A\xD842", u"\xD842"}, // the high surrogate at the end waits alone
+        {u"\xD842", u""},        // and is then drawn alone
+        {u"\xD842"
+         u"AB",
+         u"B"}, // a high surrogate takes the next unit, whatever it is
+        {u"\xDF9F"
+         u"AB",
+         u"AB"}, // a lone low surrogate is drawn alone
     };
     for (const auto &c : cases) {
         const QString line = QString::fromStdU16String(c.line);
@@ -324,16 +311,15 @@ TEST_F(LineRendererTest, SurrogatePairIsOnePiece)
     }
 }
 
-TEST_F(LineRendererTest, LoneSurrogatesInAWideWindowEndTheLine)
-{
+TEST_F(LineRendererTest, LoneSurrogatesInAWideWindowEndTheLine) {
     r.start(40 * w0, 2 * dYH);
-    r.print(QString::fromUtf16(u"a\xDF9F" u"b\xD842"));
+    r.print(QString::fromUtf16(u"a\xDF9F"
+                               u"b\xD842"));
     EXPECT_TRUE(CurLine.isEmpty());
     EXPECT_FALSE(r.LineFull);
 }
 
-TEST_F(LineRendererTest, ScrollUpMovesRowsUpAndFillsTheBottom)
-{
+TEST_F(LineRendererTest, ScrollUpMovesRowsUpAndFillsTheBottom) {
     const int width = 7;
     const int height = 20;
     const qint32 cases[] = {1, 5, height - 2, height - 1, height, INT_MAX, 0, -4};
@@ -357,15 +343,14 @@ TEST_F(LineRendererTest, ScrollUpMovesRowsUpAndFillsTheBottom)
     }
 }
 
-TEST_F(LineRendererTest, LocateIgnoresPositionsOutsideTheWindow)
-{
+TEST_F(LineRendererTest, LocateIgnoresPositionsOutsideTheWindow) {
     const struct {
         qint32 col, row;
         bool moves;
     } cases[] = {
-        {0, 0, true},        {18, 4, true},        {19, 0, false}, // 19 * w >= W - w - 1
-        {0, 5, false},       {-1, 0, false},       {0, -1, false},
-        {INT_MAX, 0, false}, {0, INT_MAX, false},  {INT_MIN, INT_MIN, false},
+        {0, 0, true},        {18, 4, true},       {19, 0, false}, // 19 * w >= W - w - 1
+        {0, 5, false},       {-1, 0, false},      {0, -1, false},
+        {INT_MAX, 0, false}, {0, INT_MAX, false}, {INT_MIN, INT_MIN, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.col << "," << c.row);
@@ -378,8 +363,7 @@ TEST_F(LineRendererTest, LocateIgnoresPositionsOutsideTheWindow)
     }
 }
 
-TEST_F(LineRendererTest, WindowLowerThanOneRowDrawsAtTheTop)
-{
+TEST_F(LineRendererTest, WindowLowerThanOneRowDrawsAtTheTop) {
     r.start(20 * w0, dYH - 3); // no whole row: Locate(0, -1) is ignored
     EXPECT_EQ(r._cy, 0);
     r.print(QStringLiteral("AB\nC"));
@@ -388,8 +372,7 @@ TEST_F(LineRendererTest, WindowLowerThanOneRowDrawsAtTheTop)
     EXPECT_GT(ink(0, 0, 3 * w0, r.H()), 0);
 }
 
-TEST_F(LineRendererTest, EmptyBitmapBeforeTheFirstTickIsHarmless)
-{
+TEST_F(LineRendererTest, EmptyBitmapBeforeTheFirstTickIsHarmless) {
     r.ScrollUp(1);
     r.ClearScreen();
     r.print(QStringLiteral("\a\ntext"));
@@ -399,8 +382,7 @@ TEST_F(LineRendererTest, EmptyBitmapBeforeTheFirstTickIsHarmless)
     EXPECT_TRUE(target.shown.isNull());
 }
 
-TEST_F(LineRendererTest, ResetClearsTheModuleLevelLine)
-{
+TEST_F(LineRendererTest, ResetClearsTheModuleLevelLine) {
     CurLine = QStringLiteral("rest");
     resetEngineGlobals();
     EXPECT_TRUE(CurLine.isEmpty());

@@ -22,12 +22,14 @@ struct ColorCase {
     QColor expected;
 };
 
-TEST(Colors, PlainValuesAreBlueGreenRed)
-{
+TEST(Colors, PlainValuesAreBlueGreenRed) {
     const ColorCase cases[] = {
-        {clBlack, QColor(0, 0, 0)},       {clWhite, QColor(255, 255, 255)},
-        {clRed, QColor(255, 0, 0)},       {clLime, QColor(0, 255, 0)},
-        {clBlue, QColor(0, 0, 255)},      {clNavy, QColor(0, 0, 128)},
+        {clBlack, QColor(0, 0, 0)},
+        {clWhite, QColor(255, 255, 255)},
+        {clRed, QColor(255, 0, 0)},
+        {clLime, QColor(0, 255, 0)},
+        {clBlue, QColor(0, 0, 255)},
+        {clNavy, QColor(0, 0, 128)},
         {0x00123456, QColor(0x56, 0x34, 0x12)},
         // The top byte of a plain value does not take part in the colour.
         {0x01123456, QColor(0x56, 0x34, 0x12)},
@@ -39,8 +41,7 @@ TEST(Colors, PlainValuesAreBlueGreenRed)
     }
 }
 
-TEST(Colors, SystemColorsComeFromThePalette)
-{
+TEST(Colors, SystemColorsComeFromThePalette) {
     const QPalette pal = QGuiApplication::palette();
     struct SystemCase {
         qint32 value;
@@ -65,20 +66,19 @@ TEST(Colors, SystemColorsComeFromThePalette)
 
 // ---- fonts -----------------------------------------------------------------
 
-TEST(Fonts, PointsBecomePixelsAtNinetySixPerInch)
-{
+TEST(Fonts, PointsBecomePixelsAtNinetySixPerInch) {
     const struct {
         qint32 points;
         int pixels;
-    } cases[] = {{8, 11}, {9, 12}, {12, 16}, {72, 96}, {0, 11}, {-20, 20}, {INT_MAX, 2048}, {INT_MIN, 2048}};
+    } cases[] = {{8, 11}, {9, 12},   {12, 16},        {72, 96},
+                 {0, 11}, {-20, 20}, {INT_MAX, 2048}, {INT_MIN, 2048}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.points);
         EXPECT_EQ(fontPixelSize(c.points), c.pixels);
     }
 }
 
-TEST(Fonts, JapaneseWindowsFacesDrawWithIpaFonts)
-{
+TEST(Fonts, JapaneseWindowsFacesDrawWithIpaFonts) {
     const struct {
         const char16_t *face;
         const char *family;
@@ -105,12 +105,12 @@ TEST(Fonts, JapaneseWindowsFacesDrawWithIpaFonts)
         // Japanese text as for Latin text.
         TBitmap bitmap;
         bitmap.Canvas().SetFont(font);
-        EXPECT_EQ(bitmap.Canvas().TextHeight(japanese), bitmap.Canvas().TextHeight(QStringLiteral("H")));
+        EXPECT_EQ(bitmap.Canvas().TextHeight(japanese),
+                  bitmap.Canvas().TextHeight(QStringLiteral("H")));
     }
 }
 
-TEST(Fonts, SubstitutionsCanBeInstalledAgain)
-{
+TEST(Fonts, SubstitutionsCanBeInstalledAgain) {
     const QString face = QString::fromUtf16(u"ＭＳ Ｐゴシック");
     const QStringList before = QFont::substitutes(face);
     InstallFontSubstitutions();
@@ -123,8 +123,7 @@ TEST(Fonts, SubstitutionsCanBeInstalledAgain)
 constexpr QRgb background = 0xFF000080; // clNavy
 constexpr QRgb other = 0xFF00FF00;
 
-TFont testFont()
-{
+TFont testFont() {
     TFont f;
     f.Name = QStringLiteral("IPAGothic"); // fonts-ipafont-gothic
     f.Size = 12;
@@ -132,8 +131,7 @@ TFont testFont()
     return f;
 }
 
-TEST(Bitmap, StartsEmptyWithTheDefaultFontAndKeepsItWhenResized)
-{
+TEST(Bitmap, StartsEmptyWithTheDefaultFontAndKeepsItWhenResized) {
     TBitmap bitmap;
     EXPECT_EQ(bitmap.Width(), 0);
     EXPECT_EQ(bitmap.Height(), 0);
@@ -155,14 +153,14 @@ TEST(Bitmap, StartsEmptyWithTheDefaultFontAndKeepsItWhenResized)
     EXPECT_EQ(bitmap.Width(), 0);
 }
 
-TEST(Bitmap, TextHeightIsTheSameForEveryNonEmptyString)
-{
+TEST(Bitmap, TextHeightIsTheSameForEveryNonEmptyString) {
     TBitmap bitmap;
     bitmap.Canvas().SetFont(testFont());
     const TCanvas &c = bitmap.Canvas();
     const int h = c.TextHeight(QStringLiteral("H"));
     EXPECT_GT(h, 0);
-    for (const QString &s : {QStringLiteral("WH"), QStringLiteral("g"), QStringLiteral("."), QStringLiteral(" ")})
+    for (const QString &s :
+         {QStringLiteral("WH"), QStringLiteral("g"), QStringLiteral("."), QStringLiteral(" ")})
         EXPECT_EQ(c.TextHeight(s), h) << s.toStdString();
     EXPECT_EQ(c.TextHeight(QString()), 0);
     EXPECT_EQ(c.TextWidth(QString()), 0);
@@ -171,8 +169,7 @@ TEST(Bitmap, TextHeightIsTheSameForEveryNonEmptyString)
 
 class CanvasTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         bitmap.Canvas().SetFont(testFont());
         bitmap.SetSize(60, 40);
         QImage &img = const_cast<QImage &>(bitmap.image());
@@ -183,8 +180,7 @@ protected:
     TBitmap bitmap;
 };
 
-TEST_F(CanvasTest, TextOutFillsTheWholeCellAndClipsAtTheEdges)
-{
+TEST_F(CanvasTest, TextOutFillsTheWholeCellAndClipsAtTheEdges) {
     TCanvas &c = bitmap.Canvas();
     const int w = c.TextWidth(QStringLiteral(" "));
     const int h = c.TextHeight(QStringLiteral(" "));
@@ -204,8 +200,7 @@ TEST_F(CanvasTest, TextOutFillsTheWholeCellAndClipsAtTheEdges)
     c.TextOut(INT_MIN, INT_MIN, QStringLiteral("M"));
 }
 
-TEST_F(CanvasTest, TextDrawnPieceByPieceMatchesTheWholeString)
-{
+TEST_F(CanvasTest, TextDrawnPieceByPieceMatchesTheWholeString) {
     // Short pieces are laid out once and cached; longer strings are not.
     for (const QString &text : {QStringLiteral("Hgy"), QString::fromUtf16(u"日本語")}) {
         SCOPED_TRACE(text.toStdString());
@@ -224,9 +219,9 @@ TEST_F(CanvasTest, TextDrawnPieceByPieceMatchesTheWholeString)
     }
 }
 
-TEST_F(CanvasTest, FillRectIsClippedToTheBitmap)
-{
-    const TRect cases[] = {{-10, -10, 3, 2}, {55, 35, 1000, 1000}, {20, 20, 10, 30}, {INT_MIN, 5, INT_MAX, 6}};
+TEST_F(CanvasTest, FillRectIsClippedToTheBitmap) {
+    const TRect cases[] = {
+        {-10, -10, 3, 2}, {55, 35, 1000, 1000}, {20, 20, 10, 30}, {INT_MIN, 5, INT_MAX, 6}};
     for (const TRect &r : cases) {
         SetUp();
         bitmap.Canvas().FillRect(r);
@@ -239,27 +234,25 @@ TEST_F(CanvasTest, FillRectIsClippedToTheBitmap)
 }
 
 // A pattern in which every pixel differs, so any misplaced copy shows.
-void fillPattern(QImage &img)
-{
+void fillPattern(QImage &img) {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
             img.setPixel(x, y, qRgb(x * 4, y * 5, (x * 7 + y * 3) & 0xFF));
 }
 
-TEST(CanvasCopyRect, OverlappingCopiesReadTheWholeSourceFirst)
-{
+TEST(CanvasCopyRect, OverlappingCopiesReadTheWholeSourceFirst) {
     const struct {
         TRect dest, source;
     } cases[] = {
-        {{0, 0, 50, 29}, {0, 1, 50, 30}},   // up by one, full width
-        {{0, 3, 50, 30}, {0, 0, 50, 27}},   // down
-        {{0, 0, 45, 30}, {5, 0, 50, 30}},   // left
-        {{5, 0, 50, 30}, {0, 0, 45, 30}},   // right
-        {{3, 4, 33, 24}, {0, 0, 30, 20}},   // down and right
-        {{0, 0, 30, 20}, {3, 4, 33, 24}},   // up and left
-        {{10, 10, 20, 20}, {10, 10, 20, 20}}, // onto itself
-        {{-5, -5, 20, 20}, {0, 0, 25, 25}}, // destination partly outside
-        {{0, 0, 20, 20}, {40, 20, 60, 40}}, // source partly outside
+        {{0, 0, 50, 29}, {0, 1, 50, 30}},       // up by one, full width
+        {{0, 3, 50, 30}, {0, 0, 50, 27}},       // down
+        {{0, 0, 45, 30}, {5, 0, 50, 30}},       // left
+        {{5, 0, 50, 30}, {0, 0, 45, 30}},       // right
+        {{3, 4, 33, 24}, {0, 0, 30, 20}},       // down and right
+        {{0, 0, 30, 20}, {3, 4, 33, 24}},       // up and left
+        {{10, 10, 20, 20}, {10, 10, 20, 20}},   // onto itself
+        {{-5, -5, 20, 20}, {0, 0, 25, 25}},     // destination partly outside
+        {{0, 0, 20, 20}, {40, 20, 60, 40}},     // source partly outside
         {{0, 0, 10, 10}, {100, 100, 110, 110}}, // source wholly outside
     };
     for (const auto &c : cases) {
