@@ -64,6 +64,7 @@ FontColorDialog::FontColorDialog(const FontChoice &initial, QWidget *parent)
     sample->setAlignment(Qt::AlignCenter);
     sample->setFrameShape(QFrame::StyledPanel);
     sample->setMinimumSize(280, 72);
+    sample->setAutoFillBackground(true);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -125,8 +126,10 @@ void FontColorDialog::updateSample()
     if (f.pointSize() > 48)
         f.setPointSize(48);
     sample->setFont(f);
+    // The sample stands on black or white, whichever shows its colour.
     QPalette pal = sample->palette();
     pal.setColor(QPalette::WindowText, color);
+    pal.setColor(QPalette::Window, color.lightness() > 128 ? Qt::black : Qt::white);
     sample->setPalette(pal);
 }
 
