@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -101,17 +102,39 @@ BENCHMARK(BM_PrintLineLatin80);
 BENCHMARK(BM_PrintLineJapanese80);
 
 // The console output, plus each benchmark's CPU time kept for the ratios
-// (CPU time, not wall time: the machine may be shared while it runs).
+// (CPU time, not wall time: the machine may be shared while it runs). With
+// repetitions, the median is used.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] =
-                    run.GetAdjustedCPUTime() * benchmark::GetTimeUnitMultiplier(run.time_unit);
+        for (const Run &run : runs) {
+            if (run.error_occurred)
+                continue;
+            const double seconds =
+                run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const std::string &name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Iteration)
+                samples_[name].push_back(seconds);
+            else if (run.aggregate_name == "median")
+                medians_[name] = seconds;
+        }
     }
-    std::map<std::string, double> times;
+
+    std::map<std::string, double> times() const {
+        std::map<std::string, double> t = medians_;
+        for (auto [name, v] : samples_) {
+            if (t.count(name) || v.empty())
+                continue;
+            std::sort(v.begin(), v.end());
+            t[name] = v[v.size() / 2];
+        }
+        return t;
+    }
+
+private:
+    std::map<std::string, std::vector<double>> samples_;
+    std::map<std::string, double> medians_;
 };
 
 } // namespace
@@ -123,19 +146,20 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     tavrin::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto base = reporter.times.find(tavrin::baselineName);
-    if (base != reporter.times.end() && base->second > 0) {
+    const std::map<std::string, double> times = reporter.times();
+    const auto base = times.find(tavrin::baselineName);
+    if (base != times.end() && base->second > 0) {
         std::printf("\nRatio to %s (lower is faster):\n", tavrin::baselineName);
-        for (const auto &[name, seconds] : reporter.times)
+        for (const auto &[name, seconds] : times)
             std::printf("  %-28s %8.2f\n", name.c_str(), seconds / base->second);
-        const auto scroll = reporter.times.find("BM_ScrollUp1");
-        const auto latin = reporter.times.find("BM_PrintLineLatin80");
-        const auto japanese = reporter.times.find("BM_PrintLineJapanese80");
-        if (scroll != reporter.times.end() && scroll->second > 0) {
-            if (latin != reporter.times.end())
+        const auto scroll = times.find("BM_ScrollUp1");
+        const auto latin = times.find("BM_PrintLineLatin80");
+        const auto japanese = times.find("BM_PrintLineJapanese80");
+        if (scroll != times.end() && scroll->second > 0) {
+            if (latin != times.end())
                 std::printf("  PrintLine Latin / ScrollUp(1)    %8.2f\n",
                             latin->second / scroll->second);
-            if (japanese != reporter.times.end())
+            if (japanese != times.end())
                 std::printf("  PrintLine Japanese / ScrollUp(1) %8.2f\n",
                             japanese->second / scroll->second);
         }
