@@ -3,16 +3,14 @@
 
 namespace tavrin {
 
-quintptr takeOwnerWindow(OsServices &os)
-{
+quintptr takeOwnerWindow(OsServices &os) {
     const quintptr owner = os.foregroundWindow();
     if (owner != 0)
         os.enableWindow(owner, false);
     return owner;
 }
 
-void releaseOwnerWindow(OsServices &os, quintptr owner)
-{
+void releaseOwnerWindow(OsServices &os, quintptr owner) {
     if (owner != 0)
         os.enableWindow(owner, true);
 }

@@ -15,16 +15,13 @@ namespace {
 
 class QtDialogServices : public DialogServices {
 public:
-    void showMessage(QWidget *parent, const QString &text, bool error) override
-    {
+    void showMessage(QWidget *parent, const QString &text, bool error) override {
         QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon,
-                        parent ? parent->windowTitle() : QString(), text, QMessageBox::Ok,
-                        parent);
+                        parent ? parent->windowTitle() : QString(), text, QMessageBox::Ok, parent);
         box.exec();
     }
 
-    std::optional<QString> openFile(QWidget *parent, OpenFileRequest &request) override
-    {
+    std::optional<QString> openFile(QWidget *parent, OpenFileRequest &request) override {
         // QFileDialog never changes the process's current folder.
         QFileDialog box(parent, request.title, request.directory,
                         request.filters.join(QStringLiteral(";;")));
@@ -40,13 +37,11 @@ public:
         return QDir::toNativeSeparators(QFileInfo(box.selectedFiles().first()).absoluteFilePath());
     }
 
-    std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &initial) override
-    {
+    std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &initial) override {
         return FontColorDialog::getFont(parent, initial);
     }
 
-    std::optional<QColor> chooseColor(QWidget *parent, const QColor &initial) override
-    {
+    std::optional<QColor> chooseColor(QWidget *parent, const QColor &initial) override {
         const QColor color = QColorDialog::getColor(initial, parent);
         if (!color.isValid())
             return std::nullopt;
@@ -56,8 +51,7 @@ public:
 
 } // namespace
 
-DialogServices &qtDialogServices()
-{
+DialogServices &qtDialogServices() {
     static QtDialogServices services;
     return services;
 }

@@ -20,11 +20,11 @@ const QString TextSourceCaption = QStringLiteral("テキスト");
 const QString FileSourceCaption = QStringLiteral("ファイル");
 
 // Told with the error of a list file that could not be read.
-const QString KeptNote = QStringLiteral("このファイルは読み込めなかったため、OK を押しても書き換えずにそのまま残します。");
+const QString KeptNote = QStringLiteral(
+    "このファイルは読み込めなかったため、OK を押しても書き換えずにそのまま残します。");
 
 // The form's sample font: white bold "ＭＳ Ｐ明朝" of 14 points.
-TFont formSampleFont()
-{
+TFont formSampleFont() {
     TFont f;
     f.Name = QStringLiteral("ＭＳ Ｐ明朝");
     f.Size = 14;
@@ -33,37 +33,32 @@ TFont formSampleFont()
     return f;
 }
 
-QFont formFont(const QString &face)
-{
+QFont formFont(const QString &face) {
     QFont f(face);
     f.setPixelSize(12);
     return f;
 }
 
 // The editor's whole text with CR LF line breaks, and back.
-QString editorText(const QPlainTextEdit *memo)
-{
+QString editorText(const QPlainTextEdit *memo) {
     QString text = memo->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
     return text;
 }
 
-void setEditorText(QPlainTextEdit *memo, QString text)
-{
+void setEditorText(QPlainTextEdit *memo, QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     memo->setPlainText(text);
 }
 
-QStringList listEntries(const QListWidget *list)
-{
+QStringList listEntries(const QListWidget *list) {
     QStringList entries;
     for (int i = 0; i < list->count(); ++i)
         entries << list->item(i)->text();
     return entries;
 }
 
-void setListEntries(QListWidget *list, const QStringList &entries)
-{
+void setListEntries(QListWidget *list, const QStringList &entries) {
     list->clear();
     list->addItems(entries);
 }
@@ -74,8 +69,7 @@ TScrnSaveSetupDlg::TScrnSaveSetupDlg(QWidget *parent, DialogServices &dialogs,
                                      OsServices &osServices, std::unique_ptr<MediaPlayer> player,
                                      const SettingsPaths &paths)
     : QDialog(parent), MPSound(player ? std::move(player) : makeMediaPlayer()), dialogs(dialogs),
-      osServices(osServices), paths(paths)
-{
+      osServices(osServices), paths(paths) {
     InstallFontSubstitutions();
     ui.setupUi(this);
 
@@ -99,13 +93,11 @@ TScrnSaveSetupDlg::TScrnSaveSetupDlg(QWidget *parent, DialogServices &dialogs,
     FormCreate();
 }
 
-TScrnSaveSetupDlg::~TScrnSaveSetupDlg()
-{
+TScrnSaveSetupDlg::~TScrnSaveSetupDlg() {
     FormDestroy();
 }
 
-void TScrnSaveSetupDlg::setSampleFont(const TFont &font)
-{
+void TScrnSaveSetupDlg::setSampleFont(const TFont &font) {
     sampFont = font;
     ui.PnlSamp->setFont(toQFont(font));
     QPalette pal = ui.PnlSamp->palette();
@@ -113,16 +105,14 @@ void TScrnSaveSetupDlg::setSampleFont(const TFont &font)
     ui.PnlSamp->setPalette(pal);
 }
 
-void TScrnSaveSetupDlg::setSampleColor(qint32 color)
-{
+void TScrnSaveSetupDlg::setSampleColor(qint32 color) {
     sampColor = color;
     QPalette pal = ui.PnlSamp->palette();
     pal.setColor(QPalette::Window, colorFromWin(color));
     ui.PnlSamp->setPalette(pal);
 }
 
-void TScrnSaveSetupDlg::connectHandlers()
-{
+void TScrnSaveSetupDlg::connectHandlers() {
     const auto click = [this](QAbstractButton *button, void (TScrnSaveSetupDlg::*handler)()) {
         connect(button, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
     };
@@ -167,8 +157,7 @@ void TScrnSaveSetupDlg::connectHandlers()
         MPSound->OnNotify = [this](NotifyValue) { MPSoundNotify(); };
 }
 
-void TScrnSaveSetupDlg::activeControlChanged(QWidget *now)
-{
+void TScrnSaveSetupDlg::activeControlChanged(QWidget *now) {
     if (!now || now == activeControl || now->window() != this)
         return;
     QWidget *previous = activeControl;
@@ -178,8 +167,7 @@ void TScrnSaveSetupDlg::activeControlChanged(QWidget *now)
     enterControl(now);
 }
 
-void TScrnSaveSetupDlg::enterControl(QWidget *control)
-{
+void TScrnSaveSetupDlg::enterControl(QWidget *control) {
     if (control == ui.EdtIntTime)
         EdtIntTimeEnter();
     else if (control == ui.EdtTab)
@@ -188,8 +176,7 @@ void TScrnSaveSetupDlg::enterControl(QWidget *control)
         EdtStepEnter();
 }
 
-void TScrnSaveSetupDlg::exitControl(QWidget *control)
-{
+void TScrnSaveSetupDlg::exitControl(QWidget *control) {
     if (control == ui.EdtIntTime)
         EdtIntTimeExit();
     else if (control == ui.EdtTab)
@@ -198,8 +185,7 @@ void TScrnSaveSetupDlg::exitControl(QWidget *control)
         EdtStepExit();
 }
 
-bool TScrnSaveSetupDlg::eventFilter(QObject *watched, QEvent *event)
-{
+bool TScrnSaveSetupDlg::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyPress && !resendingKey) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (auto *button = qobject_cast<QPushButton *>(watched)) {
@@ -218,8 +204,7 @@ bool TScrnSaveSetupDlg::eventFilter(QObject *watched, QEvent *event)
 
 // Hands a typed character to the edit's key-press handler: 0 consumes it,
 // another character replaces it.
-bool TScrnSaveSetupDlg::keyPressOnEdit(QWidget *edit, QKeyEvent *event)
-{
+bool TScrnSaveSetupDlg::keyPressOnEdit(QWidget *edit, QKeyEvent *event) {
     QChar key;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         key = QChar(13);
@@ -246,8 +231,7 @@ bool TScrnSaveSetupDlg::keyPressOnEdit(QWidget *edit, QKeyEvent *event)
     return false;
 }
 
-void TScrnSaveSetupDlg::keyPressEvent(QKeyEvent *event)
-{
+void TScrnSaveSetupDlg::keyPressEvent(QKeyEvent *event) {
     // Esc does not close the dialog, and Enter outside a button presses none.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (event->matches(QKeySequence::Cancel) || enter) {
@@ -257,24 +241,21 @@ void TScrnSaveSetupDlg::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void TScrnSaveSetupDlg::setVisible(bool visible)
-{
+void TScrnSaveSetupDlg::setVisible(bool visible) {
     // The height is set before the window is placed in the screen's centre.
     if (visible && !isVisible())
         FormShow();
     QDialog::setVisible(visible);
 }
 
-void TScrnSaveSetupDlg::reportUnreadable(const QString &message)
-{
+void TScrnSaveSetupDlg::reportUnreadable(const QString &message) {
     dialogs.showMessage(this, message + QStringLiteral("\n") + KeptNote, true);
 }
 
 // A list file that exists but cannot be read is reported and kept out of the
 // next save; the other files are still loaded, so that OK writes back only
 // what was read.
-void TScrnSaveSetupDlg::loadLists()
-{
+void TScrnSaveSetupDlg::loadLists() {
     if (FileExists(paths.textList)) {
         try {
             setEditorText(ui.MemoText, LoadTextFromFile(paths.textList));
@@ -301,8 +282,7 @@ void TScrnSaveSetupDlg::loadLists()
     }
 }
 
-void TScrnSaveSetupDlg::FormCreate()
-{
+void TScrnSaveSetupDlg::FormCreate() {
     loadLists();
 
     const TIniFile ini(paths.settingsFile);
@@ -369,23 +349,20 @@ void TScrnSaveSetupDlg::FormCreate()
     }
 }
 
-void TScrnSaveSetupDlg::FormShow()
-{
+void TScrnSaveSetupDlg::FormShow() {
     CBoxSoundClick();
 }
 
 // The lower panel lies below the client area while the sound box is
 // unticked: cut off, not hidden, so its controls stay in the tab order.
-void TScrnSaveSetupDlg::CBoxSoundClick()
-{
+void TScrnSaveSetupDlg::CBoxSoundClick() {
     int height = ui.Panel0->height();
     if (ui.CBoxSound->isChecked())
         height += ui.Panel1->height();
     setFixedSize(width(), height);
 }
 
-void TScrnSaveSetupDlg::FormDestroy()
-{
+void TScrnSaveSetupDlg::FormDestroy() {
     if (MPSound) {
         MPSound->OnNotify = nullptr;
         MPSound.reset();
@@ -394,13 +371,11 @@ void TScrnSaveSetupDlg::FormDestroy()
     hwndParent = 0;
 }
 
-void TScrnSaveSetupDlg::BtnCancelClick()
-{
+void TScrnSaveSetupDlg::BtnCancelClick() {
     close();
 }
 
-void TScrnSaveSetupDlg::BtnOKClick()
-{
+void TScrnSaveSetupDlg::BtnOKClick() {
     // A click on OK takes the focus first, so a numeric edit is normalised
     // by its exit handler before anything is checked.
     if (focusWidget() != ui.BtnOK)
@@ -419,8 +394,7 @@ void TScrnSaveSetupDlg::BtnOKClick()
 
 // Writes the three list files, then the settings in their fixed order. On a
 // failure the user is told which file and why, and nothing after it is written.
-bool TScrnSaveSetupDlg::saveAll()
-{
+bool TScrnSaveSetupDlg::saveAll() {
     // The numbers are converted before anything is written, so a text that
     // is none leaves every file as it was.
     struct Number {
@@ -428,11 +402,13 @@ bool TScrnSaveSetupDlg::saveAll()
         QLineEdit *edit;
         qint32 value;
     };
-    Number numbers[] = {{"Tab", ui.EdtTab, 0}, {"Step", ui.EdtStep, 0}, {"Interval", ui.EdtIntTime, 0}};
+    Number numbers[] = {
+        {"Tab", ui.EdtTab, 0}, {"Step", ui.EdtStep, 0}, {"Interval", ui.EdtIntTime, 0}};
     for (Number &n : numbers) {
         if (!StrToIntChecked(n.edit->text(), n.value)) {
             dialogs.showMessage(
-                this, QStringLiteral("'%1' is not a valid integer value").arg(n.edit->text()), true);
+                this, QStringLiteral("'%1' is not a valid integer value").arg(n.edit->text()),
+                true);
             return false;
         }
     }
@@ -447,8 +423,10 @@ bool TScrnSaveSetupDlg::saveAll()
 
         TIniFile ini(paths.settingsFile);
         const auto flag = [](bool on) { return on ? 1 : 0; };
-        ini.WriteInteger(QStringLiteral("Sound"), QStringLiteral("SW"), flag(ui.CBoxSound->isChecked()));
-        ini.WriteInteger(QStringLiteral("Source"), QStringLiteral("Type"), flag(ui.RBtnText->isChecked()));
+        ini.WriteInteger(QStringLiteral("Sound"), QStringLiteral("SW"),
+                         flag(ui.CBoxSound->isChecked()));
+        ini.WriteInteger(QStringLiteral("Source"), QStringLiteral("Type"),
+                         flag(ui.RBtnText->isChecked()));
         const QString font = QStringLiteral("Font");
         ini.WriteInteger(font, QStringLiteral("Color"), sampFont.Color);
         ini.WriteInteger(font, QStringLiteral("Size"), sampFont.Size);

@@ -23,14 +23,12 @@ const QString Kept = QStringLiteral("OK を押しても書き換えず");
 
 class SetupDlgTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         paths = SettingsPaths::forExe(dir.filePath(QStringLiteral("tavrin.scr")));
     }
 
-    std::unique_ptr<TScrnSaveSetupDlg> open(OsServices &osServices)
-    {
+    std::unique_ptr<TScrnSaveSetupDlg> open(OsServices &osServices) {
         auto fake = std::make_unique<FakeMediaPlayer>();
         player = fake.get();
         return std::make_unique<TScrnSaveSetupDlg>(nullptr, dialogs, osServices, std::move(fake),
@@ -40,36 +38,33 @@ protected:
 
     // Shows the dialog and waits until it is active, so focus moves as a
     // user's clicks move it.
-    static void showActive(TScrnSaveSetupDlg &dlg)
-    {
+    static void showActive(TScrnSaveSetupDlg &dlg) {
         dlg.show();
         dlg.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg, 5000));
     }
 
-    static void clickOK(TScrnSaveSetupDlg &dlg)
-    {
+    static void clickOK(TScrnSaveSetupDlg &dlg) {
         QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("BtnOK")), Qt::LeftButton);
     }
 
-    static void writeFile(const QString &path, const QByteArray &bytes)
-    {
+    static void writeFile(const QString &path, const QByteArray &bytes) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
         f.write(bytes);
     }
-    static QByteArray readFile(const QString &path)
-    {
+    static QByteArray readFile(const QString &path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
     void writeIni(const char *text) { writeFile(paths.settingsFile, QByteArray(text)); }
-    qint32 written(const char *section, const char *key) const
-    {
+    qint32 written(const char *section, const char *key) const {
         return TIniFile(paths.settingsFile)
             .ReadInteger(QString::fromLatin1(section), QString::fromLatin1(key), -99999);
     }
-    QStringList filesInDir() const { return QDir(dir.path()).entryList(QDir::Files | QDir::System); }
+    QStringList filesInDir() const {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::System);
+    }
 
     QTemporaryDir dir;
     SettingsPaths paths;
@@ -78,8 +73,7 @@ protected:
     FakeMediaPlayer *player = nullptr;
 };
 
-TEST_F(SetupDlgTest, NoFilesOpensWithTheFormsDefaults)
-{
+TEST_F(SetupDlgTest, NoFilesOpensWithTheFormsDefaults) {
     auto dlg = open();
     showActive(*dlg);
     auto &ui = dlg->ui;
@@ -120,8 +114,7 @@ TEST_F(SetupDlgTest, NoFilesOpensWithTheFormsDefaults)
     EXPECT_EQ(dlg->hwndParent, 0u);
 }
 
-TEST_F(SetupDlgTest, EveryControlSitsWhereTheFormPutsIt)
-{
+TEST_F(SetupDlgTest, EveryControlSitsWhereTheFormPutsIt) {
     struct Place {
         const char *name;
         const char *parent;
@@ -168,8 +161,7 @@ struct SoundCase {
 
 class SoundSwitchTest : public SetupDlgTest, public ::testing::WithParamInterface<SoundCase> {};
 
-TEST_P(SoundSwitchTest, SWOneTicksTheBoxOnlyWithASoundList)
-{
+TEST_P(SoundSwitchTest, SWOneTicksTheBoxOnlyWithASoundList) {
     const SoundCase &c = GetParam();
     writeIni("[Sound]\r\nSW=1\r\n");
     if (c.soundListExists)
@@ -189,8 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SoundSwitchTest,
                                            SoundCase{"WithoutList", false, false, 274, 0}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(SetupDlgTest, TickingTheSoundBoxGrowsAndShrinksTheWindow)
-{
+TEST_F(SetupDlgTest, TickingTheSoundBoxGrowsAndShrinksTheWindow) {
     writeFile(paths.soundList, "/a/one.mid\r\n");
     auto dlg = open();
     showActive(*dlg);
@@ -205,8 +196,7 @@ TEST_F(SetupDlgTest, TickingTheSoundBoxGrowsAndShrinksTheWindow)
 
 class SourceTypeTest : public SetupDlgTest, public ::testing::WithParamInterface<const char *> {};
 
-TEST_P(SourceTypeTest, AnyTypeButOneShowsTheFileListAndWritesZero)
-{
+TEST_P(SourceTypeTest, AnyTypeButOneShowsTheFileListAndWritesZero) {
     writeIni((QByteArray("[Source]\r\nType=") + GetParam() + "\r\n").constData());
     auto dlg = open();
     showActive(*dlg);
@@ -224,8 +214,7 @@ TEST_P(SourceTypeTest, AnyTypeButOneShowsTheFileListAndWritesZero)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SourceTypeTest, ::testing::Values("0", "7"));
 
-TEST_F(SetupDlgTest, IntervalOutOfRangeIsBroughtIntoRangeByTheClickOnOK)
-{
+TEST_F(SetupDlgTest, IntervalOutOfRangeIsBroughtIntoRangeByTheClickOnOK) {
     writeIni("[Etc]\r\nInterval=5\r\n");
     auto dlg = open();
     EXPECT_EQ(dlg->ui.ScrollBar1->value(), 10);
@@ -237,8 +226,7 @@ TEST_F(SetupDlgTest, IntervalOutOfRangeIsBroughtIntoRangeByTheClickOnOK)
     EXPECT_EQ(written("Etc", "Interval"), 10);
 }
 
-TEST_F(SetupDlgTest, TabAndStepOutOfRangeAreWrittenBackUnchanged)
-{
+TEST_F(SetupDlgTest, TabAndStepOutOfRangeAreWrittenBackUnchanged) {
     writeIni("[Etc]\r\nTab=0\r\nStep=-3\r\n");
     auto dlg = open();
     showActive(*dlg);
@@ -250,8 +238,7 @@ TEST_F(SetupDlgTest, TabAndStepOutOfRangeAreWrittenBackUnchanged)
 
 // Each style follows its own flag; a missing "Bold" keeps the form's bold
 // and a missing "StrikeOut" follows "UnderLine".
-TEST_F(SetupDlgTest, FontStylesAreSetExactlyFromTheirFlags)
-{
+TEST_F(SetupDlgTest, FontStylesAreSetExactlyFromTheirFlags) {
     struct Case {
         const char *keys;
         bool bold, italic, underline, strikeOut;
@@ -289,8 +276,7 @@ TEST_F(SetupDlgTest, FontStylesAreSetExactlyFromTheirFlags)
     }
 }
 
-TEST_F(SetupDlgTest, FileListWithAMissingEntryIsRefusedAndNothingIsWritten)
-{
+TEST_F(SetupDlgTest, FileListWithAMissingEntryIsRefusedAndNothingIsWritten) {
     const QString present = dir.filePath(QStringLiteral("present.txt"));
     const QString missing = dir.filePath(QStringLiteral("消えた.txt"));
     writeFile(present, "x");
@@ -311,8 +297,7 @@ TEST_F(SetupDlgTest, FileListWithAMissingEntryIsRefusedAndNothingIsWritten)
     EXPECT_EQ(readFile(paths.settingsFile), QByteArray("[Source]\r\nType=1\r\n[Etc]\r\nTab=4\r\n"));
 }
 
-TEST_F(SetupDlgTest, EmptyTextAndListsAreWrittenAsEmptyFiles)
-{
+TEST_F(SetupDlgTest, EmptyTextAndListsAreWrittenAsEmptyFiles) {
     auto dlg = open();
     showActive(*dlg);
     clickOK(*dlg);
@@ -330,8 +315,7 @@ TEST_F(SetupDlgTest, EmptyTextAndListsAreWrittenAsEmptyFiles)
 
 // OK without changes writes back exactly what it read: the saver then reads
 // the same settings.
-TEST_F(SetupDlgTest, OKWithoutChangesWritesTheSameBytes)
-{
+TEST_F(SetupDlgTest, OKWithoutChangesWritesTheSameBytes) {
     const QByteArray dirBytes = dir.path().toUtf8();
     QDir().mkpath(dir.filePath(QStringLiteral("音楽")));
     for (const char *name : {"読み物.txt", "notes.txt"})
@@ -367,8 +351,7 @@ TEST_F(SetupDlgTest, OKWithoutChangesWritesTheSameBytes)
 
 // A list file that exists but cannot be read: reported, and never replaced
 // by the empty list the dialog shows for it; the rest is loaded and saved.
-TEST_F(SetupDlgTest, UnreadableListFileIsKeptAtOK)
-{
+TEST_F(SetupDlgTest, UnreadableListFileIsKeptAtOK) {
     // Reading /proc/self/mem from its start fails, also for root.
     ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), paths.fileList));
     writeFile(paths.soundList, "/a/one.mid\r\n");
@@ -394,8 +377,7 @@ TEST_F(SetupDlgTest, UnreadableListFileIsKeptAtOK)
 
 // A file that cannot be written: the message names it with the reason, the
 // dialog stays open, nothing after it is written, the files before it are.
-TEST_F(SetupDlgTest, SaveErrorsNameTheFileAndKeepTheDialogOpen)
-{
+TEST_F(SetupDlgTest, SaveErrorsNameTheFileAndKeepTheDialogOpen) {
     struct Case {
         const char *name;
         QString SettingsPaths::*blocked;
@@ -403,8 +385,11 @@ TEST_F(SetupDlgTest, SaveErrorsNameTheFileAndKeepTheDialogOpen)
     };
     const Case cases[] = {
         {"text list", &SettingsPaths::textList, {}},
-        {"sound list", &SettingsPaths::soundList, {QStringLiteral("tavrin.T"), QStringLiteral("tavrin.F")}},
-        {"settings", &SettingsPaths::settingsFile,
+        {"sound list",
+         &SettingsPaths::soundList,
+         {QStringLiteral("tavrin.T"), QStringLiteral("tavrin.F")}},
+        {"settings",
+         &SettingsPaths::settingsFile,
          {QStringLiteral("tavrin.S"), QStringLiteral("tavrin.T"), QStringLiteral("tavrin.F")}},
     };
     for (const Case &c : cases) {
@@ -432,8 +417,7 @@ TEST_F(SetupDlgTest, SaveErrorsNameTheFileAndKeepTheDialogOpen)
     }
 }
 
-TEST_F(SetupDlgTest, EscAndEnterOutsideAButtonDoNotCloseTheDialog)
-{
+TEST_F(SetupDlgTest, EscAndEnterOutsideAButtonDoNotCloseTheDialog) {
     auto dlg = open();
     showActive(*dlg);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -450,8 +434,7 @@ TEST_F(SetupDlgTest, EscAndEnterOutsideAButtonDoNotCloseTheDialog)
     EXPECT_TRUE(filesInDir().isEmpty());
 }
 
-TEST_F(SetupDlgTest, CancelAndTheCloseBoxWriteNothing)
-{
+TEST_F(SetupDlgTest, CancelAndTheCloseBoxWriteNothing) {
     writeIni("[Etc]\r\nTab=0\r\n");
     for (bool viaCloseBox : {false, true}) {
         SCOPED_TRACE(viaCloseBox ? "close box" : "Cancel");
@@ -471,13 +454,11 @@ TEST_F(SetupDlgTest, CancelAndTheCloseBoxWriteNothing)
 
 // The foreground window, where the system has one, is disabled for the
 // dialog's life and enabled again when it is destroyed.
-TEST_F(SetupDlgTest, ForegroundOwnerIsDisabledWhileTheDialogExists)
-{
+TEST_F(SetupDlgTest, ForegroundOwnerIsDisabledWhileTheDialogExists) {
     struct OwnerOs : FakeOsServices {
         quintptr foreground = 0;
         quintptr foregroundWindow() override { return foreground; }
-        void enableWindow(quintptr w, bool on) override
-        {
+        void enableWindow(quintptr w, bool on) override {
             calls << QStringLiteral("enableWindow(%1,%2)").arg(w).arg(on);
         }
     };
@@ -498,8 +479,7 @@ TEST_F(SetupDlgTest, ForegroundOwnerIsDisabledWhileTheDialogExists)
 } // namespace
 } // namespace tavrin::test
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -13,8 +13,7 @@
 
 namespace {
 
-QString xdotool(const QStringList &args)
-{
+QString xdotool(const QStringList &args) {
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
     if (!p.waitForFinished(5000)) {
@@ -26,12 +25,12 @@ QString xdotool(const QStringList &args)
 }
 
 // The dialog's window id, waiting at most 10 s for it to appear.
-QString waitForDialog()
-{
+QString waitForDialog() {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 10000) {
-        const QString id = xdotool({"search", "--onlyvisible", "--name", "設定画面"}).section('\n', 0, 0);
+        const QString id =
+            xdotool({"search", "--onlyvisible", "--name", "設定画面"}).section('\n', 0, 0);
         if (!id.isEmpty())
             return id;
         QThread::msleep(100);
@@ -39,8 +38,7 @@ QString waitForDialog()
     return {};
 }
 
-TEST(DialogProcess, SettingsModeOpensTheDialogAndCancelWritesNothing)
-{
+TEST(DialogProcess, SettingsModeOpensTheDialogAndCancelWritesNothing) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString exe = dir.filePath(QStringLiteral("tavrin.scr"));
