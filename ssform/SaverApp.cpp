@@ -10,6 +10,7 @@
 #include "Fonts.h"
 #include "ParentWnd.h"
 #include "ScreenSaverForm.h"
+#include "TickProbe.h"
 #include "X11Embed.h"
 
 #include <QApplication>
@@ -85,6 +86,7 @@ void RunSaverWindow() {
     QApplication::setQuitOnLastWindowClosed(false);
     InstallFontSubstitutions();
     TerminationWatch termination;
+    TickProbe tickProbe;
 
     if (ParentWnd != 0) {
         QGuiApplication::setApplicationDisplayName(QStringLiteral("Veltora"));

@@ -4,6 +4,7 @@
 #include "Colors.h"
 #include "Fonts.h"
 #include "ParentWnd.h"
+#include "TickProbe.h"
 #include "X11Embed.h"
 
 #include <QCloseEvent>
@@ -66,7 +67,10 @@ TScreenSaverForm::TScreenSaverForm(SaverFormDeps deps, QWidget *parent)
     playlist_ = std::make_unique<SoundPlaylist>(*player_, *timer2_);
     playlist_->onStartError = deps_.showError;
     sequencer_ = std::make_unique<TextSequencer>(renderer_, *timer1_, pump_, clock_, beeper_);
-    timer1_->onTimer = [this] { sequencer_->Timer1Timer(); };
+    timer1_->onTimer = [this] {
+        sequencer_->Timer1Timer();
+        countTick();
+    };
 
     CreateParams();
     FormCreate();

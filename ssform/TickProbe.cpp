@@ -1,0 +1,72 @@
+// The tick probe's signal handler: only open, write, close and rename, all
+// async-signal-safe, on paths prepared before the handler is installed.
+#include "TickProbe.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tavrin {
+
+namespace {
+
+char g_path[4096];
+char g_tmpPath[4096 + 8];
+struct sigaction g_previous {};
+
+void writeCount() {
+    char text[32];
+    unsigned long long n = tickprobe::ticks.load(std::memory_order_relaxed);
+    char digits[24];
+    int len = 0;
+    do {
+        digits[len++] = char('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    for (int i = 0; i < len; ++i)
+        text[i] = digits[len - 1 - i];
+    text[len++] = '\n';
+    const int fd = open(g_tmpPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    const ssize_t written = write(fd, text, size_t(len));
+    close(fd);
+    if (written == len)
+        rename(g_tmpPath, g_path);
+}
+
+extern "C" void onTickQuery(int) {
+    const int savedErrno = errno;
+    writeCount();
+    errno = savedErrno;
+}
+
+} // namespace
+
+TickProbe::TickProbe() {
+    const char *path = std::getenv("TAVRIN_TICK_FILE");
+    if (!path || !*path || std::strlen(path) >= sizeof g_path)
+        return;
+    std::strcpy(g_path, path);
+    std::strcpy(g_tmpPath, path);
+    std::strcat(g_tmpPath, ".tmp");
+    struct sigaction sa {};
+    sa.sa_handler = onTickQuery;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGUSR1, &sa, &g_previous);
+    tickprobe::armed = true;
+}
+
+TickProbe::~TickProbe() {
+    if (!tickprobe::armed)
+        return;
+    sigaction(SIGUSR1, &g_previous, nullptr);
+    writeCount();
+    tickprobe::armed = false;
+}
+
+} // namespace tavrin
