@@ -6,6 +6,7 @@
 #include "ParentWnd.h"
 #include "TickProbe.h"
 #include "X11Embed.h"
+#include "X11Presenter.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -73,6 +74,15 @@ TScreenSaverForm::TScreenSaverForm(SaverFormDeps deps, QWidget *parent)
     };
 
     CreateParams();
+    if (deps_.partialCopies && onX11()) {
+        presenter_ = X11Presenter::create(quint32(winId()));
+        if (presenter_) {
+            // Drawn by the presenter, not through Qt's backing store.
+            setAttribute(Qt::WA_PaintOnScreen);
+            setAttribute(Qt::WA_NoSystemBackground);
+            presenter_->onLost = [this] { update(); };
+        }
+    }
     FormCreate();
 }
 
@@ -86,7 +96,9 @@ bool TScreenSaverForm::preview() const { return ParentWnd != 0; }
 
 void TScreenSaverForm::CreateParams() {
     if (preview()) {
-        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        // Input passes through to the host window, which owns it.
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                       Qt::WindowTransparentForInput);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
         setEnabled(false);
@@ -202,6 +214,13 @@ void TScreenSaverForm::Close() {
 }
 
 void TScreenSaverForm::bitBlt(const QImage &source, int width, int height) {
+    if (presenter_) {
+        BitmapDamage damage = renderer_.Crt1.takeDamage();
+        if (&source != &renderer_.Crt1.image())
+            damage = BitmapDamage{};
+        presenter_->present(source, width, height, damage);
+        return;
+    }
     // The window keeps its own copy: the engine goes on drawing into the
     // bitmap (a step-mode scroll) before the next copy, and an expose in
     // between must show what was copied last.
@@ -223,7 +242,19 @@ bool TScreenSaverForm::event(QEvent *e) {
     return QWidget::event(e);
 }
 
-void TScreenSaverForm::paintEvent(QPaintEvent *) {
+QPaintEngine *TScreenSaverForm::paintEngine() const {
+    return presenter_ ? nullptr : QWidget::paintEngine();
+}
+
+void TScreenSaverForm::paintEvent(QPaintEvent *e) {
+    if (presenter_) {
+        // The bitmap as it is now: between two ticks that is what was copied
+        // last, but for a scroll in step mode that the next copy shows.
+        const quint32 window = quint32(colorFromWin(clBackground).rgb());
+        for (const QRect &r : e->region())
+            presenter_->paint(renderer_.Crt1.image(), r, window);
+        return;
+    }
     QPainter p(this);
     const QColor window = colorFromWin(clBackground);
     const QRect copied = lastCopy_.rect();
@@ -275,6 +306,8 @@ void TScreenSaverForm::closeEvent(QCloseEvent *e) {
 
 void TScreenSaverForm::resizeEvent(QResizeEvent *e) {
     QWidget::resizeEvent(e);
+    if (presenter_)
+        presenter_->invalidate();
     if (sequencer_)
         sequencer_->setWindowSize(size());
 }

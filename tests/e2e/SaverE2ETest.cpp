@@ -1,0 +1,388 @@
+// The saver as a person sees it: the built tavrin runs from a temporary
+// folder with its settings and list files on an Xvfb display, and the tests
+// look at the screen from outside (screenshots of the root window, the X
+// window tree) and drive it with xdotool. The test process is an X client of
+// its own, which also makes the windows a preview is put into.
+#include <QApplication>
+#include <QColor>
+#include <QCursor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int ScreenW = 1920;
+constexpr int ScreenH = 1080;
+constexpr int WaitMs = 10000; // the longest any wait may take before it fails
+constexpr int ExitMs = 1000;  // an input or SIGTERM ends the run within this
+
+// Settings colours (0x00BBGGRR) and what they look like.
+constexpr int BackColorValue = 0x00603010;
+const QColor Back(0x10, 0x30, 0x60);
+constexpr int FontColorValue = 0x0000FFFF; // yellow
+const QColor Font(0xFF, 0xFF, 0x00);
+
+void processFor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+// Polls `done` (handling the test's own events) until it holds or the time is up.
+bool waitFor(const std::function<bool()> &done, int timeoutMs = WaitMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        processFor(20);
+    }
+    return true;
+}
+
+QImage screenshot() {
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
+
+// The rows holding a pixel of exactly `c`, as [first, last]; {-1, -1} when none.
+std::pair<int, int> rowsWith(const QImage &img, const QColor &c) {
+    const QRgb want = c.rgb();
+    int first = -1, last = -1;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (line[x] == want) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    }
+    return {first, last};
+}
+
+bool allPixels(const QImage &img, const QRect &r, const QColor &c) {
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (img.pixel(x, y) != c.rgb())
+                return false;
+    return true;
+}
+
+bool run(const QString &program, const QStringList &args) {
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(WaitMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QString output(const QString &program, const QStringList &args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(WaitMs);
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+void movePointer(int x, int y) {
+    ASSERT_TRUE(run("xdotool", {"mousemove", QString::number(x), QString::number(y)}));
+    ASSERT_TRUE(waitFor([&] { return QCursor::pos() == QPoint(x, y); }));
+}
+
+// A copy of tavrin with its four files in a folder of its own.
+class SaverFolder {
+public:
+    SaverFolder() {
+        exe = dir.filePath("tavrin");
+        EXPECT_TRUE(QFile::copy(TAVRIN_EXE, exe));
+    }
+    void write(const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    // Settings with the test colours, a 20-point font and `interval` ms ticks.
+    void settings(int type, int interval) {
+        write("tavrin.ini", QStringLiteral("[Source]\r\nType=%1\r\n[Font]\r\nColor=%2\r\nSize=20\r\n"
+                                           "Name=IPAGothic\r\n[Etc]\r\nBackColor=%3\r\nInterval=%4\r\n")
+                                .arg(type)
+                                .arg(FontColorValue)
+                                .arg(BackColorValue)
+                                .arg(interval)
+                                .toUtf8());
+    }
+
+    QTemporaryDir dir;
+    QString exe;
+};
+
+// One run of the saver.
+class Saver {
+public:
+    Saver(const QString &program, const QStringList &args,
+          const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment()) {
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program, args);
+        EXPECT_TRUE(process.waitForStarted(WaitMs));
+    }
+    ~Saver() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(WaitMs);
+        }
+    }
+    bool running() { return process.state() == QProcess::Running; }
+    // True when the run ended with exit code 0 within `ms`.
+    bool endsWithinMs(int ms) {
+        waitFor([this] { return !running(); }, ms);
+        return !running() && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    QProcess process;
+};
+
+// The full screen shows the background colour in both corners.
+bool fullScreenShown() {
+    const QImage s = screenshot();
+    return s.pixelColor(0, 0) == Back && s.pixelColor(ScreenW - 1, ScreenH - 1) == Back;
+}
+
+// Counts the windows that any client maps on the root window.
+class MapWatch {
+public:
+    MapWatch() {
+        c_ = xcb_connect(nullptr, nullptr); // a connection of its own, out of Qt's way
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, root, XCB_CW_EVENT_MASK, &mask);
+        sync();
+    }
+    ~MapWatch() { xcb_disconnect(c_); }
+    int maps() {
+        sync();
+        int n = 0;
+        while (xcb_generic_event_t *e = xcb_poll_for_event(c_)) {
+            if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY)
+                ++n;
+            free(e);
+        }
+        return n;
+    }
+
+private:
+    void sync() { free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+    xcb_connection_t *c_ = nullptr;
+};
+
+// A top-level window of the test that a preview is put into; counts its keys.
+class HostWindow : public QWidget {
+public:
+    HostWindow() {
+        setWindowTitle("host");
+        setGeometry(200, 150, 400, 300);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, Qt::darkGreen);
+        setPalette(p);
+        setAutoFillBackground(true);
+        setFocusPolicy(Qt::StrongFocus);
+        show();
+        waitFor([this] { return windowHandle() && windowHandle()->isExposed(); });
+    }
+    quint32 id() { return quint32(winId()); }
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *) override { ++keys; }
+};
+
+// The ids of the children of X window `id`, from xwininfo.
+QStringList childrenOf(quint32 id) {
+    const QString tree = output("xwininfo", {"-children", "-id", QString::number(id)});
+    QStringList ids;
+    const QRegularExpression child(R"(^\s+(0x[0-9a-f]+) .*\d+x\d+\+)", QRegularExpression::MultilineOption);
+    for (auto m = child.globalMatch(tree); m.hasNext();)
+        ids << m.next().captured(1);
+    return ids;
+}
+
+class SaverE2E : public ::testing::Test {
+protected:
+    void SetUp() override { movePointer(960, 540); }
+    SaverFolder folder;
+};
+
+// Shift_JIS typed text: "Line one 日本語" and "Line two".
+const QByteArray TypedTextSjis = "Line one \x93\xfa\x96\x7b\x8c\xea\r\nLine two\r\n";
+
+TEST_F(SaverE2E, TextAppearsOnTheBottomRowOverTheBackgroundAndMovesUp) {
+    folder.settings(1, 400);
+    folder.write("tavrin.T", TypedTextSjis);
+    Saver saver(folder.exe, {"/s"});
+
+    std::pair<int, int> first{-1, -1};
+    QImage shot;
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        first = rowsWith(shot, Font);
+        return first.first >= 0;
+    })) << "no text in the font colour appeared";
+    // The first line sits on the bottom row; everything above it is background.
+    EXPECT_GT(first.first, ScreenH - 80);
+    EXPECT_TRUE(allPixels(shot, QRect(0, 0, ScreenW, first.first - 4), Back));
+    EXPECT_TRUE(allPixels(shot, QRect(ScreenW / 2, 0, ScreenW / 2, ScreenH), Back));
+
+    ASSERT_TRUE(waitFor([&] { return rowsWith(screenshot(), Font).first < first.first - 10; }))
+        << "the text did not move up";
+    EXPECT_TRUE(saver.running());
+}
+
+// Each input ends the full-screen run at once; the file list (UTF-8 paths to
+// a UTF-8 text file) is shown before.
+TEST_F(SaverE2E, AKeyAClickAndAOnePixelMoveEachEndTheRun) {
+    struct Case {
+        const char *name;
+        QStringList xdotool;
+    } cases[] = {
+        {"key", {"key", "a"}},
+        {"click", {"click", "1"}},
+        {"one-pixel move", {"mousemove_relative", "--", "1", "0"}},
+    };
+    folder.write("テキスト.txt", "UTF-8 の本文\nsecond\n");
+    folder.write("tavrin.F", folder.dir.filePath("テキスト.txt").toUtf8() + "\r\n");
+    folder.settings(0, 20);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        movePointer(960, 540);
+        Saver saver(folder.exe, {"/s"});
+        ASSERT_TRUE(waitFor([] { return rowsWith(screenshot(), Font).first >= 0; }));
+        processFor(200); // the pointer and keyboard grabs are in place by now
+        ASSERT_TRUE(run("xdotool", c.xdotool));
+        EXPECT_TRUE(saver.endsWithinMs(ExitMs));
+    }
+}
+
+TEST_F(SaverE2E, ThePointerInTheTopRowOrLeftColumnStopsTheRunBeforeAnyWindow) {
+    folder.settings(1, 20);
+    for (auto [x, y] : {std::pair{500, 0}, std::pair{0, 500}}) {
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(x).arg(y).toStdString());
+        movePointer(x, y);
+        MapWatch watch;
+        Saver saver(folder.exe, {"/s"});
+        EXPECT_TRUE(saver.endsWithinMs(WaitMs));
+        EXPECT_EQ(watch.maps(), 0);
+    }
+}
+
+// Without a usable window id the preview runs full screen, without the
+// pointer test.
+TEST_F(SaverE2E, PreviewWithoutAWindowIdRunsFullScreen) {
+    folder.settings(1, 20);
+    for (const QStringList &args : {QStringList{"/p", "abc"}, QStringList{"/p:123"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        movePointer(0, 0);
+        Saver saver(folder.exe, args);
+        EXPECT_TRUE(waitFor(fullScreenShown));
+        processFor(200);
+        ASSERT_TRUE(run("xdotool", {"key", "a"}));
+        EXPECT_TRUE(saver.endsWithinMs(ExitMs));
+    }
+}
+
+TEST_F(SaverE2E, PreviewRunsInsideTheGivenWindowAndIgnoresItsInput) {
+    folder.settings(1, 20);
+    folder.write("tavrin.T", TypedTextSjis);
+    auto hostWindow = std::make_unique<HostWindow>();
+    HostWindow &host = *hostWindow;
+    Saver saver(folder.exe, {"/p", QString::number(host.id())});
+
+    QStringList children;
+    ASSERT_TRUE(waitFor([&] { return !(children = childrenOf(host.id())).isEmpty(); }))
+        << "no child window in the host";
+    const QString info = output("xwininfo", {"-id", children.first()});
+    EXPECT_TRUE(info.contains("Width: 400")) << info.toStdString();
+    EXPECT_TRUE(info.contains("Height: 300")) << info.toStdString();
+    EXPECT_TRUE(info.contains("\"Veltora\"")) << info.toStdString();
+    EXPECT_TRUE(info.contains("IsViewable")) << info.toStdString();
+
+    // The saver draws over the whole host: its background, then its text.
+    ASSERT_TRUE(waitFor([] {
+        const QImage s = screenshot();
+        return s.pixelColor(200, 150) == Back && s.pixelColor(599, 449) != QColor(Qt::darkGreen) &&
+               rowsWith(s.copy(200, 150, 400, 300), Font).first >= 0;
+    }));
+    const QImage s = screenshot();
+    EXPECT_EQ(s.pixelColor(199, 149), QColor(Qt::black)) << "the saver drew outside the host";
+
+    // The host's key presses reach the host and do not end the saver.
+    ASSERT_TRUE(run("xdotool", {"windowfocus", "--sync", QString::number(host.id())}));
+    movePointer(400, 300);
+    ASSERT_TRUE(run("xdotool", {"key", "a", "click", "1"}));
+    EXPECT_TRUE(waitFor([&] { return host.keys > 0; })) << "the key press did not reach the host";
+    processFor(500);
+    EXPECT_TRUE(saver.running());
+
+    // When the host window goes away, the run ends.
+    hostWindow.reset();
+    EXPECT_TRUE(saver.endsWithinMs(WaitMs));
+}
+
+TEST_F(SaverE2E, PreviewOfAWindowThatDoesNotExistEndsWithAMessage) {
+    folder.settings(1, 20);
+    QProcess p;
+    p.start(folder.exe, {"/p", "12345"});
+    ASSERT_TRUE(p.waitForFinished(WaitMs));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_TRUE(err.contains("12345")) << err.toStdString();
+}
+
+// A saver host runs tavrin through /bin/sh with XSCREENSAVER_WINDOW set
+// (hexadecimal from XScreenSaver, decimal from xsecurelock) and ends it with
+// SIGTERM.
+TEST_F(SaverE2E, HostedTheWayScreenSaverHostsRunItAndEndedBySigterm) {
+    folder.settings(1, 20);
+    folder.write("tavrin.T", TypedTextSjis);
+    for (const char *format : {"0x%1", "%1"}) {
+        SCOPED_TRACE(format);
+        HostWindow host;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString id = QString(format).arg(host.id(), 0, format[0] == '0' ? 16 : 10);
+        env.insert("XSCREENSAVER_WINDOW", id);
+        env.insert("PATH", folder.dir.path() + ":" + env.value("PATH"));
+        Saver saver("/bin/sh", {"-c", "exec tavrin /p $XSCREENSAVER_WINDOW"}, env);
+        ASSERT_TRUE(waitFor([&] { return !childrenOf(host.id()).isEmpty(); }));
+        ASSERT_TRUE(waitFor([] { return screenshot().pixelColor(300, 250) == Back; }));
+        ::kill(pid_t(saver.process.processId()), SIGTERM);
+        EXPECT_TRUE(saver.endsWithinMs(ExitMs));
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
