@@ -19,6 +19,7 @@
 #include "Timer.h"
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QSize>
 #include <QWidget>
 
@@ -29,6 +30,8 @@
 class QWindow;
 
 namespace tavrin {
+
+class X11Presenter;
 
 // What the window needs from outside; tests replace any of it.
 struct SaverFormDeps {
@@ -44,6 +47,9 @@ struct SaverFormDeps {
     std::function<QSize()> screenSize;
     // Ask Qt for the keyboard and pointer grabs when shown (full screen).
     bool grabInput = true;
+    // On X11, bring the window up to date from the bitmap's changes instead
+    // of copying the whole bitmap at every blit.
+    bool partialCopies = true;
 };
 
 class TScreenSaverForm : public QWidget, public BlitTarget {
@@ -81,10 +87,14 @@ public:
     MediaPlayer &MPSound() { return *player_; }
     SoundPlaylist &playlist() { return *playlist_; }
 
+    // True when the window draws on X11 itself (see X11Presenter).
+    bool drawsOnX11() const { return presenter_ != nullptr; }
+
 signals:
     void closed();
 
 protected:
+    QPaintEngine *paintEngine() const override;
     bool event(QEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void showEvent(QShowEvent *e) override;
@@ -112,6 +122,7 @@ private:
     std::unique_ptr<SoundPlaylist> playlist_;
     std::unique_ptr<TextSequencer> sequencer_;
     QWindow *foreignParent_ = nullptr;
+    std::unique_ptr<X11Presenter> presenter_;
 
     QImage lastCopy_; // what the engine copied to the window last
     bool closing_ = false;

@@ -106,6 +106,10 @@ void TCanvas::TextOut(int x, int y, const QString &s) {
         qint64(y) + h <= 0)
         return;
     FillRect(x, y, int(std::min<qint64>(qint64(x) + w, INT_MAX)), y + h);
+    // Glyphs may reach beyond their cell (fallback fonts, accents): a cell
+    // height above and below counts as changed too.
+    owner_.damage_.markRows(int(std::max<qint64>(qint64(y) - h, INT_MIN)),
+                            int(std::min<qint64>(qint64(y) + 2 * h, INT_MAX)));
     PaintBatch batch(*this);
     if (!painter_)
         return;
@@ -129,6 +133,7 @@ void TCanvas::FillRect(const TRect &r) {
     const TRect c = clipped(r, img.width(), img.height());
     if (c.Width() <= 0 || c.Height() <= 0)
         return;
+    owner_.damage_.markRows(c.Top, c.Bottom);
     const quint32 pixel = brushQColor_.rgb() | 0xFF000000u;
     const qsizetype stride = img.bytesPerLine();
     uchar *bits = img.bits();
@@ -155,6 +160,8 @@ void TCanvas::CopyRect(const TRect &dest, const TRect &source) {
     const qint64 bottom = std::min<qint64>({qint64(source.Top) + h, height, height - dy});
     if (right <= left || bottom <= top || (dx == 0 && dy == 0))
         return;
+    owner_.damage_.moved(
+        BitmapDamage::Move{int(left), int(top), int(right), int(bottom), int(dx), int(dy)}, width);
     const qsizetype stride = img.bytesPerLine();
     uchar *bits = img.bits();
     const size_t rowBytes = size_t(right - left) * 4;
@@ -191,6 +198,7 @@ void TBitmap::SetSize(int width, int height) {
     width_ = width;
     height_ = height;
     image_ = (width == 0 || height == 0) ? QImage() : QImage(width, height, QImage::Format_RGB32);
+    damage_.reset(height_);
     if (canvas_.batchDepth_ > 0)
         canvas_.openPainter();
 }

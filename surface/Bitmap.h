@@ -3,6 +3,7 @@
 // display draws with. The canvas belongs to its bitmap and lives as long.
 #pragma once
 
+#include "BitmapDamage.h"
 #include "Colors.h"
 #include "Fonts.h"
 
@@ -128,12 +129,18 @@ public:
     const TCanvas &Canvas() const { return canvas_; }
     const QImage &image() const { return image_; }
 
+    // What changed since the last take (see BitmapDamage); the window that
+    // shows this bitmap takes it with every copy.
+    BitmapDamage takeDamage() { return damage_.take(); }
+    const BitmapDamage &pendingDamage() const { return damage_.pending(); }
+
 private:
     friend class TCanvas;
     int width_ = 0;
     int height_ = 0;
     QImage image_; // null while either side is 0
     TCanvas canvas_;
+    DamageLog damage_;
 };
 
 } // namespace tavrin

@@ -1,0 +1,167 @@
+// xcb calls of the window's drawing. Pixels go as ZPixmap in the bitmap's own
+// layout (32 bits per pixel, 0xAARRGGBB little-endian), which is what a
+// 24- or 32-bit TrueColor window with the usual masks takes on a
+// little-endian server; anything else is refused at creation.
+#include "X11Presenter.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+
+namespace tavrin {
+
+namespace {
+
+xcb_connection_t *appConnection() {
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app)
+        return nullptr;
+    auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// True when `window`'s pixels are 32 bits of xRGB with the byte order of
+// this machine.
+bool windowTakesRgb32(xcb_connection_t *c, xcb_window_t window) {
+    if (std::endian::native != std::endian::little)
+        return false;
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        return false;
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    const int depth = geometry ? geometry->depth : 0;
+    const xcb_visualid_t visual = attributes ? attributes->visual : 0;
+    std::free(geometry);
+    std::free(attributes);
+    if (depth != 24 && depth != 32)
+        return false;
+    bool bpp32 = false;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == depth)
+            bpp32 = f.data->bits_per_pixel == 32;
+    if (!bpp32)
+        return false;
+    for (auto s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s))
+        for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d))
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                if (v.data->visual_id == visual)
+                    return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
+                           v.data->red_mask == 0xff0000 && v.data->green_mask == 0xff00 &&
+                           v.data->blue_mask == 0xff;
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<X11Presenter> X11Presenter::create(quint32 window) {
+    xcb_connection_t *c = appConnection();
+    if (!c || window == 0 || !windowTakesRgb32(c, window))
+        return nullptr;
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    // Graphics exposures on: a copy from a covered part of the window is
+    // reported, and the picture is then sent again.
+    const uint32_t values[] = {1};
+    xcb_create_gc(c, gc, window, XCB_GC_GRAPHICS_EXPOSURES, values);
+    auto presenter = std::unique_ptr<X11Presenter>(new X11Presenter(c, window, gc));
+    QCoreApplication::instance()->installNativeEventFilter(presenter.get());
+    return presenter;
+}
+
+X11Presenter::X11Presenter(void *connection, quint32 window, quint32 gc)
+    : c_(connection), window_(window), gc_(gc) {}
+
+X11Presenter::~X11Presenter() {
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    auto *c = static_cast<xcb_connection_t *>(c_);
+    xcb_free_gc(c, gc_);
+    xcb_flush(c);
+}
+
+void X11Presenter::put(const QImage &image, int left, int top, int width, int height) {
+    auto *c = static_cast<xcb_connection_t *>(c_);
+    const QRect area = QRect(left, top, width, height) & image.rect();
+    if (area.isEmpty())
+        return;
+    const uint8_t depth = 24;
+    const qsizetype stride = image.bytesPerLine();
+    const size_t rowBytes = size_t(area.width()) * 4;
+    // Requests are limited in length; the rows go in as many as it takes.
+    const size_t maxBytes = size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
+    const bool contiguous = size_t(stride) == rowBytes;
+    const int rowsPerRequest = contiguous ? int(std::max<size_t>(1, maxBytes / rowBytes)) : 1;
+    for (int y = area.top(); y <= area.bottom(); y += rowsPerRequest) {
+        const int rows = std::min(rowsPerRequest, area.bottom() + 1 - y);
+        const uchar *data = image.constScanLine(y) + size_t(area.left()) * 4;
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, uint16_t(area.width()), uint16_t(rows),
+                      int16_t(area.left()), int16_t(y), 0, depth, uint32_t(rowBytes * size_t(rows)), data);
+    }
+}
+
+void X11Presenter::present(const QImage &image, int width, int height, const BitmapDamage &damage) {
+    auto *c = static_cast<xcb_connection_t *>(c_);
+    const QRect area = QRect(0, 0, width, height) & image.rect();
+    if (whole_ || damage.whole || int(damage.dirtyRows.size()) != image.height()) {
+        whole_ = false;
+        put(image, 0, 0, area.width(), area.height());
+        xcb_flush(c);
+        return;
+    }
+    for (const BitmapDamage::Move &m : damage.moves) {
+        const QRect source = QRect(QPoint(m.left, m.top), QPoint(m.right - 1, m.bottom - 1)) & area;
+        const QRect dest = source.translated(m.dx, m.dy) & area;
+        if (dest.isEmpty())
+            continue;
+        xcb_copy_area(c, window_, window_, gc_, int16_t(dest.left() - m.dx), int16_t(dest.top() - m.dy),
+                      int16_t(dest.left()), int16_t(dest.top()), uint16_t(dest.width()),
+                      uint16_t(dest.height()));
+    }
+    for (const auto &[first, last] : damage.dirtyRuns())
+        put(image, 0, first, area.width(), std::min(last, area.height()) - first);
+    xcb_flush(c);
+}
+
+void X11Presenter::paint(const QImage &image, const QRect &area, quint32 background) {
+    auto *c = static_cast<xcb_connection_t *>(c_);
+    const QRect inside = area & image.rect();
+    if (!inside.isEmpty())
+        put(image, inside.left(), inside.top(), inside.width(), inside.height());
+    const QRegion rest = QRegion(area) - QRegion(image.rect());
+    if (!rest.isEmpty()) {
+        const uint32_t pixel = background & 0xffffff;
+        xcb_change_gc(c, gc_, XCB_GC_FOREGROUND, &pixel);
+        for (const QRect &r : rest) {
+            const xcb_rectangle_t rect{int16_t(r.left()), int16_t(r.top()), uint16_t(r.width()),
+                                       uint16_t(r.height())};
+            xcb_poly_fill_rectangle(c, window_, gc_, 1, &rect);
+        }
+    }
+    whole_ = true;
+    xcb_flush(c);
+}
+
+bool X11Presenter::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    auto *event = static_cast<xcb_generic_event_t *>(message);
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_NO_EXPOSURE)
+        return reinterpret_cast<xcb_no_exposure_event_t *>(event)->drawable == window_;
+    if (type != XCB_GRAPHICS_EXPOSURE ||
+        reinterpret_cast<xcb_graphics_exposure_event_t *>(event)->drawable != window_)
+        return false;
+    whole_ = true;
+    if (onLost)
+        onLost();
+    return true;
+}
+
+} // namespace tavrin

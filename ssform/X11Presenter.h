@@ -1,0 +1,55 @@
+// The saver window's drawing on X11: it brings the window's picture up to
+// date with the offscreen bitmap by having the X server repeat the bitmap's
+// own moves on the window (a copy of the window onto itself) and sending only
+// the rows that changed, instead of the whole frame at every tick. Every xcb
+// call of the window's drawing lives here.
+#pragma once
+
+#include "BitmapDamage.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QImage>
+#include <QRect>
+#include <QRegion>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+namespace tavrin {
+
+class X11Presenter final : public QAbstractNativeEventFilter {
+public:
+    // A presenter for X11 window `window`, or nullptr when the application
+    // does not run on X11 or the window's pixels are not 32-bit xRGB.
+    static std::unique_ptr<X11Presenter> create(quint32 window);
+    ~X11Presenter() override;
+
+    // Brings the window's top-left width x height pixels to what `image`
+    // holds there, given what changed in it since the last call. Sends the
+    // whole area when the damage says so or the window's picture was lost.
+    void present(const QImage &image, int width, int height, const BitmapDamage &damage);
+    // Sends `area` of `image` (clipped to it) and fills the rest of `area`
+    // with `background` (0xRRGGBB); the window's picture no longer matches
+    // the last present, so the next one sends everything.
+    void paint(const QImage &image, const QRect &area, quint32 background);
+    // The next present sends everything (after a resize, for example).
+    void invalidate() { whole_ = true; }
+
+    // Called when a copy could not read part of the window (it was covered);
+    // the caller should repaint.
+    std::function<void()> onLost;
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+    X11Presenter(void *connection, quint32 window, quint32 gc);
+    void put(const QImage &image, int left, int top, int width, int height);
+
+    void *c_;
+    quint32 window_;
+    quint32 gc_;
+    bool whole_ = true;
+};
+
+} // namespace tavrin
