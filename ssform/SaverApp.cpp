@@ -28,6 +28,7 @@ namespace {
 constexpr unsigned TerminateDeadlineSeconds = 2;
 
 int g_termPipe[2] = {-1, -1};
+bool g_terminated = false; // set on the UI thread once the byte was read
 
 extern "C" void onTerminate(int) {
     alarm(TerminateDeadlineSeconds);
@@ -46,6 +47,7 @@ public:
             char byte;
             while (read(g_termPipe[0], &byte, 1) > 0) {
             }
+            g_terminated = true;
             QCoreApplication::exit(0);
         });
         struct sigaction sa {};
@@ -65,10 +67,11 @@ public:
                 fd = -1;
             }
     }
-    // True when SIGTERM came before the loop could run.
+    // True when SIGTERM came before the main loop could run (perhaps while
+    // an error box of the window's creation had its own loop).
     static bool pending() {
         char byte;
-        return g_termPipe[0] >= 0 && read(g_termPipe[0], &byte, 1) > 0;
+        return g_terminated || (g_termPipe[0] >= 0 && read(g_termPipe[0], &byte, 1) > 0);
     }
 
 private:
