@@ -94,7 +94,8 @@ void RunSaverWindow() {
     if (ParentWnd != 0) {
         QGuiApplication::setApplicationDisplayName(QStringLiteral("Veltora"));
         if (onX11() && !X11WindowSize(quint32(ParentWnd))) {
-            std::fprintf(stderr, "tavrin: window %u does not exist\n", unsigned(quint32(ParentWnd)));
+            std::fprintf(stderr, "tavrin: window %u does not exist\n",
+                         unsigned(quint32(ParentWnd)));
             return;
         }
     }

@@ -8,7 +8,9 @@ namespace tavrin {
 
 namespace {
 
-bool isOn(qint32 value) { return value == 1; }
+bool isOn(qint32 value) {
+    return value == 1;
+}
 
 // Loads an editor text into lines; an unreadable file is recorded and counts
 // as empty.

@@ -22,7 +22,9 @@ xcb_connection_t *connection() {
 
 } // namespace
 
-bool onX11() { return connection() != nullptr; }
+bool onX11() {
+    return connection() != nullptr;
+}
 
 std::optional<QSize> X11WindowSize(quint32 window) {
     xcb_connection_t *c = connection();

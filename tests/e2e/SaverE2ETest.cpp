@@ -124,13 +124,14 @@ public:
     }
     // Settings with the test colours, a 20-point font and `interval` ms ticks.
     void settings(int type, int interval) {
-        write("tavrin.ini", QStringLiteral("[Source]\r\nType=%1\r\n[Font]\r\nColor=%2\r\nSize=20\r\n"
-                                           "Name=IPAGothic\r\n[Etc]\r\nBackColor=%3\r\nInterval=%4\r\n")
-                                .arg(type)
-                                .arg(FontColorValue)
-                                .arg(BackColorValue)
-                                .arg(interval)
-                                .toUtf8());
+        write("tavrin.ini",
+              QStringLiteral("[Source]\r\nType=%1\r\n[Font]\r\nColor=%2\r\nSize=20\r\n"
+                             "Name=IPAGothic\r\n[Etc]\r\nBackColor=%3\r\nInterval=%4\r\n")
+                  .arg(type)
+                  .arg(FontColorValue)
+                  .arg(BackColorValue)
+                  .arg(interval)
+                  .toUtf8());
     }
 
     QTemporaryDir dir;
@@ -157,7 +158,8 @@ public:
     // True when the run ended with exit code 0 within `ms`.
     bool endsWithinMs(int ms) {
         waitFor([this] { return !running(); }, ms);
-        return !running() && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        return !running() && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
     }
 
     QProcess process;
@@ -221,7 +223,8 @@ protected:
 QStringList childrenOf(quint32 id) {
     const QString tree = output("xwininfo", {"-children", "-id", QString::number(id)});
     QStringList ids;
-    const QRegularExpression child(R"(^\s+(0x[0-9a-f]+) .*\d+x\d+\+)", QRegularExpression::MultilineOption);
+    const QRegularExpression child(R"(^\s+(0x[0-9a-f]+) .*\d+x\d+\+)",
+                                   QRegularExpression::MultilineOption);
     for (auto m = child.globalMatch(tree); m.hasNext();)
         ids << m.next().captured(1);
     return ids;

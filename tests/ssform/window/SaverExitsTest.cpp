@@ -1,7 +1,7 @@
 // The exit rules: the mouse reference, the close query with its
 // saver-password path against fake OS services, and the system command rule.
-#include "FakeOsServices.h"
 #include "SaverExits.h"
+#include "FakeOsServices.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@ TEST(MouseReference, FirstMoveRecordsAndAnyOtherPositionCloses) {
         bool closes;
     };
     const std::vector<Step> steps = {
-        {100, 200, false}, // records
-        {100, 200, false}, // same place: nothing
+        {100, 200, false},                                      // records
+        {100, 200, false},                                      // same place: nothing
         {101, 200, true},  {100, 199, true}, {100, 200, false}, // compared with the first
     };
     MouseReference ref;
@@ -79,14 +79,75 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CloseCase{"Preview", 123, PlatformNotQueried, 1, Sys, true, true, false, true, {}, 0},
         CloseCase{"NT", 0, PlatformWinNT, 1, Sys, true, true, false, true, {}, 0},
-        CloseCase{"NoKeyOrValue", 0, PlatformWin9x, std::nullopt, Sys, true, true, false, true, {Reg}, 0},
+        CloseCase{
+            "NoKeyOrValue", 0, PlatformWin9x, std::nullopt, Sys, true, true, false, true, {Reg}, 0},
         CloseCase{"PasswordOff", 0, PlatformWin9x, 0, Sys, true, true, false, true, {Reg}, 0},
-        CloseCase{"LibraryMissing", 0, PlatformWin9x, 1, Sys, false, true, false, true, {Reg, Shown, Load}, 1},
-        CloseCase{"FunctionMissing", 0, PlatformWin9x, 1, Sys, true, false, false, true, {Reg, Shown, Load, Free}, 1},
-        CloseCase{"Accepted", 0, PlatformWin9x, 1, Sys, true, true, true, true, {Reg, Shown, Load, Verify, Free}, 1},
-        CloseCase{"Refused", 0, PlatformWin9x, 1, Sys, true, true, false, false, {Reg, Shown, Load, Verify, Free, Hidden}, 0},
-        CloseCase{"TrailingBackslash", 0, PlatformWin9x, 1, Sys + u'\\', true, true, true, true, {Reg, Shown, Load, Verify, Free}, 1},
-        CloseCase{"NotQueriedAsksToo", 0, PlatformNotQueried, 7, Sys, true, true, false, false, {Reg, Shown, Load, Verify, Free, Hidden}, 0}),
+        CloseCase{"LibraryMissing",
+                  0,
+                  PlatformWin9x,
+                  1,
+                  Sys,
+                  false,
+                  true,
+                  false,
+                  true,
+                  {Reg, Shown, Load},
+                  1},
+        CloseCase{"FunctionMissing",
+                  0,
+                  PlatformWin9x,
+                  1,
+                  Sys,
+                  true,
+                  false,
+                  false,
+                  true,
+                  {Reg, Shown, Load, Free},
+                  1},
+        CloseCase{"Accepted",
+                  0,
+                  PlatformWin9x,
+                  1,
+                  Sys,
+                  true,
+                  true,
+                  true,
+                  true,
+                  {Reg, Shown, Load, Verify, Free},
+                  1},
+        CloseCase{"Refused",
+                  0,
+                  PlatformWin9x,
+                  1,
+                  Sys,
+                  true,
+                  true,
+                  false,
+                  false,
+                  {Reg, Shown, Load, Verify, Free, Hidden},
+                  0},
+        CloseCase{"TrailingBackslash",
+                  0,
+                  PlatformWin9x,
+                  1,
+                  Sys + u'\\',
+                  true,
+                  true,
+                  true,
+                  true,
+                  {Reg, Shown, Load, Verify, Free},
+                  1},
+        CloseCase{"NotQueriedAsksToo",
+                  0,
+                  PlatformNotQueried,
+                  7,
+                  Sys,
+                  true,
+                  true,
+                  false,
+                  false,
+                  {Reg, Shown, Load, Verify, Free, Hidden},
+                  0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PasswordLibraryPath, OneBackslashBeforeTheName) {

@@ -1,11 +1,11 @@
 // The saver window's creation, exits and painting, with fake OS services,
 // timers and player, on the offscreen platform (never shown unless a test
 // says so).
+#include "ScreenSaverForm.h"
 #include "Colors.h"
 #include "EngineGlobals.h"
 #include "FakeOsServices.h"
 #include "ParentWnd.h"
-#include "ScreenSaverForm.h"
 #include "WindowTestUtil.h"
 
 #include <QSignalSpy>
@@ -58,7 +58,9 @@ protected:
         d.makeTimer = [](int) { return std::make_unique<FakeTimer>(); };
         d.makePlayer = [this] { return std::make_unique<FakePlayer>(player); };
         d.showError = [this](const QString &m) { errors << m; };
-        d.parentSize = [](qint32 w) { return w == 123 ? std::optional(QSize(152, 112)) : std::nullopt; };
+        d.parentSize = [](qint32 w) {
+            return w == 123 ? std::optional(QSize(152, 112)) : std::nullopt;
+        };
         d.screenSize = [] { return QSize(320, 240); };
         d.grabInput = false;
         return std::make_unique<TScreenSaverForm>(d);
@@ -165,8 +167,18 @@ TEST_F(FormTest, InputClosesTheFullScreenRun) {
         {"any key", [](TScreenSaverForm &f) { f.FormKeyDown(Qt::Key_Alt); }, true},
         {"any button", [](TScreenSaverForm &f) { f.FormMouseDown(); }, true},
         {"first move only records", [](TScreenSaverForm &f) { f.FormMouseMove(7, 9); }, false},
-        {"same place again", [](TScreenSaverForm &f) { f.FormMouseMove(7, 9); f.FormMouseMove(7, 9); }, false},
-        {"one pixel away", [](TScreenSaverForm &f) { f.FormMouseMove(7, 9); f.FormMouseMove(8, 9); }, true},
+        {"same place again",
+         [](TScreenSaverForm &f) {
+             f.FormMouseMove(7, 9);
+             f.FormMouseMove(7, 9);
+         },
+         false},
+        {"one pixel away",
+         [](TScreenSaverForm &f) {
+             f.FormMouseMove(7, 9);
+             f.FormMouseMove(8, 9);
+         },
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,7 +205,7 @@ TEST_F(FormTest, ARefusedPasswordKeepsTheSaverRunning) {
     EXPECT_EQ(closed.count(), 0);
     EXPECT_TRUE(form->Timer1().enabled());
     EXPECT_EQ(os.cursorShowCount, -1); // hidden again
-    form->FormMouseMove(30, 30);      // only records the new reference
+    form->FormMouseMove(30, 30);       // only records the new reference
     EXPECT_EQ(closed.count(), 0);
 
     os.verifyAnswer = true;
