@@ -13,6 +13,20 @@ namespace tavrin {
 
 namespace {
 
+// On Windows "*.*" matches every file; Qt takes it literally and would hide
+// files without an extension, so the box gets "*" in its place.
+QString toQtFilter(const QString &filter) {
+    QString f = filter;
+    return f.replace(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
+}
+
+QString fromQtFilter(const QString &qtFilter, const QStringList &filters) {
+    for (const QString &f : filters)
+        if (toQtFilter(f) == qtFilter)
+            return f;
+    return qtFilter;
+}
+
 class QtDialogServices : public DialogServices {
 public:
     void showMessage(QWidget *parent, const QString &text, bool error) override {
@@ -23,15 +37,17 @@ public:
 
     std::optional<QString> openFile(QWidget *parent, OpenFileRequest &request) override {
         // QFileDialog never changes the process's current folder.
-        QFileDialog box(parent, request.title, request.directory,
-                        request.filters.join(QStringLiteral(";;")));
+        QStringList qtFilters;
+        for (const QString &f : request.filters)
+            qtFilters << toQtFilter(f);
+        QFileDialog box(parent, request.title, request.directory, qtFilters.join(QStringLiteral(";;")));
         box.setFileMode(QFileDialog::ExistingFile);
         box.setAcceptMode(QFileDialog::AcceptOpen);
         if (!request.selectedFilter.isEmpty())
-            box.selectNameFilter(request.selectedFilter);
+            box.selectNameFilter(toQtFilter(request.selectedFilter));
         const bool ok = box.exec() == QDialog::Accepted && !box.selectedFiles().isEmpty();
         request.directory = box.directory().absolutePath();
-        request.selectedFilter = box.selectedNameFilter();
+        request.selectedFilter = fromQtFilter(box.selectedNameFilter(), request.filters);
         if (!ok)
             return std::nullopt;
         return QDir::toNativeSeparators(QFileInfo(box.selectedFiles().first()).absoluteFilePath());
