@@ -1,0 +1,135 @@
+// The bitmap's damage log: a window that repeats the logged moves on its own
+// picture and takes the dirty rows from the bitmap must end up with exactly
+// the bitmap's pixels, whatever was drawn, moved or resized in between.
+#include "Bitmap.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+using namespace tavrin;
+
+namespace {
+
+// A window's picture, brought up to date the way the X11 presenter does it.
+class ModelWindow {
+public:
+    void update(const TBitmap &bitmap, const BitmapDamage &d) {
+        const QImage &src = bitmap.image();
+        if (d.whole || picture_.size() != src.size()) {
+            picture_ = src.copy();
+            ++wholeCopies;
+            return;
+        }
+        for (const BitmapDamage::Move &m : d.moves) {
+            const QImage block = picture_.copy(m.left, m.top, m.right - m.left, m.bottom - m.top);
+            for (int y = 0; y < block.height(); ++y)
+                std::memcpy(picture_.scanLine(m.top + m.dy + y) + (m.left + m.dx) * 4, block.constScanLine(y),
+                            size_t(block.width()) * 4);
+        }
+        for (const auto &[first, last] : d.dirtyRuns())
+            for (int y = first; y < last; ++y)
+                std::memcpy(picture_.scanLine(y), src.constScanLine(y), size_t(src.bytesPerLine()));
+    }
+    const QImage &picture() const { return picture_; }
+    int wholeCopies = 0;
+
+private:
+    QImage picture_;
+};
+
+int firstDifferentRow(const QImage &a, const QImage &b) {
+    if (a.size() != b.size())
+        return -2;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if ((a.pixel(x, y) & 0xffffff) != (b.pixel(x, y) & 0xffffff))
+                return y;
+    return -1;
+}
+
+TEST(BitmapDamage, MovesCarryDirtinessToTheirDestination) {
+    TBitmap bmp;
+    bmp.SetSize(40, 30);
+    TCanvas &c = bmp.Canvas();
+    c.FillRect(0, 0, 40, 30);
+    bmp.takeDamage();
+
+    c.FillRect(0, 20, 40, 22); // rows 20, 21 dirty
+    c.CopyRect(TRect{0, 0, 40, 25}, TRect{0, 5, 40, 30}); // up by 5: 15, 16 dirty
+    BitmapDamage d = bmp.takeDamage();
+    EXPECT_FALSE(d.whole);
+    ASSERT_EQ(d.moves.size(), 1u);
+    EXPECT_EQ(d.moves[0], (BitmapDamage::Move{0, 5, 40, 30, 0, -5}));
+    EXPECT_EQ(d.dirtyRuns(), (std::vector<std::pair<int, int>>{{15, 17}}));
+
+    // A move of part of a row keeps the destination's own dirtiness.
+    c.FillRect(0, 3, 1, 4);
+    c.CopyRect(TRect{10, 3, 20, 4}, TRect{0, 8, 10, 9});
+    EXPECT_EQ(bmp.takeDamage().dirtyRuns(), (std::vector<std::pair<int, int>>{{3, 4}}));
+    c.CopyRect(TRect{10, 3, 20, 4}, TRect{0, 8, 10, 9});
+    EXPECT_TRUE(bmp.takeDamage().dirtyRuns().empty());
+    EXPECT_TRUE(bmp.takeDamage().empty());
+
+    // Too many moves between two takes, and a resize: a whole copy.
+    for (std::size_t i = 0; i <= DamageLog::MaxMoves; ++i)
+        c.CopyRect(TRect{0, 0, 40, 29}, TRect{0, 1, 40, 30});
+    EXPECT_TRUE(bmp.takeDamage().whole);
+    bmp.SetSize(41, 30);
+    EXPECT_TRUE(bmp.takeDamage().whole);
+}
+
+// Random drawing, moves (whole rows, parts of rows, partly outside) and
+// resizes, taken at random moments: the model window always matches.
+TEST(BitmapDamage, RepeatingTheLogReproducesTheBitmap) {
+    std::mt19937 rng(20261214);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    TBitmap bmp;
+    bmp.SetSize(64, 48);
+    TCanvas &c = bmp.Canvas();
+    c.FillRect(0, 0, 64, 48);
+    ModelWindow window;
+    int takes = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const int w = bmp.Width(), h = bmp.Height();
+        c.SetBrushColor(pick(0, 0xffffff));
+        switch (pick(0, 9)) {
+        case 0:
+        case 1:
+            c.FillRect(pick(-10, w), pick(-10, h), pick(-10, w + 10), pick(-10, h + 10));
+            break;
+        case 2:
+            c.TextOut(pick(-10, w), pick(-20, h), QStringLiteral("Wg"));
+            break;
+        case 3:
+        case 4: { // a scroll up by n, as the renderer does it
+            const int n = pick(1, 20);
+            c.CopyRect(TRect{0, 0, w, h - 1 - n}, TRect{0, n, w, h - 1});
+            c.FillRect(0, h - 1 - n, w, h);
+            break;
+        }
+        case 5:
+        case 6: {
+            const int x = pick(-20, w), y = pick(-20, h), rw = pick(0, w), rh = pick(0, h);
+            const int dx = pick(-30, 30), dy = pick(-30, 30);
+            c.CopyRect(TRect{x + dx, y + dy, x + dx + rw, y + dy + rh}, TRect{x, y, x + rw, y + rh});
+            break;
+        }
+        case 7:
+            if (pick(0, 30) == 0)
+                bmp.SetSize(pick(1, 80), pick(1, 60));
+            break;
+        default:
+            window.update(bmp, bmp.takeDamage());
+            ++takes;
+            ASSERT_EQ(firstDifferentRow(window.picture(), bmp.image()), -1) << "after step " << step;
+        }
+    }
+    EXPECT_GT(takes, 100);
+    EXPECT_LT(window.wholeCopies, takes / 4); // the partial path was the one tested
+}
+
+} // namespace

@@ -1,0 +1,242 @@
+// Under Xvfb: the saver window with partial copies shows, after every tick,
+// exactly what a whole copy of the bitmap at its last blit would show. The
+// ticks are driven by hand; the picture is read back from the X server.
+#include "EngineGlobals.h"
+#include "FakeOsServices.h"
+#include "Fonts.h"
+#include "ParentWnd.h"
+#include "ScreenSaverForm.h"
+#include "WindowTestUtil.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QThread>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+using namespace tavrin;
+using tavrin::test::FakeOsServices;
+using tavrin::test::SettingsFolder;
+
+namespace {
+
+constexpr int WaitMs = 10000;
+
+class HandTimer : public Timer {
+public:
+    void setEnabled(bool on) override { on_ = on; }
+    bool enabled() const override { return on_; }
+    void setInterval(int ms) override { interval_ = ms; }
+    int interval() const override { return interval_; }
+
+private:
+    bool on_ = false;
+    int interval_ = 0;
+};
+
+// Forwards every blit to the window and keeps what it copied.
+class BlitSpy : public BlitTarget {
+public:
+    explicit BlitSpy(BlitTarget &window) : window_(window) {}
+    void bitBlt(const QImage &source, int width, int height) override {
+        lastBlit = source.copy(0, 0, width, height);
+        ++blits;
+        window_.bitBlt(source, width, height);
+    }
+    QImage lastBlit;
+    int blits = 0;
+
+private:
+    BlitTarget &window_;
+};
+
+xcb_connection_t *connection() {
+    return qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+bool waitFor(const std::function<bool()> &done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > WaitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Handles events for `ms` milliseconds.
+void settle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+// The window's pixels as the X server holds them, as xRGB.
+QImage windowPicture(quint32 window, int width, int height) {
+    xcb_connection_t *c = connection();
+    xcb_get_image_reply_t *reply = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, uint16_t(width), uint16_t(height), ~0u),
+        nullptr);
+    if (!reply)
+        return {};
+    QImage img(width, height, QImage::Format_RGB32);
+    const uint8_t *data = xcb_get_image_data(reply);
+    if (xcb_get_image_data_length(reply) >= width * height * 4)
+        for (int y = 0; y < height; ++y)
+            std::memcpy(img.scanLine(y), data + size_t(y) * width * 4, size_t(width) * 4);
+    std::free(reply);
+    return img;
+}
+
+// "" when equal, else where they first differ.
+std::string difference(const QImage &shown, const QImage &expected) {
+    if (shown.size() != expected.size())
+        return "sizes differ";
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if ((shown.pixel(x, y) & 0xffffff) != (expected.pixel(x, y) & 0xffffff))
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    return {};
+}
+
+enum class Disturbance { None, Cover, Resize };
+
+struct Case {
+    const char *name;
+    bool smooth;
+    bool partial;
+    Disturbance disturbance;
+    int ticks;
+};
+
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class WindowPicture : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        ParentWnd = 0;
+        resetEngineGlobals();
+        os.cursor = {200, 200};
+    }
+    void TearDown() override { ParentWnd = 0; }
+
+    FakeOsServices os;
+    SettingsFolder files;
+};
+
+TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
+    const Case &k = GetParam();
+    QByteArray ini = "[Source]\r\nType=1\r\n[Font]\r\nColor=65535\r\n[Etc]\r\nTab=4\r\nBackColor=6303760\r\n"
+                     "Interval=10\r\nSmooth=";
+    ini += k.smooth ? "1\r\n" : "0\r\n";
+    SettingsFolder::write(files.paths.settingsFile, ini);
+    // Text, tabs, bells, a beep macro, an empty line and a line wider than the window.
+    QByteArray text;
+    for (int i = 0; i < 12; ++i) {
+        text += "line " + QByteArray::number(i) + "\tcol\t\tx\a.\r\n";
+        text += (i % 3 == 0) ? "$b beep\r\n" : "\r\n";
+        text += QByteArray(i % 4 == 0 ? 120 : 10, 'W') + "\tend\r\n";
+    }
+    SettingsFolder::write(files.paths.textList, text);
+
+    SaverFormDeps d;
+    d.os = &os;
+    d.paths = files.paths;
+    d.makeTimer = [](int) { return std::make_unique<HandTimer>(); };
+    d.showError = [](const QString &m) { ADD_FAILURE() << m.toStdString(); };
+    d.screenSize = [] { return QSize(480, 300); };
+    d.grabInput = false;
+    d.partialCopies = k.partial;
+    TScreenSaverForm form(d);
+    ASSERT_EQ(form.drawsOnX11(), k.partial);
+    BlitSpy spy(form);
+    form.renderer().target = &spy;
+    form.renderer().beeper = nullptr;
+    form.show();
+    ASSERT_TRUE(waitFor([&] { return form.windowHandle() && form.windowHandle()->isExposed(); }));
+
+    QWidget cover;
+    cover.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    cover.setGeometry(100, 80, 200, 120);
+
+    const quint32 window = quint32(form.winId());
+    int compared = 0;
+    for (int tick = 1; tick <= k.ticks; ++tick) {
+        const int disturbAt = k.ticks / 2;
+        bool covered = false;
+        if (k.disturbance == Disturbance::Cover && tick >= disturbAt && tick < disturbAt + 8) {
+            if (tick == disturbAt) {
+                cover.show();
+                ASSERT_TRUE(waitFor([&] { return cover.windowHandle()->isExposed(); }));
+            }
+            covered = true;
+        }
+        if (k.disturbance == Disturbance::Cover && tick == disturbAt + 8) {
+            // The window's expose is asynchronous: let the server report it
+            // and the window repaint before the next tick is compared.
+            cover.hide();
+            QCoreApplication::processEvents();
+            free(xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()), nullptr));
+            settle(100);
+        }
+        if (k.disturbance == Disturbance::Resize && tick == disturbAt) {
+            form.resize(400, 280);
+            ASSERT_TRUE(waitFor([&] { return form.size() == QSize(400, 280); }));
+        }
+        form.Timer1().onTimer();
+        if (covered || spy.lastBlit.isNull())
+            continue;
+        const QImage shown = windowPicture(window, spy.lastBlit.width(), spy.lastBlit.height());
+        ASSERT_EQ(difference(shown, spy.lastBlit), "") << k.name << ", tick " << tick;
+        ++compared;
+    }
+    EXPECT_GT(compared, k.ticks / 2);
+    EXPECT_GT(spy.blits, k.ticks / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, WindowPicture,
+    ::testing::Values(Case{"smooth", true, true, Disturbance::None, 160},
+                      Case{"step", false, true, Disturbance::None, 60},
+                      Case{"smooth, covered and uncovered", true, true, Disturbance::Cover, 120},
+                      Case{"step, covered and uncovered", false, true, Disturbance::Cover, 50},
+                      Case{"smooth, resized", true, true, Disturbance::Resize, 120},
+                      Case{"step, resized", false, true, Disturbance::Resize, 50},
+                      Case{"smooth, whole copies", true, false, Disturbance::None, 60},
+                      Case{"step, whole copies", false, false, Disturbance::None, 30}),
+    [](const ::testing::TestParamInfo<Case> &info) {
+        std::string name;
+        for (const char *p = info.param.name; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+} // namespace
+
+int main(int argc, char **argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    InstallFontSubstitutions();
+    if (!qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        std::fprintf(stderr, "WindowPictureTest needs an X server (run it under tests/run-xvfb.sh)\n");
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}
