@@ -108,8 +108,11 @@ QString longTimeString(const QTime &time, const QLocale &locale) {
 
 QString defaultDateTimeString(const QDateTime &moment, const QLocale &locale) {
     QString s = shortDateString(moment.date(), locale);
-    if (moment.time() != QTime(0, 0))
-        s += u' ' + longTimeString(moment.time(), locale);
+    // Midnight is judged to the second the row shows: a clock read some
+    // milliseconds into 00:00:00 still gives the date alone.
+    const QTime t = moment.time();
+    if (t.hour() != 0 || t.minute() != 0 || t.second() != 0)
+        s += u' ' + longTimeString(t, locale);
     return s;
 }
 

@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Exactly midnight: the date alone; a second later the time is back.
         DateTimeCase{"ja_JP", QDateTime(march5, QTime(0, 0, 0)), "2024/03/05", "2024/03/05"},
         DateTimeCase{"en_US", QDateTime(march5, QTime(0, 0, 0)), "3/5/24", "3/5/24"},
+        // The system clock carries milliseconds: still midnight to the second.
+        DateTimeCase{"ja_JP", QDateTime(march5, QTime(0, 0, 0, 731)), "2024/03/05", "2024/03/05"},
         DateTimeCase{"ja_JP", QDateTime(march5, QTime(0, 0, 1)), "2024/03/05",
                      "2024/03/05 0:00:01"}));
 
