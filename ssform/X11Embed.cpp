@@ -26,6 +26,13 @@ bool onX11() {
     return connection() != nullptr;
 }
 
+bool X11DisplayReachable() {
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    const bool ok = xcb_connection_has_error(c) == 0;
+    xcb_disconnect(c);
+    return ok;
+}
+
 std::optional<QSize> X11WindowSize(quint32 window) {
     xcb_connection_t *c = connection();
     if (!c || window == 0)

@@ -16,6 +16,11 @@ namespace tavrin {
 // True when the application runs on an X server (the xcb platform).
 bool onX11();
 
+// True when the X server named by DISPLAY accepts a connection. Asked before
+// the application object exists, since Qt ends the process when it cannot
+// reach its display.
+bool X11DisplayReachable();
+
 // The size of X11 window `window`; nullopt when no window has that id or the
 // application does not run on X11.
 std::optional<QSize> X11WindowSize(quint32 window);

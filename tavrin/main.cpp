@@ -5,6 +5,7 @@
 #include "RunModes.h"
 #include "SaverApp.h"
 #include "ScrnSaveSetupDlg.h"
+#include "X11Embed.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -13,22 +14,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 namespace {
 
 int g_argc = 0;
 char **g_argv = nullptr;
 std::unique_ptr<QApplication> g_app;
+bool g_noDisplay = false; // a mode that needs a window found no display
 
+// Starts Qt. Qt ends the process with an abort when it cannot reach its
+// display, so that is asked first; without one this says so and returns false.
 bool ensureApplication() {
     if (g_app)
         return true;
     const char *platform = std::getenv("QT_QPA_PLATFORM");
-    const char *display = std::getenv("DISPLAY");
     const bool wantsX = !platform || !*platform || std::string_view(platform).starts_with("xcb");
-    if (wantsX && (!display || !*display)) {
-        std::fprintf(stderr, "tavrin: no X display: DISPLAY is not set\n");
-        std::exit(1);
+    if (wantsX && !tavrin::X11DisplayReachable()) {
+        const char *display = std::getenv("DISPLAY");
+        if (display && *display)
+            std::fprintf(stderr, "tavrin: cannot open the X display %s\n", display);
+        else
+            std::fprintf(stderr, "tavrin: no X display: DISPLAY is not set\n");
+        return false;
     }
     g_app = std::make_unique<QApplication>(g_argc, g_argv);
     return true;
@@ -54,20 +62,28 @@ int main(int argc, char **argv) {
         args << QString::fromLocal8Bit(argv[i]);
 
     tavrin::ModeRunners runners;
+    // Without a display the cursor cannot be read, so the full-screen run
+    // does not start, as with the cursor in the top row.
     runners.beforeCursorRead = [] { ensureApplication(); };
     runners.settings = [] {
-        ensureApplication();
+        if (!ensureApplication()) {
+            g_noDisplay = true;
+            return;
+        }
         installQtTranslation();
         auto *dialog = new tavrin::TScrnSaveSetupDlg();
         dialog->exec();
         delete dialog;
     };
     runners.saver = [] {
-        ensureApplication();
+        if (!ensureApplication()) {
+            g_noDisplay = true;
+            return;
+        }
         tavrin::RunSaverWindow();
     };
 
     tavrin::RunEntry(args, tavrin::os(), runners);
     g_app.reset();
-    return 0;
+    return g_noDisplay ? 1 : 0;
 }

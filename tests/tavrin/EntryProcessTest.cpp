@@ -39,6 +39,35 @@ TEST(EntryProcess, PasswordModeNeedsNoDisplay) {
     EXPECT_EQ(p.exitCode(), 0);
 }
 
+// Without a display that answers, nothing aborts: the full-screen run cannot
+// read the cursor and so does not start (exit 0), and the modes that must
+// show a window say so and fail.
+TEST(EntryProcess, WithoutAReachableDisplayNoModeAborts) {
+    struct Case {
+        const char *display; // nullptr: DISPLAY unset
+        QStringList args;
+        int exitCode;
+    } cases[] = {
+        {nullptr, {"/s"}, 0}, {nullptr, {"/c"}, 1},      {":4242", {"/s"}, 0},
+        {":4242", {"/c"}, 1}, {":4242", {"/p", "5"}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(((c.display ? c.display : "unset") + (" " + c.args.join(' '))).toStdString());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");
+        if (c.display)
+            env.insert("DISPLAY", c.display);
+        else
+            env.remove("DISPLAY");
+        p.setProcessEnvironment(env);
+        p.start(TAVRIN_EXE, c.args);
+        ASSERT_TRUE(p.waitForFinished(5000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), c.exitCode);
+    }
+}
+
 TEST(EntryProcess, FullScreenEndsAtOnceWithCursorInTopRowOrLeftColumn) {
     for (auto [x, y] : {std::pair{500, 0}, std::pair{0, 500}}) {
         movePointer(x, y);
