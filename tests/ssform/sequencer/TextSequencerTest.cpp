@@ -343,6 +343,36 @@ TEST(TextSequencerTest, FileListStates) {
     }
 }
 
+// In step mode a blank period after a file scrolls first and then copies, so
+// the file's last lines climb at once; the end-of-file tick copies nothing.
+TEST(TextSequencerTest, FileEndScrollsTheWholePictureInStepMode) {
+    SequencerHarness h(5);
+    h.seq.sourcetype = 0;
+    h.seq.Lines = {dataFile("two.txt")};
+    const QString x = QStringLiteral("line x");
+    const QString y = QStringLiteral("line y");
+    const QString _;
+    // Rows top to bottom of each tick's last copy; empty when it copied nothing.
+    const QStringList pictures[] = {
+        {_, _, _, _, _}, // cleared; the file is opened
+        {_, _, _, _, x}, {_, _, _, x, y},
+        {},              // the end of the file
+        {_, x, y, _, _}, {x, y, _, _, _}, {y, _, _, _, _}, {_, _, _, _, _},
+        {_, _, _, _, _}, {_, _, _, _, _},
+        {}, // opened again
+        {_, _, _, _, x},
+    };
+    for (size_t t = 0; t < std::size(pictures); ++t) {
+        SCOPED_TRACE(t + 1);
+        const TickResult r = h.tick();
+        QStringList shown;
+        if (!r.copies.empty())
+            for (int row = 0; row < h.rows(); ++row)
+                shown << h.textOnRow(r.copies.back(), row, {x, y, _});
+        EXPECT_EQ(shown, pictures[t]);
+    }
+}
+
 class MissingFileTest : public ::testing::TestWithParam<bool> {};
 
 // An entry that cannot be opened is tried at every fetch tick; meanwhile the
