@@ -32,7 +32,11 @@ TEST_P(EntryTable, ChoosesModeAndParentWnd) {
         EXPECT_EQ(ParentWnd, c.parentWnd);
     else
         EXPECT_EQ(ParentWnd, -77) << "only the password and preview modes set ParentWnd";
-    EXPECT_LE(ran.size(), 1) << "exactly one mode runs";
+    // The fake's cursor is away from the edges, so the full-screen run starts.
+    const QStringList expected = mode == RunMode::Settings         ? QStringList{"settings"}
+                                 : mode == RunMode::PasswordChange ? QStringList{}
+                                                                   : QStringList{"saver"};
+    EXPECT_EQ(ran, expected) << "exactly the chosen mode runs";
 }
 
 const EntryCase kEntryCases[] = {
