@@ -262,6 +262,29 @@ TEST_F(LineRendererTest, LineFeedWithALargeStepMovesBelowTheBottomRow) {
               ink(0, bottom + pitch, w0, height)); // only C's top
 }
 
+// The line feed scrolls only when a second cell below the cursor would pass
+// the bottom edge: a cell ending exactly at H still moves the cursor down.
+TEST_F(LineRendererTest, LineFeedScrollsOnlyWhenTwoCellsPassTheBottom) {
+    const int step = dYH / 2;
+    const int pitch = dYH + step;
+    const int bottom = 9 * pitch; // the cursor's row in a ten-row window
+    const struct {
+        int height;
+        int cy; // after the line feed
+    } cases[] = {
+        {bottom + 2 * dYH, bottom + pitch},
+        {bottom + 2 * dYH + 1, bottom + pitch},
+        {bottom + 2 * dYH - 1, bottom},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.height);
+        r.start(20 * w0, c.height, step);
+        ASSERT_EQ(r._cy, bottom);
+        r.print(QStringLiteral("\n"));
+        EXPECT_EQ(r._cy, c.cy);
+    }
+}
+
 TEST_F(LineRendererTest, BellDrawsADotAndBeepsOncePerBell) {
     const struct {
         int width;
