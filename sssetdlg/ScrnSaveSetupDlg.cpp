@@ -39,10 +39,13 @@ QFont formFont(const QString &face) {
     return f;
 }
 
-// The editor's whole text with CR LF line breaks, and back.
+// The editor's whole text with CR LF line breaks, and back. Shift+Enter puts
+// a line separator into the editor, which it shows as a line break: that is
+// written as one too.
 QString editorText(const QPlainTextEdit *memo) {
     QString text = memo->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
     return text;
 }
 

@@ -313,6 +313,24 @@ TEST_F(SetupDlgTest, EmptyTextAndListsAreWrittenAsEmptyFiles) {
     EXPECT_EQ(written("Font", "Color"), 16777215);
 }
 
+// Every way of breaking a line in the text editor is written as CR LF, so
+// the file stays in code page 932 and the saver sees the same lines.
+TEST_F(SetupDlgTest, LineBreaksTypedInTheEditorAreWrittenAsCrLf) {
+    auto dlg = open();
+    showActive(*dlg);
+    QPlainTextEdit *memo = dlg->ui.MemoText;
+    memo->setFocus();
+    QTest::keyClicks(memo, QStringLiteral("ab"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, QStringLiteral("cd"));
+    QTest::keyClick(memo, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(memo, QStringLiteral("ef"));
+    QTest::keyClick(memo, Qt::Key_Enter, Qt::KeypadModifier | Qt::ShiftModifier);
+    clickOK(*dlg);
+    ASSERT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(readFile(paths.textList), QByteArray("ab\r\ncd\r\nef\r\n"));
+}
+
 // OK without changes writes back exactly what it read: the saver then reads
 // the same settings.
 TEST_F(SetupDlgTest, OKWithoutChangesWritesTheSameBytes) {
