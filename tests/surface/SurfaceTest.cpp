@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <tuple>
 
 namespace tavrin {
 namespace {
@@ -198,6 +200,33 @@ TEST_F(CanvasTest, TextOutFillsTheWholeCellAndClipsAtTheEdges) {
     EXPECT_NE(pixel(59, 39), other);
     c.TextOut(INT_MAX, INT_MAX, QStringLiteral("M"));
     c.TextOut(INT_MIN, INT_MIN, QStringLiteral("M"));
+}
+
+// Glyphs take the font's colour over the brush: every pixel of the cell is
+// the brush, the font colour, or a blend of the two at the glyphs' edges.
+TEST_F(CanvasTest, GlyphsAreDrawnInTheFontColour) {
+    for (const qint32 colour : {clWhite, clYellow}) {
+        SCOPED_TRACE(colour);
+        TFont font = testFont();
+        font.Color = colour;
+        bitmap.Canvas().SetFont(font);
+        bitmap.Canvas().FillRect(0, 0, 60, 40);
+        bitmap.Canvas().TextOut(5, 5, QStringLiteral("M"));
+        const QColor fg = colorFromWin(colour);
+        const QColor bg = QColor::fromRgb(background);
+        int full = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x) {
+                const QColor p = QColor::fromRgb(pixel(x, y));
+                full += p == fg;
+                // Each channel lies between the brush's and the font's.
+                for (auto [c, b, f] : {std::tuple{p.red(), bg.red(), fg.red()},
+                                       std::tuple{p.green(), bg.green(), fg.green()},
+                                       std::tuple{p.blue(), bg.blue(), fg.blue()}})
+                    ASSERT_TRUE(c >= std::min(b, f) && c <= std::max(b, f)) << x << "," << y;
+            }
+        EXPECT_GT(full, 0);
+    }
 }
 
 TEST_F(CanvasTest, TextDrawnPieceByPieceMatchesTheWholeString) {
