@@ -141,6 +141,15 @@ void TScrnSaveSetupDlg::connectHandlers() {
         if (on)
             RBtnTextClick();
     });
+    // Of the two source buttons only the checked one is a tab stop, so Tab
+    // lands on the source in use.
+    for (QRadioButton *radio : {ui.RBtnFile, ui.RBtnText}) {
+        const auto tabStop = [radio](bool on) {
+            radio->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
+        };
+        tabStop(radio->isChecked());
+        connect(radio, &QAbstractButton::toggled, this, tabStop);
+    }
     connect(ui.CBoxSound, &QAbstractButton::toggled, this, [this] { CBoxSoundClick(); });
     connect(ui.ScrollBar1, &QScrollBar::valueChanged, this, [this] { ScrollBar1Change(); });
 

@@ -214,6 +214,32 @@ TEST_P(SourceTypeTest, AnyTypeButOneShowsTheFileListAndWritesZero) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SourceTypeTest, ::testing::Values("0", "7"));
 
+// Tab from the interval field lands on the source button that is checked,
+// also after the user has switched the source.
+TEST_F(SetupDlgTest, TabReachesTheCheckedSourceButton) {
+    const struct {
+        const char *type;
+        const char *checked;
+        const char *other;
+    } cases[] = {{"1", "RBtnText", "RBtnFile"}, {"0", "RBtnFile", "RBtnText"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        writeIni((QByteArray("[Source]\r\nType=") + c.type + "\r\n").constData());
+        auto dlg = open();
+        showActive(*dlg);
+        const auto tabFromInterval = [&] {
+            dlg->ui.EdtIntTime->setFocus();
+            QTest::keyClick(dlg->ui.EdtIntTime, Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            return focus ? focus->objectName().toStdString() : std::string("none");
+        };
+        EXPECT_EQ(tabFromInterval(), c.checked);
+        QTest::mouseClick(dlg->findChild<QRadioButton *>(QString::fromLatin1(c.other)),
+                          Qt::LeftButton);
+        EXPECT_EQ(tabFromInterval(), c.other);
+    }
+}
+
 TEST_F(SetupDlgTest, IntervalOutOfRangeIsBroughtIntoRangeByTheClickOnOK) {
     writeIni("[Etc]\r\nInterval=5\r\n");
     auto dlg = open();
