@@ -337,6 +337,10 @@ TEST_F(SetupDlgTest, EmptyTextAndListsAreWrittenAsEmptyFiles) {
     EXPECT_EQ(written("Etc", "Interval"), 1000);
     EXPECT_EQ(written("Etc", "BackColor"), 0);
     EXPECT_EQ(written("Font", "Color"), 16777215);
+    // A new settings file holds the dialog's defaults, key by key in the
+    // fixed order, in code page 932.
+    EXPECT_EQ(readFile(paths.settingsFile),
+              readFile(QStringLiteral(TAVRIN_TEST_DATA "/settings/created.ini")));
 }
 
 // Every way of breaking a line in the text editor is written as CR LF, so
