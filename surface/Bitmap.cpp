@@ -73,7 +73,7 @@ void TCanvas::openPainter() {
         return;
     // Detach from any shallow copy a window kept now, not under the painter:
     // a later direct write would otherwise leave the painter on the old data.
-    owner_.image_.bits();
+    owner_.prepareWrite();
     painter_ = std::make_unique<QPainter>(&owner_.image_);
     painter_->setFont(qfont_);
     painter_->setPen(fontQColor_);
@@ -134,6 +134,7 @@ void TCanvas::FillRect(const TRect &r) {
     if (c.Width() <= 0 || c.Height() <= 0)
         return;
     owner_.damage_.markRows(c.Top, c.Bottom);
+    owner_.prepareWrite();
     const quint32 pixel = brushQColor_.rgb() | 0xFF000000u;
     const qsizetype stride = img.bytesPerLine();
     uchar *bits = img.bits();
@@ -162,6 +163,10 @@ void TCanvas::CopyRect(const TRect &dest, const TRect &source) {
         return;
     owner_.damage_.moved(
         BitmapDamage::Move{int(left), int(top), int(right), int(bottom), int(dx), int(dy)}, width);
+    owner_.prepareWrite();
+    if (dx == 0 && dy < 0 && left == 0 && right == width &&
+        owner_.scrollRows(int(top), int(bottom), int(-dy)))
+        return;
     const qsizetype stride = img.bytesPerLine();
     uchar *bits = img.bits();
     const size_t rowBytes = size_t(right - left) * 4;
@@ -197,10 +202,74 @@ void TBitmap::SetSize(int width, int height) {
     canvas_.painter_.reset();
     width_ = width;
     height_ = height;
-    image_ = (width == 0 || height == 0) ? QImage() : QImage(width, height, QImage::Format_RGB32);
+    offset_ = 0;
+    if (width == 0 || height == 0) {
+        store_.reset();
+        storeRows_ = 0;
+    } else {
+        // Half a picture of spare rows: the view is moved back to the top of
+        // the store once every so many scrolls.
+        storeRows_ = height + std::max(height / 2, 64);
+        store_ = std::make_shared<Store>(size_t(width) * 4 * size_t(storeRows_));
+    }
+    setView();
     damage_.reset(height_);
     if (canvas_.batchDepth_ > 0)
         canvas_.openPainter();
+}
+
+void TBitmap::setView() {
+    if (!store_) {
+        image_ = QImage();
+        return;
+    }
+    // Every view keeps the store alive for as long as it, or a copy, lives.
+    auto *keep = new std::shared_ptr<Store>(store_);
+    image_ = QImage(
+        store_->data() + size_t(offset_) * width_ * 4, width_, height_, qsizetype(width_) * 4,
+        QImage::Format_RGB32, [](void *p) { delete static_cast<std::shared_ptr<Store> *>(p); }, keep);
+}
+
+void TBitmap::prepareWrite() {
+    // The store is held by us and by the current view; more holders are
+    // copies of an earlier picture.
+    if (!store_ || (image_.isDetached() && store_.use_count() <= 2))
+        return;
+    auto fresh = std::make_shared<Store>(store_->size());
+    std::memcpy(fresh->data(), image_.constBits(), size_t(width_) * 4 * size_t(height_));
+    store_ = std::move(fresh);
+    offset_ = 0;
+    const bool painting = canvas_.painter_ != nullptr;
+    canvas_.painter_.reset();
+    setView();
+    if (painting)
+        canvas_.openPainter();
+}
+
+bool TBitmap::scrollRows(int top, int bottom, int up) {
+    // Rows outside the destination keep their pixels, so they come along.
+    const int keptAbove = std::max(top - up, 0);
+    const int keptBelow = height_ - (bottom - up);
+    if (keptAbove + keptBelow >= bottom - top || up > storeRows_ - height_)
+        return false;
+    const size_t rowBytes = size_t(width_) * 4;
+    const bool painting = canvas_.painter_ != nullptr;
+    canvas_.painter_.reset();
+    uchar *base = store_->data();
+    if (offset_ + up + height_ > storeRows_) {
+        std::memmove(base, base + size_t(offset_) * rowBytes, size_t(height_) * rowBytes);
+        offset_ = 0;
+    }
+    uchar *view = base + size_t(offset_) * rowBytes;
+    // Rows below first: the rows above are written where those are read.
+    std::memmove(view + size_t(bottom) * rowBytes, view + size_t(bottom - up) * rowBytes,
+                 size_t(keptBelow) * rowBytes);
+    std::memmove(view + size_t(up) * rowBytes, view, size_t(keptAbove) * rowBytes);
+    offset_ += up;
+    setView();
+    if (painting)
+        canvas_.openPainter();
+    return true;
 }
 
 } // namespace tavrin

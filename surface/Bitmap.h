@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tavrin {
 
@@ -136,8 +137,24 @@ public:
 
 private:
     friend class TCanvas;
+    // The pixels live in a store taller than the bitmap and image_ views
+    // `height_` of its rows from `offset_`, so that moving the whole picture
+    // up is a change of the offset instead of a move of every row.
+    using Store = std::vector<uchar>;
+    void setView();
+    // Called before pixels are written: when someone still holds a copy of
+    // image_, the bitmap moves to a store of its own so the copy stays as it
+    // was.
+    void prepareWrite();
+    // Moves whole rows [top, bottom) up by `up` rows by moving the view;
+    // false when a plain move is cheaper.
+    bool scrollRows(int top, int bottom, int up);
+
     int width_ = 0;
     int height_ = 0;
+    std::shared_ptr<Store> store_;
+    int storeRows_ = 0;
+    int offset_ = 0;
     QImage image_; // null while either side is 0
     TCanvas canvas_;
     DamageLog damage_;

@@ -82,6 +82,38 @@ TEST(BitmapDamage, MovesCarryDirtinessToTheirDestination) {
     EXPECT_TRUE(bmp.takeDamage().whole);
 }
 
+// Scrolls move the bitmap's view within a taller store: the pixels must be
+// those of a row-by-row move, also when the view goes back to the top of the
+// store, and a copy of the image taken earlier must keep its picture.
+TEST(BitmapScroll, MatchesARowMoveAndLeavesEarlierCopiesAlone) {
+    constexpr int W = 16, H = 40;
+    TBitmap bmp;
+    bmp.SetSize(W, H);
+    TCanvas &c = bmp.Canvas();
+    for (int y = 0; y < H; ++y) {
+        c.SetBrushColor(y * 0x010203);
+        c.FillRect(0, y, W, y + 1);
+    }
+    QImage expected = bmp.image().copy();
+    for (int i = 0; i < 300; ++i) {
+        const int n = 1 + i % 7;
+        const bool hold = i % 10 == 0;
+        const QImage held = hold ? bmp.image() : QImage();
+        const QImage heldPicture = held.copy();
+        c.CopyRect(TRect{0, 0, W, H - 1 - n}, TRect{0, n, W, H - 1});
+        for (int y = 0; y < H - 1 - n; ++y)
+            std::memcpy(expected.scanLine(y), expected.constScanLine(y + n), size_t(W) * 4);
+        c.SetBrushColor(0x100000 + i);
+        c.FillRect(0, H - 1 - n, W, H);
+        for (int y = H - 1 - n; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                expected.setPixel(x, y, qRgb(i & 0xff, (i >> 8) & 0xff, 0x10));
+        ASSERT_EQ(bmp.image(), expected) << "scroll " << i;
+        if (hold)
+            ASSERT_EQ(held, heldPicture) << "scroll " << i;
+    }
+}
+
 // Random drawing, moves (whole rows, parts of rows, partly outside) and
 // resizes, taken at random moments: the model window always matches.
 TEST(BitmapDamage, RepeatingTheLogReproducesTheBitmap) {
