@@ -36,18 +36,10 @@ printf '[Source]\r\nType=1\r\n[Font]\r\nColor=65535\r\nSize=20\r\nName=IPAGothic
   for i in $(seq 1 16); do printf 'Line %d of the sample text\r\n' "$i"; done
 } >"$work/tavrin.T"
 
-fdfile="$work/display"
-exec 3>"$fdfile"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$fdfile" ] && break
-  sleep 0.1
-done
-exec 3>&-
-num=$(head -n1 "$fdfile")
-[ -n "$num" ] || { echo "run: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$num" QT_QPA_PLATFORM=xcb
+. scripts/xvfb.sh
+start_xvfb 1920x1080x24 || exit 1
+xvfb_pid=$XVFB_PID
+export QT_QPA_PLATFORM=xcb
 
 echo "run: no display here; running the saver on a virtual display for 4 seconds" >&2
 xdotool mousemove 960 540
