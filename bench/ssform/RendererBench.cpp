@@ -8,21 +8,16 @@
 
 #include <QGuiApplication>
 
-#include <benchmark/benchmark.h>
+#include "FrameRatios.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <map>
-#include <string>
-#include <vector>
 
 namespace tavrin {
 namespace {
 
-constexpr int frameWidth = 1920;
-constexpr int frameHeight = 1080;
-const char *const baselineName = "BM_FrameMemmove";
+using bench::BM_FrameMemmove;
+using bench::frameHeight;
+using bench::frameWidth;
 
 // A renderer as the first display tick leaves it: IPAGothic (fonts-ipafont-
 // gothic) at 12 points, cleared, cursor on the bottom row, no window.
@@ -42,16 +37,6 @@ struct Setup {
         r.Locate(0, frameHeight / r.NumStep - 1);
     }
 };
-
-void BM_FrameMemmove(benchmark::State &state) {
-    const size_t stride = frameWidth * 4;
-    std::vector<unsigned char> frame(stride * frameHeight, 0x40);
-    for (auto _ : state) {
-        std::memmove(frame.data(), frame.data() + stride, frame.size() - stride);
-        benchmark::DoNotOptimize(frame.data());
-        benchmark::ClobberMemory();
-    }
-}
 
 void BM_ScrollUp1(benchmark::State &state) {
     Setup s;
@@ -101,69 +86,22 @@ BENCHMARK(BM_ScrollUpNumStep);
 BENCHMARK(BM_PrintLineLatin80);
 BENCHMARK(BM_PrintLineJapanese80);
 
-// The console output, plus each benchmark's CPU time kept for the ratios
-// (CPU time, not wall time: the machine may be shared while it runs). With
-// repetitions, the median is used.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.error_occurred)
-                continue;
-            const double seconds =
-                run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            const std::string &name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Iteration)
-                samples_[name].push_back(seconds);
-            else if (run.aggregate_name == "median")
-                medians_[name] = seconds;
-        }
-    }
-
-    std::map<std::string, double> times() const {
-        std::map<std::string, double> t = medians_;
-        for (auto [name, v] : samples_) {
-            if (t.count(name) || v.empty())
-                continue;
-            std::sort(v.begin(), v.end());
-            t[name] = v[v.size() / 2];
-        }
-        return t;
-    }
-
-private:
-    std::map<std::string, std::vector<double>> samples_;
-    std::map<std::string, double> medians_;
-};
-
 } // namespace
 } // namespace tavrin
 
 int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     tavrin::InstallFontSubstitutions();
-    benchmark::Initialize(&argc, argv);
-    tavrin::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::map<std::string, double> times = reporter.times();
-    const auto base = times.find(tavrin::baselineName);
-    if (base != times.end() && base->second > 0) {
-        std::printf("\nRatio to %s (lower is faster):\n", tavrin::baselineName);
-        for (const auto &[name, seconds] : times)
-            std::printf("  %-28s %8.2f\n", name.c_str(), seconds / base->second);
+    return tavrin::bench::runWithRatios(argc, argv, [](const std::map<std::string, double> &times) {
         const auto scroll = times.find("BM_ScrollUp1");
         const auto latin = times.find("BM_PrintLineLatin80");
         const auto japanese = times.find("BM_PrintLineJapanese80");
-        if (scroll != times.end() && scroll->second > 0) {
-            if (latin != times.end())
-                std::printf("  PrintLine Latin / ScrollUp(1)    %8.2f\n",
-                            latin->second / scroll->second);
-            if (japanese != times.end())
-                std::printf("  PrintLine Japanese / ScrollUp(1) %8.2f\n",
-                            japanese->second / scroll->second);
-        }
-    }
-    benchmark::Shutdown();
-    return 0;
+        if (scroll == times.end() || scroll->second <= 0)
+            return;
+        if (latin != times.end())
+            std::printf("  PrintLine Latin / ScrollUp(1)    %8.2f\n", latin->second / scroll->second);
+        if (japanese != times.end())
+            std::printf("  PrintLine Japanese / ScrollUp(1) %8.2f\n",
+                        japanese->second / scroll->second);
+    });
 }

@@ -10,20 +10,14 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <cstring>
-#include <map>
-#include <string>
-#include <vector>
+#include "FrameRatios.h"
 
 namespace tavrin {
 namespace {
 
-constexpr int frameWidth = 1920;
-constexpr int frameHeight = 1080;
-const char *const baselineName = "BM_FrameMemmove";
+using bench::BM_FrameMemmove;
+using bench::frameHeight;
+using bench::frameWidth;
 
 class IdleTimer final : public Timer {
 public:
@@ -81,16 +75,6 @@ struct Setup {
     ~Setup() { resetEngineGlobals(); }
 };
 
-void BM_FrameMemmove(benchmark::State &state) {
-    const size_t stride = frameWidth * 4;
-    std::vector<unsigned char> frame(stride * frameHeight, 0x40);
-    for (auto _ : state) {
-        std::memmove(frame.data(), frame.data() + stride, frame.size() - stride);
-        benchmark::DoNotOptimize(frame.data());
-        benchmark::ClobberMemory();
-    }
-}
-
 void BM_FetchTickTypedText(benchmark::State &state) {
     Setup s;
     for (int i = 0; i < 100; ++i)
@@ -138,34 +122,11 @@ BENCHMARK(BM_FrameMemmove);
 BENCHMARK(BM_FetchTickTypedText);
 BENCHMARK(BM_FetchTickFileList);
 
-// The console output, plus each benchmark's CPU time kept for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] =
-                    run.GetAdjustedCPUTime() * benchmark::GetTimeUnitMultiplier(run.time_unit);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 } // namespace tavrin
 
 int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     tavrin::InstallFontSubstitutions();
-    benchmark::Initialize(&argc, argv);
-    tavrin::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto base = reporter.times.find(tavrin::baselineName);
-    if (base != reporter.times.end() && base->second > 0) {
-        std::printf("\nRatio to %s (lower is faster):\n", tavrin::baselineName);
-        for (const auto &[name, seconds] : reporter.times)
-            std::printf("  %-28s %8.2f\n", name.c_str(), seconds / base->second);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return tavrin::bench::runWithRatios(argc, argv);
 }
