@@ -2,6 +2,7 @@
 // control characters, scrolling and beeps, without a window.
 #include "LineRenderer.h"
 #include "EngineGlobals.h"
+#include "surface/TestFont.h"
 
 #include <gtest/gtest.h>
 
@@ -29,15 +30,7 @@ public:
 
 constexpr QRgb background = 0xFF000080; // clNavy
 
-// White IPAGothic (fonts-ipafont-gothic) at 12 points on navy: its Latin
-// letters and digits share one advance, so columns are easy to place.
-TFont testFont() {
-    TFont f;
-    f.Name = QStringLiteral("IPAGothic");
-    f.Size = 12;
-    f.Color = clWhite;
-    return f;
-}
+using test::testFont;
 
 class Renderer : public LineRenderer {
 public:

@@ -2,6 +2,7 @@
 // which files play in which order, the pause between them, and when the run
 // falls silent.
 #include "SoundPlaylist.h"
+#include "ssform/FakeTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 using namespace tavrin;
+using tavrin::test::FakeTimer;
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os) {
@@ -58,20 +60,6 @@ public:
         ASSERT_TRUE(playing) << "no playback to finish";
         playing = false;
         OnNotify(value);
-    }
-};
-
-class FakeTimer : public Timer {
-public:
-    bool on = false;
-    int ms = 0;
-    void setEnabled(bool enabled) override { on = enabled; }
-    bool enabled() const override { return on; }
-    void setInterval(int interval) override { ms = interval; }
-    int interval() const override { return ms; }
-    void fire() {
-        ASSERT_TRUE(on) << "Timer2 fired while disabled";
-        onTimer();
     }
 };
 

@@ -3,6 +3,7 @@
 #include "Bitmap.h"
 #include "Colors.h"
 #include "Fonts.h"
+#include "surface/TestFont.h"
 
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -125,13 +126,7 @@ TEST(Fonts, SubstitutionsCanBeInstalledAgain) {
 constexpr QRgb background = 0xFF000080; // clNavy
 constexpr QRgb other = 0xFF00FF00;
 
-TFont testFont() {
-    TFont f;
-    f.Name = QStringLiteral("IPAGothic"); // fonts-ipafont-gothic
-    f.Size = 12;
-    f.Color = clWhite;
-    return f;
-}
+using test::testFont;
 
 TEST(Bitmap, StartsEmptyWithTheDefaultFontAndKeepsItWhenResized) {
     TBitmap bitmap;

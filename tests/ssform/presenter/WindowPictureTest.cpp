@@ -7,6 +7,7 @@
 #include "ParentWnd.h"
 #include "ScreenSaverForm.h"
 #include "WindowTestUtil.h"
+#include "ssform/FakeTimer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,23 +27,12 @@
 
 using namespace tavrin;
 using tavrin::test::FakeOsServices;
+using tavrin::test::FakeTimer;
 using tavrin::test::SettingsFolder;
 
 namespace {
 
 constexpr int WaitMs = 10000;
-
-class HandTimer : public Timer {
-public:
-    void setEnabled(bool on) override { on_ = on; }
-    bool enabled() const override { return on_; }
-    void setInterval(int ms) override { interval_ = ms; }
-    int interval() const override { return interval_; }
-
-private:
-    bool on_ = false;
-    int interval_ = 0;
-};
 
 // Forwards every blit to the window and keeps what it copied.
 class BlitSpy : public BlitTarget {
@@ -159,7 +149,7 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
     SaverFormDeps d;
     d.os = &os;
     d.paths = files.paths;
-    d.makeTimer = [](int) { return std::make_unique<HandTimer>(); };
+    d.makeTimer = [](int) { return std::make_unique<FakeTimer>(); };
     d.showError = [](const QString &m) { ADD_FAILURE() << m.toStdString(); };
     d.screenSize = [] { return QSize(480, 300); };
     d.grabInput = false;

@@ -5,14 +5,6 @@
 
 namespace tavrin::test {
 
-TFont testFont() {
-    TFont f;
-    f.Name = QStringLiteral("IPAGothic");
-    f.Size = 12;
-    f.Color = clWhite;
-    return f;
-}
-
 SequencerHarness::SequencerHarness(int rows, int width, bool smooth) : rows_(rows) {
     resetEngineGlobals();
     renderer.Crt1.Canvas().SetFont(testFont());

@@ -7,6 +7,8 @@
 
 #include "EngineGlobals.h"
 #include "TextSequencer.h"
+#include "ssform/FakeTimer.h"
+#include "surface/TestFont.h"
 
 #include <QImage>
 #include <QStringList>
@@ -20,23 +22,6 @@ inline void PrintTo(const QString &s, std::ostream *os) {
 }
 
 namespace tavrin::test {
-
-class FakeTimer final : public Timer {
-public:
-    void setEnabled(bool on) override {
-        enabled_ = on;
-        switches.push_back(on);
-    }
-    bool enabled() const override { return enabled_; }
-    void setInterval(int ms) override { interval_ = ms; }
-    int interval() const override { return interval_; }
-
-    std::vector<bool> switches;
-
-private:
-    bool enabled_ = false;
-    int interval_ = 1000;
-};
 
 class FakeClock final : public Clock {
 public:
@@ -79,8 +64,6 @@ private:
     const FakeTimer &timer_;
     const RecordingWindow &window_;
 };
-
-TFont testFont();
 
 // What one tick did.
 struct TickResult {

@@ -7,6 +7,7 @@
 #include "FakeOsServices.h"
 #include "ParentWnd.h"
 #include "WindowTestUtil.h"
+#include "ssform/FakeTimer.h"
 
 #include <QSignalSpy>
 
@@ -14,21 +15,10 @@
 
 using namespace tavrin;
 using tavrin::test::FakeOsServices;
+using tavrin::test::FakeTimer;
 using tavrin::test::SettingsFolder;
 
 namespace {
-
-class FakeTimer : public Timer {
-public:
-    void setEnabled(bool on) override { on_ = on; }
-    bool enabled() const override { return on_; }
-    void setInterval(int ms) override { interval_ = ms; }
-    int interval() const override { return interval_; }
-
-private:
-    bool on_ = false;
-    int interval_ = 0;
-};
 
 class FakePlayer : public MediaPlayer {
 public:
