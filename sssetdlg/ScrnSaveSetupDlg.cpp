@@ -268,30 +268,22 @@ void TScrnSaveSetupDlg::reportUnreadable(const QString &message) {
 // next save; the other files are still loaded, so that OK writes back only
 // what was read.
 void TScrnSaveSetupDlg::loadLists() {
-    if (FileExists(paths.textList)) {
+    const auto load = [this](const QString &path, bool &keep, const auto &fill) {
+        if (!FileExists(path))
+            return;
         try {
-            setEditorText(ui.MemoText, LoadTextFromFile(paths.textList));
+            fill();
         } catch (const SettingsError &e) {
-            keepTextList = true;
+            keep = true;
             reportUnreadable(e.message());
         }
-    }
-    if (FileExists(paths.fileList)) {
-        try {
-            setListEntries(ui.LBoxFile, LoadListFromFile(paths.fileList));
-        } catch (const SettingsError &e) {
-            keepFileList = true;
-            reportUnreadable(e.message());
-        }
-    }
-    if (FileExists(paths.soundList)) {
-        try {
-            setListEntries(ui.LBoxSound, LoadListFromFile(paths.soundList));
-        } catch (const SettingsError &e) {
-            keepSoundList = true;
-            reportUnreadable(e.message());
-        }
-    }
+    };
+    load(paths.textList, keepTextList,
+         [&] { setEditorText(ui.MemoText, LoadTextFromFile(paths.textList)); });
+    load(paths.fileList, keepFileList,
+         [&] { setListEntries(ui.LBoxFile, LoadListFromFile(paths.fileList)); });
+    load(paths.soundList, keepSoundList,
+         [&] { setListEntries(ui.LBoxSound, LoadListFromFile(paths.soundList)); });
 }
 
 void TScrnSaveSetupDlg::FormCreate() {
