@@ -1,5 +1,5 @@
-# tavrin_add_test(NAME SOURCES src... LIBS lib... [GUI] [XVFB] [LABELS l...] [TIMEOUT s])
-#   GUI : the test needs Qt widgets; it runs on Qt's offscreen platform.
+# tavrin_add_test(NAME SOURCES src... LIBS lib... [XVFB] [LABELS l...] [TIMEOUT s])
+#   Tests run on Qt's offscreen platform, unless
 #   XVFB: the test drives real windows; it runs under its own Xvfb display
 #         (tests/run-xvfb.sh starts one on a free display number).
 find_package(GTest REQUIRED)
@@ -7,7 +7,7 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 include(GoogleTest)
 
 function(tavrin_add_test name)
-  cmake_parse_arguments(T "GUI;XVFB" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Qt6::Test)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)

@@ -3,12 +3,14 @@
 // paths that the callers already handle. The version query answers as the
 // NT family, so closing the saver never asks for a password.
 #include "OsServices.h"
+#include "X11Connection.h"
 
-#include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QUrl>
+
+#include <xcb/xcb.h>
 
 namespace tavrin {
 
@@ -49,8 +51,11 @@ public:
     bool setScreenSaverRunning(bool) override { return false; }
 
     void messageBeep() override {
-        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-            QApplication::beep();
+        // The display's bell, as QApplication::beep() rings it on X11.
+        if (xcb_connection_t *c = X11Connection()) {
+            xcb_bell(c, 0);
+            xcb_flush(c);
+        }
     }
 
     QString systemDirectory() override { return QString(); }

@@ -8,7 +8,6 @@
 #include "SaverApp.h"
 
 #include "Fonts.h"
-#include "ParentWnd.h"
 #include "ScreenSaverForm.h"
 #include "TickProbe.h"
 #include "X11Embed.h"
@@ -82,7 +81,7 @@ private:
 
 } // namespace
 
-void RunSaverWindow() {
+void RunSaverWindow(qint32 parentWnd) {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app)
         return;
@@ -91,22 +90,24 @@ void RunSaverWindow() {
     TerminationWatch termination;
     TickProbe tickProbe;
 
-    if (ParentWnd != 0) {
+    if (parentWnd != 0) {
         QGuiApplication::setApplicationDisplayName(QStringLiteral("Veltora"));
-        if (onX11() && !X11WindowSize(quint32(ParentWnd))) {
+        if (onX11() && !X11WindowSize(quint32(parentWnd))) {
             std::fprintf(stderr, "tavrin: window %u does not exist\n",
-                         unsigned(quint32(ParentWnd)));
+                         unsigned(quint32(parentWnd)));
             return;
         }
     }
 
-    TScreenSaverForm form;
+    SaverFormDeps deps;
+    deps.parentWnd = parentWnd;
+    TScreenSaverForm form(deps);
     if (form.isClosed() || TerminationWatch::pending())
         return;
     QObject::connect(&form, &TScreenSaverForm::closed, app, &QCoreApplication::quit);
 
     std::unique_ptr<X11DestroyWatch> parentGone;
-    if (ParentWnd != 0 && onX11())
+    if (parentWnd != 0 && onX11())
         parentGone = std::make_unique<X11DestroyWatch>(quint32(form.winId()), [&form] {
             form.Timer2().setEnabled(false);
             form.Timer1().setEnabled(false);

@@ -2,12 +2,14 @@
 // the preview and full-screen modes of the entry. The QApplication must exist.
 #pragma once
 
+#include <QtGlobal>
+
 namespace tavrin {
 
-// Creates TScreenSaverForm (kind chosen by ParentWnd), shows it and runs the
-// event loop until the window closes, the preview's parent window goes away,
-// or the process gets SIGTERM. A ParentWnd naming no window ends at once
-// with a one-line message on standard error.
-void RunSaverWindow();
+// Creates TScreenSaverForm, shows it and runs the event loop until the
+// window closes, the preview's parent window goes away, or the process gets
+// SIGTERM. `parentWnd` is the preview's window (0: full screen); one naming
+// no window ends at once with a one-line message on standard error.
+void RunSaverWindow(qint32 parentWnd);
 
 } // namespace tavrin

@@ -3,7 +3,6 @@
 
 #include "Colors.h"
 #include "Fonts.h"
-#include "ParentWnd.h"
 #include "TickProbe.h"
 #include "X11Embed.h"
 #include "X11Presenter.h"
@@ -92,7 +91,7 @@ TScreenSaverForm::~TScreenSaverForm() {
     player_.reset();
 }
 
-bool TScreenSaverForm::preview() const { return ParentWnd != 0; }
+bool TScreenSaverForm::preview() const { return deps_.parentWnd != 0; }
 
 void TScreenSaverForm::CreateParams() {
     if (preview()) {
@@ -104,7 +103,7 @@ void TScreenSaverForm::CreateParams() {
         setEnabled(false);
         setWindowTitle(QStringLiteral("Veltora"));
         if (onX11()) {
-            foreignParent_ = QWindow::fromWinId(WId(quint32(ParentWnd)));
+            foreignParent_ = QWindow::fromWinId(WId(quint32(deps_.parentWnd)));
             setAttribute(Qt::WA_NativeWindow);
             winId();
             windowHandle()->setParent(foreignParent_);
@@ -132,7 +131,7 @@ void TScreenSaverForm::FormCreate() {
         if (PlatformId == PlatformWin9x)
             os_.setScreenSaverRunning(true);
     } else {
-        resize(deps_.parentSize(ParentWnd).value_or(QSize(0, 0)));
+        resize(deps_.parentSize(deps_.parentWnd).value_or(QSize(0, 0)));
     }
     setAttribute(Qt::WA_InputMethodEnabled, false);
 
@@ -185,7 +184,7 @@ void TScreenSaverForm::FormMouseMove(qint32 x, qint32 y) {
 }
 
 bool TScreenSaverForm::FormCloseQuery() {
-    return tavrin::FormCloseQuery(os_, ParentWnd, PlatformId, quintptr(winId()), mouse);
+    return tavrin::FormCloseQuery(os_, deps_.parentWnd, PlatformId, quintptr(winId()), mouse);
 }
 
 void TScreenSaverForm::FormClose() {

@@ -35,6 +35,8 @@ class X11Presenter;
 
 // What the window needs from outside; tests replace any of it.
 struct SaverFormDeps {
+    // `ParentWnd`: the window the preview is drawn in; 0 runs full screen.
+    qint32 parentWnd = 0;
     OsServices *os = nullptr; // nullptr: the current os()
     std::optional<SettingsPaths> paths; // default: beside the executable
     std::function<std::unique_ptr<Timer>(int interval)> makeTimer;
@@ -104,7 +106,7 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
-    // CreateParams: the window's kind, chosen by ParentWnd.
+    // CreateParams: the window's kind, chosen by deps_.parentWnd.
     void CreateParams();
     void FormCreate();
     void grabInput();

@@ -2,10 +2,11 @@
 // dialog. Qt is started only by the modes that need it, so the password mode
 // works without a display.
 #include "OsServices.h"
+#include "ParentWnd.h"
 #include "RunModes.h"
 #include "SaverApp.h"
 #include "ScrnSaveSetupDlg.h"
-#include "X11Embed.h"
+#include "X11Connection.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -80,7 +81,7 @@ int main(int argc, char **argv) {
             g_noDisplay = true;
             return;
         }
-        tavrin::RunSaverWindow();
+        tavrin::RunSaverWindow(tavrin::ParentWnd);
     };
 
     tavrin::RunEntry(args, tavrin::os(), runners);

@@ -1,5 +1,5 @@
 // The entry's choice of mode and ParentWnd, and the password-change steps.
-#include "FakeOsServices.h"
+#include "platform/FakeOsServices.h"
 #include "ParentWnd.h"
 #include "RunModes.h"
 

@@ -1,7 +1,7 @@
 // The exit rules: the mouse reference, the close query with its
 // saver-password path against fake OS services, and the system command rule.
 #include "SaverExits.h"
-#include "FakeOsServices.h"
+#include "platform/FakeOsServices.h"
 
 #include <gtest/gtest.h>
 

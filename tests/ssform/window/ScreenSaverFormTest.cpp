@@ -4,10 +4,9 @@
 #include "ScreenSaverForm.h"
 #include "Colors.h"
 #include "EngineGlobals.h"
-#include "FakeOsServices.h"
-#include "ParentWnd.h"
-#include "WindowTestUtil.h"
-#include "ssform/FakeTimer.h"
+#include "platform/FakeOsServices.h"
+#include "settings/SettingsFolder.h"
+#include "platform/FakeTimer.h"
 
 #include <QSignalSpy>
 
@@ -36,13 +35,12 @@ private:
 class FormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ParentWnd = 0;
         resetEngineGlobals();
     }
-    void TearDown() override { ParentWnd = 0; }
 
     std::unique_ptr<TScreenSaverForm> create() {
         SaverFormDeps d;
+        d.parentWnd = parentWnd;
         d.os = &os;
         d.paths = files.paths;
         d.makeTimer = [](int) { return std::make_unique<FakeTimer>(); };
@@ -57,6 +55,7 @@ protected:
     }
     void ini(const QByteArray &text) { SettingsFolder::write(files.paths.settingsFile, text); }
 
+    qint32 parentWnd = 0;
     FakeOsServices os;
     SettingsFolder files;
     QStringList player;
@@ -129,7 +128,7 @@ TEST_F(FormTest, Win9xSetsTheSaverRunningFlagForTheRun) {
 }
 
 TEST_F(FormTest, PreviewTakesTheParentsSizeAndNoInput) {
-    ParentWnd = 123;
+    parentWnd = 123;
     auto form = create();
     QSignalSpy closed(form.get(), &TScreenSaverForm::closed);
 

@@ -3,10 +3,10 @@
 // 24- or 32-bit TrueColor window with the usual masks takes on a
 // little-endian server; anything else is refused at creation.
 #include "X11Presenter.h"
+#include "X11Connection.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
@@ -17,14 +17,6 @@
 namespace tavrin {
 
 namespace {
-
-xcb_connection_t *appConnection() {
-    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!app)
-        return nullptr;
-    auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
 
 // True when `window`'s pixels are 32 bits of xRGB with the byte order of
 // this machine.
@@ -62,7 +54,7 @@ bool windowTakesRgb32(xcb_connection_t *c, xcb_window_t window) {
 } // namespace
 
 std::unique_ptr<X11Presenter> X11Presenter::create(quint32 window) {
-    xcb_connection_t *c = appConnection();
+    xcb_connection_t *c = X11Connection();
     if (!c || window == 0 || !windowTakesRgb32(c, window))
         return nullptr;
     const xcb_gcontext_t gc = xcb_generate_id(c);

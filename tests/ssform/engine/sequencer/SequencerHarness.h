@@ -7,7 +7,7 @@
 
 #include "EngineGlobals.h"
 #include "TextSequencer.h"
-#include "ssform/FakeTimer.h"
+#include "platform/FakeTimer.h"
 #include "surface/TestFont.h"
 
 #include <QImage>

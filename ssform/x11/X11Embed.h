@@ -1,8 +1,10 @@
 // The X11 side of the preview: the size of the foreign window we are drawn
 // in (asked of the X server, since Qt reports 0 x 0 for a foreign window),
 // and a watch that reports when our own window is destroyed, which happens
-// when its parent goes away. Every xcb call of the saver lives here.
+// when its parent goes away. The connection itself comes from X11Connection.h.
 #pragma once
+
+#include "X11Connection.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QSize>
@@ -12,14 +14,6 @@
 #include <optional>
 
 namespace tavrin {
-
-// True when the application runs on an X server (the xcb platform).
-bool onX11();
-
-// True when the X server named by DISPLAY accepts a connection. Asked before
-// the application object exists, since Qt ends the process when it cannot
-// reach its display.
-bool X11DisplayReachable();
 
 // The size of X11 window `window`; nullopt when no window has that id or the
 // application does not run on X11.

@@ -1,5 +1,5 @@
-// Helpers of the saver window's tests: a folder with the four settings
-// files, written byte for byte.
+// A temporary folder with the four settings files of a copy of tavrin,
+// written byte for byte, for the tests that read or save them.
 #pragma once
 
 #include "Paths.h"

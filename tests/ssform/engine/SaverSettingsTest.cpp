@@ -2,7 +2,7 @@
 // list files each source calls for, unreadable files, and the pruning of the
 // file list.
 #include "SaverSettings.h"
-#include "WindowTestUtil.h"
+#include "settings/SettingsFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 
 #include "EngineGlobals.h"
 #include "Macros.h"
+#include "SaverSettings.h"
 #include "SourceFile.h"
 
 namespace tavrin {

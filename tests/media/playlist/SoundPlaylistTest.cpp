@@ -2,7 +2,7 @@
 // which files play in which order, the pause between them, and when the run
 // falls silent.
 #include "SoundPlaylist.h"
-#include "ssform/FakeTimer.h"
+#include "platform/FakeTimer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,11 @@
 // exactly what a whole copy of the bitmap at its last blit would show. The
 // ticks are driven by hand; the picture is read back from the X server.
 #include "EngineGlobals.h"
-#include "FakeOsServices.h"
+#include "platform/FakeOsServices.h"
 #include "Fonts.h"
-#include "ParentWnd.h"
 #include "ScreenSaverForm.h"
-#include "WindowTestUtil.h"
-#include "ssform/FakeTimer.h"
+#include "settings/SettingsFolder.h"
+#include "platform/FakeTimer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -121,11 +120,9 @@ void PrintTo(const Case &c, std::ostream *os) {
 class WindowPicture : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
-        ParentWnd = 0;
         resetEngineGlobals();
         os.cursor = {200, 200};
     }
-    void TearDown() override { ParentWnd = 0; }
 
     FakeOsServices os;
     SettingsFolder files;

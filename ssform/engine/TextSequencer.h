@@ -38,9 +38,6 @@ int EffectiveInterval(int interval);
 
 class TextSequencer {
 public:
-    // Lines taken from the source lines are cut to this many text units.
-    static constexpr int MaxSourceLineLength = 4096;
-
     // None of the objects is owned; all must outlive the sequencer. The
     // window gives its renderer (with Crt1's font, brush, _Tab and _Step set),
     // its Timer1 (which calls Timer1Timer), a QtMessagePump, a SystemClock, a

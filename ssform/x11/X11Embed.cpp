@@ -1,8 +1,8 @@
 // xcb calls of the preview.
 #include "X11Embed.h"
+#include "X11Connection.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
@@ -10,31 +10,8 @@
 
 namespace tavrin {
 
-namespace {
-
-xcb_connection_t *connection() {
-    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!app)
-        return nullptr;
-    auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-} // namespace
-
-bool onX11() {
-    return connection() != nullptr;
-}
-
-bool X11DisplayReachable() {
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    const bool ok = xcb_connection_has_error(c) == 0;
-    xcb_disconnect(c);
-    return ok;
-}
-
 std::optional<QSize> X11WindowSize(quint32 window) {
-    xcb_connection_t *c = connection();
+    xcb_connection_t *c = X11Connection();
     if (!c || window == 0)
         return std::nullopt;
     xcb_generic_error_t *error = nullptr;

@@ -1,0 +1,22 @@
+// The one place that finds the application's connection to the X server.
+// The preview, the window's drawing and the bell all go through it, so that
+// only one piece of code knows how Qt hands out its xcb connection.
+#pragma once
+
+struct xcb_connection_t;
+
+namespace tavrin {
+
+// Qt's own xcb connection; nullptr when there is no GUI application or it
+// does not run on X11 (Qt's offscreen platform, Wayland).
+xcb_connection_t *X11Connection();
+
+// True when the application runs on an X server (the xcb platform).
+bool onX11();
+
+// True when the X server named by DISPLAY accepts a connection. Asked before
+// the application object exists, since Qt ends the process when it cannot
+// reach its display.
+bool X11DisplayReachable();
+
+} // namespace tavrin
