@@ -8,10 +8,16 @@ namespace {
 OsServices *g_current = nullptr;
 }
 
-OsServices &os() { return g_current ? *g_current : platformOsServices(); }
+OsServices &os() {
+    return g_current ? *g_current : platformOsServices();
+}
 
-void setOsServices(OsServices *services) { g_current = services; }
+void setOsServices(OsServices *services) {
+    g_current = services;
+}
 
-void SystemBeeper::beep() { os().messageBeep(); }
+void SystemBeeper::beep() {
+    os().messageBeep();
+}
 
 } // namespace tavrin

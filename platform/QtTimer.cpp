@@ -33,6 +33,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<Timer> makeQtTimer(int interval) { return std::make_unique<QtTimer>(interval); }
+std::unique_ptr<Timer> makeQtTimer(int interval) {
+    return std::make_unique<QtTimer>(interval);
+}
 
 } // namespace tavrin

@@ -15,7 +15,9 @@ xcb_connection_t *X11Connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
-bool onX11() { return X11Connection() != nullptr; }
+bool onX11() {
+    return X11Connection() != nullptr;
+}
 
 bool X11DisplayReachable() {
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);

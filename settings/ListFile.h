@@ -27,7 +27,7 @@ QByteArray EncodeListFileBytes(const QString &text);
 
 // Saving. Throw SettingsError naming the file when it cannot be written; the
 // old file is then intact.
-void SaveTextToFile(const QString &path, const QString &text);       // text unchanged
+void SaveTextToFile(const QString &path, const QString &text);        // text unchanged
 void SaveListToFile(const QString &path, const QStringList &entries); // each + CR LF
 
 // Writes bytes through a temporary file beside `path` and renames it over

@@ -91,7 +91,9 @@ TScreenSaverForm::~TScreenSaverForm() {
     player_.reset();
 }
 
-bool TScreenSaverForm::preview() const { return deps_.parentWnd != 0; }
+bool TScreenSaverForm::preview() const {
+    return deps_.parentWnd != 0;
+}
 
 void TScreenSaverForm::CreateParams() {
     if (preview()) {
@@ -311,7 +313,9 @@ void TScreenSaverForm::resizeEvent(QResizeEvent *e) {
         sequencer_->setWindowSize(size());
 }
 
-void TScreenSaverForm::mousePressEvent(QMouseEvent *) { FormMouseDown(); }
+void TScreenSaverForm::mousePressEvent(QMouseEvent *) {
+    FormMouseDown();
+}
 
 void TScreenSaverForm::mouseMoveEvent(QMouseEvent *e) {
     const QPoint p = e->position().toPoint();

@@ -37,7 +37,7 @@ class X11Presenter;
 struct SaverFormDeps {
     // `ParentWnd`: the window the preview is drawn in; 0 runs full screen.
     qint32 parentWnd = 0;
-    OsServices *os = nullptr; // nullptr: the current os()
+    OsServices *os = nullptr;           // nullptr: the current os()
     std::optional<SettingsPaths> paths; // default: beside the executable
     std::function<std::unique_ptr<Timer>(int interval)> makeTimer;
     std::function<std::unique_ptr<MediaPlayer>()> makePlayer;

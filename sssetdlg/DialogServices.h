@@ -16,9 +16,9 @@ namespace tavrin {
 
 struct OpenFileRequest {
     QString title;
-    QStringList filters;       // e.g. "Text files (*.txt)", "All files (*.*)"
-    QString selectedFilter;    // in/out: the filter in use
-    QString directory;         // in/out: the folder shown
+    QStringList filters;    // e.g. "Text files (*.txt)", "All files (*.*)"
+    QString selectedFilter; // in/out: the filter in use
+    QString directory;      // in/out: the folder shown
 };
 
 // A font as the font box edits it: face, size, styles and colour.

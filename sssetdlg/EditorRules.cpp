@@ -7,14 +7,12 @@
 
 namespace tavrin {
 
-qint32 numberOnEntry(const QString &text, NumericBounds bounds)
-{
+qint32 numberOnEntry(const QString &text, NumericBounds bounds) {
     qint32 n = 0;
     return StrToIntChecked(text, n) ? n : bounds.lower;
 }
 
-qint32 numberOnExit(const QString &text, qint32 onEntry, NumericBounds bounds)
-{
+qint32 numberOnExit(const QString &text, qint32 onEntry, NumericBounds bounds) {
     qint32 n = 0;
     if (!StrToIntChecked(text, n))
         n = onEntry;
@@ -25,28 +23,25 @@ qint32 numberOnExit(const QString &text, qint32 onEntry, NumericBounds bounds)
     return n;
 }
 
-QString extractFileExt(const QString &path)
-{
+QString extractFileExt(const QString &path) {
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    const qsizetype sep = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype sep =
+        qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     if (dot < 0 || dot < sep)
         return {};
     return path.mid(dot);
 }
 
-bool isSoundFile(const QString &path)
-{
+bool isSoundFile(const QString &path) {
     const QString ext = extractFileExt(path).toUpper();
     return ext == QLatin1String(".MID") || ext == QLatin1String(".WAV");
 }
 
-QString helpUrl(const QString &host)
-{
+QString helpUrl(const QString &host) {
     return QStringLiteral("http://") + host + QStringLiteral("/Ovla/help/tavrin000.htm");
 }
 
-QString helpAddress(const QString &host, const QString &localPage)
-{
+QString helpAddress(const QString &host, const QString &localPage) {
     if (!host.isEmpty())
         return helpUrl(host);
     return QUrl::fromLocalFile(localPage).toString();

@@ -20,8 +20,7 @@ namespace tavrin {
 
 namespace {
 
-QCheckBox *styleBox(const QString &text, const char *name, bool on, QWidget *parent)
-{
+QCheckBox *styleBox(const QString &text, const char *name, bool on, QWidget *parent) {
     auto *box = new QCheckBox(text, parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setChecked(on);
@@ -37,8 +36,7 @@ FontColorDialog::FontColorDialog(const FontChoice &initial, QWidget *parent)
       underlineBox(styleBox(tr("下線(&U)"), "underlineBox", initial.font.underline(), this)),
       strikeOutBox(styleBox(tr("取り消し線(&K)"), "strikeOutBox", initial.font.strikeOut(), this)),
       colorButton(new QPushButton(tr("色(&C)..."), this)), sample(new QLabel(this)),
-      initialFont(initial.font)
-{
+      initialFont(initial.font) {
     setWindowTitle(tr("フォント"));
 
     // A face that is not installed shows as the installed face that stands
@@ -91,8 +89,7 @@ FontColorDialog::FontColorDialog(const FontChoice &initial, QWidget *parent)
     setColor(initial.color);
 }
 
-FontChoice FontColorDialog::choice() const
-{
+FontChoice FontColorDialog::choice() const {
     QFont f = initialFont;
     const QString face = faceBox->currentFont().family();
     if (face != QFontInfo(initialFont).family())
@@ -111,8 +108,7 @@ FontChoice FontColorDialog::choice() const
     return FontChoice{f, color};
 }
 
-void FontColorDialog::setColor(const QColor &c)
-{
+void FontColorDialog::setColor(const QColor &c) {
     color = c;
     QPixmap swatch(24, 12);
     swatch.fill(color);
@@ -120,8 +116,7 @@ void FontColorDialog::setColor(const QColor &c)
     updateSample();
 }
 
-void FontColorDialog::updateSample()
-{
+void FontColorDialog::updateSample() {
     QFont f = choice().font;
     if (f.pointSize() > 48)
         f.setPointSize(48);
@@ -133,15 +128,13 @@ void FontColorDialog::updateSample()
     sample->setPalette(pal);
 }
 
-void FontColorDialog::chooseColor()
-{
+void FontColorDialog::chooseColor() {
     const QColor c = QColorDialog::getColor(color, this, tr("文字の色"));
     if (c.isValid())
         setColor(c);
 }
 
-std::optional<FontChoice> FontColorDialog::getFont(QWidget *parent, const FontChoice &initial)
-{
+std::optional<FontChoice> FontColorDialog::getFont(QWidget *parent, const FontChoice &initial) {
     FontColorDialog box(initial, parent);
     if (box.exec() != QDialog::Accepted)
         return std::nullopt;

@@ -40,7 +40,8 @@ public:
         QStringList qtFilters;
         for (const QString &f : request.filters)
             qtFilters << toQtFilter(f);
-        QFileDialog box(parent, request.title, request.directory, qtFilters.join(QStringLiteral(";;")));
+        QFileDialog box(parent, request.title, request.directory,
+                        qtFilters.join(QStringLiteral(";;")));
         box.setFileMode(QFileDialog::ExistingFile);
         box.setAcceptMode(QFileDialog::AcceptOpen);
         if (!request.selectedFilter.isEmpty())

@@ -30,14 +30,12 @@ const QString HelpResource = QStringLiteral(":/help/tavrin000.htm");
 // It lives as the dialog's child `OpenDialog1`, created on first use.
 class OpenDialogState : public QObject {
 public:
-    explicit OpenDialogState(QObject *parent) : QObject(parent)
-    {
+    explicit OpenDialogState(QObject *parent) : QObject(parent) {
         setObjectName(QStringLiteral("OpenDialog1"));
     }
 
     std::optional<QString> execute(DialogServices &dialogs, QWidget *parent,
-                                   const QStringList &filters)
-    {
+                                   const QStringList &filters) {
         OpenFileRequest request;
         request.filters = filters;
         request.selectedFilter = filters.value(qMin(filterIndex, int(filters.size()) - 1));
@@ -64,8 +62,7 @@ const QStringList TextFileFilters{QStringLiteral("Text files (*.txt)"),
 const QStringList SoundFileFilters{QStringLiteral("Midi files (*.mid)"),
                                    QStringLiteral("Wave files (*.wav)")};
 
-OpenDialogState &openDialog(QObject *dialog)
-{
+OpenDialogState &openDialog(QObject *dialog) {
     if (auto *state = dialog->findChild<OpenDialogState *>(QStringLiteral("OpenDialog1"),
                                                            Qt::FindDirectChildrenOnly))
         return *state;
@@ -73,14 +70,12 @@ OpenDialogState &openDialog(QObject *dialog)
 }
 
 // The selected entry of a single-selection list; -1 when none is.
-int selectedRow(const QListWidget *list)
-{
+int selectedRow(const QListWidget *list) {
     const QList<QListWidgetItem *> items = list->selectedItems();
     return items.isEmpty() ? -1 : list->row(items.first());
 }
 
-void deleteSelected(QListWidget *list)
-{
+void deleteSelected(QListWidget *list) {
     const int row = selectedRow(list);
     if (row < 0)
         return;
@@ -90,13 +85,11 @@ void deleteSelected(QListWidget *list)
     list->setCurrentItem(nullptr, QItemSelectionModel::NoUpdate);
 }
 
-void setNumber(QLineEdit *edit, qint32 n)
-{
+void setNumber(QLineEdit *edit, qint32 n) {
     edit->setText(QString::number(n));
 }
 
-QFont fontForBox(const TFont &font)
-{
+QFont fontForBox(const TFont &font) {
     QFont f(font.Name);
     if (font.Size > 0)
         f.setPointSize(font.Size);
@@ -111,8 +104,7 @@ QFont fontForBox(const TFont &font)
 
 // The sample font after the font box: the face keeps its stored name while
 // the box still shows the installed font that name stands for.
-TFont fontFromBox(const FontChoice &choice, const TFont &before)
-{
+TFont fontFromBox(const FontChoice &choice, const TFont &before) {
     TFont f = before;
     const QString family = choice.font.family();
     if (family != before.Name && family != QFontInfo(fontForBox(before)).family())
@@ -132,8 +124,7 @@ TFont fontFromBox(const FontChoice &choice, const TFont &before)
 // The help page shipped with tavrin, written from the program's resources
 // into the user's cache folder so that a browser can open it; empty when it
 // cannot be written.
-QString shippedHelpPage()
-{
+QString shippedHelpPage() {
     QFile source(HelpResource);
     if (!source.open(QIODevice::ReadOnly))
         return {};
@@ -156,8 +147,7 @@ QString shippedHelpPage()
 
 // Text source.
 
-void TScrnSaveSetupDlg::RBtnFileClick()
-{
+void TScrnSaveSetupDlg::RBtnFileClick() {
     if (!ui.RBtnFile->isChecked())
         return;
     ui.LblType->setText(FileSourceCaption);
@@ -169,8 +159,7 @@ void TScrnSaveSetupDlg::RBtnFileClick()
     }
 }
 
-void TScrnSaveSetupDlg::RBtnTextClick()
-{
+void TScrnSaveSetupDlg::RBtnTextClick() {
     if (!ui.RBtnText->isChecked())
         return;
     ui.LblType->setText(TextSourceCaption);
@@ -182,110 +171,93 @@ void TScrnSaveSetupDlg::RBtnTextClick()
 
 // Text files.
 
-void TScrnSaveSetupDlg::BtnFSelClick()
-{
+void TScrnSaveSetupDlg::BtnFSelClick() {
     if (auto path = openDialog(this).execute(dialogs, this, TextFileFilters))
         ui.LBoxFile->addItem(*path);
 }
 
-void TScrnSaveSetupDlg::BtnFDelClick()
-{
+void TScrnSaveSetupDlg::BtnFDelClick() {
     deleteSelected(ui.LBoxFile);
 }
 
 // Font and background.
 
-void TScrnSaveSetupDlg::BtnFontClick()
-{
+void TScrnSaveSetupDlg::BtnFontClick() {
     const FontChoice initial{fontForBox(sampleFont()), colorFromWin(sampleFont().Color)};
     if (auto chosen = dialogs.chooseFont(this, initial))
         setSampleFont(fontFromBox(*chosen, sampleFont()));
 }
 
-void TScrnSaveSetupDlg::BtnBackColorClick()
-{
+void TScrnSaveSetupDlg::BtnBackColorClick() {
     if (auto chosen = dialogs.chooseColor(this, colorFromWin(sampleColor())))
         setSampleColor(winFromColor(*chosen));
 }
 
 // The numeric fields.
 
-void TScrnSaveSetupDlg::ScrollBar1Change()
-{
+void TScrnSaveSetupDlg::ScrollBar1Change() {
     setNumber(ui.EdtIntTime, ui.ScrollBar1->value());
 }
 
-void TScrnSaveSetupDlg::EdtIntTimeEnter()
-{
-    iTmpValue = numberOnEntry(ui.EdtIntTime->text(),
-                              {ui.ScrollBar1->minimum(), ui.ScrollBar1->maximum()});
+void TScrnSaveSetupDlg::EdtIntTimeEnter() {
+    iTmpValue =
+        numberOnEntry(ui.EdtIntTime->text(), {ui.ScrollBar1->minimum(), ui.ScrollBar1->maximum()});
 }
 
-void TScrnSaveSetupDlg::EdtIntTimeExit()
-{
+void TScrnSaveSetupDlg::EdtIntTimeExit() {
     const qint32 n = numberOnExit(ui.EdtIntTime->text(), iTmpValue,
                                   {ui.ScrollBar1->minimum(), ui.ScrollBar1->maximum()});
     ui.ScrollBar1->setValue(n);
     setNumber(ui.EdtIntTime, n);
 }
 
-void TScrnSaveSetupDlg::EdtIntTimeKeyPress(QChar &key)
-{
+void TScrnSaveSetupDlg::EdtIntTimeKeyPress(QChar &key) {
     if (key == QChar(13)) {
         ui.BtnOK->setFocus(Qt::OtherFocusReason);
         key = QChar(0);
     }
 }
 
-void TScrnSaveSetupDlg::EdtTabEnter()
-{
+void TScrnSaveSetupDlg::EdtTabEnter() {
     iTmpValue = numberOnEntry(ui.EdtTab->text(), TabBounds);
 }
 
-void TScrnSaveSetupDlg::EdtTabExit()
-{
+void TScrnSaveSetupDlg::EdtTabExit() {
     setNumber(ui.EdtTab, numberOnExit(ui.EdtTab->text(), iTmpValue, TabBounds));
 }
 
 // Enter moves on to OK; the key still goes on to the edit.
-void TScrnSaveSetupDlg::EdtTabKeyPress(QChar &key)
-{
+void TScrnSaveSetupDlg::EdtTabKeyPress(QChar &key) {
     if (key == QChar(13))
         ui.BtnOK->setFocus(Qt::OtherFocusReason);
 }
 
-void TScrnSaveSetupDlg::EdtStepEnter()
-{
+void TScrnSaveSetupDlg::EdtStepEnter() {
     iTmpValue = numberOnEntry(ui.EdtStep->text(), StepBounds);
 }
 
-void TScrnSaveSetupDlg::EdtStepExit()
-{
+void TScrnSaveSetupDlg::EdtStepExit() {
     setNumber(ui.EdtStep, numberOnExit(ui.EdtStep->text(), iTmpValue, StepBounds));
 }
 
-void TScrnSaveSetupDlg::EdtStepKeyPress(QChar &key)
-{
+void TScrnSaveSetupDlg::EdtStepKeyPress(QChar &key) {
     if (key == QChar(13))
         ui.BtnOK->setFocus(Qt::OtherFocusReason);
 }
 
 // The sound list.
 
-void TScrnSaveSetupDlg::BtnAddClick()
-{
+void TScrnSaveSetupDlg::BtnAddClick() {
     auto path = openDialog(this).execute(dialogs, this, SoundFileFilters);
     if (path && isSoundFile(*path))
         ui.LBoxSound->addItem(*path);
 }
 
-void TScrnSaveSetupDlg::BtnDelClick()
-{
+void TScrnSaveSetupDlg::BtnDelClick() {
     deleteSelected(ui.LBoxSound);
 }
 
-void TScrnSaveSetupDlg::BtnPlayClick()
-{
+void TScrnSaveSetupDlg::BtnPlayClick() {
     const int row = selectedRow(ui.LBoxSound);
     if (row < 0 || !MPSound)
         return;
@@ -310,8 +282,7 @@ void TScrnSaveSetupDlg::BtnPlayClick()
     ui.BtnStop->setEnabled(true);
 }
 
-void TScrnSaveSetupDlg::BtnStopClick()
-{
+void TScrnSaveSetupDlg::BtnStopClick() {
     if (!MPSound || MPSound->Mode() != mpPlaying)
         return;
     try {
@@ -323,8 +294,7 @@ void TScrnSaveSetupDlg::BtnStopClick()
     ui.BtnStop->setEnabled(false);
 }
 
-void TScrnSaveSetupDlg::MPSoundNotify()
-{
+void TScrnSaveSetupDlg::MPSoundNotify() {
     if (!MPSound)
         return;
     if (MPSound->Mode() == mpStopped)
@@ -335,12 +305,11 @@ void TScrnSaveSetupDlg::MPSoundNotify()
 // Help: the author's web page when the build names its host, otherwise the
 // page shipped with tavrin.
 
-void TScrnSaveSetupDlg::BtnHelpClick()
-{
+void TScrnSaveSetupDlg::BtnHelpClick() {
     const QString host = QString::fromUtf8(TAVRIN_HELP_HOST);
     const QString local = host.isEmpty() ? shippedHelpPage() : QString();
-    const bool opened = !(host.isEmpty() && local.isEmpty()) &&
-                        osServices.openDocument(helpAddress(host, local));
+    const bool opened =
+        !(host.isEmpty() && local.isEmpty()) && osServices.openDocument(helpAddress(host, local));
     if (!opened)
         dialogs.showMessage(this, HelpFailedMessage, true);
 }

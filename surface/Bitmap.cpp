@@ -227,7 +227,8 @@ void TBitmap::setView() {
     auto *keep = new std::shared_ptr<Store>(store_);
     image_ = QImage(
         store_->data() + size_t(offset_) * width_ * 4, width_, height_, qsizetype(width_) * 4,
-        QImage::Format_RGB32, [](void *p) { delete static_cast<std::shared_ptr<Store> *>(p); }, keep);
+        QImage::Format_RGB32, [](void *p) { delete static_cast<std::shared_ptr<Store> *>(p); },
+        keep);
 }
 
 void TBitmap::prepareWrite() {

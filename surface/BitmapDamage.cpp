@@ -52,7 +52,8 @@ void DamageLog::moved(const BitmapDamage::Move &m, int width) {
     d_.moves.push_back(m);
     // A destination row is wholly replaced only when the move spans the row.
     const bool wholeRows = m.left + m.dx <= 0 && m.right + m.dx >= width;
-    const std::vector<std::uint8_t> source(d_.dirtyRows.begin() + m.top, d_.dirtyRows.begin() + m.bottom);
+    const std::vector<std::uint8_t> source(d_.dirtyRows.begin() + m.top,
+                                           d_.dirtyRows.begin() + m.bottom);
     for (int y = m.top; y < m.bottom; ++y) {
         std::uint8_t &dest = d_.dirtyRows[size_t(y + m.dy)];
         const std::uint8_t from = source[size_t(y - m.top)];

@@ -31,8 +31,8 @@ QStringList NonEmptyArguments(const QStringList &args);
 
 // What each mode runs once the entry has chosen it.
 struct ModeRunners {
-    std::function<void()> settings;   // shows the settings dialog modally
-    std::function<void()> saver;      // preview or full screen: the saver window
+    std::function<void()> settings;         // shows the settings dialog modally
+    std::function<void()> saver;            // preview or full screen: the saver window
     std::function<void()> beforeCursorRead; // makes the cursor readable (starts the GUI)
 };
 

@@ -67,8 +67,9 @@ private:
 
 // Runs the registered benchmarks (BM_FrameMemmove among them) and prints the
 // ratios; `more` may print further ratios from the same times.
-inline int runWithRatios(int argc, char **argv,
-                         const std::function<void(const std::map<std::string, double> &)> &more = {}) {
+inline int
+runWithRatios(int argc, char **argv,
+              const std::function<void(const std::map<std::string, double> &)> &more = {}) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -26,7 +26,8 @@ bool windowTakesRgb32(xcb_connection_t *c, xcb_window_t window) {
     const xcb_setup_t *setup = xcb_get_setup(c);
     if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
         return false;
-    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    xcb_get_geometry_reply_t *geometry =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
     xcb_get_window_attributes_reply_t *attributes =
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
     const int depth = geometry ? geometry->depth : 0;
@@ -93,8 +94,9 @@ void X11Presenter::put(const QImage &image, int left, int top, int width, int he
     for (int y = area.top(); y <= area.bottom(); y += rowsPerRequest) {
         const int rows = std::min(rowsPerRequest, area.bottom() + 1 - y);
         const uchar *data = image.constScanLine(y) + size_t(area.left()) * 4;
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, uint16_t(area.width()), uint16_t(rows),
-                      int16_t(area.left()), int16_t(y), 0, depth, uint32_t(rowBytes * size_t(rows)), data);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, uint16_t(area.width()),
+                      uint16_t(rows), int16_t(area.left()), int16_t(y), 0, depth,
+                      uint32_t(rowBytes * size_t(rows)), data);
     }
 }
 
@@ -112,9 +114,9 @@ void X11Presenter::present(const QImage &image, int width, int height, const Bit
         const QRect dest = source.translated(m.dx, m.dy) & area;
         if (dest.isEmpty())
             continue;
-        xcb_copy_area(c, window_, window_, gc_, int16_t(dest.left() - m.dx), int16_t(dest.top() - m.dy),
-                      int16_t(dest.left()), int16_t(dest.top()), uint16_t(dest.width()),
-                      uint16_t(dest.height()));
+        xcb_copy_area(c, window_, window_, gc_, int16_t(dest.left() - m.dx),
+                      int16_t(dest.top() - m.dy), int16_t(dest.left()), int16_t(dest.top()),
+                      uint16_t(dest.width()), uint16_t(dest.height()));
     }
     for (const auto &[first, last] : damage.dirtyRuns())
         put(image, 0, first, area.width(), std::min(last, area.height()) - first);

@@ -31,8 +31,7 @@ public:
     std::vector<QColor> colorRequests;
 
     void showMessage(QWidget *, const QString &text, bool) override { messages << text; }
-    std::optional<QString> openFile(QWidget *, OpenFileRequest &request) override
-    {
+    std::optional<QString> openFile(QWidget *, OpenFileRequest &request) override {
         fileRequests.push_back(request);
         if (!userFilter.isEmpty())
             request.selectedFilter = userFilter;
@@ -40,21 +39,18 @@ public:
             request.directory = userDirectory;
         return next(files, "file");
     }
-    std::optional<FontChoice> chooseFont(QWidget *, const FontChoice &initial) override
-    {
+    std::optional<FontChoice> chooseFont(QWidget *, const FontChoice &initial) override {
         fontRequests.push_back(initial);
         return next(fonts, "font");
     }
-    std::optional<QColor> chooseColor(QWidget *, const QColor &initial) override
-    {
+    std::optional<QColor> chooseColor(QWidget *, const QColor &initial) override {
         colorRequests.push_back(initial);
         return next(colors, "colour");
     }
 
 private:
     template <class T>
-    static std::optional<T> next(std::deque<std::optional<T>> &answers, const char *box)
-    {
+    static std::optional<T> next(std::deque<std::optional<T>> &answers, const char *box) {
         if (answers.empty()) {
             ADD_FAILURE() << "unexpected " << box << " box";
             return std::nullopt;
@@ -68,8 +64,7 @@ private:
 class FakeMediaPlayer : public MediaPlayer {
 public:
     explicit FakeMediaPlayer(bool *destroyed = nullptr) : destroyed(destroyed) {}
-    ~FakeMediaPlayer() override
-    {
+    ~FakeMediaPlayer() override {
         if (destroyed)
             *destroyed = true;
     }
@@ -79,33 +74,28 @@ public:
     QString openError; // non-empty: Open throws this text
     MPModes mode = mpNotReady;
 
-    void Open() override
-    {
+    void Open() override {
         calls << QStringLiteral("Open(%1)").arg(FileName());
         if (!openError.isEmpty())
             throw MediaError(openError);
         mode = mpStopped;
     }
-    void Play() override
-    {
+    void Play() override {
         calls << QStringLiteral("Play");
         mode = mpPlaying;
     }
-    void Stop() override
-    {
+    void Stop() override {
         calls << QStringLiteral("Stop");
         mode = mpStopped;
     }
-    void Close() override
-    {
+    void Close() override {
         calls << QStringLiteral("Close");
         mode = mpNotReady;
     }
     MPModes Mode() const override { return mode; }
 
     // The sound came to its end.
-    void finish()
-    {
+    void finish() {
         mode = mpStopped;
         if (OnNotify)
             OnNotify(nvSuccessful);

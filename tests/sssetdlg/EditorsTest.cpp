@@ -13,14 +13,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontComboBox>
-#include <QTimer>
 #include <QFile>
+#include <QFontComboBox>
 #include <QFontInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -33,21 +33,18 @@ namespace {
 const QString NoFile = QStringLiteral("No File.");
 const QString HelpFailed = QStringLiteral("エラー：繰り返し発生する場合作者へご連絡下さい");
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
+void writeFile(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(path);
     f.write(bytes);
 }
 
-QByteArray readFile(const QString &path)
-{
+QByteArray readFile(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QStringList entries(const QListWidget *list)
-{
+QStringList entries(const QListWidget *list) {
     QStringList out;
     for (int i = 0; i < list->count(); ++i)
         out << list->item(i)->text();
@@ -63,14 +60,12 @@ protected:
     bool playerDestroyed = false;
     std::unique_ptr<TScrnSaveSetupDlg> dlg;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         makeDialog(std::make_unique<FakeMediaPlayer>(&playerDestroyed));
     }
 
-    void makeDialog(std::unique_ptr<MediaPlayer> mp)
-    {
+    void makeDialog(std::unique_ptr<MediaPlayer> mp) {
         player = dynamic_cast<FakeMediaPlayer *>(mp.get());
         dlg = std::make_unique<TScrnSaveSetupDlg>(
             nullptr, boxes, osFake, std::move(mp),
@@ -78,15 +73,12 @@ protected:
     }
 
     // Shown and active, so that focus changes run the enter and exit handlers.
-    void showActive()
-    {
+    void showActive() {
         dlg->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get(), 5000));
     }
 
-    template <class T = QWidget>
-    T *control(const char *name)
-    {
+    template <class T = QWidget> T *control(const char *name) {
         T *w = dlg->findChild<T *>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;
         return w;
@@ -102,7 +94,7 @@ struct NumberCase {
     const char *onEntry; // the text when the field gets the focus
     const char *typed;   // the text when it loses it
     const char *result;
-    int scroll;          // ScrollBar1's position afterwards (interval only)
+    int scroll; // ScrollBar1's position afterwards (interval only)
 };
 
 const NumberCase numberCases[] = {
@@ -120,10 +112,10 @@ const NumberCase numberCases[] = {
     {"EdtTab", "8", "0x10", "16", -1},
     {"EdtTab", "8", " +7", "7", -1},
     {"EdtTab", "8", "", "8", -1},
-    {"EdtTab", "8", "7 ", "8", -1},          // the whole text must be a number
-    {"EdtTab", "8", "4294967296", "8", -1},  // beyond 32 bits
+    {"EdtTab", "8", "7 ", "8", -1},         // the whole text must be a number
+    {"EdtTab", "8", "4294967296", "8", -1}, // beyond 32 bits
     {"EdtTab", "8", "-2147483648", "1", -1},
-    {"EdtTab", "0", "abc", "1", -1},         // a loaded 0 becomes 1 on leaving
+    {"EdtTab", "0", "abc", "1", -1}, // a loaded 0 becomes 1 on leaving
     {"EdtStep", "0", "-1", "0", -1},
     {"EdtStep", "0", "101", "100", -1},
     {"EdtStep", "3", "x", "3", -1},
@@ -132,8 +124,7 @@ const NumberCase numberCases[] = {
 
 class NumberFieldTest : public EditorsTest, public ::testing::WithParamInterface<NumberCase> {};
 
-TEST_P(NumberFieldTest, LeavingNormalisesTheNumber)
-{
+TEST_P(NumberFieldTest, LeavingNormalisesTheNumber) {
     const NumberCase &c = GetParam();
     showActive();
     auto *edit = control<QLineEdit>(c.field);
@@ -161,8 +152,7 @@ struct EnterCase {
 
 class EnterKeyTest : public EditorsTest, public ::testing::WithParamInterface<EnterCase> {};
 
-TEST_P(EnterKeyTest, EnterMovesToOkWithoutPressingIt)
-{
+TEST_P(EnterKeyTest, EnterMovesToOkWithoutPressingIt) {
     const EnterCase &c = GetParam();
     showActive();
     auto *edit = control<QLineEdit>(c.field);
@@ -175,17 +165,18 @@ TEST_P(EnterKeyTest, EnterMovesToOkWithoutPressingIt)
     EXPECT_EQ(QApplication::focusWidget(), control("BtnOK"));
     EXPECT_EQ(reached.count(), c.consumed ? 0 : 1);
     // Leaving the field normalised it; OK was not pressed.
-    EXPECT_EQ(edit->text(), QString::fromLatin1(c.consumed ? "500" : (edit == control("EdtTab") ? "360" : "100")));
+    EXPECT_EQ(edit->text(), QString::fromLatin1(
+                                c.consumed ? "500" : (edit == control("EdtTab") ? "360" : "100")));
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_FALSE(QFile::exists(dlg->paths.settingsFile));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, EnterKeyTest,
-                         ::testing::Values(EnterCase{"EdtIntTime", true}, EnterCase{"EdtTab", false},
+                         ::testing::Values(EnterCase{"EdtIntTime", true},
+                                           EnterCase{"EdtTab", false},
                                            EnterCase{"EdtStep", false}));
 
-TEST_F(EditorsTest, IntervalFieldFollowsTheScrollBarAtOnce)
-{
+TEST_F(EditorsTest, IntervalFieldFollowsTheScrollBarAtOnce) {
     showActive();
     auto *scroll = control<QScrollBar>("ScrollBar1");
     auto *edit = control<QLineEdit>("EdtIntTime");
@@ -199,8 +190,7 @@ TEST_F(EditorsTest, IntervalFieldFollowsTheScrollBarAtOnce)
     EXPECT_EQ(edit->text(), QStringLiteral("4321"));
 }
 
-TEST_F(EditorsTest, TypingMovesTheScrollBarOnlyWhenTheFieldIsLeft)
-{
+TEST_F(EditorsTest, TypingMovesTheScrollBarOnlyWhenTheFieldIsLeft) {
     showActive();
     auto *scroll = control<QScrollBar>("ScrollBar1");
     auto *edit = control<QLineEdit>("EdtIntTime");
@@ -222,8 +212,7 @@ struct SoundAddCase {
 
 class SoundAddTest : public EditorsTest, public ::testing::WithParamInterface<SoundAddCase> {};
 
-TEST_P(SoundAddTest, OnlyMidiAndWaveFilesAreAdded)
-{
+TEST_P(SoundAddTest, OnlyMidiAndWaveFilesAreAdded) {
     const QString file = path("sounds.d/") + QString::fromLatin1(GetParam().name);
     boxes.files.push_back(file);
     control<QPushButton>("BtnAdd")->click();
@@ -232,29 +221,29 @@ TEST_P(SoundAddTest, OnlyMidiAndWaveFilesAreAdded)
               GetParam().added ? QStringList{file} : QStringList{});
     EXPECT_TRUE(boxes.messages.isEmpty());
     ASSERT_EQ(boxes.fileRequests.size(), 1u);
-    EXPECT_EQ(boxes.fileRequests[0].filters,
-              (QStringList{QStringLiteral("Midi files (*.mid)"), QStringLiteral("Wave files (*.wav)")}));
+    EXPECT_EQ(boxes.fileRequests[0].filters, (QStringList{QStringLiteral("Midi files (*.mid)"),
+                                                          QStringLiteral("Wave files (*.wav)")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SoundAddTest,
-                         ::testing::Values(SoundAddCase{"song.mid", true}, SoundAddCase{"Song.Wav", true},
-                                           SoundAddCase{"a.b.MID", true}, SoundAddCase{"song.midi", false},
+                         ::testing::Values(SoundAddCase{"song.mid", true},
+                                           SoundAddCase{"Song.Wav", true},
+                                           SoundAddCase{"a.b.MID", true},
+                                           SoundAddCase{"song.midi", false},
                                            SoundAddCase{"song", false}, SoundAddCase{"mid", false},
                                            SoundAddCase{"song.mp3", false}));
 
-TEST_F(EditorsTest, TheSameTextFileIsListedTwice)
-{
+TEST_F(EditorsTest, TheSameTextFileIsListedTwice) {
     const QString file = path("a.txt");
     boxes.files = {file, file};
     control<QPushButton>("BtnFSel")->click();
     control<QPushButton>("BtnFSel")->click();
     EXPECT_EQ(entries(control<QListWidget>("LBoxFile")), (QStringList{file, file}));
-    EXPECT_EQ(boxes.fileRequests[0].filters,
-              (QStringList{QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*.*)")}));
+    EXPECT_EQ(boxes.fileRequests[0].filters, (QStringList{QStringLiteral("Text files (*.txt)"),
+                                                          QStringLiteral("All files (*.*)")}));
 }
 
-TEST_F(EditorsTest, CancelAddsNothing)
-{
+TEST_F(EditorsTest, CancelAddsNothing) {
     boxes.files = {std::nullopt, std::nullopt};
     control<QPushButton>("BtnFSel")->click();
     control<QPushButton>("BtnAdd")->click();
@@ -262,8 +251,7 @@ TEST_F(EditorsTest, CancelAddsNothing)
     EXPECT_EQ(control<QListWidget>("LBoxSound")->count(), 0);
 }
 
-TEST_F(EditorsTest, TheOpenBoxKeepsItsFolderAndFilterPositionForBothLists)
-{
+TEST_F(EditorsTest, TheOpenBoxKeepsItsFolderAndFilterPositionForBothLists) {
     boxes.userFilter = QStringLiteral("All files (*.*)");
     boxes.files = {path("texts/b.txt"), std::nullopt};
     control<QPushButton>("BtnFSel")->click();
@@ -282,8 +270,7 @@ struct DeleteCase {
 
 class DeleteTest : public EditorsTest, public ::testing::WithParamInterface<DeleteCase> {};
 
-TEST_P(DeleteTest, DeletesOnlyTheSelectedEntry)
-{
+TEST_P(DeleteTest, DeletesOnlyTheSelectedEntry) {
     auto *list = control<QListWidget>(GetParam().list);
     auto *del = control<QPushButton>(GetParam().button);
     list->addItems({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
@@ -303,8 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, DeleteTest,
                          ::testing::Values(DeleteCase{"LBoxFile", "BtnFDel"},
                                            DeleteCase{"LBoxSound", "BtnDel"}));
 
-TEST_F(EditorsTest, SwitchingViewsKeepsBothAndOkSavesBoth)
-{
+TEST_F(EditorsTest, SwitchingViewsKeepsBothAndOkSavesBoth) {
     showActive();
     const QString file = path("a.txt");
     writeFile(file, "text\r\n");
@@ -342,8 +328,7 @@ TEST_F(EditorsTest, SwitchingViewsKeepsBothAndOkSavesBoth)
 
 // --- Font and background ----------------------------------------------------
 
-TEST_F(EditorsTest, FontBoxStartsFromTheSampleAndCancelKeepsIt)
-{
+TEST_F(EditorsTest, FontBoxStartsFromTheSampleAndCancelKeepsIt) {
     const TFont before = dlg->sampleFont();
     boxes.fonts = {std::nullopt};
     control<QPushButton>("BtnFont")->click();
@@ -355,8 +340,7 @@ TEST_F(EditorsTest, FontBoxStartsFromTheSampleAndCancelKeepsIt)
     EXPECT_EQ(dlg->sampleFont(), before);
 }
 
-TEST_F(EditorsTest, FontBoxResultGoesToTheSample)
-{
+TEST_F(EditorsTest, FontBoxResultGoesToTheSample) {
     const TFont before = dlg->sampleFont();
     // The box shows the installed font the stored face stands for.
     QFont shown(before.Name);
@@ -387,11 +371,9 @@ TEST_F(EditorsTest, FontBoxResultGoesToTheSample)
 
 // The real font box confirmed without a change gives the sample back as it
 // was: the stored face name, size and styles survive the round trip.
-TEST_F(EditorsTest, RealFontBoxConfirmedUnchangedKeepsTheSample)
-{
+TEST_F(EditorsTest, RealFontBoxConfirmedUnchangedKeepsTheSample) {
     struct ConfirmingBoxes : AnsweringDialogServices {
-        std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &initial) override
-        {
+        std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &initial) override {
             FontColorDialog box(initial, parent);
             return box.choice();
         }
@@ -399,19 +381,20 @@ TEST_F(EditorsTest, RealFontBoxConfirmedUnchangedKeepsTheSample)
     dlg = std::make_unique<TScrnSaveSetupDlg>(
         nullptr, realFont, osFake, std::make_unique<FakeMediaPlayer>(),
         SettingsPaths::forExe(dir.filePath(QStringLiteral("tavrin.scr"))));
-    for (const TFont &start : {dlg->sampleFont(), TFont{QStringLiteral("IPAGothic"), 9, clRed, false, true, true, true}}) {
+    for (const TFont &start : {dlg->sampleFont(), TFont{QStringLiteral("IPAGothic"), 9, clRed,
+                                                        false, true, true, true}}) {
         dlg->setSampleFont(start);
         control<QPushButton>("BtnFont")->click();
         EXPECT_EQ(dlg->sampleFont(), start) << qPrintable(dlg->sampleFont().Name);
     }
 }
 
-TEST(FontColorDialogTest, EditsFaceSizeStylesAndColour)
-{
+TEST(FontColorDialogTest, EditsFaceSizeStylesAndColour) {
     QFont start(QStringLiteral("IPAGothic"));
     start.setPointSize(9);
     FontColorDialog box(FontChoice{start, Qt::white});
-    box.findChild<QFontComboBox *>(QStringLiteral("faceBox"))->setCurrentFont(QFont(QStringLiteral("IPAMincho")));
+    box.findChild<QFontComboBox *>(QStringLiteral("faceBox"))
+        ->setCurrentFont(QFont(QStringLiteral("IPAMincho")));
     box.findChild<QComboBox *>(QStringLiteral("sizeBox"))->setCurrentText(QStringLiteral("20"));
     box.findChild<QCheckBox *>(QStringLiteral("boldBox"))->setChecked(true);
     box.findChild<QCheckBox *>(QStringLiteral("underlineBox"))->setChecked(true);
@@ -425,8 +408,7 @@ TEST(FontColorDialogTest, EditsFaceSizeStylesAndColour)
     EXPECT_EQ(c.color, QColor(Qt::red));
 }
 
-TEST(FontColorDialogTest, CancelGivesNothing)
-{
+TEST(FontColorDialogTest, CancelGivesNothing) {
     bool rejected = false;
     QTimer::singleShot(0, [&] {
         if (QWidget *modal = QApplication::activeModalWidget()) {
@@ -447,8 +429,7 @@ TEST(FontColorDialogTest, CancelGivesNothing)
     EXPECT_TRUE(rejected);
 }
 
-TEST_F(EditorsTest, ColourBoxCancelKeepsTheSampleAndOkChangesIt)
-{
+TEST_F(EditorsTest, ColourBoxCancelKeepsTheSampleAndOkChangesIt) {
     boxes.colors = {std::nullopt, QColor(0, 128, 0)};
     control<QPushButton>("BtnBackColor")->click();
     EXPECT_EQ(dlg->sampleColor(), clBlack);
@@ -468,8 +449,7 @@ protected:
     QPushButton *play = nullptr;
     QPushButton *stop = nullptr;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         EditorsTest::SetUp();
         sounds = control<QListWidget>("LBoxSound");
         play = control<QPushButton>("BtnPlay");
@@ -480,16 +460,14 @@ protected:
     }
 };
 
-TEST_F(SoundTestTest, NothingSelectedDoesNothing)
-{
+TEST_F(SoundTestTest, NothingSelectedDoesNothing) {
     play->click();
     EXPECT_TRUE(player->calls.isEmpty());
     EXPECT_TRUE(boxes.messages.isEmpty());
     EXPECT_FALSE(stop->isEnabled());
 }
 
-TEST_F(SoundTestTest, MissingFileSaysNoFile)
-{
+TEST_F(SoundTestTest, MissingFileSaysNoFile) {
     sounds->setCurrentRow(2);
     play->click();
     EXPECT_EQ(boxes.messages, QStringList{NoFile});
@@ -497,8 +475,7 @@ TEST_F(SoundTestTest, MissingFileSaysNoFile)
     EXPECT_FALSE(stop->isEnabled());
 }
 
-TEST_F(SoundTestTest, PlayerErrorIsShownAndStopStaysAsItWas)
-{
+TEST_F(SoundTestTest, PlayerErrorIsShownAndStopStaysAsItWas) {
     player->openError = QStringLiteral("unsupported file format");
     sounds->setCurrentRow(0);
     play->click();
@@ -507,8 +484,7 @@ TEST_F(SoundTestTest, PlayerErrorIsShownAndStopStaysAsItWas)
     EXPECT_FALSE(stop->isEnabled());
 }
 
-TEST_F(SoundTestTest, PlayReplaceStopAndEnd)
-{
+TEST_F(SoundTestTest, PlayReplaceStopAndEnd) {
     showActive();
     sounds->setCurrentRow(0);
     play->click();
@@ -534,8 +510,7 @@ TEST_F(SoundTestTest, PlayReplaceStopAndEnd)
     EXPECT_TRUE(boxes.messages.isEmpty());
 }
 
-TEST_F(SoundTestTest, StopWhenNotPlayingDoesNothing)
-{
+TEST_F(SoundTestTest, StopWhenNotPlayingDoesNothing) {
     stop->setEnabled(true);
     player->mode = mpStopped;
     stop->click();
@@ -543,8 +518,7 @@ TEST_F(SoundTestTest, StopWhenNotPlayingDoesNothing)
     EXPECT_TRUE(stop->isEnabled());
 }
 
-TEST_F(SoundTestTest, ThePlayerGoesWithTheDialog)
-{
+TEST_F(SoundTestTest, ThePlayerGoesWithTheDialog) {
     sounds->setCurrentRow(0);
     play->click();
     dlg.reset();
@@ -553,8 +527,7 @@ TEST_F(SoundTestTest, ThePlayerGoesWithTheDialog)
 
 // A real WAVE file through the program's player, its output going to SDL's
 // disk driver instead of a sound card.
-QByteArray waveFile(double seconds)
-{
+QByteArray waveFile(double seconds) {
     const int rate = 22050;
     const int frames = int(seconds * rate);
     QByteArray pcm;
@@ -576,8 +549,7 @@ QByteArray waveFile(double seconds)
            le32(rate * 2) + le16(2) + le16(16) + "data" + le32(pcm.size()) + pcm;
 }
 
-TEST_F(EditorsTest, RealWaveFilePlaysAndASecondTestReplacesIt)
-{
+TEST_F(EditorsTest, RealWaveFilePlaysAndASecondTestReplacesIt) {
     qputenv("SDL_AUDIODRIVER", "disk");
     qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(path("out.raw")));
     makeDialog(makeMediaPlayer());
@@ -606,8 +578,7 @@ TEST_F(EditorsTest, RealWaveFilePlaysAndASecondTestReplacesIt)
 
 // --- Help ---------------------------------------------------------------------
 
-TEST_F(EditorsTest, HelpOpensTheShippedPage)
-{
+TEST_F(EditorsTest, HelpOpensTheShippedPage) {
     control<QPushButton>("BtnHelp")->click();
     ASSERT_EQ(osFake.calls.size(), 1);
     EXPECT_TRUE(boxes.messages.isEmpty());
@@ -617,21 +588,19 @@ TEST_F(EditorsTest, HelpOpensTheShippedPage)
     EXPECT_TRUE(url.endsWith(QStringLiteral("/tavrin000.htm")));
     const QString page = QString::fromUtf8(readFile(QUrl(url).toLocalFile()));
     // The page explains every setting of the dialog.
-    for (const char *caption : {"ファイル", "テキスト", "選択", "削除", "フォント", "背景色", "タブ",
-                                "行間", "スムーズスクロール", "更新間隔", "音源選択", "追加",
-                                "テスト", "停止"})
+    for (const char *caption :
+         {"ファイル", "テキスト", "選択", "削除", "フォント", "背景色", "タブ", "行間",
+          "スムーズスクロール", "更新間隔", "音源選択", "追加", "テスト", "停止"})
         EXPECT_TRUE(page.contains(QString::fromUtf8(caption))) << caption;
 }
 
-TEST_F(EditorsTest, HelpFailureIsReported)
-{
+TEST_F(EditorsTest, HelpFailureIsReported) {
     osFake.openDocumentOk = false;
     control<QPushButton>("BtnHelp")->click();
     EXPECT_EQ(boxes.messages, QStringList{HelpFailed});
 }
 
-TEST(HelpAddress, HostGivesTheWebPageElseTheLocalFile)
-{
+TEST(HelpAddress, HostGivesTheWebPageElseTheLocalFile) {
     EXPECT_EQ(helpAddress(QStringLiteral("example.org"), QStringLiteral("/x/tavrin000.htm")),
               QStringLiteral("http://example.org/Ovla/help/tavrin000.htm"));
     EXPECT_EQ(helpAddress(QString(), QStringLiteral("/x y/tavrin000.htm")),
@@ -640,8 +609,7 @@ TEST(HelpAddress, HostGivesTheWebPageElseTheLocalFile)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);

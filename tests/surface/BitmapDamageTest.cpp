@@ -27,8 +27,8 @@ public:
         for (const BitmapDamage::Move &m : d.moves) {
             const QImage block = picture_.copy(m.left, m.top, m.right - m.left, m.bottom - m.top);
             for (int y = 0; y < block.height(); ++y)
-                std::memcpy(picture_.scanLine(m.top + m.dy + y) + (m.left + m.dx) * 4, block.constScanLine(y),
-                            size_t(block.width()) * 4);
+                std::memcpy(picture_.scanLine(m.top + m.dy + y) + (m.left + m.dx) * 4,
+                            block.constScanLine(y), size_t(block.width()) * 4);
         }
         for (const auto &[first, last] : d.dirtyRuns())
             for (int y = first; y < last; ++y)
@@ -58,7 +58,7 @@ TEST(BitmapDamage, MovesCarryDirtinessToTheirDestination) {
     c.FillRect(0, 0, 40, 30);
     bmp.takeDamage();
 
-    c.FillRect(0, 20, 40, 22); // rows 20, 21 dirty
+    c.FillRect(0, 20, 40, 22);                            // rows 20, 21 dirty
     c.CopyRect(TRect{0, 0, 40, 25}, TRect{0, 5, 40, 30}); // up by 5: 15, 16 dirty
     BitmapDamage d = bmp.takeDamage();
     EXPECT_FALSE(d.whole);
@@ -147,7 +147,8 @@ TEST(BitmapDamage, RepeatingTheLogReproducesTheBitmap) {
         case 6: {
             const int x = pick(-20, w), y = pick(-20, h), rw = pick(0, w), rh = pick(0, h);
             const int dx = pick(-30, 30), dy = pick(-30, 30);
-            c.CopyRect(TRect{x + dx, y + dy, x + dx + rw, y + dy + rh}, TRect{x, y, x + rw, y + rh});
+            c.CopyRect(TRect{x + dx, y + dy, x + dx + rw, y + dy + rh},
+                       TRect{x, y, x + rw, y + rh});
             break;
         }
         case 7:
@@ -157,7 +158,8 @@ TEST(BitmapDamage, RepeatingTheLogReproducesTheBitmap) {
         default:
             window.update(bmp, bmp.takeDamage());
             ++takes;
-            ASSERT_EQ(firstDifferentRow(window.picture(), bmp.image()), -1) << "after step " << step;
+            ASSERT_EQ(firstDifferentRow(window.picture(), bmp.image()), -1)
+                << "after step " << step;
         }
     }
     EXPECT_GT(takes, 100);

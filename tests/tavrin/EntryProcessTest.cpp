@@ -10,7 +10,8 @@
 namespace {
 
 void movePointer(int x, int y) {
-    ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", QString::number(x), QString::number(y)}), 0);
+    ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", QString::number(x), QString::number(y)}),
+              0);
 }
 
 int runTavrin(const QStringList &args, int timeoutMs = 5000) {

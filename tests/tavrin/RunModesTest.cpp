@@ -1,7 +1,7 @@
 // The entry's choice of mode and ParentWnd, and the password-change steps.
-#include "platform/FakeOsServices.h"
-#include "ParentWnd.h"
 #include "RunModes.h"
+#include "ParentWnd.h"
+#include "platform/FakeOsServices.h"
 
 #include <gtest/gtest.h>
 
@@ -100,13 +100,11 @@ TEST_P(FullScreenCursor, RunsOnlyAwayFromTopRowAndLeftColumn) {
     EXPECT_EQ(ran, GetParam().runs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Entry, FullScreenCursor,
-                         ::testing::Values(CursorCase{{0, 500}, true, false},
-                                           CursorCase{{500, 0}, true, false},
-                                           CursorCase{{-20, 300}, true, false},
-                                           CursorCase{{300, -1}, true, false},
-                                           CursorCase{{1, 1}, true, true},
-                                           CursorCase{{800, 600}, false, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Entry, FullScreenCursor,
+    ::testing::Values(CursorCase{{0, 500}, true, false}, CursorCase{{500, 0}, true, false},
+                      CursorCase{{-20, 300}, true, false}, CursorCase{{300, -1}, true, false},
+                      CursorCase{{1, 1}, true, true}, CursorCase{{800, 600}, false, false}));
 
 TEST(Entry, PreviewSkipsTheCursorTest) {
     test::FakeOsServices fake;
@@ -124,8 +122,8 @@ TEST(PasswordChange, CallsTheServiceWithOwnerAndReleasesTheLibrary) {
     fake.loadableLibraries = {"MPR.DLL"};
     fake.hasPwdChangePassword = true;
     RunEntry({"/a", "123"}, fake, {});
-    EXPECT_EQ(fake.calls, QStringList({"loadLibrary(MPR.DLL)", "PwdChangePasswordA(SCRSAVE,123,0,0)",
-                                       "freeLibrary"}));
+    EXPECT_EQ(fake.calls, QStringList({"loadLibrary(MPR.DLL)",
+                                       "PwdChangePasswordA(SCRSAVE,123,0,0)", "freeLibrary"}));
 }
 
 TEST(PasswordChange, FunctionMissingStillReleasesTheLibrary) {

@@ -99,7 +99,8 @@ int main(int argc, char **argv) {
         if (scroll == times.end() || scroll->second <= 0)
             return;
         if (latin != times.end())
-            std::printf("  PrintLine Latin / ScrollUp(1)    %8.2f\n", latin->second / scroll->second);
+            std::printf("  PrintLine Latin / ScrollUp(1)    %8.2f\n",
+                        latin->second / scroll->second);
         if (japanese != times.end())
             std::printf("  PrintLine Japanese / ScrollUp(1) %8.2f\n",
                         japanese->second / scroll->second);

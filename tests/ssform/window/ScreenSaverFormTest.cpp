@@ -5,8 +5,8 @@
 #include "Colors.h"
 #include "EngineGlobals.h"
 #include "platform/FakeOsServices.h"
-#include "settings/SettingsFolder.h"
 #include "platform/FakeTimer.h"
+#include "settings/SettingsFolder.h"
 
 #include <QSignalSpy>
 
@@ -34,9 +34,7 @@ private:
 
 class FormTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        resetEngineGlobals();
-    }
+    void SetUp() override { resetEngineGlobals(); }
 
     std::unique_ptr<TScreenSaverForm> create() {
         SaverFormDeps d;

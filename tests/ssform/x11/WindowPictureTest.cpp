@@ -2,11 +2,11 @@
 // exactly what a whole copy of the bitmap at its last blit would show. The
 // ticks are driven by hand; the picture is read back from the X server.
 #include "EngineGlobals.h"
-#include "platform/FakeOsServices.h"
 #include "Fonts.h"
 #include "ScreenSaverForm.h"
-#include "settings/SettingsFolder.h"
+#include "platform/FakeOsServices.h"
 #include "platform/FakeTimer.h"
+#include "settings/SettingsFolder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -78,9 +78,11 @@ void settle(int ms) {
 // The window's pixels as the X server holds them, as xRGB.
 QImage windowPicture(quint32 window, int width, int height) {
     xcb_connection_t *c = connection();
-    xcb_get_image_reply_t *reply = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, uint16_t(width), uint16_t(height), ~0u),
-        nullptr);
+    xcb_get_image_reply_t *reply =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
+                                          uint16_t(width), uint16_t(height), ~0u),
+                            nullptr);
     if (!reply)
         return {};
     QImage img(width, height, QImage::Format_RGB32);
@@ -130,8 +132,9 @@ protected:
 
 TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
     const Case &k = GetParam();
-    QByteArray ini = "[Source]\r\nType=1\r\n[Font]\r\nColor=65535\r\n[Etc]\r\nTab=4\r\nBackColor=6303760\r\n"
-                     "Interval=10\r\nSmooth=";
+    QByteArray ini =
+        "[Source]\r\nType=1\r\n[Font]\r\nColor=65535\r\n[Etc]\r\nTab=4\r\nBackColor=6303760\r\n"
+        "Interval=10\r\nSmooth=";
     ini += k.smooth ? "1\r\n" : "0\r\n";
     SettingsFolder::write(files.paths.settingsFile, ini);
     // Text, tabs, bells, a beep macro, an empty line and a line wider than the window.
@@ -180,7 +183,8 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
             // and the window repaint before the next tick is compared.
             cover.hide();
             QCoreApplication::processEvents();
-            free(xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()), nullptr));
+            free(xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()),
+                                           nullptr));
             settle(100);
         }
         if (k.disturbance == Disturbance::Resize && tick == disturbAt) {
@@ -222,7 +226,8 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     InstallFontSubstitutions();
     if (!qApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        std::fprintf(stderr, "WindowPictureTest needs an X server (run it under tests/run-xvfb.sh)\n");
+        std::fprintf(stderr,
+                     "WindowPictureTest needs an X server (run it under tests/run-xvfb.sh)\n");
         return 1;
     }
     return RUN_ALL_TESTS();

@@ -355,10 +355,15 @@ TEST(TextSequencerTest, FileEndScrollsTheWholePictureInStepMode) {
     // Rows top to bottom of each tick's last copy; empty when it copied nothing.
     const QStringList pictures[] = {
         {_, _, _, _, _}, // cleared; the file is opened
-        {_, _, _, _, x}, {_, _, _, x, y},
-        {},              // the end of the file
-        {_, x, y, _, _}, {x, y, _, _, _}, {y, _, _, _, _}, {_, _, _, _, _},
-        {_, _, _, _, _}, {_, _, _, _, _},
+        {_, _, _, _, x},
+        {_, _, _, x, y},
+        {}, // the end of the file
+        {_, x, y, _, _},
+        {x, y, _, _, _},
+        {y, _, _, _, _},
+        {_, _, _, _, _},
+        {_, _, _, _, _},
+        {_, _, _, _, _},
         {}, // opened again
         {_, _, _, _, x},
     };
