@@ -109,8 +109,9 @@ TEST(BitmapScroll, MatchesARowMoveAndLeavesEarlierCopiesAlone) {
             for (int x = 0; x < W; ++x)
                 expected.setPixel(x, y, qRgb(i & 0xff, (i >> 8) & 0xff, 0x10));
         ASSERT_EQ(bmp.image(), expected) << "scroll " << i;
-        if (hold)
+        if (hold) {
             ASSERT_EQ(held, heldPicture) << "scroll " << i;
+        }
     }
 }
 

@@ -97,8 +97,9 @@ TEST_P(FirstLineTest, ComesAtTheExpectedTickOnTheBottomRow) {
     for (int t = 1; t < expectedTick; ++t) {
         SCOPED_TRACE(t);
         const TickResult r = h.tick();
-        if (c.smooth)
+        if (c.smooth) {
             EXPECT_FALSE(r.copies.empty() && !(c.fileList && t == h.pitch()));
+        }
         for (const QImage &img : r.copies)
             EXPECT_EQ(h.rowOf(img, h.rows() - 1), blankRow);
     }
@@ -397,8 +398,9 @@ TEST_P(MissingFileTest, IsTriedAgainAtEveryFetchTick) {
         const TickResult r = h.tick();
         if (smooth) {
             ASSERT_EQ(r.copies.size(), h.seq.SumStep == 0 ? 0u : 1u);
-            if (!r.copies.empty())
+            if (!r.copies.empty()) {
                 EXPECT_TRUE(scrolledOnePixel(before, r.copies[0]));
+            }
         } else {
             EXPECT_TRUE(r.copies.empty());
             EXPECT_EQ(h.renderer.Crt1.image(), before);
