@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev libsdl2-mixer-dev
+  g++ cmake ninja-build ccache pkg-config qt6-base-dev libxcb1-dev libsdl2-mixer-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # run: Japanese glyphs, Qt's own dialogs in Japanese, MIDI soundfont
   fonts-ipafont-gothic fonts-ipafont-mincho qt6-translations-l10n timgm6mb-soundfont
