@@ -242,9 +242,9 @@ void SdlMediaPlayer::Open() {
         throw MediaError(cannotPlay(path, QStringLiteral("the file is empty")));
     // Mapped rather than read: a long WAVE file is checked without a copy.
     const uchar *mapped = file.map(0, size);
-    const QByteArray bytes = mapped ? QByteArray::fromRawData(
-                                          reinterpret_cast<const char *>(mapped), qsizetype(size))
-                                    : file.read(qint64(16) * 1024 * 1024);
+    const QByteArray bytes =
+        mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size))
+               : file.read(qint64(16) * 1024 * 1024);
 
     const MPDeviceTypes type = DeviceType();
     const bool wave = type == dtWaveAudio || (type == dtAutoSelect && looksLikeWave(bytes));

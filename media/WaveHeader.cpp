@@ -17,7 +17,9 @@ constexpr uint16_t EncodingExtensible = 0xFFFE;
 constexpr uint16_t MaxChannels = 8;
 constexpr uint32_t MaxSampleRate = 768000;
 
-uint16_t le16(const unsigned char *p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint16_t le16(const unsigned char *p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
 uint32_t le32(const unsigned char *p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
@@ -78,8 +80,9 @@ std::optional<WaveFormat> checkWaveHeader(const QByteArray &bytes, QString *prob
             break;
         }
         if (chunkSize > left)
-            return refuse(problem, haveFormat ? QStringLiteral("it holds no sound data")
-                                              : QStringLiteral("its format description is missing"));
+            return refuse(problem, haveFormat
+                                       ? QStringLiteral("it holds no sound data")
+                                       : QStringLiteral("its format description is missing"));
         at += chunkSize + (chunkSize & 1);
         if (at > size)
             at = size;

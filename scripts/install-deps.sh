@@ -11,6 +11,8 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho qt6-translations-l10n timgm6mb-soundfont
   # end-to-end tests and the run command on a machine without a display
   xvfb xauth x11-utils xdotool imagemagick
+  # fuzzing: libFuzzer through clang, with its sanitizers
+  clang libfuzzer-14-dev
 )
 
 missing=()

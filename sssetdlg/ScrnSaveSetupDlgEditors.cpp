@@ -146,7 +146,8 @@ HelpPage shippedHelpPage() {
         return {path, QStringLiteral("シンボリックリンクには書き込みません：%1")
                           .arg(QDir::toNativeSeparators(path))};
     if (!QDir().mkpath(dir))
-        return {path, QStringLiteral("フォルダを作れません：%1").arg(QDir::toNativeSeparators(dir))};
+        return {path,
+                QStringLiteral("フォルダを作れません：%1").arg(QDir::toNativeSeparators(dir))};
     QFile existing(path);
     if (existing.open(QIODevice::ReadOnly) && existing.readAll() == page)
         return {path, {}};
@@ -336,8 +337,7 @@ void TScrnSaveSetupDlg::BtnHelpClick() {
     const QString address = helpAddress(host, local.path);
     if (!osServices.openDocument(address)) {
         // Nothing on this system opens web pages: say where the page is.
-        const QString where =
-            host.isEmpty() ? QDir::toNativeSeparators(local.path) : address;
+        const QString where = host.isEmpty() ? QDir::toNativeSeparators(local.path) : address;
         dialogs.showMessage(this,
                             QStringLiteral("ヘルプのページを開くプログラムが見つかりません。"
                                            "ページはここにあります：\n%1")

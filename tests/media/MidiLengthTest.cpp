@@ -151,11 +151,12 @@ TEST(MidiLengthRefused, NotAWellFormedMidiFile) {
         {"RMID whose last chunk lacks its pad byte",
          {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'a', 'b', 'c', 'd', 1, 0, 0, 0, 'x'}},
         {"RMID chunk larger than the file",
-         {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'a', 'b', 'c', 'd', 0xFF, 0xFF, 0xFF,
-          0xFF, 'x'}},
+         {'R', 'I', 'F', 'F', 0,   0,    0,    0,    'R',  'M', 'I',
+          'D', 'a', 'b', 'c', 'd', 0xFF, 0xFF, 0xFF, 0xFF, 'x'}},
         {"RMID without a data chunk", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D'}},
         {"RMID data chunk that is not a MIDI file",
-         {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a', 2, 0, 0, 0, 'M', 'T'}},
+         {'R', 'I', 'F', 'F', 0,   0, 0, 0, 'R', 'M', 'I',
+          'D', 'd', 'a', 't', 'a', 2, 0, 0, 0,   'M', 'T'}},
     };
     for (const auto &c : cases)
         EXPECT_FALSE(MidiDurationSeconds(q(c.file)).has_value()) << c.name;

@@ -24,7 +24,9 @@ void put32(Bytes &b, uint32_t v) {
     put16(b, v & 0xFFFF);
     put16(b, v >> 16);
 }
-void putId(Bytes &b, const char *id) { b.insert(b.end(), id, id + 4); }
+void putId(Bytes &b, const char *id) {
+    b.insert(b.end(), id, id + 4);
+}
 
 struct Fmt {
     uint16_t encoding = 1;
@@ -183,9 +185,7 @@ const BadCase badCases[] = {
      "format description is missing"},
     {"extensible cut short", cut(extensible(1, 16), 12 + 8 + 30), "cut short"},
     {"not RIFF", {'M', 'T', 'h', 'd', 0, 0, 0, 6}, "not a WAVE file"},
-    {"RIFF but not WAVE",
-     {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'R', 'M', 'I', 'D'},
-     "not a WAVE file"},
+    {"RIFF but not WAVE", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'R', 'M', 'I', 'D'}, "not a WAVE file"},
     {"empty", {}, "not a WAVE file"},
 };
 
