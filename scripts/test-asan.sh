@@ -15,7 +15,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_BUILD_BENCH=OF
 cmake --build "$build" -j"$(nproc)"
 
 # The tests' child processes (the real tavrin) inherit these.
-export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0:strict_string_checks=1"
+# strict_string_checks stays off: libxkbcommon-x11 hands strndup() names that
+# are not NUL-terminated, which strndup allows.
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/sanitizers/ubsan.supp"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600 "$@"

@@ -73,6 +73,8 @@ xdotool mousemove 200 200
 
 TAVRIN_TICK_FILE="$work/ticks" nice -n 10 "$work/saver/tavrin" /s >"$work/saver.log" 2>&1 &
 saver_pid=$!
+# SIGUSR1 before the saver has set up its tick probe would end it.
+sleep 3
 
 ticks() {
   rm -f "$work/ticks"
