@@ -351,12 +351,12 @@ TEST_F(SaverE2E, PreviewRunsInsideTheGivenWindowAndIgnoresItsInput) {
     EXPECT_TRUE(saver.endsWithinMs(WaitMs));
 }
 
-TEST_F(SaverE2E, PreviewOfAWindowThatDoesNotExistEndsWithAMessage) {
+TEST_F(SaverE2E, PreviewOfAWindowThatDoesNotExistFailsWithAMessage) {
     folder.settings(1, 20);
     QProcess p;
     p.start(folder.exe, {"/p", "12345"});
     ASSERT_TRUE(p.waitForFinished(WaitMs));
-    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(p.exitCode(), 1);
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
     EXPECT_TRUE(err.contains("12345")) << err.toStdString();
 }
@@ -367,14 +367,23 @@ TEST_F(SaverE2E, PreviewOfAWindowThatDoesNotExistEndsWithAMessage) {
 TEST_F(SaverE2E, HostedTheWayScreenSaverHostsRunItAndEndedBySigterm) {
     folder.settings(1, 20);
     folder.write("tavrin.T", TypedTextSjis);
-    for (const char *format : {"0x%1", "%1"}) {
-        SCOPED_TRACE(format);
+    const struct {
+        const char *format;
+        const char *command;
+    } cases[] = {
+        {"0x%1", "exec tavrin /p $XSCREENSAVER_WINDOW"},
+        {"%1", "exec tavrin /p $XSCREENSAVER_WINDOW"},
+        {"0x%1", "exec tavrin --root"},
+        {"%1", "exec tavrin -window-id $XSCREENSAVER_WINDOW"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.command);
         HostWindow host;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString id = QString(format).arg(host.id(), 0, format[0] == '0' ? 16 : 10);
+        const QString id = QString(c.format).arg(host.id(), 0, c.format[0] == '0' ? 16 : 10);
         env.insert("XSCREENSAVER_WINDOW", id);
         env.insert("PATH", folder.dir.path() + ":" + env.value("PATH"));
-        Saver saver("/bin/sh", {"-c", "exec tavrin /p $XSCREENSAVER_WINDOW"}, env);
+        Saver saver("/bin/sh", {"-c", c.command}, env);
         ASSERT_TRUE(waitFor([&] { return !childrenOf(host.id()).isEmpty(); }));
         ASSERT_TRUE(waitFor([] { return screenshot().pixelColor(300, 250) == Back; }));
         ::kill(pid_t(saver.process.processId()), SIGTERM);
