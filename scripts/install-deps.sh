@@ -5,12 +5,12 @@ set -euo pipefail
 
 packages=(
   # build
-  g++ cmake ninja-build ccache pkg-config qt6-base-dev libxcb1-dev libsdl2-mixer-dev
+  g++ cmake ninja-build ccache pkg-config qt6-base-dev libxcb1-dev libxcb-randr0-dev libsdl2-mixer-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # run: Japanese glyphs, Qt's own dialogs in Japanese, MIDI soundfont
   fonts-ipafont-gothic fonts-ipafont-mincho qt6-translations-l10n timgm6mb-soundfont
   # end-to-end tests and the run command on a machine without a display
-  xvfb xauth x11-utils xdotool imagemagick
+  xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick
 )
 
 missing=()
