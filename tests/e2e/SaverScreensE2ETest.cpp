@@ -152,6 +152,18 @@ void expectTextOnTheBottomRow(const QList<std::pair<int, int>> &blocks, const QR
     EXPECT_GT(blocks.last().second - blocks.last().first + 1, cell / 2);
 }
 
+// At least three lines a constant pitch apart: a whole frame, not one that
+// was read while a tick was half drawn.
+bool wholeFrame(const QList<std::pair<int, int>> &blocks) {
+    if (blocks.size() < 3)
+        return false;
+    const int pitch = blocks[1].first - blocks[0].first;
+    for (qsizetype i = 2; i < blocks.size(); ++i)
+        if (blocks[i].first - blocks[i - 1].first != pitch)
+            return false;
+    return true;
+}
+
 bool cornersAre(const QImage &img, const QRect &r, QRgb c) {
     for (QPoint corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
         if (img.pixel(corner) != c)
@@ -280,7 +292,7 @@ TEST(SaverScreens, FullScreenCoversEveryMonitorAndDrawsOnThePrimaryOne) {
                 for (const Monitor &m : layout.monitors)
                     covered = covered && cornersAre(shot, m.rect, Back);
                 blocks = textBlocks(shot, primary);
-                return covered && blocks.size() >= 2;
+                return covered && wholeFrame(blocks);
             })) << "the monitors were not all covered, or no text appeared";
             expectTextOnTheBottomRow(blocks, primary, scale);
             for (const Monitor &m : layout.monitors) {
@@ -341,7 +353,7 @@ TEST(SaverScreens, APreviewFillsItsHostExactlyAtEveryScale) {
             ASSERT_TRUE(waitFor([&] {
                 shot = display.shot();
                 blocks = textBlocks(shot, r);
-                return cornersAre(shot, r, Back) && blocks.size() >= 2;
+                return cornersAre(shot, r, Back) && wholeFrame(blocks);
             })) << "the preview did not fill its host";
             EXPECT_NE(shot.pixel(r.right() + 1, r.bottom()), Back) << "drawn beyond the host";
             EXPECT_NE(shot.pixel(r.right(), r.bottom() + 1), Back) << "drawn beyond the host";
