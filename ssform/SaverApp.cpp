@@ -81,10 +81,10 @@ private:
 
 } // namespace
 
-void RunSaverWindow(qint32 parentWnd) {
+bool RunSaverWindow(qint32 parentWnd) {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app)
-        return;
+        return false;
     QApplication::setQuitOnLastWindowClosed(false);
     InstallFontSubstitutions();
     TerminationWatch termination;
@@ -95,7 +95,7 @@ void RunSaverWindow(qint32 parentWnd) {
         if (onX11() && !X11WindowSize(quint32(parentWnd))) {
             std::fprintf(stderr, "tavrin: window %u does not exist\n",
                          unsigned(quint32(parentWnd)));
-            return;
+            return false;
         }
     }
 
@@ -115,16 +115,16 @@ void RunSaverWindow(qint32 parentWnd) {
             QCoreApplication::exit(0);
         });
         if (!X11SelectDestroyNotify(host))
-            return;
+            return true;
     }
 
     SaverFormDeps deps;
     deps.parentWnd = parentWnd;
     TScreenSaverForm form(deps);
     if (form.isClosed() || TerminationWatch::pending())
-        return;
+        return true;
     if (hosted && (hostGone->fired() || X11ParentOf(quint32(form.winId())) != host))
-        return;
+        return true; // the host went away: the run ends as it would later
     running = &form;
     QObject::connect(&form, &TScreenSaverForm::closed, app, &QCoreApplication::quit);
 
@@ -139,6 +139,7 @@ void RunSaverWindow(qint32 parentWnd) {
 
     form.show();
     QApplication::exec();
+    return true;
 }
 
 } // namespace tavrin
