@@ -93,6 +93,10 @@ RunMode RunEntry(const QStringList &args, OsServices &os, const ModeRunners &run
         break;
     case RunMode::Preview:
         ParentWnd = ParseParentWnd(args);
+        // Also when the window number is missing or invalid and the saver
+        // runs over the whole screen.
+        if (runners.setTitle)
+            runners.setTitle(QString::fromUtf16(PreviewTitle));
         if (runners.saver)
             runners.saver();
         break;

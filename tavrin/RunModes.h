@@ -34,7 +34,12 @@ struct ModeRunners {
     std::function<void()> settings;         // shows the settings dialog modally
     std::function<void()> saver;            // preview or full screen: the saver window
     std::function<void()> beforeCursorRead; // makes the cursor readable (starts the GUI)
+    // The application's title, given before the saver runs (preview only).
+    std::function<void(const QString &)> setTitle;
 };
+
+// The application title of the preview mode.
+inline constexpr char16_t PreviewTitle[] = u"Veltora";
 
 // Runs the entry's steps: chooses the mode, sets ParentWnd for the password and
 // preview modes, and runs that mode with `os`. Returns the mode it chose.

@@ -22,6 +22,7 @@ namespace {
 int g_argc = 0;
 char **g_argv = nullptr;
 std::unique_ptr<QApplication> g_app;
+QString g_title;          // the application title the mode asked for; empty: Qt's default
 bool g_noDisplay = false; // a mode that needs a window found no display
 
 // Starts Qt. Qt ends the process with an abort when it cannot reach its
@@ -76,11 +77,14 @@ int main(int argc, char **argv) {
         dialog->exec();
         delete dialog;
     };
+    runners.setTitle = [](const QString &title) { g_title = title; };
     runners.saver = [] {
         if (!ensureApplication()) {
             g_noDisplay = true;
             return;
         }
+        if (!g_title.isEmpty())
+            QGuiApplication::setApplicationDisplayName(g_title);
         tavrin::RunSaverWindow(tavrin::ParentWnd);
     };
 

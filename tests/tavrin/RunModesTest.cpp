@@ -26,6 +26,7 @@ TEST_P(EntryTable, ChoosesModeAndParentWnd) {
     ModeRunners runners;
     runners.settings = [&] { ran << "settings"; };
     runners.saver = [&] { ran << "saver"; };
+    runners.setTitle = [&](const QString &title) { ran << "title " + title; };
     const RunMode mode = RunEntry(c.args, fake, runners);
     EXPECT_EQ(mode, c.mode);
     if (mode == RunMode::Preview || mode == RunMode::PasswordChange)
@@ -33,10 +34,13 @@ TEST_P(EntryTable, ChoosesModeAndParentWnd) {
     else
         EXPECT_EQ(ParentWnd, -77) << "only the password and preview modes set ParentWnd";
     // The fake's cursor is away from the edges, so the full-screen run starts.
+    // The preview has its title whatever its window number; the others keep
+    // the default.
     const QStringList expected = mode == RunMode::Settings         ? QStringList{"settings"}
                                  : mode == RunMode::PasswordChange ? QStringList{}
-                                                                   : QStringList{"saver"};
-    EXPECT_EQ(ran, expected) << "exactly the chosen mode runs";
+                                 : mode == RunMode::Preview ? QStringList{"title Veltora", "saver"}
+                                                            : QStringList{"saver"};
+    EXPECT_EQ(ran, expected) << "exactly the chosen mode runs, the preview with its title first";
 }
 
 const EntryCase kEntryCases[] = {
