@@ -25,8 +25,9 @@ const QString NoFileMessage = QStringLiteral("No File.");
 const QString HelpFailedMessage = QStringLiteral("エラー：繰り返し発生する場合作者へご連絡下さい");
 const QString HelpResource = QStringLiteral(":/help/tavrin000.htm");
 
-// The one file-open box serves both lists and keeps the folder and the
-// position of the filter last chosen in it, whichever list it was used for.
+// The one file-open box serves both lists and keeps the folder, the name of
+// the file and the position of the filter last chosen in it, whichever list
+// it was used for.
 // It lives as the dialog's child `OpenDialog1`, created on first use.
 class OpenDialogState : public QObject {
 public:
@@ -40,6 +41,7 @@ public:
         request.filters = filters;
         request.selectedFilter = filters.value(qMin(filterIndex, int(filters.size()) - 1));
         request.directory = directory;
+        request.fileName = fileName;
         auto chosen = dialogs.openFile(parent, request);
         if (!request.directory.isEmpty())
             directory = request.directory;
@@ -47,6 +49,7 @@ public:
             filterIndex = int(i);
         if (chosen) {
             directory = QFileInfo(*chosen).absolutePath();
+            fileName = QFileInfo(*chosen).fileName();
             return QFileInfo(*chosen).absoluteFilePath();
         }
         return std::nullopt;
@@ -54,6 +57,7 @@ public:
 
 private:
     QString directory;
+    QString fileName;
     int filterIndex = 0;
 };
 
@@ -311,7 +315,7 @@ void TScrnSaveSetupDlg::BtnHelpClick() {
     const bool opened =
         !(host.isEmpty() && local.isEmpty()) && osServices.openDocument(helpAddress(host, local));
     if (!opened)
-        dialogs.showMessage(this, HelpFailedMessage, true);
+        dialogs.showMessage(this, HelpFailedMessage, false);
 }
 
 } // namespace tavrin

@@ -14,8 +14,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontComboBox>
 #include <QFontInfo>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -251,16 +253,23 @@ TEST_F(EditorsTest, CancelAddsNothing) {
     EXPECT_EQ(control<QListWidget>("LBoxSound")->count(), 0);
 }
 
-TEST_F(EditorsTest, TheOpenBoxKeepsItsFolderAndFilterPositionForBothLists) {
+TEST_F(EditorsTest, TheOpenBoxKeepsItsFolderFileAndFilterPositionForBothLists) {
     boxes.userFilter = QStringLiteral("All files (*.*)");
-    boxes.files = {path("texts/b.txt"), std::nullopt};
+    boxes.files = {path("texts/b.txt"), std::nullopt, std::nullopt};
     control<QPushButton>("BtnFSel")->click();
     boxes.userFilter.clear();
     control<QPushButton>("BtnAdd")->click();
+    boxes.userDirectory = path("elsewhere");
+    control<QPushButton>("BtnFSel")->click();
 
-    ASSERT_EQ(boxes.fileRequests.size(), 2u);
+    ASSERT_EQ(boxes.fileRequests.size(), 3u);
+    EXPECT_TRUE(boxes.fileRequests[0].fileName.isEmpty());
     EXPECT_EQ(boxes.fileRequests[1].directory, path("texts"));
+    EXPECT_EQ(boxes.fileRequests[1].fileName, QStringLiteral("b.txt"));
     EXPECT_EQ(boxes.fileRequests[1].selectedFilter, QStringLiteral("Wave files (*.wav)"));
+    // Cancel keeps the name; the folder is where the user left the box.
+    EXPECT_EQ(boxes.fileRequests[2].fileName, QStringLiteral("b.txt"));
+    EXPECT_EQ(boxes.fileRequests[2].directory, path("texts"));
 }
 
 struct DeleteCase {
@@ -471,6 +480,7 @@ TEST_F(SoundTestTest, MissingFileSaysNoFile) {
     sounds->setCurrentRow(2);
     play->click();
     EXPECT_EQ(boxes.messages, QStringList{NoFile});
+    EXPECT_EQ(boxes.errorBoxes, std::vector<bool>{false}) << "a plain message";
     EXPECT_TRUE(player->calls.isEmpty());
     EXPECT_FALSE(stop->isEnabled());
 }
@@ -480,6 +490,7 @@ TEST_F(SoundTestTest, PlayerErrorIsShownAndStopStaysAsItWas) {
     sounds->setCurrentRow(0);
     play->click();
     EXPECT_EQ(boxes.messages, QStringList{QStringLiteral("unsupported file format")});
+    EXPECT_EQ(boxes.errorBoxes, std::vector<bool>{true}) << "the error box";
     EXPECT_EQ(player->calls, QStringList{QStringLiteral("Open(%1)").arg(path("a.wav"))});
     EXPECT_FALSE(stop->isEnabled());
 }
@@ -598,6 +609,76 @@ TEST_F(EditorsTest, HelpFailureIsReported) {
     osFake.openDocumentOk = false;
     control<QPushButton>("BtnHelp")->click();
     EXPECT_EQ(boxes.messages, QStringList{HelpFailed});
+    EXPECT_EQ(boxes.errorBoxes, std::vector<bool>{false}) << "a plain message";
+}
+
+// --- The real boxes -----------------------------------------------------------
+
+// Runs `inspect` on the modal box that `open` shows, which closes it; a box
+// that does not show or does not close is closed all the same after a few
+// seconds, so the test cannot hang.
+template <class Box, class Inspect, class Open> bool whileModal(Inspect inspect, Open open) {
+    bool seen = false;
+    QTimer poll;
+    int tries = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<Box *>(QApplication::activeModalWidget()); box && !seen) {
+            seen = true;
+            inspect(box);
+            return;
+        }
+        if (++tries > 500)
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
+                    d->reject();
+    });
+    poll.start(10);
+    open();
+    return seen;
+}
+
+TEST(QtMessageBoxes, CaptionIsTheApplicationTitleAndOnlyErrorsHaveAnIcon) {
+    const QString savedTitle = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Veltora"));
+    QWidget parent;
+    parent.setWindowTitle(QStringLiteral("設定"));
+    for (bool error : {false, true}) {
+        SCOPED_TRACE(error);
+        QString caption;
+        QMessageBox::Icon icon = QMessageBox::Question;
+        const bool seen = whileModal<QMessageBox>(
+            [&](QMessageBox *box) {
+                caption = box->windowTitle();
+                icon = box->icon();
+                box->accept();
+            },
+            [&] { qtDialogServices().showMessage(&parent, HelpFailed, error); });
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(caption, QStringLiteral("Veltora"));
+        EXPECT_EQ(icon, error ? QMessageBox::Critical : QMessageBox::NoIcon);
+    }
+    QGuiApplication::setApplicationDisplayName(savedTitle);
+}
+
+TEST(QtOpenBox, OffersTheFileLastChosenInItsFolder) {
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("a.txt")), "a");
+    writeFile(dir.filePath(QStringLiteral("b.txt")), "b");
+    OpenFileRequest request;
+    request.filters = {QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*.*)")};
+    request.directory = dir.path();
+    request.fileName = QStringLiteral("b.txt");
+    QStringList offered;
+    std::optional<QString> chosen;
+    const bool seen = whileModal<QFileDialog>(
+        [&](QFileDialog *box) {
+            offered = box->selectedFiles();
+            static_cast<QDialog *>(box)->accept();
+        },
+        [&] { chosen = qtDialogServices().openFile(nullptr, request); });
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(offered, QStringList{dir.filePath(QStringLiteral("b.txt"))});
+    EXPECT_EQ(chosen, dir.filePath(QStringLiteral("b.txt")));
 }
 
 TEST(HelpAddress, HostGivesTheWebPageElseTheLocalFile) {
