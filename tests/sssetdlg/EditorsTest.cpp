@@ -17,9 +17,14 @@
 #include <QFileDialog>
 #include <QFontComboBox>
 #include <QFontInfo>
+#include <QImage>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -88,6 +93,76 @@ protected:
 
     QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
 };
+
+// --- The form -----------------------------------------------------------------
+
+// The caption `text` drawn by the control's style into `box` on a canvas
+// reaching well past the control's right edge.
+QImage caption(const QWidget *w, const QRect &box, const QString &text) {
+    QImage canvas(w->width() + 40, w->height(), QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter p(&canvas);
+    p.setFont(w->font());
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    w->style()->drawItemText(&p, box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, pal,
+                             true, text, QPalette::WindowText);
+    return canvas;
+}
+
+// The x just after the rightmost ink of `image`, or -1 without ink.
+int inkRight(const QImage &image) {
+    for (int x = image.width() - 1; x >= 0; --x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                return x + 1;
+    return -1;
+}
+
+// Every caption is readable at the size the form gives its control: the
+// style's indicators leave room for the text, and a caption that still does
+// not fit is drawn a little narrower instead of being cut off.
+TEST_F(EditorsTest, EveryCaptionFitsItsControl) {
+    showActive();
+    int checked = 0;
+    for (QWidget *w : dlg->findChildren<QWidget *>()) {
+        QString text;
+        QRect box;
+        QStyleOptionButton opt;
+        opt.initFrom(w);
+        if (auto *radio = qobject_cast<QRadioButton *>(w)) {
+            text = radio->text();
+            box = w->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, w);
+        } else if (auto *check = qobject_cast<QCheckBox *>(w)) {
+            text = check->text();
+            box = w->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, w);
+        } else if (auto *label = qobject_cast<QLabel *>(w)) {
+            if (!(label->alignment() & Qt::AlignLeft))
+                continue; // the centred sample
+            text = label->text();
+            box = label->contentsRect();
+        }
+        if (text.isEmpty() || !w->isVisible())
+            continue;
+        SCOPED_TRACE(w->objectName().toStdString() + " " + text.toStdString());
+        ++checked;
+        box.setRight(std::min(box.right(), w->width() - 1));
+        const QImage natural = caption(w, box.adjusted(0, 0, 40, 0), text);
+        const QImage shown = caption(w, box, text);
+        const int naturalRight = inkRight(natural);
+        const int right = inkRight(shown);
+        EXPECT_LE(right, box.right() + 1);
+        if (naturalRight <= box.right() + 1) {
+            // At most a pixel narrower where the font's measure rounds up.
+            EXPECT_GE(right, naturalRight - 1) << "a caption that fits is drawn as it is";
+        } else {
+            EXPECT_NE(shown.copy(box), natural.copy(box)) << "cut off at " << box.right() + 1;
+            EXPECT_GE(right - box.left(), (naturalRight - box.left()) * 85 / 100)
+                << "squeezed too far";
+        }
+    }
+    EXPECT_GE(checked, 10);
+}
 
 // --- The numeric fields ----------------------------------------------------
 
