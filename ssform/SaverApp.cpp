@@ -91,7 +91,6 @@ bool RunSaverWindow(qint32 parentWnd) {
     TickProbe tickProbe;
 
     if (parentWnd != 0) {
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("Veltora"));
         if (onX11() && !X11WindowSize(quint32(parentWnd))) {
             std::fprintf(stderr, "tavrin: window %u does not exist\n",
                          unsigned(quint32(parentWnd)));

@@ -3,6 +3,7 @@
 #include "ScrnSaveSetupDlg.h"
 
 #include "Colors.h"
+#include "FormStyle.h"
 #include "IniFile.h"
 #include "ListFile.h"
 #include "OwnerWindow.h"
@@ -86,6 +87,13 @@ TScrnSaveSetupDlg::TScrnSaveSetupDlg(QWidget *parent, DialogServices &dialogs,
     // its children.
     setFont(formFont(QStringLiteral("ＭＳ Ｐゴシック")));
     ui.GroupBox1->setFont(formFont(QStringLiteral("ＭＳ Ｐ明朝")));
+    // The style fitted to the form's small controls, for the form and every
+    // control on it (a widget's style does not pass to its children).
+    auto *style = new FormStyle();
+    style->setParent(this);
+    setStyle(style);
+    for (QWidget *child : findChildren<QWidget *>())
+        child->setStyle(style);
     ui.PnlSamp->setBackgroundRole(QPalette::Window);
     ui.PnlSamp->setForegroundRole(QPalette::WindowText);
     setSampleFont(formSampleFont());

@@ -26,8 +26,9 @@ const QString NoFileMessage = QStringLiteral("No File.");
 const QString HelpFailedMessage = QStringLiteral("エラー：繰り返し発生する場合作者へご連絡下さい");
 const QString HelpResource = QStringLiteral(":/help/tavrin000.htm");
 
-// The one file-open box serves both lists and keeps the folder and the
-// position of the filter last chosen in it, whichever list it was used for.
+// The one file-open box serves both lists and keeps the folder, the name of
+// the file and the position of the filter last chosen in it, whichever list
+// it was used for.
 // It lives as the dialog's child `OpenDialog1`, created on first use.
 class OpenDialogState : public QObject {
 public:
@@ -41,6 +42,7 @@ public:
         request.filters = filters;
         request.selectedFilter = filters.value(qMin(filterIndex, int(filters.size()) - 1));
         request.directory = directory;
+        request.fileName = fileName;
         auto chosen = dialogs.openFile(parent, request);
         if (!request.directory.isEmpty())
             directory = request.directory;
@@ -48,6 +50,7 @@ public:
             filterIndex = int(i);
         if (chosen) {
             directory = QFileInfo(*chosen).absolutePath();
+            fileName = QFileInfo(*chosen).fileName();
             return QFileInfo(*chosen).absoluteFilePath();
         }
         return std::nullopt;
@@ -55,6 +58,7 @@ public:
 
 private:
     QString directory;
+    QString fileName;
     int filterIndex = 0;
 };
 
@@ -330,7 +334,7 @@ void TScrnSaveSetupDlg::BtnHelpClick() {
     if (host.isEmpty()) {
         local = shippedHelpPage();
         if (!local.error.isEmpty()) {
-            dialogs.showMessage(this, HelpFailedMessage + QLatin1Char('\n') + local.error, true);
+            dialogs.showMessage(this, HelpFailedMessage + QLatin1Char('\n') + local.error, false);
             return;
         }
     }
@@ -342,7 +346,7 @@ void TScrnSaveSetupDlg::BtnHelpClick() {
                             QStringLiteral("ヘルプのページを開くプログラムが見つかりません。"
                                            "ページはここにあります：\n%1")
                                 .arg(where),
-                            true);
+                            false);
     }
 }
 

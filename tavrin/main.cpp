@@ -23,6 +23,7 @@ namespace {
 int g_argc = 0;
 char **g_argv = nullptr;
 std::unique_ptr<QApplication> g_app;
+QString g_title;       // the application title the mode asked for; empty: Qt's default
 bool g_failed = false; // a mode that needs a window found no display or no window
 
 // Starts Qt. Qt ends the process with an abort when it cannot reach its
@@ -82,8 +83,15 @@ int main(int argc, char **argv) {
         dialog->exec();
         delete dialog;
     };
+    runners.setTitle = [](const QString &title) { g_title = title; };
     runners.saver = [] {
-        if (!ensureApplication() || !tavrin::RunSaverWindow(tavrin::ParentWnd))
+        if (!ensureApplication()) {
+            g_failed = true;
+            return;
+        }
+        if (!g_title.isEmpty())
+            QGuiApplication::setApplicationDisplayName(g_title);
+        if (!tavrin::RunSaverWindow(tavrin::ParentWnd))
             g_failed = true;
     };
 

@@ -55,7 +55,10 @@ SaverSettings ReadSaverSettings(const SettingsPaths &paths, const TFont &newFont
         }
     }
 
-    s.sourcetype = ini.ReadInteger(QStringLiteral("Source"), QStringLiteral("Type"), 1);
+    // Only 1 means the typed text; every other value, as in the settings
+    // dialog, means the file list.
+    s.sourcetype =
+        isOn(ini.ReadInteger(QStringLiteral("Source"), QStringLiteral("Type"), 1)) ? 1 : 0;
     s.sourceLines = loadMemo(s.sourcetype == 1 ? paths.textList : paths.fileList, s.errors);
 
     const QString font = QStringLiteral("Font");
