@@ -11,6 +11,8 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho qt6-translations-l10n timgm6mb-soundfont
   # end-to-end tests and the run command on a machine without a display
   xvfb xauth x11-utils xdotool imagemagick
+  # end-to-end benchmark: the peer it is measured against (memscroller)
+  xscreensaver-data-extra
 )
 
 missing=()

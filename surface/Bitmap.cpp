@@ -106,10 +106,11 @@ void TCanvas::TextOut(int x, int y, const QString &s) {
         qint64(y) + h <= 0)
         return;
     FillRect(x, y, int(std::min<qint64>(qint64(x) + w, INT_MAX)), y + h);
-    // Glyphs may reach beyond their cell (fallback fonts, accents): a cell
-    // height above and below counts as changed too.
-    owner_.damage_.markRows(int(std::max<qint64>(qint64(y) - h, INT_MIN)),
-                            int(std::min<qint64>(qint64(y) + 2 * h, INT_MAX)));
+    // Glyphs may reach beyond their cell (fallback fonts, accents, italics):
+    // a cell height on every side counts as changed too.
+    auto clamp = [](qint64 v) { return int(std::clamp<qint64>(v, INT_MIN, INT_MAX)); };
+    owner_.damage_.drawn(clamp(qint64(x) - h), clamp(qint64(y) - h), clamp(qint64(x) + w + h),
+                         clamp(qint64(y) + 2 * h));
     PaintBatch batch(*this);
     if (!painter_)
         return;
@@ -133,9 +134,9 @@ void TCanvas::FillRect(const TRect &r) {
     const TRect c = clipped(r, img.width(), img.height());
     if (c.Width() <= 0 || c.Height() <= 0)
         return;
-    owner_.damage_.markRows(c.Top, c.Bottom);
-    owner_.prepareWrite();
     const quint32 pixel = brushQColor_.rgb() | 0xFF000000u;
+    owner_.damage_.filled(c.Left, c.Top, c.Right, c.Bottom, pixel);
+    owner_.prepareWrite();
     const qsizetype stride = img.bytesPerLine();
     uchar *bits = img.bits();
     for (int y = c.Top; y < c.Bottom; ++y) {
@@ -162,7 +163,7 @@ void TCanvas::CopyRect(const TRect &dest, const TRect &source) {
     if (right <= left || bottom <= top || (dx == 0 && dy == 0))
         return;
     owner_.damage_.moved(
-        BitmapDamage::Move{int(left), int(top), int(right), int(bottom), int(dx), int(dy)}, width);
+        BitmapDamage::Move{int(left), int(top), int(right), int(bottom), int(dx), int(dy)});
     owner_.prepareWrite();
     if (dx == 0 && dy < 0 && left == 0 && right == width &&
         owner_.scrollRows(int(top), int(bottom), int(-dy)))
@@ -213,7 +214,7 @@ void TBitmap::SetSize(int width, int height) {
         store_ = std::make_shared<Store>(size_t(width) * 4 * size_t(storeRows_));
     }
     setView();
-    damage_.reset(height_);
+    damage_.reset(width_, height_);
     if (canvas_.batchDepth_ > 0)
         canvas_.openPainter();
 }

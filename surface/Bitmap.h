@@ -133,7 +133,10 @@ public:
     // What changed since the last take (see BitmapDamage); the window that
     // shows this bitmap takes it with every copy.
     BitmapDamage takeDamage() { return damage_.take(); }
-    const BitmapDamage &pendingDamage() const { return damage_.pending(); }
+    // The columns of row `y` that may differ from the row's background
+    // colour (an empty span when none may); all of them until the row is
+    // filled.
+    BitmapDamage::Span inkOf(int y) const { return damage_.inkOf(y); }
 
 private:
     friend class TCanvas;

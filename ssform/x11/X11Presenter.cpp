@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace tavrin {
 
@@ -85,15 +87,23 @@ void X11Presenter::put(const QImage &image, int left, int top, int width, int he
     if (area.isEmpty())
         return;
     const uint8_t depth = 24;
-    const qsizetype stride = image.bytesPerLine();
     const size_t rowBytes = size_t(area.width()) * 4;
     // Requests are limited in length; the rows go in as many as it takes.
     const size_t maxBytes = size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
-    const bool contiguous = size_t(stride) == rowBytes;
-    const int rowsPerRequest = contiguous ? int(std::max<size_t>(1, maxBytes / rowBytes)) : 1;
+    const int rowsPerRequest = int(std::clamp<size_t>(maxBytes / rowBytes, 1, size_t(INT_MAX)));
+    // Rows narrower than the image are gathered end to end first: one
+    // request carries many of them instead of one each.
+    const bool contiguous = size_t(image.bytesPerLine()) == rowBytes;
     for (int y = area.top(); y <= area.bottom(); y += rowsPerRequest) {
         const int rows = std::min(rowsPerRequest, area.bottom() + 1 - y);
         const uchar *data = image.constScanLine(y) + size_t(area.left()) * 4;
+        if (!contiguous) {
+            packed_.resize(rowBytes * size_t(rows));
+            for (int i = 0; i < rows; ++i)
+                std::memcpy(packed_.data() + rowBytes * size_t(i),
+                            image.constScanLine(y + i) + size_t(area.left()) * 4, rowBytes);
+            data = packed_.data();
+        }
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, uint16_t(area.width()),
                       uint16_t(rows), int16_t(area.left()), int16_t(y), 0, depth,
                       uint32_t(rowBytes * size_t(rows)), data);
@@ -103,7 +113,7 @@ void X11Presenter::put(const QImage &image, int left, int top, int width, int he
 void X11Presenter::present(const QImage &image, int width, int height, const BitmapDamage &damage) {
     auto *c = static_cast<xcb_connection_t *>(c_);
     const QRect area = QRect(0, 0, width, height) & image.rect();
-    if (whole_ || damage.whole || int(damage.dirtyRows.size()) != image.height()) {
+    if (whole_ || damage.whole || int(damage.dirty.size()) != image.height()) {
         whole_ = false;
         put(image, 0, 0, area.width(), area.height());
         xcb_flush(c);
@@ -118,8 +128,11 @@ void X11Presenter::present(const QImage &image, int width, int height, const Bit
                       int16_t(dest.top() - m.dy), int16_t(dest.left()), int16_t(dest.top()),
                       uint16_t(dest.width()), uint16_t(dest.height()));
     }
-    for (const auto &[first, last] : damage.dirtyRuns())
-        put(image, 0, first, area.width(), std::min(last, area.height()) - first);
+    for (const BitmapDamage::Area &a : damage.sendAreas()) {
+        const QRect send = QRect(a.left, a.top, a.right - a.left, a.bottom - a.top) & area;
+        if (!send.isEmpty())
+            put(image, send.left(), send.top(), send.width(), send.height());
+    }
     xcb_flush(c);
 }
 

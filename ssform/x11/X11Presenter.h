@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace tavrin {
 
@@ -50,6 +51,7 @@ private:
     quint32 window_;
     quint32 gc_;
     bool whole_ = true;
+    std::vector<uchar> packed_; // rows gathered for one request
 };
 
 } // namespace tavrin

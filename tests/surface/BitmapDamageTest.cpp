@@ -2,15 +2,18 @@
 // picture and takes the dirty rows from the bitmap must end up with exactly
 // the bitmap's pixels, whatever was drawn, moved or resized in between.
 #include "Bitmap.h"
+#include "TestFont.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
 
 using namespace tavrin;
+using tavrin::test::testFont;
 
 namespace {
 
@@ -30,9 +33,11 @@ public:
                 std::memcpy(picture_.scanLine(m.top + m.dy + y) + (m.left + m.dx) * 4,
                             block.constScanLine(y), size_t(block.width()) * 4);
         }
-        for (const auto &[first, last] : d.dirtyRuns())
-            for (int y = first; y < last; ++y)
-                std::memcpy(picture_.scanLine(y), src.constScanLine(y), size_t(src.bytesPerLine()));
+        // Only the columns the log names: a wrong span leaves old pixels.
+        for (const BitmapDamage::Area &a : d.sendAreas())
+            for (int y = a.top; y < a.bottom; ++y)
+                std::memcpy(picture_.scanLine(y) + a.left * 4, src.constScanLine(y) + a.left * 4,
+                            size_t(a.right - a.left) * 4);
     }
     const QImage &picture() const { return picture_; }
     int wholeCopies = 0;
@@ -51,6 +56,25 @@ int firstDifferentRow(const QImage &a, const QImage &b) {
     return -1;
 }
 
+// True when every pixel of each row outside the bitmap's ink span has one
+// colour: the ink never hides a pixel that differs from the background.
+std::string inkCovers(const TBitmap &bmp) {
+    const QImage &img = bmp.image();
+    for (int y = 0; y < img.height(); ++y) {
+        const BitmapDamage::Span ink = bmp.inkOf(y);
+        std::optional<QRgb> background;
+        for (int x = 0; x < img.width(); ++x) {
+            if (x >= ink.left && x < ink.right)
+                continue;
+            const QRgb p = img.pixel(x, y) & 0xffffff;
+            if (background && *background != p)
+                return "row " + std::to_string(y) + ", column " + std::to_string(x);
+            background = p;
+        }
+    }
+    return {};
+}
+
 TEST(BitmapDamage, MovesCarryDirtinessToTheirDestination) {
     TBitmap bmp;
     bmp.SetSize(40, 30);
@@ -58,18 +82,22 @@ TEST(BitmapDamage, MovesCarryDirtinessToTheirDestination) {
     c.FillRect(0, 0, 40, 30);
     bmp.takeDamage();
 
+    c.SetBrushColor(clRed);
     c.FillRect(0, 20, 40, 22);                            // rows 20, 21 dirty
     c.CopyRect(TRect{0, 0, 40, 25}, TRect{0, 5, 40, 30}); // up by 5: 15, 16 dirty
     BitmapDamage d = bmp.takeDamage();
     EXPECT_FALSE(d.whole);
-    ASSERT_EQ(d.moves.size(), 1u);
-    EXPECT_EQ(d.moves[0], (BitmapDamage::Move{0, 5, 40, 30, 0, -5}));
+    // The window's rows were all one colour: moving them changes nothing.
+    EXPECT_TRUE(d.moves.empty());
     EXPECT_EQ(d.dirtyRuns(), (std::vector<std::pair<int, int>>{{15, 17}}));
+    EXPECT_EQ(d.dirty[15], (BitmapDamage::Span{0, 40}));
 
     // A move of part of a row keeps the destination's own dirtiness.
     c.FillRect(0, 3, 1, 4);
     c.CopyRect(TRect{10, 3, 20, 4}, TRect{0, 8, 10, 9});
-    EXPECT_EQ(bmp.takeDamage().dirtyRuns(), (std::vector<std::pair<int, int>>{{3, 4}}));
+    d = bmp.takeDamage();
+    EXPECT_EQ(d.dirtyRuns(), (std::vector<std::pair<int, int>>{{3, 4}}));
+    EXPECT_EQ(d.moves, (std::vector<BitmapDamage::Move>{{0, 8, 10, 9, 10, -5}}));
     c.CopyRect(TRect{10, 3, 20, 4}, TRect{0, 8, 10, 9});
     EXPECT_TRUE(bmp.takeDamage().dirtyRuns().empty());
     EXPECT_TRUE(bmp.takeDamage().empty());
@@ -80,6 +108,91 @@ TEST(BitmapDamage, MovesCarryDirtinessToTheirDestination) {
     EXPECT_TRUE(bmp.takeDamage().whole);
     bmp.SetSize(41, 30);
     EXPECT_TRUE(bmp.takeDamage().whole);
+}
+
+// A scroll as the renderer makes it: up by n, the bottom rows filled.
+void scrollUp(TBitmap &bmp, int n) {
+    const int w = bmp.Width(), h = bmp.Height();
+    bmp.Canvas().CopyRect(TRect{0, 0, w, h - 1 - n}, TRect{0, n, w, h - 1});
+    bmp.Canvas().FillRect(0, h - 1 - n, w, h);
+}
+
+// The window repeats a scroll only where rows hold something besides their
+// background, and sends a row only where it, or what the window showed
+// there, does.
+TEST(BitmapDamage, ScrollsAndSendsCoverOnlyTheColumnsWithInk) {
+    TBitmap bmp;
+    bmp.SetSize(1000, 60);
+    TCanvas &c = bmp.Canvas();
+    c.SetBrushColor(clBlack);
+    c.FillRect(0, 0, 1000, 60);
+    bmp.takeDamage();
+
+    // An empty screen scrolls without a single copy or send.
+    scrollUp(bmp, 3);
+    EXPECT_TRUE(bmp.takeDamage().empty());
+
+    c.SetBrushColor(clWhite);
+    c.FillRect(10, 20, 30, 24);
+    EXPECT_EQ(bmp.inkOf(20), (BitmapDamage::Span{10, 30}));
+    BitmapDamage d = bmp.takeDamage();
+    EXPECT_EQ(d.sendAreas(), (std::vector<BitmapDamage::Area>{{10, 20, 30, 24}}));
+
+    // Up by 5: rows 20..23 go to 15..18 and rows 20..23 must lose their ink,
+    // so the window copies columns 10..29 of destination rows 15..23.
+    c.SetBrushColor(clBlack);
+    scrollUp(bmp, 5);
+    d = bmp.takeDamage();
+    EXPECT_EQ(d.moves, (std::vector<BitmapDamage::Move>{{10, 20, 30, 29, 0, -5}}));
+    EXPECT_TRUE(d.sendAreas().empty());
+    EXPECT_EQ(bmp.inkOf(15), (BitmapDamage::Span{10, 30}));
+    EXPECT_TRUE(bmp.inkOf(20).empty());
+
+    // A wide row cleared and a narrow one drawn in its place: the send
+    // covers what the window still shows of the wide one.
+    c.SetBrushColor(clWhite);
+    c.FillRect(0, 40, 90, 41);
+    bmp.takeDamage();
+    c.SetBrushColor(clBlack);
+    c.FillRect(0, 40, 1000, 41);
+    c.SetBrushColor(clWhite);
+    c.FillRect(5, 40, 8, 41);
+    d = bmp.takeDamage();
+    EXPECT_EQ(d.sendAreas(), (std::vector<BitmapDamage::Area>{{0, 40, 90, 41}}));
+
+    // A new background colour: rows of the old one and of the new one differ
+    // everywhere, so a scroll that brings one onto the other copies whole
+    // rows there, and a row filled anew is sent whole.
+    c.SetBrushColor(clNavy);
+    scrollUp(bmp, 2);
+    d = bmp.takeDamage();
+    EXPECT_EQ(d.dirty[58], (BitmapDamage::Span{0, 1000}));
+    EXPECT_TRUE(bmp.inkOf(58).empty());
+    scrollUp(bmp, 2);
+    d = bmp.takeDamage();
+    ASSERT_FALSE(d.moves.empty());
+    EXPECT_EQ(d.moves.back(), (BitmapDamage::Move{0, 57, 1000, 59, 0, -2}));
+    EXPECT_EQ(inkCovers(bmp), "");
+}
+
+// Text: the cell and a cell height around it may hold glyph pixels.
+TEST(BitmapDamage, TextInkCoversItsGlyphs) {
+    TBitmap bmp;
+    bmp.SetSize(300, 120);
+    TCanvas &c = bmp.Canvas();
+    c.SetFont(testFont());
+    c.SetBrushColor(clBlack);
+    c.FillRect(0, 0, 300, 120);
+    const QString s = QStringLiteral("Wg\u00c5j");
+    c.TextOut(40, 50, s);
+    const int h = c.TextHeight(s);
+    EXPECT_EQ(bmp.inkOf(50), (BitmapDamage::Span{40 - h, 40 + c.TextWidth(s) + h}));
+    EXPECT_FALSE(bmp.inkOf(50 - h).empty());
+    EXPECT_TRUE(bmp.inkOf(50 - h - 1).empty());
+    EXPECT_EQ(inkCovers(bmp), "");
+    // At the right edge the ink ends with the bitmap.
+    c.TextOut(290, 10, s);
+    EXPECT_EQ(bmp.inkOf(10).right, 300);
 }
 
 // Scrolls move the bitmap's view within a taller store: the pixels must be
@@ -128,7 +241,9 @@ TEST(BitmapDamage, RepeatingTheLogReproducesTheBitmap) {
     int takes = 0;
     for (int step = 0; step < 3000; ++step) {
         const int w = bmp.Width(), h = bmp.Height();
-        c.SetBrushColor(pick(0, 0xffffff));
+        // Half the time one of two colours, so that rows often share their
+        // background and the log narrows what it moves and sends.
+        c.SetBrushColor(pick(0, 1) ? (pick(0, 1) ? clBlack : clYellow) : pick(0, 0xffffff));
         switch (pick(0, 9)) {
         case 0:
         case 1:
@@ -161,6 +276,7 @@ TEST(BitmapDamage, RepeatingTheLogReproducesTheBitmap) {
             ++takes;
             ASSERT_EQ(firstDifferentRow(window.picture(), bmp.image()), -1)
                 << "after step " << step;
+            ASSERT_EQ(inkCovers(bmp), "") << "after step " << step;
         }
     }
     EXPECT_GT(takes, 100);
