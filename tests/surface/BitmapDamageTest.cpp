@@ -229,58 +229,66 @@ TEST(BitmapScroll, MatchesARowMoveAndLeavesEarlierCopiesAlone) {
 }
 
 // Random drawing, moves (whole rows, parts of rows, partly outside) and
-// resizes, taken at random moments: the model window always matches.
+// resizes, taken at random moments: the model window always matches. A
+// small bitmap meets every edge often; a wide one has rows of ink narrow
+// enough for a scroll to go in several bands.
 TEST(BitmapDamage, RepeatingTheLogReproducesTheBitmap) {
-    std::mt19937 rng(20261214);
-    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    TBitmap bmp;
-    bmp.SetSize(64, 48);
-    TCanvas &c = bmp.Canvas();
-    c.FillRect(0, 0, 64, 48);
-    ModelWindow window;
-    int takes = 0;
-    for (int step = 0; step < 3000; ++step) {
-        const int w = bmp.Width(), h = bmp.Height();
-        // Half the time one of two colours, so that rows often share their
-        // background and the log narrows what it moves and sends.
-        c.SetBrushColor(pick(0, 1) ? (pick(0, 1) ? clBlack : clYellow) : pick(0, 0xffffff));
-        switch (pick(0, 9)) {
-        case 0:
-        case 1:
-            c.FillRect(pick(-10, w), pick(-10, h), pick(-10, w + 10), pick(-10, h + 10));
-            break;
-        case 2:
-            c.TextOut(pick(-10, w), pick(-20, h), QStringLiteral("Wg"));
-            break;
-        case 3:
-        case 4: { // a scroll up by n, as the renderer does it
-            const int n = pick(1, 20);
-            c.CopyRect(TRect{0, 0, w, h - 1 - n}, TRect{0, n, w, h - 1});
-            c.FillRect(0, h - 1 - n, w, h);
-            break;
+    struct Size {
+        int width, height, steps;
+    };
+    for (const Size size : {Size{64, 48, 3000}, Size{900, 160, 800}}) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        std::mt19937 rng(20261214);
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        TBitmap bmp;
+        bmp.SetSize(size.width, size.height);
+        TCanvas &c = bmp.Canvas();
+        c.FillRect(0, 0, size.width, size.height);
+        ModelWindow window;
+        int takes = 0;
+        for (int step = 0; step < size.steps; ++step) {
+            const int w = bmp.Width(), h = bmp.Height();
+            // Half the time one of two colours, so that rows often share their
+            // background and the log narrows what it moves and sends.
+            c.SetBrushColor(pick(0, 1) ? (pick(0, 1) ? clBlack : clYellow) : pick(0, 0xffffff));
+            switch (pick(0, 9)) {
+            case 0:
+            case 1:
+                c.FillRect(pick(-10, w), pick(-10, h), pick(-10, w + 10), pick(-10, h + 10));
+                break;
+            case 2:
+                c.TextOut(pick(-10, w), pick(-20, h), QStringLiteral("Wg"));
+                break;
+            case 3:
+            case 4: { // a scroll up by n, as the renderer does it
+                const int n = pick(1, 20);
+                c.CopyRect(TRect{0, 0, w, h - 1 - n}, TRect{0, n, w, h - 1});
+                c.FillRect(0, h - 1 - n, w, h);
+                break;
+            }
+            case 5:
+            case 6: {
+                const int x = pick(-20, w), y = pick(-20, h), rw = pick(0, w), rh = pick(0, h);
+                const int dx = pick(-30, 30), dy = pick(-30, 30);
+                c.CopyRect(TRect{x + dx, y + dy, x + dx + rw, y + dy + rh},
+                           TRect{x, y, x + rw, y + rh});
+                break;
+            }
+            case 7:
+                if (pick(0, 30) == 0)
+                    bmp.SetSize(pick(1, size.width + 16), pick(1, size.height + 12));
+                break;
+            default:
+                window.update(bmp, bmp.takeDamage());
+                ++takes;
+                ASSERT_EQ(firstDifferentRow(window.picture(), bmp.image()), -1)
+                    << "after step " << step;
+                ASSERT_EQ(inkCovers(bmp), "") << "after step " << step;
+            }
         }
-        case 5:
-        case 6: {
-            const int x = pick(-20, w), y = pick(-20, h), rw = pick(0, w), rh = pick(0, h);
-            const int dx = pick(-30, 30), dy = pick(-30, 30);
-            c.CopyRect(TRect{x + dx, y + dy, x + dx + rw, y + dy + rh},
-                       TRect{x, y, x + rw, y + rh});
-            break;
-        }
-        case 7:
-            if (pick(0, 30) == 0)
-                bmp.SetSize(pick(1, 80), pick(1, 60));
-            break;
-        default:
-            window.update(bmp, bmp.takeDamage());
-            ++takes;
-            ASSERT_EQ(firstDifferentRow(window.picture(), bmp.image()), -1)
-                << "after step " << step;
-            ASSERT_EQ(inkCovers(bmp), "") << "after step " << step;
-        }
+        EXPECT_GT(takes, size.steps / 30);
+        EXPECT_LT(window.wholeCopies, takes / 4); // the partial path was the one tested
     }
-    EXPECT_GT(takes, 100);
-    EXPECT_LT(window.wholeCopies, takes / 4); // the partial path was the one tested
 }
 
 } // namespace
