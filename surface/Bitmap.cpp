@@ -48,7 +48,8 @@ TCanvas::Piece &TCanvas::piece(const QString &s) const {
     if (it == pieceCache_.end()) {
         if (pieceCache_.size() >= 4096)
             pieceCache_.clear();
-        it = pieceCache_.insert(s, Piece{metrics_->horizontalAdvance(s), std::nullopt});
+        it = pieceCache_.insert(
+            s, Piece{metrics_->horizontalAdvance(s), std::nullopt, metrics_->boundingRect(s)});
     }
     return *it;
 }
@@ -106,11 +107,17 @@ void TCanvas::TextOut(int x, int y, const QString &s) {
         qint64(y) + h <= 0)
         return;
     FillRect(x, y, int(std::min<qint64>(qint64(x) + w, INT_MAX)), y + h);
-    // Glyphs may reach beyond their cell (fallback fonts, accents, italics):
-    // a cell height on every side counts as changed too.
+    // The glyphs change their cell and whatever their ink reaches beyond it
+    // (accents, italics, fallback fonts); the font's bounding rectangle
+    // covers every pixel they draw, and one more on each side leaves room
+    // for antialiasing.
+    const QRect ink = s.size() > 2 ? metrics_->boundingRect(s) : piece(s).ink;
+    const qint64 baseline = qint64(y) + metrics_->ascent();
     auto clamp = [](qint64 v) { return int(std::clamp<qint64>(v, INT_MIN, INT_MAX)); };
-    owner_.damage_.drawn(clamp(qint64(x) - h), clamp(qint64(y) - h), clamp(qint64(x) + w + h),
-                         clamp(qint64(y) + 2 * h));
+    owner_.damage_.drawn(clamp(std::min<qint64>(x, qint64(x) + ink.left() - 1)),
+                         clamp(std::min<qint64>(y, baseline + ink.top() - 1)),
+                         clamp(std::max<qint64>(qint64(x) + w, qint64(x) + ink.right() + 2)),
+                         clamp(std::max<qint64>(qint64(y) + h, baseline + ink.bottom() + 2)));
     PaintBatch batch(*this);
     if (!painter_)
         return;

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QRect>
 #include <QStaticText>
 #include <QString>
 #include <QtGlobal>
@@ -103,6 +104,9 @@ private:
     struct Piece {
         int width = 0;
         std::optional<QStaticText> text;
+        // Covers every pixel the glyphs draw, relative to the baseline's
+        // left end.
+        QRect ink;
     };
     Piece &piece(const QString &s) const;
     mutable QHash<QString, Piece> pieceCache_;

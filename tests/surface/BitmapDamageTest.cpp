@@ -175,24 +175,39 @@ TEST(BitmapDamage, ScrollsAndSendsCoverOnlyTheColumnsWithInk) {
     EXPECT_EQ(inkCovers(bmp), "");
 }
 
-// Text: the cell and a cell height around it may hold glyph pixels.
+// Text: its cell and whatever its glyphs reach beyond it count as ink, in
+// plain and italic letters, accents above the cell, descenders, and glyphs
+// of a fallback font; nothing else does.
 TEST(BitmapDamage, TextInkCoversItsGlyphs) {
-    TBitmap bmp;
-    bmp.SetSize(300, 120);
-    TCanvas &c = bmp.Canvas();
-    c.SetFont(testFont());
-    c.SetBrushColor(clBlack);
-    c.FillRect(0, 0, 300, 120);
-    const QString s = QStringLiteral("Wg\u00c5j");
-    c.TextOut(40, 50, s);
-    const int h = c.TextHeight(s);
-    EXPECT_EQ(bmp.inkOf(50), (BitmapDamage::Span{40 - h, 40 + c.TextWidth(s) + h}));
-    EXPECT_FALSE(bmp.inkOf(50 - h).empty());
-    EXPECT_TRUE(bmp.inkOf(50 - h - 1).empty());
-    EXPECT_EQ(inkCovers(bmp), "");
-    // At the right edge the ink ends with the bitmap.
-    c.TextOut(290, 10, s);
-    EXPECT_EQ(bmp.inkOf(10).right, 300);
+    const QString samples[] = {QStringLiteral("Wg"), QStringLiteral("\u00c5j"),
+                               QStringLiteral("f\u0301"), QStringLiteral("\u3042\u0e01"),
+                               QStringLiteral("longer text, ffi")};
+    for (const bool italic : {false, true}) {
+        TBitmap bmp;
+        bmp.SetSize(400, 160);
+        TCanvas &c = bmp.Canvas();
+        TFont font = testFont();
+        font.Italic = italic;
+        c.SetFont(font);
+        c.SetBrushColor(clBlack);
+        c.FillRect(0, 0, 400, 160);
+        int y = 10;
+        for (const QString &s : samples) {
+            c.TextOut(40, y, s);
+            const int h = c.TextHeight(s);
+            const BitmapDamage::Span ink = bmp.inkOf(y);
+            EXPECT_LE(ink.left, 40) << s.toStdString();
+            EXPECT_GE(ink.right, 40 + c.TextWidth(s)) << s.toStdString();
+            EXPECT_GT(ink.left, 40 - h) << s.toStdString();
+            EXPECT_LT(ink.right, 40 + c.TextWidth(s) + h) << s.toStdString();
+            y += h + 12;
+        }
+        EXPECT_TRUE(bmp.inkOf(159).empty());
+        EXPECT_EQ(inkCovers(bmp), "") << (italic ? "italic" : "plain");
+        // At the right edge the ink ends with the bitmap.
+        c.TextOut(390, 140, samples[0]);
+        EXPECT_EQ(bmp.inkOf(140).right, 400);
+    }
 }
 
 // Scrolls move the bitmap's view within a taller store: the pixels must be
