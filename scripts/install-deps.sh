@@ -15,6 +15,8 @@ packages=(
   xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick
   # fuzzing: libFuzzer through clang, with its sanitizers
   clang libfuzzer-14-dev
+  # end-to-end benchmark: the peer it is measured against (memscroller)
+  xscreensaver-data-extra
 )
 
 missing=()

@@ -53,7 +53,8 @@ TCanvas::Piece &TCanvas::piece(const QString &s) const {
     if (it == pieceCache_.end()) {
         if (pieceCache_.size() >= 4096)
             pieceCache_.clear();
-        it = pieceCache_.insert(s, Piece{metrics_->horizontalAdvance(s), std::nullopt});
+        it = pieceCache_.insert(
+            s, Piece{metrics_->horizontalAdvance(s), std::nullopt, metrics_->boundingRect(s)});
     }
     return *it;
 }
@@ -111,10 +112,17 @@ void TCanvas::TextOut(int x, int y, const QString &s) {
         qint64(y) + h <= 0)
         return;
     FillRect(x, y, int(std::min<qint64>(qint64(x) + w, INT_MAX)), y + h);
-    // Glyphs may reach beyond their cell (fallback fonts, accents): a cell
-    // height above and below counts as changed too.
-    owner_.damage_.markRows(int(std::max<qint64>(qint64(y) - h, INT_MIN)),
-                            int(std::min<qint64>(qint64(y) + 2 * h, INT_MAX)));
+    // The glyphs change their cell and whatever their ink reaches beyond it
+    // (accents, italics, fallback fonts); the font's bounding rectangle
+    // covers every pixel they draw, and one more on each side leaves room
+    // for antialiasing.
+    const QRect ink = s.size() > 2 ? metrics_->boundingRect(s) : piece(s).ink;
+    const qint64 baseline = qint64(y) + metrics_->ascent();
+    auto clamp = [](qint64 v) { return int(std::clamp<qint64>(v, INT_MIN, INT_MAX)); };
+    owner_.damage_.drawn(clamp(std::min<qint64>(x, qint64(x) + ink.left() - 1)),
+                         clamp(std::min<qint64>(y, baseline + ink.top() - 1)),
+                         clamp(std::max<qint64>(qint64(x) + w, qint64(x) + ink.right() + 2)),
+                         clamp(std::max<qint64>(qint64(y) + h, baseline + ink.bottom() + 2)));
     PaintBatch batch(*this);
     if (!painter_)
         return;
@@ -138,9 +146,9 @@ void TCanvas::FillRect(const TRect &r) {
     const TRect c = clipped(r, img.width(), img.height());
     if (c.Width() <= 0 || c.Height() <= 0)
         return;
-    owner_.damage_.markRows(c.Top, c.Bottom);
-    owner_.prepareWrite();
     const quint32 pixel = brushQColor_.rgb() | 0xFF000000u;
+    owner_.damage_.filled(c.Left, c.Top, c.Right, c.Bottom, pixel);
+    owner_.prepareWrite();
     const qsizetype stride = img.bytesPerLine();
     uchar *bits = img.bits();
     for (int y = c.Top; y < c.Bottom; ++y) {
@@ -167,7 +175,7 @@ void TCanvas::CopyRect(const TRect &dest, const TRect &source) {
     if (right <= left || bottom <= top || (dx == 0 && dy == 0))
         return;
     owner_.damage_.moved(
-        BitmapDamage::Move{int(left), int(top), int(right), int(bottom), int(dx), int(dy)}, width);
+        BitmapDamage::Move{int(left), int(top), int(right), int(bottom), int(dx), int(dy)});
     owner_.prepareWrite();
     if (dx == 0 && dy < 0 && left == 0 && right == width &&
         owner_.scrollRows(int(top), int(bottom), int(-dy)))
@@ -218,7 +226,7 @@ void TBitmap::SetSize(int width, int height) {
         store_ = std::make_shared<Store>(size_t(width) * 4 * size_t(storeRows_));
     }
     setView();
-    damage_.reset(height_);
+    damage_.reset(width_, height_);
     if (canvas_.batchDepth_ > 0)
         canvas_.openPainter();
 }

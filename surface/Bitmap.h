@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QRect>
 #include <QStaticText>
 #include <QString>
 #include <QtGlobal>
@@ -108,6 +109,9 @@ private:
     struct Piece {
         int width = 0;
         std::optional<QStaticText> text;
+        // Covers every pixel the glyphs draw, relative to the baseline's
+        // left end.
+        QRect ink;
     };
     Piece &piece(const QString &s) const;
     mutable QHash<QString, Piece> pieceCache_;
@@ -138,7 +142,10 @@ public:
     // What changed since the last take (see BitmapDamage); the window that
     // shows this bitmap takes it with every copy.
     BitmapDamage takeDamage() { return damage_.take(); }
-    const BitmapDamage &pendingDamage() const { return damage_.pending(); }
+    // The columns of row `y` that may differ from the row's background
+    // colour (an empty span when none may); all of them until the row is
+    // filled.
+    BitmapDamage::Span inkOf(int y) const { return damage_.inkOf(y); }
 
 private:
     friend class TCanvas;

@@ -1,71 +1,237 @@
-// The damage log's bookkeeping: a move carries the dirtiness of its source
-// rows to its destination rows, since the window repeats the same move on
-// its own picture.
+// The damage log's bookkeeping. It describes every row twice, as the bitmap
+// holds it and as the window holds it, each as a background colour and the
+// columns that may differ from it. A move carries both descriptions and the
+// dirtiness of its source rows to its destination rows; the window repeats
+// a scroll only in the columns where the rows it reads or overwrites may
+// differ from their background, and a dirty row is sent only in the columns
+// where either description may hold something else.
 #include "BitmapDamage.h"
 
 #include <algorithm>
 
 namespace tavrin {
 
+namespace {
+
+// What one more request costs the X server, counted in pixels copied: rows of
+// different spans go into one rectangle unless that copies more than this
+// many pixels in excess.
+constexpr long long RequestCost = 16384;
+
+using Span = BitmapDamage::Span;
+using Area = BitmapDamage::Area;
+
+// Gathers the non-empty spans of rows [first, last) into rectangles that
+// cover them, trading pixels against requests. Rows between two spans may
+// be covered too when that is cheaper than another request.
+template <class SpanOf> std::vector<Area> gather(int first, int last, SpanOf spanOf) {
+    std::vector<Area> out;
+    bool open = false;
+    Area a;
+    for (int y = first; y < last; ++y) {
+        const Span s = spanOf(y);
+        if (s.empty())
+            continue;
+        if (open) {
+            const int left = std::min(a.left, s.left);
+            const int right = std::max(a.right, s.right);
+            const long long merged = (long long)(y + 1 - a.top) * (right - left);
+            const long long apart = (long long)(a.bottom - a.top) * (a.right - a.left) +
+                                    (s.right - s.left) + RequestCost;
+            if (merged <= apart) {
+                a = Area{left, a.top, right, y + 1};
+                continue;
+            }
+            out.push_back(a);
+        }
+        a = Area{s.left, y, s.right, y + 1};
+        open = true;
+    }
+    if (open)
+        out.push_back(a);
+    return out;
+}
+
+Span hull(Span a, Span b) {
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    return Span{std::min(a.left, b.left), std::max(a.right, b.right)};
+}
+
+} // namespace
+
 std::vector<std::pair<int, int>> BitmapDamage::dirtyRuns() const {
     std::vector<std::pair<int, int>> runs;
-    const int n = int(dirtyRows.size());
+    const int n = int(dirty.size());
     for (int y = 0; y < n;) {
-        if (!dirtyRows[size_t(y)]) {
+        if (dirty[size_t(y)].empty()) {
             ++y;
             continue;
         }
         const int first = y;
-        while (y < n && dirtyRows[size_t(y)])
+        while (y < n && !dirty[size_t(y)].empty())
             ++y;
         runs.emplace_back(first, y);
     }
     return runs;
 }
 
+std::vector<BitmapDamage::Area> BitmapDamage::sendAreas() const {
+    return gather(0, int(dirty.size()), [this](int y) { return dirty[size_t(y)]; });
+}
+
 bool BitmapDamage::empty() const {
     return !whole && moves.empty() &&
-           std::none_of(dirtyRows.begin(), dirtyRows.end(), [](std::uint8_t d) { return d != 0; });
+           std::all_of(dirty.begin(), dirty.end(), [](const Span &s) { return s.empty(); });
 }
 
-void DamageLog::reset(int height) {
+void DamageLog::reset(int width, int height) {
+    width_ = std::max(width, 0);
     height_ = std::max(height, 0);
+    movesMade_ = 0;
+    ink_.assign(size_t(height_), RowInk{0, 0, width_});
+    shown_ = ink_;
     d_ = BitmapDamage{};
+    dirtyRows_.assign(size_t(height_), 0);
 }
 
-void DamageLog::markRows(int top, int bottom) {
+BitmapDamage::Span DamageLog::inkOf(int row) const {
+    if (row < 0 || row >= height_)
+        return {};
+    const RowInk &r = ink_[size_t(row)];
+    return Span{r.left, r.right};
+}
+
+void DamageLog::widen(RowInk &row, int left, int right) const {
+    left = std::max(left, 0);
+    right = std::min(right, width_);
+    if (left >= right)
+        return;
+    if (row.left >= row.right) {
+        row.left = left;
+        row.right = right;
+        return;
+    }
+    row.left = std::min(row.left, left);
+    row.right = std::max(row.right, right);
+}
+
+void DamageLog::markDirty(int top, int bottom) {
     if (d_.whole)
         return;
+    std::fill(dirtyRows_.begin() + top, dirtyRows_.begin() + bottom, std::uint8_t(1));
+}
+
+void DamageLog::filled(int left, int top, int right, int bottom, std::uint32_t pixel) {
     top = std::clamp(top, 0, height_);
     bottom = std::clamp(bottom, top, height_);
-    std::fill(d_.dirtyRows.begin() + top, d_.dirtyRows.begin() + bottom, std::uint8_t(1));
+    const bool wholeRow = left <= 0 && right >= width_;
+    for (int y = top; y < bottom; ++y) {
+        RowInk &row = ink_[size_t(y)];
+        if (wholeRow)
+            row = RowInk{pixel, 0, 0};
+        else if (pixel != row.background)
+            widen(row, left, right);
+    }
+    markDirty(top, bottom);
 }
 
-void DamageLog::moved(const BitmapDamage::Move &m, int width) {
-    if (d_.whole)
-        return;
-    if (d_.moves.size() >= MaxMoves || m.top < 0 || m.bottom > height_ || m.top + m.dy < 0 ||
-        m.bottom + m.dy > height_) {
-        d_ = BitmapDamage{};
-        return;
-    }
-    d_.moves.push_back(m);
-    // A destination row is wholly replaced only when the move spans the row.
-    const bool wholeRows = m.left + m.dx <= 0 && m.right + m.dx >= width;
-    const std::vector<std::uint8_t> source(d_.dirtyRows.begin() + m.top,
-                                           d_.dirtyRows.begin() + m.bottom);
+void DamageLog::drawn(int left, int top, int right, int bottom) {
+    top = std::clamp(top, 0, height_);
+    bottom = std::clamp(bottom, top, height_);
+    for (int y = top; y < bottom; ++y)
+        widen(ink_[size_t(y)], left, right);
+    markDirty(top, bottom);
+}
+
+void DamageLog::moveInk(std::vector<RowInk> &rows, const BitmapDamage::Move &m) const {
+    const bool wholeRows = m.left + m.dx <= 0 && m.right + m.dx >= width_;
+    const std::vector<RowInk> source(rows.begin() + m.top, rows.begin() + m.bottom);
     for (int y = m.top; y < m.bottom; ++y) {
-        std::uint8_t &dest = d_.dirtyRows[size_t(y + m.dy)];
-        const std::uint8_t from = source[size_t(y - m.top)];
-        dest = wholeRows ? from : std::uint8_t(dest | from);
+        const RowInk &from = source[size_t(y - m.top)];
+        RowInk &to = rows[size_t(y + m.dy)];
+        if (wholeRows) {
+            to = from;
+        } else if (from.background == to.background) {
+            // Only the source's own ink can differ from the background.
+            const int left = std::max(from.left, m.left);
+            const int right = std::min(from.right, m.right);
+            if (left < right)
+                widen(to, left + m.dx, right + m.dx);
+        } else {
+            widen(to, m.left + m.dx, m.right + m.dx);
+        }
     }
+}
+
+void DamageLog::addWindowMoves(const BitmapDamage::Move &m) {
+    // Destination row y takes source row y - dy. Where both are their common
+    // background, the window's row already holds what the copy would bring.
+    auto need = [&](int y) {
+        const RowInk &from = shown_[size_t(y - m.dy)];
+        const RowInk &to = shown_[size_t(y)];
+        if (from.background != to.background)
+            return Span{0, width_};
+        return hull(Span{from.left, from.right}, Span{to.left, to.right});
+    };
+    std::vector<Area> bands = gather(m.top + m.dy, m.bottom + m.dy, need);
+    // Every band reads rows that no band before it has written.
+    if (m.dy > 0)
+        std::reverse(bands.begin(), bands.end());
+    for (const Area &b : bands)
+        d_.moves.push_back(
+            BitmapDamage::Move{b.left, b.top - m.dy, b.right, b.bottom - m.dy, 0, m.dy});
+}
+
+void DamageLog::moved(const BitmapDamage::Move &m) {
+    if (m.top < 0 || m.bottom > height_ || m.top + m.dy < 0 || m.bottom + m.dy > height_ ||
+        m.left < 0 || m.right > width_ || m.left + m.dx < 0 || m.right + m.dx > width_ ||
+        m.top >= m.bottom || m.left >= m.right) {
+        // Not a move the bitmap makes: nothing is known any more.
+        reset(width_, height_);
+        return;
+    }
+    const bool wholeRows = m.dx == 0 && m.left == 0 && m.right == width_;
+    if (!d_.whole && ++movesMade_ > MaxMoves)
+        d_ = BitmapDamage{};
+    if (!d_.whole) {
+        if (wholeRows)
+            addWindowMoves(m);
+        else
+            d_.moves.push_back(m);
+        moveInk(shown_, m);
+        const std::vector<std::uint8_t> source(dirtyRows_.begin() + m.top,
+                                               dirtyRows_.begin() + m.bottom);
+        for (int y = m.top; y < m.bottom; ++y) {
+            std::uint8_t &dest = dirtyRows_[size_t(y + m.dy)];
+            const std::uint8_t from = source[size_t(y - m.top)];
+            dest = wholeRows ? from : std::uint8_t(dest | from);
+        }
+    }
+    moveInk(ink_, m);
 }
 
 BitmapDamage DamageLog::take() {
     BitmapDamage taken = std::move(d_);
+    if (!taken.whole) {
+        taken.dirty.assign(size_t(height_), Span{});
+        for (size_t y = 0; y < size_t(height_); ++y) {
+            if (!dirtyRows_[y])
+                continue;
+            const RowInk &was = shown_[y];
+            const RowInk &is = ink_[y];
+            taken.dirty[y] = was.background == is.background
+                                 ? hull(Span{was.left, was.right}, Span{is.left, is.right})
+                                 : Span{0, width_};
+        }
+    }
+    shown_ = ink_;
+    movesMade_ = 0;
     d_ = BitmapDamage{};
     d_.whole = false;
-    d_.dirtyRows.assign(size_t(height_), 0);
+    dirtyRows_.assign(size_t(height_), 0);
     return taken;
 }
 

@@ -1,12 +1,15 @@
 // What changed in a bitmap since a window last took a copy of it, so that the
 // window can bring its own picture up to date without a whole copy: the
 // moves of pixels within the bitmap, in order (the window repeats them on
-// itself), and the rows whose pixels cannot be had from such a move and must
-// be sent again. A row is clean when the window, after repeating the moves,
-// shows exactly what the bitmap holds in that row.
+// itself), and for each row the columns whose pixels cannot be had from such
+// a move and must be sent again. The log knows, for the bitmap and for the
+// window, which columns of each row may differ from the row's background
+// colour, so that moves and sends cover only those: a screen of short lines
+// moves a narrow band, an empty screen moves nothing.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tavrin {
@@ -23,35 +26,82 @@ struct BitmapDamage {
         int dy = 0;
         bool operator==(const Move &) const = default;
     };
+    // Columns [left, right) of a row; empty when right <= left.
+    struct Span {
+        int left = 0;
+        int right = 0;
+        bool empty() const { return right <= left; }
+        bool operator==(const Span &) const = default;
+    };
+    // A rectangle (left, top, right, bottom) of the bitmap to send.
+    struct Area {
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+        bool operator==(const Area &) const = default;
+    };
 
     // Nothing is known: the window must copy everything.
     bool whole = true;
+    // To be repeated in order; a scroll may come as several bands.
     std::vector<Move> moves;
-    // One flag per row of the bitmap; empty when whole.
-    std::vector<std::uint8_t> dirtyRows;
+    // One span per row of the bitmap: the columns to send after the moves,
+    // empty for a row the moves left right. Empty when whole.
+    std::vector<Span> dirty;
 
-    // Runs of dirty rows as [first, last) pairs.
+    // Runs of rows with something to send, as [first, last) pairs.
     std::vector<std::pair<int, int>> dirtyRuns() const;
+    // The dirty spans gathered into a few rectangles that cover them.
+    std::vector<Area> sendAreas() const;
     bool empty() const;
 };
 
 // Kept by the bitmap: every write and move is reported to it.
 class DamageLog {
 public:
-    // Moves kept at most; beyond that a whole copy is cheaper to describe.
+    // Moves (as the bitmap made them) kept at most between two takes; beyond
+    // that a whole copy is cheaper to describe.
     static constexpr std::size_t MaxMoves = 64;
 
-    // Forgets everything: the next take says whole.
-    void reset(int height);
-    void markRows(int top, int bottom);
-    void moved(const BitmapDamage::Move &move, int width);
+    // The bitmap's pixels are undefined: the next take says whole.
+    void reset(int width, int height);
+    // Rows [top, bottom), columns [left, right) were filled with `pixel`.
+    void filled(int left, int top, int right, int bottom, std::uint32_t pixel);
+    // Rows [top, bottom), columns [left, right) may now hold any colour.
+    void drawn(int left, int top, int right, int bottom);
+    void moved(const BitmapDamage::Move &move);
     // Hands over what happened since the last take and starts afresh.
     BitmapDamage take();
-    const BitmapDamage &pending() const { return d_; }
+
+    // The columns of `row` that may differ from its background colour; the
+    // whole row while its pixels are undefined.
+    BitmapDamage::Span inkOf(int row) const;
 
 private:
+    // A row is `background` outside [left, right).
+    struct RowInk {
+        std::uint32_t background = 0;
+        int left = 0;
+        int right = 0;
+    };
+    void widen(RowInk &row, int left, int right) const;
+    void markDirty(int top, int bottom);
+    // Carries the rows of a move in one picture's description, whatever the
+    // columns actually copied.
+    void moveInk(std::vector<RowInk> &rows, const BitmapDamage::Move &m) const;
+    // Appends the bands that repeat whole-row move `m` on the window: only
+    // the columns where its source or destination rows may differ from
+    // their background.
+    void addWindowMoves(const BitmapDamage::Move &m);
+
+    int width_ = 0;
     int height_ = 0;
+    std::size_t movesMade_ = 0;
+    std::vector<RowInk> ink_;   // the bitmap's rows
+    std::vector<RowInk> shown_; // the window's rows after the moves so far
     BitmapDamage d_;
+    std::vector<std::uint8_t> dirtyRows_;
 };
 
 } // namespace tavrin

@@ -1,24 +1,35 @@
 #!/usr/bin/env bash
 # End-to-end cost of the saver: runs the real tavrin full screen on a private
-# Xvfb 1920x1080x24 with a few hundred lines of typed text and reads from
-# /proc what it and the X server spend per display tick, in smooth mode at
-# Interval 10, in step mode at Interval 10, and idle in smooth mode at
-# Interval 10000. The baseline, measured in the same run, is one memcpy of a
-# 1920x1080x4 frame (FrameCopy); every CPU figure is also given as a ratio
-# to it.
+# Xvfb 1920x1080x24 and reads from /proc what it and the X server spend per
+# display tick: with a few hundred lines of typed text in smooth mode and in
+# step mode at Interval 10, with the clock alone (no text), with the text at
+# Size 36, and idle in smooth mode at Interval 10000. Two baselines are
+# measured in the same run: one memcpy of a 1920x1080x4 frame (FrameCopy),
+# and memscroller, a full-screen scroller of XScreenSaver's extra hacks, run
+# with -delay 10000 on the same Xvfb, its frames counted by FrameCounter
+# (LD_PRELOAD). Every CPU figure per frame is given as a ratio to both.
 #
-# usage: measure.sh TAVRIN_EXE FRAMECOPY_EXE
+# usage: measure.sh TAVRIN_EXE FRAMECOPY_EXE [FRAMECOUNTER_SO]
 # environment: WARMUP (s, default 3), MEASURE (s, default 20), IDLE_WARMUP
-#              (s, default 12: past the first tick), IDLE_MEASURE (s, default 30), SCENARIOS (default "smooth step idle")
+#              (s, default 12: past the first tick), IDLE_MEASURE (s, default
+#              30), SCENARIOS (default "memscroller smooth step clock size36
+#              idle"), ROUNDS (default 1: the scenarios are run this many
+#              times in turn and each figure is the median of the rounds'),
+#              EARLIER (another tavrin executable, an earlier build: its
+#              text scenarios are run too, named with a trailing "@earlier")
 set -euo pipefail
 
 tavrin_exe=$(readlink -f "$1")
 framecopy=$(readlink -f "$2")
+framecounter=${3:+$(readlink -f "$3")}
+earlier=${EARLIER:+$(readlink -f "$EARLIER")}
+rounds=${ROUNDS:-1}
+memscroller=/usr/libexec/xscreensaver/memscroller
 warmup=${WARMUP:-3}
 measure=${MEASURE:-20}
 idle_measure=${IDLE_MEASURE:-30}
 idle_warmup=${IDLE_WARMUP:-12}
-scenarios=${SCENARIOS:-"smooth step idle"}
+scenarios=${SCENARIOS:-"memscroller smooth step clock size36 idle"}
 hz=$(getconf CLK_TCK)
 
 work=$(mktemp -d)
@@ -55,9 +66,13 @@ baseline_ns() {
   "$framecopy" | awk '/frame_memcpy_ns/ {print $2}'
 }
 
-# The saver's folder: a copy of the executable with its settings beside it.
+# The saver's folders: a copy of each executable with its settings beside it.
 mkdir -p "$work/saver"
 cp "$tavrin_exe" "$work/saver/tavrin"
+if [ -n "$earlier" ]; then
+  mkdir -p "$work/earlier"
+  cp "$earlier" "$work/earlier/tavrin"
+fi
 awk 'BEGIN {
   srand(7)
   split("the quick brown fox jumps over a lazy dog while seven amber lanterns glow above quiet harbour streets", w, " ")
@@ -67,11 +82,14 @@ awk 'BEGIN {
     for (j = 0; j < n; j++) line = line (rand() < 0.1 ? "\t" : " ") w[1 + int(rand() * 18)]
     printf "%s\r\n", line
   }
-}' >"$work/saver/tavrin.T"
+}' >"$work/text.T"
 
-write_ini() { # interval smooth
-  printf '[Source]\r\nType=1\r\n[Etc]\r\nInterval=%s\r\nSmooth=%s\r\nTab=8\r\nStep=0\r\n[Sound]\r\nSW=0\r\n' \
-    "$1" "$2" >"$work/saver/tavrin.ini"
+write_settings() { # folder interval smooth text|clock size
+  if [ "$4" = clock ]; then : >"$1/tavrin.T"; else cp "$work/text.T" "$1/tavrin.T"; fi
+  {
+    printf '[Source]\r\nType=1\r\n[Etc]\r\nInterval=%s\r\nSmooth=%s\r\nTab=8\r\nStep=0\r\n[Sound]\r\nSW=0\r\n' "$2" "$3"
+    [ -n "$5" ] && printf '[Font]\r\nSize=%s\r\n' "$5"
+  } >"$1/tavrin.ini"
 }
 
 fdfile="$work/display"
@@ -89,25 +107,41 @@ export QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_FONTDIR=/usr/share
 # The saver does not start with the pointer in the top row or left column.
 xdotool mousemove 200 200
 
-# run NAME INTERVAL SMOOTH SECONDS WARMUP: prints one result line
-# "name asked ticks seconds saver_cpu xvfb_cpu hwm_kb base_ns".
+# The peer's frame count, read from the counter it keeps in a shared file.
+peer_frames() {
+  od -An -tu8 -N8 "$work/frames" | tr -d ' '
+}
+
+# run NAME FOLDER INTERVAL SMOOTH TEXT SIZE SECONDS WARMUP: prints one result
+# line "name asked ticks seconds saver_cpu xvfb_cpu hwm_kb base_ns". FOLDER
+# "peer" runs memscroller instead of the saver.
 run() {
-  local name=$1 interval=$2 smooth=$3 seconds=$4 warm=$5
-  write_ini "$interval" "$smooth"
-  local base1 base2
+  local name=$1 folder=$2 interval=$3 smooth=$4 text=$5 size=$6 seconds=$7 warm=$8
+  local base1 base2 count
   base1=$(baseline_ns)
-  TAVRIN_TICK_FILE="$work/ticks" "$work/saver/tavrin" /s >"$work/saver.log" 2>&1 &
+  if [ "$folder" = peer ]; then
+    [ -x "$memscroller" ] || { echo "bench-e2e: $memscroller is missing (scripts/install-deps.sh)" >&2; exit 1; }
+    [ -n "$framecounter" ] || { echo "bench-e2e: no frame counter library given" >&2; exit 1; }
+    rm -f "$work/frames"
+    FRAME_COUNT_FILE="$work/frames" LD_PRELOAD="$framecounter" \
+      "$memscroller" -root -delay 10000 >"$work/saver.log" 2>&1 &
+    count=peer_frames
+  else
+    write_settings "$folder" "$interval" "$smooth" "$text" "$size"
+    TAVRIN_TICK_FILE="$work/ticks" "$folder/tavrin" /s >"$work/saver.log" 2>&1 &
+    count=saver_ticks
+  fi
   saver_pid=$!
   sleep "$warm"
   if ! kill -0 "$saver_pid" 2>/dev/null; then
-    echo "bench-e2e: the saver ended during the warm-up:" >&2
+    echo "bench-e2e: $name ended during the warm-up:" >&2
     cat "$work/saver.log" >&2
     exit 1
   fi
   local t0 n0 s0 x0 t1 n1 s1 x1 hwm
-  n0=$(saver_ticks); s0=$(cpu_ticks "$saver_pid"); x0=$(cpu_ticks "$xvfb_pid"); t0=$(date +%s.%N)
+  n0=$($count); s0=$(cpu_ticks "$saver_pid"); x0=$(cpu_ticks "$xvfb_pid"); t0=$(date +%s.%N)
   sleep "$seconds"
-  n1=$(saver_ticks); s1=$(cpu_ticks "$saver_pid"); x1=$(cpu_ticks "$xvfb_pid"); t1=$(date +%s.%N)
+  n1=$($count); s1=$(cpu_ticks "$saver_pid"); x1=$(cpu_ticks "$xvfb_pid"); t1=$(date +%s.%N)
   hwm=$(awk '/VmHWM/ {print $2}' "/proc/$saver_pid/status")
   kill "$saver_pid"
   wait "$saver_pid" 2>/dev/null || true
@@ -118,33 +152,72 @@ run() {
       'BEGIN { printf "%s %g %d %.3f %.3f %.3f %d %.0f\n", name, 1000 / iv, n, t1 - t0, s / hz, x / hz, hwm, (b1 + b2) / 2 }'
 }
 
-results=()
-for s in $scenarios; do
-  case $s in
-    smooth) results+=("$(run smooth 10 1 "$measure" "$warmup")") ;;
-    step) results+=("$(run step 10 0 "$measure" "$warmup")") ;;
-    idle) results+=("$(run idle 10000 1 "$idle_measure" "$idle_warmup")") ;;
-    *) echo "bench-e2e: unknown scenario $s" >&2; exit 2 ;;
+# scenario NAME [FOLDER SUFFIX]
+scenario() {
+  local f=${2:-$work/saver} sfx=${3:-}
+  case $1 in
+    memscroller) run memscroller peer 10 - - "" "$measure" "$warmup" ;;
+    smooth) run "smooth$sfx" "$f" 10 1 text "" "$measure" "$warmup" ;;
+    step) run "step$sfx" "$f" 10 0 text "" "$measure" "$warmup" ;;
+    clock) run "clock$sfx" "$f" 10 1 clock "" "$measure" "$warmup" ;;
+    size36) run "size36$sfx" "$f" 10 1 text 36 "$measure" "$warmup" ;;
+    idle) run "idle$sfx" "$f" 10000 1 text "" "$idle_measure" "$idle_warmup" ;;
+    *) echo "bench-e2e: unknown scenario $1" >&2; exit 2 ;;
   esac
+}
+
+results=()
+for ((round = 1; round <= rounds; round++)); do
+  for s in $scenarios; do
+    results+=("$round $(scenario "$s")")
+    if [ -n "$earlier" ] && [ "$s" != memscroller ] && [ "$s" != idle ]; then
+      results+=("$round $(scenario "$s" "$work/earlier" @earlier)")
+    fi
+  done
 done
 
-echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; $rounds round(s), medians"
 printf '%s\n' "${results[@]}" | awk '
+function median(list,   n, a, i, j, t) {
+  n = split(list, a, " ")
+  for (i = 2; i <= n; i++)
+    for (j = i; j > 1 && a[j - 1] + 0 > a[j] + 0; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+  return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+}
+function add(key, v) { vals[key] = (key in vals) ? vals[key] " " v : v }
 {
-  name = $1; asked = $2; n = $3; t = $4; s = $5; x = $6; hwm = $7; base = $8 * 1e-9
-  printf "\n== %s (memcpy of a 1920x1080x4 frame: %.0f us)\n", name, base * 1e6
-  printf "ticks per second        %8.2f of %g asked (%.1f%%)\n", n / t, asked, 100 * n / t / asked
-  if (n > 0 && name != "idle") {
-    printf "CPU s per 1000 ticks    saver %.3f  X server %.3f  sum %.3f\n", 1000 * s / n, 1000 * x / n, 1000 * (s + x) / n
-    printf "per tick / frame memcpy saver %.2fx  X server %.2fx  sum %.2fx\n", s / n / base, x / n / base, (s + x) / n / base
-    pertick[name] = (s + x) / n
+  round = $1; name = $2; asked = $3; n = $4; t = $5; s = $6; x = $7; hwm = $8; base = $9 * 1e-9
+  if (!(name in seen)) { seen[name] = 1; order[++names] = name }
+  add(name " rate", n / t); add(name " asked", asked)
+  add(name " cpu%", 100 * (s + x) / t); add(name " rss", hwm / 1024); add(name " base", base * 1e6)
+  if (n > 0 && name !~ /^idle/) {
+    add(name " saver", 1000 * s / n); add(name " x", 1000 * x / n); add(name " sum", 1000 * (s + x) / n)
+    add(name " memcpy", (s + x) / n / base)
+    perframe[round, name] = (s + x) / n
   }
-  printf "CPU %% of one core       saver %.2f%%  X server %.2f%%  sum %.2f%%\n", 100 * s / t, 100 * x / t, 100 * (s + x) / t
-  if (name == "idle")
-    printf "CPU s per second / frame memcpy  sum %.2fx\n", (s + x) / t / base
-  printf "peak RSS of the saver   %.1f MB\n", hwm / 1024
+  if (name ~ /^idle/) add(name " memcpy", (s + x) / t / base)
 }
 END {
-  if (("smooth" in pertick) && ("step" in pertick))
-    printf "\nstep tick / smooth tick %.2fx\n", pertick["step"] / pertick["smooth"]
+  # Ratios to the peer and to smooth, each taken within one round.
+  for (key in perframe) {
+    split(key, part, SUBSEP); round = part[1]; name = part[2]
+    if ((round, "memscroller") in perframe) add(name " peer", perframe[key] / perframe[round, "memscroller"])
+    base = name; sub(/^[a-z0-9]+/, "smooth", base)
+    if ((round, base) in perframe && name ~ /^step/) add(name " tosmooth", perframe[key] / perframe[round, base])
+  }
+  printf "\n%-16s %9s %9s %9s %9s %9s %11s %10s %8s\n", "scenario", "frames/s", "saver", "X server", "sum", "x memscr", "x memcpy", "CPU % core", "RSS MB"
+  printf "%-16s %9s %9s %9s %9s %9s %11s %10s %8s\n", "", "", "ms/frame", "ms/frame", "ms/frame", "", "", "", ""
+  for (k = 1; k <= names; k++) {
+    name = order[k]
+    if (name ~ /^idle/) {
+      printf "%-16s %9.2f %9s %9s %9s %9s %10.2fx %9.2f%% %8.1f   (x memcpy: CPU s per second / one frame memcpy)\n", name, median(vals[name " rate"]), "-", "-", "-", "-", median(vals[name " memcpy"]), median(vals[name " cpu%"]), median(vals[name " rss"])
+      continue
+    }
+    peer = (name " peer") in vals ? sprintf("%8.3fx", median(vals[name " peer"])) : "-"
+    printf "%-16s %9.2f %9.3f %9.3f %9.3f %9s %10.3fx %9.2f%% %8.1f\n", name, median(vals[name " rate"]), median(vals[name " saver"]), median(vals[name " x"]), median(vals[name " sum"]), peer, median(vals[name " memcpy"]), median(vals[name " cpu%"]), median(vals[name " rss"])
+  }
+  for (k = 1; k <= names; k++)
+    if ((order[k] " tosmooth") in vals)
+      printf "\n%s frame / smooth frame %.2fx", order[k], median(vals[order[k] " tosmooth"])
+  printf "\nmemcpy of a 1920x1080x4 frame: %.0f us (median)\n", median(vals[order[1] " base"])
 }'

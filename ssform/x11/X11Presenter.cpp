@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace tavrin {
 
@@ -58,24 +60,38 @@ std::unique_ptr<X11Presenter> X11Presenter::create(quint32 window) {
     xcb_connection_t *c = X11Connection();
     if (!c || window == 0 || !windowTakesRgb32(c, window))
         return nullptr;
-    const xcb_gcontext_t gc = xcb_generate_id(c);
     // Graphics exposures on: a copy from a covered part of the window is
-    // reported, and the picture is then sent again.
-    const uint32_t values[] = {1};
-    xcb_create_gc(c, gc, window, XCB_GC_GRAPHICS_EXPOSURES, values);
-    auto presenter = std::unique_ptr<X11Presenter>(new X11Presenter(c, window, gc));
+    // reported, and the picture is then sent again. They cost an event for
+    // every copy, so while the window is wholly visible, which the server
+    // says with visibility events, copies go through a second context
+    // without them.
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const uint32_t exposures[] = {1};
+    xcb_create_gc(c, gc, window, XCB_GC_GRAPHICS_EXPOSURES, exposures);
+    const xcb_gcontext_t quietGc = xcb_generate_id(c);
+    const uint32_t noExposures[] = {0};
+    xcb_create_gc(c, quietGc, window, XCB_GC_GRAPHICS_EXPOSURES, noExposures);
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    if (attributes && !(attributes->your_event_mask & XCB_EVENT_MASK_VISIBILITY_CHANGE)) {
+        const uint32_t mask[] = {attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE};
+        xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, mask);
+    }
+    std::free(attributes);
+    auto presenter = std::unique_ptr<X11Presenter>(new X11Presenter(c, window, gc, quietGc));
     QCoreApplication::instance()->installNativeEventFilter(presenter.get());
     return presenter;
 }
 
-X11Presenter::X11Presenter(void *connection, quint32 window, quint32 gc)
-    : c_(connection), window_(window), gc_(gc) {}
+X11Presenter::X11Presenter(void *connection, quint32 window, quint32 gc, quint32 quietGc)
+    : c_(connection), window_(window), gc_(gc), quietGc_(quietGc) {}
 
 X11Presenter::~X11Presenter() {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
     auto *c = static_cast<xcb_connection_t *>(c_);
     xcb_free_gc(c, gc_);
+    xcb_free_gc(c, quietGc_);
     xcb_flush(c);
 }
 
@@ -85,15 +101,23 @@ void X11Presenter::put(const QImage &image, int left, int top, int width, int he
     if (area.isEmpty())
         return;
     const uint8_t depth = 24;
-    const qsizetype stride = image.bytesPerLine();
     const size_t rowBytes = size_t(area.width()) * 4;
     // Requests are limited in length; the rows go in as many as it takes.
     const size_t maxBytes = size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
-    const bool contiguous = size_t(stride) == rowBytes;
-    const int rowsPerRequest = contiguous ? int(std::max<size_t>(1, maxBytes / rowBytes)) : 1;
+    const int rowsPerRequest = int(std::clamp<size_t>(maxBytes / rowBytes, 1, size_t(INT_MAX)));
+    // Rows narrower than the image are gathered end to end first: one
+    // request carries many of them instead of one each.
+    const bool contiguous = size_t(image.bytesPerLine()) == rowBytes;
     for (int y = area.top(); y <= area.bottom(); y += rowsPerRequest) {
         const int rows = std::min(rowsPerRequest, area.bottom() + 1 - y);
         const uchar *data = image.constScanLine(y) + size_t(area.left()) * 4;
+        if (!contiguous) {
+            packed_.resize(rowBytes * size_t(rows));
+            for (int i = 0; i < rows; ++i)
+                std::memcpy(packed_.data() + rowBytes * size_t(i),
+                            image.constScanLine(y + i) + size_t(area.left()) * 4, rowBytes);
+            data = packed_.data();
+        }
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, uint16_t(area.width()),
                       uint16_t(rows), int16_t(area.left()), int16_t(y), 0, depth,
                       uint32_t(rowBytes * size_t(rows)), data);
@@ -103,7 +127,7 @@ void X11Presenter::put(const QImage &image, int left, int top, int width, int he
 void X11Presenter::present(const QImage &image, int width, int height, const BitmapDamage &damage) {
     auto *c = static_cast<xcb_connection_t *>(c_);
     const QRect area = QRect(0, 0, width, height) & image.rect();
-    if (whole_ || damage.whole || int(damage.dirtyRows.size()) != image.height()) {
+    if (whole_ || damage.whole || int(damage.dirty.size()) != image.height()) {
         whole_ = false;
         put(image, 0, 0, area.width(), area.height());
         xcb_flush(c);
@@ -114,12 +138,15 @@ void X11Presenter::present(const QImage &image, int width, int height, const Bit
         const QRect dest = source.translated(m.dx, m.dy) & area;
         if (dest.isEmpty())
             continue;
-        xcb_copy_area(c, window_, window_, gc_, int16_t(dest.left() - m.dx),
+        xcb_copy_area(c, window_, window_, obscured_ ? gc_ : quietGc_, int16_t(dest.left() - m.dx),
                       int16_t(dest.top() - m.dy), int16_t(dest.left()), int16_t(dest.top()),
                       uint16_t(dest.width()), uint16_t(dest.height()));
     }
-    for (const auto &[first, last] : damage.dirtyRuns())
-        put(image, 0, first, area.width(), std::min(last, area.height()) - first);
+    for (const BitmapDamage::Area &a : damage.sendAreas()) {
+        const QRect send = QRect(a.left, a.top, a.right - a.left, a.bottom - a.top) & area;
+        if (!send.isEmpty())
+            put(image, send.left(), send.top(), send.width(), send.height());
+    }
     xcb_flush(c);
 }
 
@@ -147,6 +174,21 @@ bool X11Presenter::nativeEventFilter(const QByteArray &eventType, void *message,
         return false;
     auto *event = static_cast<xcb_generic_event_t *>(message);
     const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_VISIBILITY_NOTIFY) {
+        const auto *v = reinterpret_cast<xcb_visibility_notify_event_t *>(event);
+        if (v->window != window_)
+            return false;
+        const bool wasObscured = obscured_;
+        obscured_ = v->state != XCB_VISIBILITY_UNOBSCURED;
+        if (obscured_ && !wasObscured) {
+            // A copy made before this news may have read a covered part
+            // without a report: everything is sent again.
+            whole_ = true;
+            if (onLost)
+                onLost();
+        }
+        return false; // Qt tracks visibility too
+    }
     if (type == XCB_NO_EXPOSURE)
         return reinterpret_cast<xcb_no_exposure_event_t *>(event)->drawable == window_;
     if (type != XCB_GRAPHICS_EXPOSURE ||

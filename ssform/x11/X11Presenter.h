@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace tavrin {
 
@@ -43,13 +44,18 @@ public:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
-    X11Presenter(void *connection, quint32 window, quint32 gc);
+    X11Presenter(void *connection, quint32 window, quint32 gc, quint32 quietGc);
     void put(const QImage &image, int left, int top, int width, int height);
 
     void *c_;
     quint32 window_;
-    quint32 gc_;
+    quint32 gc_;      // reports copies from covered parts
+    quint32 quietGc_; // does not: for copies while wholly visible
+    // Until the server says the window is wholly visible, copies are made
+    // with reports.
+    bool obscured_ = true;
     bool whole_ = true;
+    std::vector<uchar> packed_; // rows gathered for one request
 };
 
 } // namespace tavrin

@@ -2,15 +2,18 @@
 // picture and takes the dirty rows from the bitmap must end up with exactly
 // the bitmap's pixels, whatever was drawn, moved or resized in between.
 #include "Bitmap.h"
+#include "TestFont.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
 
 using namespace tavrin;
+using tavrin::test::testFont;
 
 namespace {
 
@@ -30,9 +33,11 @@ public:
                 std::memcpy(picture_.scanLine(m.top + m.dy + y) + (m.left + m.dx) * 4,
                             block.constScanLine(y), size_t(block.width()) * 4);
         }
-        for (const auto &[first, last] : d.dirtyRuns())
-            for (int y = first; y < last; ++y)
-                std::memcpy(picture_.scanLine(y), src.constScanLine(y), size_t(src.bytesPerLine()));
+        // Only the columns the log names: a wrong span leaves old pixels.
+        for (const BitmapDamage::Area &a : d.sendAreas())
+            for (int y = a.top; y < a.bottom; ++y)
+                std::memcpy(picture_.scanLine(y) + a.left * 4, src.constScanLine(y) + a.left * 4,
+                            size_t(a.right - a.left) * 4);
     }
     const QImage &picture() const { return picture_; }
     int wholeCopies = 0;
@@ -51,6 +56,25 @@ int firstDifferentRow(const QImage &a, const QImage &b) {
     return -1;
 }
 
+// True when every pixel of each row outside the bitmap's ink span has one
+// colour: the ink never hides a pixel that differs from the background.
+std::string inkCovers(const TBitmap &bmp) {
+    const QImage &img = bmp.image();
+    for (int y = 0; y < img.height(); ++y) {
+        const BitmapDamage::Span ink = bmp.inkOf(y);
+        std::optional<QRgb> background;
+        for (int x = 0; x < img.width(); ++x) {
+            if (x >= ink.left && x < ink.right)
+                continue;
+            const QRgb p = img.pixel(x, y) & 0xffffff;
+            if (background && *background != p)
+                return "row " + std::to_string(y) + ", column " + std::to_string(x);
+            background = p;
+        }
+    }
+    return {};
+}
+
 TEST(BitmapDamage, MovesCarryDirtinessToTheirDestination) {
     TBitmap bmp;
     bmp.SetSize(40, 30);
@@ -58,18 +82,22 @@ TEST(BitmapDamage, MovesCarryDirtinessToTheirDestination) {
     c.FillRect(0, 0, 40, 30);
     bmp.takeDamage();
 
+    c.SetBrushColor(clRed);
     c.FillRect(0, 20, 40, 22);                            // rows 20, 21 dirty
     c.CopyRect(TRect{0, 0, 40, 25}, TRect{0, 5, 40, 30}); // up by 5: 15, 16 dirty
     BitmapDamage d = bmp.takeDamage();
     EXPECT_FALSE(d.whole);
-    ASSERT_EQ(d.moves.size(), 1u);
-    EXPECT_EQ(d.moves[0], (BitmapDamage::Move{0, 5, 40, 30, 0, -5}));
+    // The window's rows were all one colour: moving them changes nothing.
+    EXPECT_TRUE(d.moves.empty());
     EXPECT_EQ(d.dirtyRuns(), (std::vector<std::pair<int, int>>{{15, 17}}));
+    EXPECT_EQ(d.dirty[15], (BitmapDamage::Span{0, 40}));
 
     // A move of part of a row keeps the destination's own dirtiness.
     c.FillRect(0, 3, 1, 4);
     c.CopyRect(TRect{10, 3, 20, 4}, TRect{0, 8, 10, 9});
-    EXPECT_EQ(bmp.takeDamage().dirtyRuns(), (std::vector<std::pair<int, int>>{{3, 4}}));
+    d = bmp.takeDamage();
+    EXPECT_EQ(d.dirtyRuns(), (std::vector<std::pair<int, int>>{{3, 4}}));
+    EXPECT_EQ(d.moves, (std::vector<BitmapDamage::Move>{{0, 8, 10, 9, 10, -5}}));
     c.CopyRect(TRect{10, 3, 20, 4}, TRect{0, 8, 10, 9});
     EXPECT_TRUE(bmp.takeDamage().dirtyRuns().empty());
     EXPECT_TRUE(bmp.takeDamage().empty());
@@ -80,6 +108,106 @@ TEST(BitmapDamage, MovesCarryDirtinessToTheirDestination) {
     EXPECT_TRUE(bmp.takeDamage().whole);
     bmp.SetSize(41, 30);
     EXPECT_TRUE(bmp.takeDamage().whole);
+}
+
+// A scroll as the renderer makes it: up by n, the bottom rows filled.
+void scrollUp(TBitmap &bmp, int n) {
+    const int w = bmp.Width(), h = bmp.Height();
+    bmp.Canvas().CopyRect(TRect{0, 0, w, h - 1 - n}, TRect{0, n, w, h - 1});
+    bmp.Canvas().FillRect(0, h - 1 - n, w, h);
+}
+
+// The window repeats a scroll only where rows hold something besides their
+// background, and sends a row only where it, or what the window showed
+// there, does.
+TEST(BitmapDamage, ScrollsAndSendsCoverOnlyTheColumnsWithInk) {
+    TBitmap bmp;
+    bmp.SetSize(1000, 60);
+    TCanvas &c = bmp.Canvas();
+    c.SetBrushColor(clBlack);
+    c.FillRect(0, 0, 1000, 60);
+    bmp.takeDamage();
+
+    // An empty screen scrolls without a single copy or send.
+    scrollUp(bmp, 3);
+    EXPECT_TRUE(bmp.takeDamage().empty());
+
+    c.SetBrushColor(clWhite);
+    c.FillRect(10, 20, 30, 24);
+    EXPECT_EQ(bmp.inkOf(20), (BitmapDamage::Span{10, 30}));
+    BitmapDamage d = bmp.takeDamage();
+    EXPECT_EQ(d.sendAreas(), (std::vector<BitmapDamage::Area>{{10, 20, 30, 24}}));
+
+    // Up by 5: rows 20..23 go to 15..18 and rows 20..23 must lose their ink,
+    // so the window copies columns 10..29 of destination rows 15..23.
+    c.SetBrushColor(clBlack);
+    scrollUp(bmp, 5);
+    d = bmp.takeDamage();
+    EXPECT_EQ(d.moves, (std::vector<BitmapDamage::Move>{{10, 20, 30, 29, 0, -5}}));
+    EXPECT_TRUE(d.sendAreas().empty());
+    EXPECT_EQ(bmp.inkOf(15), (BitmapDamage::Span{10, 30}));
+    EXPECT_TRUE(bmp.inkOf(20).empty());
+
+    // A wide row cleared and a narrow one drawn in its place: the send
+    // covers what the window still shows of the wide one.
+    c.SetBrushColor(clWhite);
+    c.FillRect(0, 40, 90, 41);
+    bmp.takeDamage();
+    c.SetBrushColor(clBlack);
+    c.FillRect(0, 40, 1000, 41);
+    c.SetBrushColor(clWhite);
+    c.FillRect(5, 40, 8, 41);
+    d = bmp.takeDamage();
+    EXPECT_EQ(d.sendAreas(), (std::vector<BitmapDamage::Area>{{0, 40, 90, 41}}));
+
+    // A new background colour: rows of the old one and of the new one differ
+    // everywhere, so a scroll that brings one onto the other copies whole
+    // rows there, and a row filled anew is sent whole.
+    c.SetBrushColor(clNavy);
+    scrollUp(bmp, 2);
+    d = bmp.takeDamage();
+    EXPECT_EQ(d.dirty[58], (BitmapDamage::Span{0, 1000}));
+    EXPECT_TRUE(bmp.inkOf(58).empty());
+    scrollUp(bmp, 2);
+    d = bmp.takeDamage();
+    ASSERT_FALSE(d.moves.empty());
+    EXPECT_EQ(d.moves.back(), (BitmapDamage::Move{0, 57, 1000, 59, 0, -2}));
+    EXPECT_EQ(inkCovers(bmp), "");
+}
+
+// Text: its cell and whatever its glyphs reach beyond it count as ink, in
+// plain and italic letters, accents above the cell, descenders, and glyphs
+// of a fallback font; nothing else does.
+TEST(BitmapDamage, TextInkCoversItsGlyphs) {
+    const QString samples[] = {QStringLiteral("Wg"), QStringLiteral("\u00c5j"),
+                               QStringLiteral("f\u0301"), QStringLiteral("\u3042\u0e01"),
+                               QStringLiteral("longer text, ffi")};
+    for (const bool italic : {false, true}) {
+        TBitmap bmp;
+        bmp.SetSize(400, 160);
+        TCanvas &c = bmp.Canvas();
+        TFont font = testFont();
+        font.Italic = italic;
+        c.SetFont(font);
+        c.SetBrushColor(clBlack);
+        c.FillRect(0, 0, 400, 160);
+        int y = 10;
+        for (const QString &s : samples) {
+            c.TextOut(40, y, s);
+            const int h = c.TextHeight(s);
+            const BitmapDamage::Span ink = bmp.inkOf(y);
+            EXPECT_LE(ink.left, 40) << s.toStdString();
+            EXPECT_GE(ink.right, 40 + c.TextWidth(s)) << s.toStdString();
+            EXPECT_GT(ink.left, 40 - h) << s.toStdString();
+            EXPECT_LT(ink.right, 40 + c.TextWidth(s) + h) << s.toStdString();
+            y += h + 12;
+        }
+        EXPECT_TRUE(bmp.inkOf(159).empty());
+        EXPECT_EQ(inkCovers(bmp), "") << (italic ? "italic" : "plain");
+        // At the right edge the ink ends with the bitmap.
+        c.TextOut(390, 140, samples[0]);
+        EXPECT_EQ(bmp.inkOf(140).right, 400);
+    }
 }
 
 // Scrolls move the bitmap's view within a taller store: the pixels must be
@@ -116,55 +244,66 @@ TEST(BitmapScroll, MatchesARowMoveAndLeavesEarlierCopiesAlone) {
 }
 
 // Random drawing, moves (whole rows, parts of rows, partly outside) and
-// resizes, taken at random moments: the model window always matches.
+// resizes, taken at random moments: the model window always matches. A
+// small bitmap meets every edge often; a wide one has rows of ink narrow
+// enough for a scroll to go in several bands.
 TEST(BitmapDamage, RepeatingTheLogReproducesTheBitmap) {
-    std::mt19937 rng(20261214);
-    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    TBitmap bmp;
-    bmp.SetSize(64, 48);
-    TCanvas &c = bmp.Canvas();
-    c.FillRect(0, 0, 64, 48);
-    ModelWindow window;
-    int takes = 0;
-    for (int step = 0; step < 3000; ++step) {
-        const int w = bmp.Width(), h = bmp.Height();
-        c.SetBrushColor(pick(0, 0xffffff));
-        switch (pick(0, 9)) {
-        case 0:
-        case 1:
-            c.FillRect(pick(-10, w), pick(-10, h), pick(-10, w + 10), pick(-10, h + 10));
-            break;
-        case 2:
-            c.TextOut(pick(-10, w), pick(-20, h), QStringLiteral("Wg"));
-            break;
-        case 3:
-        case 4: { // a scroll up by n, as the renderer does it
-            const int n = pick(1, 20);
-            c.CopyRect(TRect{0, 0, w, h - 1 - n}, TRect{0, n, w, h - 1});
-            c.FillRect(0, h - 1 - n, w, h);
-            break;
+    struct Size {
+        int width, height, steps;
+    };
+    for (const Size size : {Size{64, 48, 3000}, Size{900, 160, 800}}) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        std::mt19937 rng(20261214);
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        TBitmap bmp;
+        bmp.SetSize(size.width, size.height);
+        TCanvas &c = bmp.Canvas();
+        c.FillRect(0, 0, size.width, size.height);
+        ModelWindow window;
+        int takes = 0;
+        for (int step = 0; step < size.steps; ++step) {
+            const int w = bmp.Width(), h = bmp.Height();
+            // Half the time one of two colours, so that rows often share their
+            // background and the log narrows what it moves and sends.
+            c.SetBrushColor(pick(0, 1) ? (pick(0, 1) ? clBlack : clYellow) : pick(0, 0xffffff));
+            switch (pick(0, 9)) {
+            case 0:
+            case 1:
+                c.FillRect(pick(-10, w), pick(-10, h), pick(-10, w + 10), pick(-10, h + 10));
+                break;
+            case 2:
+                c.TextOut(pick(-10, w), pick(-20, h), QStringLiteral("Wg"));
+                break;
+            case 3:
+            case 4: { // a scroll up by n, as the renderer does it
+                const int n = pick(1, 20);
+                c.CopyRect(TRect{0, 0, w, h - 1 - n}, TRect{0, n, w, h - 1});
+                c.FillRect(0, h - 1 - n, w, h);
+                break;
+            }
+            case 5:
+            case 6: {
+                const int x = pick(-20, w), y = pick(-20, h), rw = pick(0, w), rh = pick(0, h);
+                const int dx = pick(-30, 30), dy = pick(-30, 30);
+                c.CopyRect(TRect{x + dx, y + dy, x + dx + rw, y + dy + rh},
+                           TRect{x, y, x + rw, y + rh});
+                break;
+            }
+            case 7:
+                if (pick(0, 30) == 0)
+                    bmp.SetSize(pick(1, size.width + 16), pick(1, size.height + 12));
+                break;
+            default:
+                window.update(bmp, bmp.takeDamage());
+                ++takes;
+                ASSERT_EQ(firstDifferentRow(window.picture(), bmp.image()), -1)
+                    << "after step " << step;
+                ASSERT_EQ(inkCovers(bmp), "") << "after step " << step;
+            }
         }
-        case 5:
-        case 6: {
-            const int x = pick(-20, w), y = pick(-20, h), rw = pick(0, w), rh = pick(0, h);
-            const int dx = pick(-30, 30), dy = pick(-30, 30);
-            c.CopyRect(TRect{x + dx, y + dy, x + dx + rw, y + dy + rh},
-                       TRect{x, y, x + rw, y + rh});
-            break;
-        }
-        case 7:
-            if (pick(0, 30) == 0)
-                bmp.SetSize(pick(1, 80), pick(1, 60));
-            break;
-        default:
-            window.update(bmp, bmp.takeDamage());
-            ++takes;
-            ASSERT_EQ(firstDifferentRow(window.picture(), bmp.image()), -1)
-                << "after step " << step;
-        }
+        EXPECT_GT(takes, size.steps / 30);
+        EXPECT_LT(window.wholeCopies, takes / 4); // the partial path was the one tested
     }
-    EXPECT_GT(takes, 100);
-    EXPECT_LT(window.wholeCopies, takes / 4); // the partial path was the one tested
 }
 
 } // namespace

@@ -105,7 +105,11 @@ std::string difference(const QImage &shown, const QImage &expected) {
     return {};
 }
 
-enum class Disturbance { None, Cover, Resize };
+// What happens in the middle of the run besides the ticks: another window
+// covers part of the saver for a while, the window is resized, a long line
+// is drawn and then cleared for a short one in its place, or the background
+// colour changes while the picture still shows the old one.
+enum class Disturbance { None, Cover, Resize, Overwrite, Recolour };
 
 struct Case {
     const char *name;
@@ -137,12 +141,17 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
         "Interval=10\r\nSmooth=";
     ini += k.smooth ? "1\r\n" : "0\r\n";
     SettingsFolder::write(files.paths.settingsFile, ini);
-    // Text, tabs, bells, a beep macro, an empty line and a line wider than the window.
+    // Text, tabs, bells, a beep macro, an empty line, a line wider than the
+    // window (it reaches the right edge), lines of many widths next to each
+    // other, and a long line written over by a short one after a carriage
+    // return.
     QByteArray text;
     for (int i = 0; i < 12; ++i) {
         text += "line " + QByteArray::number(i) + "\tcol\t\tx\a.\r\n";
         text += (i % 3 == 0) ? "$b beep\r\n" : "\r\n";
         text += QByteArray(i % 4 == 0 ? 120 : 10, 'W') + "\tend\r\n";
+        text += QByteArray(1 + i * 5 % 37, 'm') + "\r\n";
+        text += QByteArray(i % 2 ? 2 : 30, 'H') + "\rab\r\n";
     }
     SettingsFolder::write(files.paths.textList, text);
 
@@ -191,6 +200,19 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
             form.resize(400, 280);
             ASSERT_TRUE(waitFor([&] { return form.size() == QSize(400, 280); }));
         }
+        LineRenderer &r = form.renderer();
+        TCanvas &canvas = r.Crt1.Canvas();
+        if (k.disturbance == Disturbance::Overwrite && tick == disturbAt) {
+            canvas.TextOut(0, 40, QString(200, QLatin1Char('W')));
+            r.BlitBuffer();
+        }
+        if (k.disturbance == Disturbance::Overwrite && tick == disturbAt + 2) {
+            canvas.FillRect(0, 40 - r.NumStep, r.W(), 40 + 2 * r.NumStep);
+            canvas.TextOut(0, 40, QStringLiteral("ab"));
+            r.BlitBuffer();
+        }
+        if (k.disturbance == Disturbance::Recolour && tick == disturbAt)
+            canvas.SetBrushColor(0x20a0e0);
         form.Timer1().onTimer();
         if (covered || spy.lastBlit.isNull())
             continue;
@@ -210,6 +232,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"step, covered and uncovered", false, true, Disturbance::Cover, 50},
                       Case{"smooth, resized", true, true, Disturbance::Resize, 120},
                       Case{"step, resized", false, true, Disturbance::Resize, 50},
+                      Case{"smooth, a line overwritten", true, true, Disturbance::Overwrite, 60},
+                      Case{"step, a line overwritten", false, true, Disturbance::Overwrite, 30},
+                      Case{"smooth, background changed", true, true, Disturbance::Recolour, 120},
+                      Case{"step, background changed", false, true, Disturbance::Recolour, 50},
                       Case{"smooth, whole copies", true, false, Disturbance::None, 60},
                       Case{"step, whole copies", false, false, Disturbance::None, 30}),
     [](const ::testing::TestParamInfo<Case> &info) {
