@@ -2,6 +2,7 @@
 // its sound list in order: a copy of the executable with its own settings
 // and sound list runs until three files have sounded.
 #include "DiskAudio.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QProcess>
@@ -15,12 +16,6 @@ using namespace tavrin::test;
 namespace {
 
 const QString data = QStringLiteral(TAVRIN_TEST_DATA "/media/");
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 TEST(SaverMusic, FullScreenRunPlaysTheSoundListInOrder) {
     QTemporaryDir dir;
