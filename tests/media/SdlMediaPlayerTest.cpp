@@ -133,6 +133,14 @@ TEST_F(SdlMediaPlayerTest, EveryPlayGetsExactlyOneNotice) {
         std::vector<NotifyValue> expected;
         MPModes modeAfter;
     } cases[] = {
+        // First: the note played to its end.
+        {"Stop after the end",
+         [](SdlMediaPlayer &p) {
+             waitUntil([&] { return p.Mode() == mpStopped; });
+             p.Stop();
+         },
+         {nvSuccessful},
+         mpStopped},
         {"Stop", [](SdlMediaPlayer &p) { p.Stop(); }, {nvAborted}, mpStopped},
         {"Close", [](SdlMediaPlayer &p) { p.Close(); }, {nvAborted}, mpNotReady},
         {"Open of another file",
@@ -146,34 +154,25 @@ TEST_F(SdlMediaPlayerTest, EveryPlayGetsExactlyOneNotice) {
          [](SdlMediaPlayer &p) { p.Play(); },
          {nvSuperseded, nvSuccessful},
          mpStopped},
-        {"Stop after the end",
-         [](SdlMediaPlayer &p) {
-             waitUntil([&] { return p.Mode() == mpStopped; });
-             p.Stop();
-         },
-         {nvSuccessful},
-         mpStopped},
     };
     // A wrong notice of an interrupted Play would come at the latest when the
-    // sound would have ended: when the notice of a note played to its end
-    // comes, counted from its Play in output seconds.
-    play(data + "note.mid");
-    const double referenceAt = writtenSeconds(output);
-    ASSERT_TRUE(waitForNotices(1));
-    ASSERT_EQ(notices[0], nvSuccessful);
-    const double noteEnd = noticeAt[0] - referenceAt;
-    std::printf("note.mid: notice %.3f s after Play\n", noteEnd);
-    player->Close();
-
+    // note would have ended: where the first case's notice came, counted from
+    // its Play in output seconds.
+    double noteEnd = 0;
     for (const auto &c : cases) {
         notices.clear();
         noticeAt.clear();
+        const double openAt = writtenSeconds(output);
         play(data + "note.mid");
         const double playAt = writtenSeconds(output);
-        ASSERT_TRUE(waitForSound(playAt)) << c.name;
+        ASSERT_TRUE(waitForSound(openAt)) << c.name;
         c.interrupt(*player);
         EXPECT_TRUE(notices.size() <= 1) << c.name << ": notices are delivered from the event loop";
         ASSERT_TRUE(waitForNotices(c.expected.size())) << c.name;
+        if (&c == &cases[0]) {
+            noteEnd = noticeAt.back() - playAt;
+            std::printf("note.mid: notice %.3f s after Play\n", noteEnd);
+        }
         // Room for a wrong second notice to arrive: past the end the note
         // would have had, and past the last notice.
         ASSERT_TRUE(waitForOutput(std::max(playAt + noteEnd, noticeAt.back()), 0.3)) << c.name;
