@@ -70,9 +70,9 @@ void setListEntries(QListWidget *list, const QStringList &entries) {
 
 TScrnSaveSetupDlg::TScrnSaveSetupDlg(QWidget *parent, DialogServices &dialogs,
                                      OsServices &osServices, std::unique_ptr<MediaPlayer> player,
-                                     const SettingsPaths &paths)
+                                     const SettingsLocation &location)
     : QDialog(parent), MPSound(player ? std::move(player) : makeMediaPlayer()), dialogs(dialogs),
-      osServices(osServices), paths(paths) {
+      osServices(osServices), paths(location.read), savePaths(location.write) {
     InstallFontSubstitutions();
     ui.setupUi(this);
 
@@ -418,14 +418,15 @@ bool TScrnSaveSetupDlg::saveAll() {
     }
 
     try {
+        CreateSettingsFolder(savePaths);
         if (!keepTextList)
-            SaveTextToFile(paths.textList, editorText(ui.MemoText));
+            SaveTextToFile(savePaths.textList, editorText(ui.MemoText));
         if (!keepFileList)
-            SaveListToFile(paths.fileList, listEntries(ui.LBoxFile));
+            SaveListToFile(savePaths.fileList, listEntries(ui.LBoxFile));
         if (!keepSoundList)
-            SaveListToFile(paths.soundList, listEntries(ui.LBoxSound));
+            SaveListToFile(savePaths.soundList, listEntries(ui.LBoxSound));
 
-        TIniFile ini(paths.settingsFile);
+        TIniFile ini(savePaths.settingsFile);
         const auto flag = [](bool on) { return on ? 1 : 0; };
         ini.WriteInteger(QStringLiteral("Sound"), QStringLiteral("SW"),
                          flag(ui.CBoxSound->isChecked()));
