@@ -13,6 +13,8 @@ packages=(
   xdg-utils desktop-file-utils libxml2-utils
   # end-to-end tests and the run command on a machine without a display
   xvfb xauth x11-utils xdotool imagemagick
+  # fuzzing: libFuzzer through clang, with its sanitizers
+  clang libfuzzer-14-dev
 )
 
 missing=()

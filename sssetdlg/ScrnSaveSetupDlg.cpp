@@ -97,6 +97,14 @@ TScrnSaveSetupDlg::TScrnSaveSetupDlg(QWidget *parent, DialogServices &dialogs,
 }
 
 TScrnSaveSetupDlg::~TScrnSaveSetupDlg() {
+    // Deleted while shown, the dialog is hidden by the base class after this
+    // body has run, which moves the focus and lets its controls signal: none
+    // of this class's handlers may run on the half-destroyed object then.
+    QObject::disconnect(qApp, nullptr, this, nullptr);
+    for (QObject *child : findChildren<QObject *>()) {
+        QObject::disconnect(child, nullptr, this, nullptr);
+        child->removeEventFilter(this);
+    }
     FormDestroy();
 }
 

@@ -1,6 +1,7 @@
 // tavrin's entry: wires the run modes to the saver window and the settings
 // dialog. Qt is started only by the modes that need it, so the password mode
 // works without a display.
+#include "DisplayLoss.h"
 #include "OsServices.h"
 #include "ParentWnd.h"
 #include "RunModes.h"
@@ -40,6 +41,8 @@ bool ensureApplication() {
         return false;
     }
     g_app = std::make_unique<QApplication>(g_argc, g_argv);
+    // Losing the X server later ends the process with a line and exit code 1.
+    tavrin::ArmDisplayLossExit();
     return true;
 }
 
@@ -85,6 +88,7 @@ int main(int argc, char **argv) {
     };
 
     const tavrin::RunMode mode = tavrin::RunEntry(args, tavrin::os(), runners);
+    tavrin::DisarmDisplayLossExit();
     g_app.reset();
     return g_failed ? 1 : tavrin::EntryExitCode(mode);
 }
