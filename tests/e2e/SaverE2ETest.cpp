@@ -7,7 +7,6 @@
 #include <QColor>
 #include <QCursor>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -17,7 +16,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
 
@@ -42,25 +41,32 @@ const QColor Back(0x10, 0x30, 0x60);
 constexpr int FontColorValue = 0x0000FFFF; // yellow
 const QColor Font(0xFF, 0xFF, 0x00);
 
-void processFor(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-}
-
 // Polls `done` (handling the test's own events) until it holds or the time is up.
 bool waitFor(const std::function<bool()> &done, int timeoutMs = WaitMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        processFor(20);
-    }
-    return true;
+    return QTest::qWaitFor(done, timeoutMs);
+}
+
+// True when another client holds both the keyboard and the pointer: a grab of
+// them from a connection of our own fails. Closing that connection lets go of
+// whatever it did grab.
+bool inputGrabbedElsewhere() {
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_grab_keyboard_reply_t *keyboard = xcb_grab_keyboard_reply(
+        c,
+        xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    xcb_grab_pointer_reply_t *pointer = xcb_grab_pointer_reply(
+        c,
+        xcb_grab_pointer(c, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                         XCB_NONE, XCB_CURRENT_TIME),
+        nullptr);
+    const bool held = keyboard && keyboard->status == XCB_GRAB_STATUS_ALREADY_GRABBED && pointer &&
+                      pointer->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    free(keyboard);
+    free(pointer);
+    xcb_disconnect(c);
+    return held;
 }
 
 QImage screenshot() {
@@ -281,7 +287,7 @@ TEST_F(SaverE2E, AKeyAClickAndAOnePixelMoveEachEndTheRun) {
         movePointer(960, 540);
         Saver saver(folder.exe, {"/s"});
         ASSERT_TRUE(waitFor([] { return rowsWith(screenshot(), Font).first >= 0; }));
-        processFor(200); // the pointer and keyboard grabs are in place by now
+        ASSERT_TRUE(waitFor(inputGrabbedElsewhere)) << "the saver holds no input grab";
         ASSERT_TRUE(run("xdotool", c.xdotool));
         EXPECT_TRUE(saver.endsWithinMs(ExitMs));
     }
@@ -308,7 +314,7 @@ TEST_F(SaverE2E, PreviewWithoutAWindowIdRunsFullScreen) {
         movePointer(0, 0);
         Saver saver(folder.exe, args);
         EXPECT_TRUE(waitFor(fullScreenShown));
-        processFor(200);
+        ASSERT_TRUE(waitFor(inputGrabbedElsewhere)) << "the saver holds no input grab";
         ASSERT_TRUE(run("xdotool", {"key", "a"}));
         EXPECT_TRUE(saver.endsWithinMs(ExitMs));
     }
@@ -344,7 +350,7 @@ TEST_F(SaverE2E, PreviewRunsInsideTheGivenWindowAndIgnoresItsInput) {
     movePointer(400, 300);
     ASSERT_TRUE(run("xdotool", {"key", "a", "click", "1"}));
     EXPECT_TRUE(waitFor([&] { return host.keys > 0; })) << "the key press did not reach the host";
-    processFor(500);
+    QTest::qWait(500); // room for a wrong exit
     EXPECT_TRUE(saver.running());
 
     // When the host window goes away, the run ends.

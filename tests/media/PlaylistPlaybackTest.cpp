@@ -3,8 +3,10 @@
 // of one file's sound to the start of the next is the one-second pause plus
 // little more.
 #include "DiskAudio.h"
+#include "QtPrinters.h"
 #include "SdlMediaPlayer.h"
 #include "SoundPlaylist.h"
+#include "media/FakeMediaPlayer.h"
 
 #include <QCoreApplication>
 
@@ -17,37 +19,11 @@ namespace {
 
 const QString data = QStringLiteral(TAVRIN_TEST_DATA "/media/");
 
-// Passes every command to the real player and counts the plays.
-class CountingPlayer : public MediaPlayer {
-public:
-    explicit CountingPlayer(MediaPlayer &p) : inner(p) {
-        inner.OnNotify = [this](NotifyValue v) {
-            if (OnNotify)
-                OnNotify(v);
-        };
-    }
-    void Open() override {
-        inner.setFileName(FileName());
-        inner.setDeviceType(DeviceType());
-        inner.Open();
-    }
-    void Play() override {
-        inner.Play();
-        ++plays;
-    }
-    void Stop() override { inner.Stop(); }
-    void Close() override { inner.Close(); }
-    MPModes Mode() const override { return inner.Mode(); }
-
-    MediaPlayer &inner;
-    int plays = 0;
-};
-
 TEST(PlaylistPlayback, FilesSoundInOrderWithTheOneSecondPause) {
     QTemporaryDir dir;
     const QString output = useDiskAudio(dir);
     auto player = std::make_unique<SdlMediaPlayer>();
-    CountingPlayer counting(*player);
+    FakeMediaPlayer counting(*player); // counts the plays
     auto timer2 = makeQtTimer(0);
     SoundPlaylist list(counting, *timer2);
     list.fSound = true;
@@ -57,8 +33,10 @@ TEST(PlaylistPlayback, FilesSoundInOrderWithTheOneSecondPause) {
     list.Start();
     ASSERT_TRUE(errors.empty());
 
-    ASSERT_TRUE(waitUntil([&] { return counting.plays == 4; }, 15000))
-        << "plays: " << counting.plays;
+    ASSERT_TRUE(waitUntil([&] { return counting.played.size() == 4; }, 15000))
+        << "plays: " << counting.played.size();
+    EXPECT_EQ(counting.played, (QStringList{data + "note.mid", data + "quiet.wav",
+                                            data + "note.mid", data + "quiet.wav"}));
     ASSERT_TRUE(waitUntil([&] { return player->Mode() != mpPlaying; }, 5000));
     player.reset();
 

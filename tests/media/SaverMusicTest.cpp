@@ -3,6 +3,7 @@
 // settings and sound list runs until three files have sounded), and of two
 // hosted copies only one plays at a time.
 #include "DiskAudio.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QProcess>
@@ -19,12 +20,6 @@ using namespace tavrin::test;
 namespace {
 
 const QString data = QStringLiteral(TAVRIN_TEST_DATA "/media/");
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 TEST(SaverMusic, FullScreenRunPlaysTheSoundListInOrder) {
     QTemporaryDir dir;

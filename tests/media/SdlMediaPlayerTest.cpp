@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace tavrin;
@@ -50,6 +51,20 @@ protected:
         return waitUntil([&] { return notices.size() >= n; }, ms);
     }
 
+    // Runs the event loop until the output holds `seconds` more than at `from`
+    // (seconds written): the output grows in real time, sound or silence.
+    bool waitForOutput(double from, double seconds) {
+        return waitUntil([&] { return writtenSeconds(output) >= from + seconds; });
+    }
+
+    // Runs the event loop until a sound starts in the output after `from`.
+    bool waitForSound(double from) {
+        return waitUntil([&] {
+            const std::vector<Sound> sounds = soundsIn(output);
+            return !sounds.empty() && sounds.back().start >= from;
+        });
+    }
+
     // Closes the output so the file holds everything played.
     std::vector<Sound> finishOutput() {
         player.reset();
@@ -83,9 +98,11 @@ TEST_F(SdlMediaPlayerTest, EachFileSoundsInOrderAndItsNoticeComesAtItsEnd) {
         EXPECT_EQ(player->Mode(), mpStopped) << f.file;
         player->Close();
         EXPECT_EQ(player->Mode(), mpNotReady);
-        QTest::qWait(300); // a gap of silence between two files in the output
+        // A gap of silence between two files in the output.
+        ASSERT_TRUE(waitForOutput(writtenSeconds(output), 0.3));
     }
-    QTest::qWait(200);
+    // Room for a wrong second notice of the last file.
+    ASSERT_TRUE(waitForOutput(noticeAt.back(), 0.2));
     EXPECT_EQ(notices.size(), std::size(files)) << "one notice per Play";
 
     const std::vector<Sound> sounds = finishOutput();
@@ -116,6 +133,14 @@ TEST_F(SdlMediaPlayerTest, EveryPlayGetsExactlyOneNotice) {
         std::vector<NotifyValue> expected;
         MPModes modeAfter;
     } cases[] = {
+        // First: the note played to its end.
+        {"Stop after the end",
+         [](SdlMediaPlayer &p) {
+             waitUntil([&] { return p.Mode() == mpStopped; });
+             p.Stop();
+         },
+         {nvSuccessful},
+         mpStopped},
         {"Stop", [](SdlMediaPlayer &p) { p.Stop(); }, {nvAborted}, mpStopped},
         {"Close", [](SdlMediaPlayer &p) { p.Close(); }, {nvAborted}, mpNotReady},
         {"Open of another file",
@@ -129,23 +154,28 @@ TEST_F(SdlMediaPlayerTest, EveryPlayGetsExactlyOneNotice) {
          [](SdlMediaPlayer &p) { p.Play(); },
          {nvSuperseded, nvSuccessful},
          mpStopped},
-        {"Stop after the end",
-         [](SdlMediaPlayer &p) {
-             waitUntil([&] { return p.Mode() == mpStopped; });
-             p.Stop();
-         },
-         {nvSuccessful},
-         mpStopped},
     };
+    // A wrong notice of an interrupted Play would come at the latest when the
+    // note would have ended: where the first case's notice came, counted from
+    // its Play in output seconds.
+    double noteEnd = 0;
     for (const auto &c : cases) {
         notices.clear();
         noticeAt.clear();
+        const double openAt = writtenSeconds(output);
         play(data + "note.mid");
-        QTest::qWait(150);
+        const double playAt = writtenSeconds(output);
+        ASSERT_TRUE(waitForSound(openAt)) << c.name;
         c.interrupt(*player);
         EXPECT_TRUE(notices.size() <= 1) << c.name << ": notices are delivered from the event loop";
         ASSERT_TRUE(waitForNotices(c.expected.size())) << c.name;
-        QTest::qWait(1200); // room for a wrong second notice to arrive
+        if (&c == &cases[0]) {
+            noteEnd = noticeAt.back() - playAt;
+            std::printf("note.mid: notice %.3f s after Play\n", noteEnd);
+        }
+        // Room for a wrong second notice to arrive: past the end the note
+        // would have had, and past the last notice.
+        ASSERT_TRUE(waitForOutput(std::max(playAt + noteEnd, noticeAt.back()), 0.3)) << c.name;
         EXPECT_EQ(notices, c.expected) << c.name;
         EXPECT_EQ(player->Mode(), c.modeAfter) << c.name;
         player->Close();
@@ -219,10 +249,13 @@ TEST_F(SdlMediaPlayerTest, AFileNameOutsideAsciiPlays) {
 
 TEST_F(SdlMediaPlayerTest, DestroyingAPlayingPlayerEndsTheSoundWithoutANotice) {
     play(data + "note.mid");
-    QTest::qWait(100);
-    player.reset();
-    QTest::qWait(300);
+    ASSERT_TRUE(waitForSound(0));
+    player.reset(); // closes the output: no sound and no notice can follow
+    QCoreApplication::processEvents();
     EXPECT_TRUE(notices.empty());
+    const std::vector<Sound> sounds = soundsIn(output);
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_LT(sounds[0].end - sounds[0].start, 0.5) << "the note went on to its end";
 }
 
 TEST(SdlMediaPlayerNoOutput, OpenRaisesWhenThereIsNoAudioOutputAndRecoversLater) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Paths.h"
+#include "TestFiles.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -17,11 +18,7 @@ class SettingsFolder {
 public:
     SettingsFolder() : paths(SettingsPaths::forExe(dir.filePath(QStringLiteral("tavrin")))) {}
 
-    static void write(const QString &path, const QByteArray &bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
+    static void write(const QString &path, const QByteArray &bytes) { writeFile(path, bytes); }
     // A file of the folder that exists, named `name`.
     QString existing(const QString &name) {
         const QString p = dir.filePath(name);

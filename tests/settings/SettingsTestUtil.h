@@ -2,6 +2,9 @@
 // a file-size limit that makes a write fail part-way, like a full disk.
 #pragma once
 
+#include "QtPrinters.h"
+#include "TestFiles.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -11,16 +14,6 @@
 
 #include <csignal>
 #include <sys/resource.h>
-
-#include <ostream>
-
-// Readable failure messages for Qt's strings and bytes.
-inline void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QByteArray &b, std::ostream *os) {
-    *os << (b.size() > 200 ? b.left(200).toHex(' ') + " ..." : b.toHex(' ')).toStdString();
-}
 
 namespace tavrin::test {
 
@@ -42,9 +35,7 @@ inline QByteArray fixture(const QString &name) {
 }
 
 inline void writeBytes(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
+    writeFile(path, bytes);
 }
 
 // The names in a folder, to see that no temporary file is left behind.

@@ -5,6 +5,7 @@
 #include "EditorsFakes.h"
 #include "IniFile.h"
 #include "ScrnSaveSetupDlg.h"
+#include "TestFiles.h"
 #include "platform/FakeOsServices.h"
 
 #include <QApplication>
@@ -48,15 +49,6 @@ protected:
         QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("BtnOK")), Qt::LeftButton);
     }
 
-    static void writeFile(const QString &path, const QByteArray &bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-        f.write(bytes);
-    }
-    static QByteArray readFile(const QString &path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
     void writeIni(const char *text) { writeFile(paths.settingsFile, QByteArray(text)); }
     qint32 written(const char *section, const char *key) const {
         return TIniFile(paths.settingsFile)

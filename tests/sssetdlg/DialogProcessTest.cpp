@@ -2,12 +2,11 @@
 // centred at 576 x 274 with its sample drawn, Esc leaves it open, Cancel ends
 // the program without writing a file. Runs under Xvfb.
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -26,16 +25,14 @@ QString xdotool(const QStringList &args) {
 
 // The dialog's window id, waiting at most 10 s for it to appear.
 QString waitForDialog() {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000) {
-        const QString id =
-            xdotool({"search", "--onlyvisible", "--name", "設定画面"}).section('\n', 0, 0);
-        if (!id.isEmpty())
-            return id;
-        QThread::msleep(100);
-    }
-    return {};
+    QString id;
+    (void)QTest::qWaitFor(
+        [&] {
+            id = xdotool({"search", "--onlyvisible", "--name", "設定画面"}).section('\n', 0, 0);
+            return !id.isEmpty();
+        },
+        10000);
+    return id;
 }
 
 TEST(DialogProcess, SettingsModeOpensTheDialogAndCancelWritesNothing) {

@@ -1,10 +1,10 @@
 // Fakes for the settings dialog's editor tests: dialog boxes answered in
-// advance (an unanswered box fails the test instead of blocking) and a media
-// player that records its commands and reports ends when the test says so.
+// advance (an unanswered box fails the test instead of blocking), and the
+// shared fake media player.
 #pragma once
 
 #include "DialogServices.h"
-#include "MediaPlayer.h"
+#include "media/FakeMediaPlayer.h"
 
 #include <QStringList>
 
@@ -62,47 +62,6 @@ private:
         auto answer = answers.front();
         answers.pop_front();
         return answer;
-    }
-};
-
-class FakeMediaPlayer : public MediaPlayer {
-public:
-    explicit FakeMediaPlayer(bool *destroyed = nullptr) : destroyed(destroyed) {}
-    ~FakeMediaPlayer() override {
-        if (destroyed)
-            *destroyed = true;
-    }
-
-    bool *destroyed;
-    QStringList calls;
-    QString openError; // non-empty: Open throws this text
-    MPModes mode = mpNotReady;
-
-    void Open() override {
-        calls << QStringLiteral("Open(%1)").arg(FileName());
-        if (!openError.isEmpty())
-            throw MediaError(openError);
-        mode = mpStopped;
-    }
-    void Play() override {
-        calls << QStringLiteral("Play");
-        mode = mpPlaying;
-    }
-    void Stop() override {
-        calls << QStringLiteral("Stop");
-        mode = mpStopped;
-    }
-    void Close() override {
-        calls << QStringLiteral("Close");
-        mode = mpNotReady;
-    }
-    MPModes Mode() const override { return mode; }
-
-    // The sound came to its end.
-    void finish() {
-        mode = mpStopped;
-        if (OnNotify)
-            OnNotify(nvSuccessful);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "EditorRules.h"
 #include "EditorsFakes.h"
 #include "ScrnSaveSetupDlg.h"
+#include "TestFiles.h"
 #include "platform/FakeOsServices.h"
 
 #include "Colors.h"
@@ -43,17 +44,6 @@ namespace {
 
 const QString NoFile = QStringLiteral("No File.");
 const QString HelpFailed = QStringLiteral("エラー：繰り返し発生する場合作者へご連絡下さい");
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(path);
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList entries(const QListWidget *list) {
     QStringList out;
@@ -565,12 +555,12 @@ TEST_F(SoundTestTest, MissingFileSaysNoFile) {
 }
 
 TEST_F(SoundTestTest, PlayerErrorIsShownAndStopStaysAsItWas) {
-    player->openError = QStringLiteral("unsupported file format");
+    player->unopenable = {path("a.wav")};
     sounds->setCurrentRow(0);
     play->click();
-    EXPECT_EQ(boxes.messages, QStringList{QStringLiteral("unsupported file format")});
+    EXPECT_EQ(boxes.messages, QStringList{"cannot open " + path("a.wav")});
     EXPECT_EQ(boxes.errorBoxes, std::vector<bool>{true}) << "the error box";
-    EXPECT_EQ(player->calls, QStringList{QStringLiteral("Open(%1)").arg(path("a.wav"))});
+    EXPECT_EQ(player->calls, QStringList{"Open " + path("a.wav")});
     EXPECT_FALSE(stop->isEnabled());
 }
 
@@ -584,8 +574,8 @@ TEST_F(SoundTestTest, PlayReplaceStopAndEnd) {
 
     sounds->setCurrentRow(1);
     play->click(); // the second test replaces the first
-    EXPECT_EQ(player->calls, (QStringList{QStringLiteral("Open(%1)").arg(path("a.wav")), "Play",
-                                          QStringLiteral("Open(%1)").arg(path("b.mid")), "Play"}));
+    EXPECT_EQ(player->calls,
+              (QStringList{"Open " + path("a.wav"), "Play", "Open " + path("b.mid"), "Play"}));
     EXPECT_TRUE(stop->isEnabled());
 
     stop->click();

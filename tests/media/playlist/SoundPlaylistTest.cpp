@@ -2,6 +2,8 @@
 // which files play in which order, the pause between them, and when the run
 // falls silent.
 #include "SoundPlaylist.h"
+#include "QtPrinters.h"
+#include "media/FakeMediaPlayer.h"
 #include "platform/FakeTimer.h"
 
 #include <gtest/gtest.h>
@@ -13,55 +15,10 @@
 using namespace tavrin;
 using tavrin::test::FakeTimer;
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 namespace {
 
-class FakePlayer : public MediaPlayer {
-public:
-    QSet<QString> unopenable; // files whose Open throws
-    std::vector<QString> played;
-    std::vector<QString> calls; // the order of commands
-    bool open = false, playing = false;
-
-    void Open() override {
-        Close();
-        calls.push_back("Open " + FileName());
-        if (unopenable.contains(FileName()))
-            throw MediaError("cannot open " + FileName());
-        open = true;
-    }
-    void Play() override {
-        if (!open)
-            throw MediaError("no device");
-        calls.push_back("Play");
-        played.push_back(FileName());
-        playing = true;
-    }
-    void Stop() override {
-        if (!open)
-            throw MediaError("no device");
-        calls.push_back("Stop");
-        playing = false;
-    }
-    void Close() override {
-        if (open)
-            calls.push_back("Close");
-        open = playing = false;
-    }
-    MPModes Mode() const override { return open ? (playing ? mpPlaying : mpStopped) : mpNotReady; }
-
-    // The end of the current playback as the real player reports it.
-    void finish(NotifyValue value = nvSuccessful) {
-        ASSERT_TRUE(playing) << "no playback to finish";
-        playing = false;
-        OnNotify(value);
-    }
-};
+using FakePlayer = tavrin::test::FakeMediaPlayer;
+using Files = QStringList;
 
 class SoundPlaylistTest : public ::testing::Test {
 protected:
@@ -83,10 +40,10 @@ protected:
 
     // Ends `files` playbacks in turn, each followed by Timer2's tick, and
     // returns every file played from the start.
-    std::vector<QString> run(int files, NotifyValue value = nvSuccessful) {
-        for (int i = 0; i < files && player.playing; ++i) {
+    Files run(int files, NotifyValue value = nvSuccessful) {
+        for (int i = 0; i < files && player.Mode() == mpPlaying; ++i) {
             player.finish(value);
-            EXPECT_FALSE(player.open) << "the device is closed during the pause";
+            EXPECT_EQ(player.Mode(), mpNotReady) << "the device is closed during the pause";
             if (!timer2.on)
                 break;
             timer2.fire();
@@ -95,8 +52,6 @@ protected:
         return player.played;
     }
 };
-
-using Files = std::vector<QString>;
 
 TEST_F(SoundPlaylistTest, Timer2IsAOneSecondOneShotStartedByTheNotice) {
     existing = {"a"};
@@ -162,7 +117,7 @@ TEST_F(SoundPlaylistTest, FilesRemovedDuringTheRunAreSkippedAndTheLastOneSilence
     player.finish();
     EXPECT_FALSE(timer2.on);
     EXPECT_FALSE(list->fSound);
-    EXPECT_FALSE(player.open);
+    EXPECT_EQ(player.Mode(), mpNotReady);
     EXPECT_TRUE(errors.empty());
 }
 
@@ -174,7 +129,7 @@ TEST_F(SoundPlaylistTest, ALaterFileThatCannotBeOpenedSilencesTheRun) {
     timer2.fire();
     EXPECT_FALSE(list->fSound);
     EXPECT_FALSE(timer2.on);
-    EXPECT_FALSE(player.playing);
+    EXPECT_NE(player.Mode(), mpPlaying);
     EXPECT_EQ(player.played, (Files{"a"}));
     EXPECT_TRUE(errors.empty()) << "a later failure is not reported";
 }
@@ -218,7 +173,7 @@ TEST_F(SoundPlaylistTest, NoticeAfterSoundWasSwitchedOffOnlyClosesThePlayer) {
     start({"a"});
     list->fSound = false;
     player.finish();
-    EXPECT_FALSE(player.open);
+    EXPECT_EQ(player.Mode(), mpNotReady);
     EXPECT_FALSE(timer2.on);
 }
 

@@ -2,6 +2,7 @@
 // control characters, scrolling and beeps, without a window.
 #include "LineRenderer.h"
 #include "EngineGlobals.h"
+#include "platform/CountingBeeper.h"
 #include "surface/TestFont.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,6 @@
 
 namespace tavrin {
 namespace {
-
-class CountingBeeper : public Beeper {
-public:
-    void beep() override { ++count; }
-    int count = 0;
-};
 
 class ImageTarget : public BlitTarget {
 public:
@@ -30,6 +25,7 @@ public:
 
 constexpr QRgb background = 0xFF000080; // clNavy
 
+using test::CountingBeeper;
 using test::testFont;
 
 class Renderer : public LineRenderer {

@@ -4,6 +4,7 @@
 #include "ScreenSaverForm.h"
 #include "Colors.h"
 #include "EngineGlobals.h"
+#include "media/FakeMediaPlayer.h"
 #include "platform/FakeOsServices.h"
 #include "platform/FakeTimer.h"
 #include "settings/SettingsFolder.h"
@@ -15,24 +16,12 @@
 #include <gtest/gtest.h>
 
 using namespace tavrin;
+using tavrin::test::FakeMediaPlayer;
 using tavrin::test::FakeOsServices;
 using tavrin::test::FakeTimer;
 using tavrin::test::SettingsFolder;
 
 namespace {
-
-class FakePlayer : public MediaPlayer {
-public:
-    explicit FakePlayer(QStringList &log) : log_(log) {}
-    void Open() override { log_ << QStringLiteral("Open ") + FileName(); }
-    void Play() override { log_ << QStringLiteral("Play"); }
-    void Stop() override {}
-    void Close() override {}
-    MPModes Mode() const override { return mpStopped; }
-
-private:
-    QStringList &log_;
-};
 
 class FormTest : public ::testing::Test {
 protected:
@@ -44,7 +33,7 @@ protected:
         d.os = &os;
         d.paths = files.paths;
         d.makeTimer = [](int) { return std::make_unique<FakeTimer>(); };
-        d.makePlayer = [this] { return std::make_unique<FakePlayer>(player); };
+        d.makePlayer = [this] { return std::make_unique<FakeMediaPlayer>(&player); };
         d.showError = [this](const QString &m) { errors << m; };
         d.parentSize = [](qint32 w) {
             return w == 123 ? std::optional(QSize(152, 112)) : std::nullopt;

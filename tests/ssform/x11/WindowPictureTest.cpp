@@ -9,9 +9,8 @@
 #include "settings/SettingsFolder.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QThread>
+#include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -54,25 +53,7 @@ xcb_connection_t *connection() {
 }
 
 bool waitFor(const std::function<bool()> &done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > WaitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-// Handles events for `ms` milliseconds.
-void settle(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
+    return QTest::qWaitFor(done, WaitMs);
 }
 
 // The window's pixels as the X server holds them, as xRGB.
@@ -194,7 +175,7 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
             QCoreApplication::processEvents();
             free(xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()),
                                            nullptr));
-            settle(100);
+            QTest::qWait(100);
         }
         if (k.disturbance == Disturbance::Resize && tick == disturbAt) {
             form.resize(400, 280);

@@ -22,11 +22,11 @@ SequencerHarness::~SequencerHarness() {
 
 TickResult SequencerHarness::tick() {
     const size_t before = window.copies.size();
-    const int beepsBefore = beeper.beeps;
+    const int beepsBefore = beeper.count;
     seq.Timer1Timer();
     TickResult r;
     r.copies.assign(window.copies.begin() + before, window.copies.end());
-    r.beeps = beeper.beeps - beepsBefore;
+    r.beeps = beeper.count - beepsBefore;
     return r;
 }
 

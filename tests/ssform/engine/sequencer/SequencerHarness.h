@@ -6,20 +6,16 @@
 #pragma once
 
 #include "EngineGlobals.h"
+#include "QtPrinters.h"
 #include "TextSequencer.h"
+#include "platform/CountingBeeper.h"
 #include "platform/FakeTimer.h"
 #include "surface/TestFont.h"
 
 #include <QImage>
 #include <QStringList>
 
-#include <ostream>
 #include <vector>
-
-// Readable strings in test failures.
-inline void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace tavrin::test {
 
@@ -27,12 +23,6 @@ class FakeClock final : public Clock {
 public:
     QDateTime now() const override { return time; }
     QDateTime time{QDate(2024, 3, 5), QTime(13, 4, 5)};
-};
-
-class CountingBeeper final : public Beeper {
-public:
-    void beep() override { ++beeps; }
-    int beeps = 0;
 };
 
 class RecordingWindow final : public BlitTarget {

@@ -1,0 +1,28 @@
+// Whole files as bytes, for the tests that write their input files and read
+// back what the code under test wrote.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+namespace tavrin::test {
+
+// Writes `bytes` as the whole of `path`; a file that cannot be written fails
+// the test.
+inline void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size()) << path.toStdString();
+}
+
+// The bytes of `path`, or "<missing>" when it cannot be read, so that a
+// comparison shows a missing file apart from an empty one.
+inline QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace tavrin::test

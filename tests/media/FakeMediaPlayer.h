@@ -1,0 +1,108 @@
+// The media player the tests put in the real one's place. On its own it makes
+// no sound and keeps the real player's rules (Open closes an open device
+// first; Play and Stop need an open device), and a playback ends only when the
+// test calls finish(). Given a real player, it passes every command on to it
+// and only records them. Either way it records what its caller did.
+#pragma once
+
+#include "MediaPlayer.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace tavrin::test {
+
+class FakeMediaPlayer : public MediaPlayer {
+public:
+    FakeMediaPlayer() = default;
+    // `destroyed` is set when the player goes (for a player the code under
+    // test owns).
+    explicit FakeMediaPlayer(bool *destroyed) : destroyed_(destroyed) {}
+    // The commands go to `log` instead of `calls`; `log` outlives a player
+    // the code under test owns.
+    explicit FakeMediaPlayer(QStringList *log) : log_(log) {}
+    // Passes every command on to `inner` and its notices back; `inner` must
+    // send no notice once this player is gone.
+    explicit FakeMediaPlayer(MediaPlayer &inner) : inner_(&inner) {
+        inner.OnNotify = [this](NotifyValue v) {
+            if (OnNotify)
+                OnNotify(v);
+        };
+    }
+    ~FakeMediaPlayer() override {
+        if (destroyed_)
+            *destroyed_ = true;
+    }
+
+    // Every Open ("Open <file>"), and every Play, Stop and Close that found
+    // an open device, in order.
+    QStringList calls;
+    // The file of every Play.
+    QStringList played;
+    // Files whose Open throws "cannot open <file>".
+    QSet<QString> unopenable;
+    // The state without a real player; a test may set it.
+    MPModes mode = mpNotReady;
+
+    void Open() override {
+        record(QStringLiteral("Open ") + FileName());
+        if (inner_) {
+            inner_->setFileName(FileName());
+            inner_->setDeviceType(DeviceType());
+            inner_->Open();
+            return;
+        }
+        mode = mpNotReady; // an open device closes first
+        if (unopenable.contains(FileName()))
+            throw MediaError(QStringLiteral("cannot open ") + FileName());
+        mode = mpStopped;
+    }
+    void Play() override {
+        if (inner_)
+            inner_->Play();
+        else if (mode == mpNotReady)
+            throw MediaError(QStringLiteral("no device"));
+        else
+            mode = mpPlaying;
+        record(QStringLiteral("Play"));
+        played << FileName();
+    }
+    void Stop() override {
+        if (inner_)
+            inner_->Stop();
+        else if (mode == mpNotReady)
+            throw MediaError(QStringLiteral("no device"));
+        else
+            mode = mpStopped;
+        record(QStringLiteral("Stop"));
+    }
+    void Close() override {
+        if (Mode() == mpNotReady)
+            return; // nothing to close
+        if (inner_)
+            inner_->Close();
+        mode = mpNotReady;
+        record(QStringLiteral("Close"));
+    }
+    MPModes Mode() const override { return inner_ ? inner_->Mode() : mode; }
+
+    // The current playback comes to an end, reported as `value`.
+    void finish(NotifyValue value = nvSuccessful) {
+        ASSERT_EQ(inner_, nullptr) << "a real player ends its own playbacks";
+        ASSERT_EQ(mode, mpPlaying) << "no playback to finish";
+        mode = mpStopped;
+        if (OnNotify)
+            OnNotify(value);
+    }
+
+private:
+    void record(const QString &call) { (log_ ? *log_ : calls) << call; }
+
+    bool *destroyed_ = nullptr;
+    QStringList *log_ = nullptr;
+    MediaPlayer *inner_ = nullptr;
+};
+
+} // namespace tavrin::test
