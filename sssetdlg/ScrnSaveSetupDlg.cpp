@@ -7,6 +7,7 @@
 #include "ListFile.h"
 #include "OwnerWindow.h"
 #include "SettingsError.h"
+#include "ui_TScrnSaveSetupDlg.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -72,7 +73,8 @@ TScrnSaveSetupDlg::TScrnSaveSetupDlg(QWidget *parent, DialogServices &dialogs,
                                      OsServices &osServices, std::unique_ptr<MediaPlayer> player,
                                      const SettingsPaths &paths)
     : QDialog(parent), MPSound(player ? std::move(player) : makeMediaPlayer()), dialogs(dialogs),
-      osServices(osServices), paths(paths) {
+      osServices(osServices), paths(paths), form(std::make_unique<Ui::TScrnSaveSetupDlg>()),
+      ui(*form) {
     InstallFontSubstitutions();
     ui.setupUi(this);
 

@@ -5,6 +5,7 @@
 
 #include "Colors.h"
 #include "EditorRules.h"
+#include "ui_TScrnSaveSetupDlg.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,7 +133,7 @@ QString shippedHelpPage() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (dir.isEmpty() || !QDir().mkpath(dir + QStringLiteral("/help")))
         return {};
-    const QString path = dir + QStringLiteral("/help/tavrin000.htm");
+    QString path = dir + QStringLiteral("/help/tavrin000.htm");
     QFile existing(path);
     if (existing.open(QIODevice::ReadOnly) && existing.readAll() == page)
         return path;
