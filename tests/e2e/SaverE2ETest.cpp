@@ -386,6 +386,8 @@ TEST_F(SaverE2E, HostedTheWayScreenSaverHostsRunItAndEndedBySigterm) {
 
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS(); // listing the cases needs no application or display
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
