@@ -216,7 +216,7 @@ void SdlMediaPlayer::Open() {
         // FluidSynth takes any bytes and only fails to play them later.
         QFile file(path);
         const QByteArray bytes =
-            file.open(QIODevice::ReadOnly) ? file.read(16 * 1024 * 1024) : QByteArray();
+            file.open(QIODevice::ReadOnly) ? file.read(qint64{16} * 1024 * 1024) : QByteArray();
         if (!bytes.startsWith("MThd") && !(bytes.startsWith("RIFF") && bytes.mid(8, 4) == "RMID")) {
             Mix_FreeMusic(loaded);
             throw MediaError(QStringLiteral("Not a MIDI file: %1").arg(path));

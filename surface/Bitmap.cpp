@@ -109,7 +109,7 @@ void TCanvas::TextOut(int x, int y, const QString &s) {
     // Glyphs may reach beyond their cell (fallback fonts, accents): a cell
     // height above and below counts as changed too.
     owner_.damage_.markRows(int(std::max<qint64>(qint64(y) - h, INT_MIN)),
-                            int(std::min<qint64>(qint64(y) + 2 * h, INT_MAX)));
+                            int(std::min<qint64>(qint64(y) + 2 * qint64(h), INT_MAX)));
     PaintBatch batch(*this);
     if (!painter_)
         return;

@@ -55,7 +55,8 @@ void DamageLog::moved(const BitmapDamage::Move &m, int width) {
     const std::vector<std::uint8_t> source(d_.dirtyRows.begin() + m.top,
                                            d_.dirtyRows.begin() + m.bottom);
     for (int y = m.top; y < m.bottom; ++y) {
-        std::uint8_t &dest = d_.dirtyRows[size_t(y + m.dy)];
+        const int to = y + m.dy;
+        std::uint8_t &dest = d_.dirtyRows[size_t(to)];
         const std::uint8_t from = source[size_t(y - m.top)];
         dest = wholeRows ? from : std::uint8_t(dest | from);
     }
