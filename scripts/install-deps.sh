@@ -11,8 +11,12 @@ packages=(
   clang-format clang-tidy
   # run: Japanese glyphs, Qt's own dialogs in Japanese, MIDI soundfont
   fonts-ipafont-gothic fonts-ipafont-mincho qt6-translations-l10n timgm6mb-soundfont
+  # the Help button's xdg-open; checks of the installed desktop entry and saver description
+  xdg-utils desktop-file-utils libxml2-utils
   # end-to-end tests and the run command on a machine without a display
   xvfb xauth x11-utils xdotool imagemagick
+  # fuzzing: libFuzzer through clang, with its sanitizers
+  clang libfuzzer-14-dev
 )
 
 missing=()

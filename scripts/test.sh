@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, then runs every gate: the clang-format check,
-# the build with warnings as errors, every test, and clang-tidy. Fails when
-# any of them fails; a failed format check or test still lets the later
-# gates run, so one run shows everything that is wrong.
+# the build with warnings as errors, every test (also against the installed
+# layout), clang-tidy, the whole suite again under ASan and UBSan, and every
+# fuzz target for a bounded time on a sanitizer build. Fails when any of them
+# fails; a failed gate other than the build still lets the later ones run, so
+# one run shows everything that is wrong.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -11,7 +13,10 @@ failed=()
 scripts/check-format.sh || failed+=("clang-format check")
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)" "$@" || failed+=("tests")
+scripts/test-installed.sh || failed+=("installed tests")
 scripts/tidy.sh || failed+=("clang-tidy")
+scripts/test-asan.sh || failed+=("sanitizer tests")
+scripts/fuzz.sh || failed+=("fuzzing")
 
 if [ ${#failed[@]} -gt 0 ]; then
     printf 'test: failed: %s\n' "${failed[@]}" >&2

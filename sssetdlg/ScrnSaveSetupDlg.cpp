@@ -71,10 +71,10 @@ void setListEntries(QListWidget *list, const QStringList &entries) {
 
 TScrnSaveSetupDlg::TScrnSaveSetupDlg(QWidget *parent, DialogServices &dialogs,
                                      OsServices &osServices, std::unique_ptr<MediaPlayer> player,
-                                     const SettingsPaths &paths)
+                                     const SettingsLocation &location)
     : QDialog(parent), MPSound(player ? std::move(player) : makeMediaPlayer()), dialogs(dialogs),
-      osServices(osServices), paths(paths), form(std::make_unique<Ui::TScrnSaveSetupDlg>()),
-      ui(*form) {
+      osServices(osServices), paths(location.read), savePaths(location.write),
+      form(std::make_unique<Ui::TScrnSaveSetupDlg>()), ui(*form) {
     InstallFontSubstitutions();
     ui.setupUi(this);
 
@@ -99,6 +99,14 @@ TScrnSaveSetupDlg::TScrnSaveSetupDlg(QWidget *parent, DialogServices &dialogs,
 }
 
 TScrnSaveSetupDlg::~TScrnSaveSetupDlg() {
+    // Deleted while shown, the dialog is hidden by the base class after this
+    // body has run, which moves the focus and lets its controls signal: none
+    // of this class's handlers may run on the half-destroyed object then.
+    QObject::disconnect(qApp, nullptr, this, nullptr);
+    for (QObject *child : findChildren<QObject *>()) {
+        QObject::disconnect(child, nullptr, this, nullptr);
+        child->removeEventFilter(this);
+    }
     FormDestroy();
 }
 
@@ -420,14 +428,15 @@ bool TScrnSaveSetupDlg::saveAll() {
     }
 
     try {
+        CreateSettingsFolder(savePaths);
         if (!keepTextList)
-            SaveTextToFile(paths.textList, editorText(ui.MemoText));
+            SaveTextToFile(savePaths.textList, editorText(ui.MemoText));
         if (!keepFileList)
-            SaveListToFile(paths.fileList, listEntries(ui.LBoxFile));
+            SaveListToFile(savePaths.fileList, listEntries(ui.LBoxFile));
         if (!keepSoundList)
-            SaveListToFile(paths.soundList, listEntries(ui.LBoxSound));
+            SaveListToFile(savePaths.soundList, listEntries(ui.LBoxSound));
 
-        TIniFile ini(paths.settingsFile);
+        TIniFile ini(savePaths.settingsFile);
         const auto flag = [](bool on) { return on ? 1 : 0; };
         ini.WriteInteger(QStringLiteral("Sound"), QStringLiteral("SW"),
                          flag(ui.CBoxSound->isChecked()));

@@ -1,6 +1,7 @@
 // tavrin's entry: wires the run modes to the saver window and the settings
 // dialog. Qt is started only by the modes that need it, so the password mode
 // works without a display.
+#include "DisplayLoss.h"
 #include "OsServices.h"
 #include "ParentWnd.h"
 #include "RunModes.h"
@@ -22,7 +23,7 @@ namespace {
 int g_argc = 0;
 char **g_argv = nullptr;
 std::unique_ptr<QApplication> g_app;
-bool g_noDisplay = false; // a mode that needs a window found no display
+bool g_failed = false; // a mode that needs a window found no display or no window
 
 // Starts Qt. Qt ends the process with an abort when it cannot reach its
 // display, so that is asked first; without one this says so and returns false.
@@ -40,6 +41,8 @@ bool ensureApplication() {
         return false;
     }
     g_app = std::make_unique<QApplication>(g_argc, g_argv);
+    // Losing the X server later ends the process with a line and exit code 1.
+    tavrin::ArmDisplayLossExit();
     return true;
 }
 
@@ -64,11 +67,14 @@ int main(int argc, char **argv) {
 
     tavrin::ModeRunners runners;
     // Without a display the cursor cannot be read, so the full-screen run
-    // does not start, as with the cursor in the top row.
-    runners.beforeCursorRead = [] { ensureApplication(); };
+    // does not start; that is a failure, unlike the cursor in the top row.
+    runners.beforeCursorRead = [] {
+        if (!ensureApplication())
+            g_failed = true;
+    };
     runners.settings = [] {
         if (!ensureApplication()) {
-            g_noDisplay = true;
+            g_failed = true;
             return;
         }
         installQtTranslation();
@@ -77,14 +83,12 @@ int main(int argc, char **argv) {
         delete dialog;
     };
     runners.saver = [] {
-        if (!ensureApplication()) {
-            g_noDisplay = true;
-            return;
-        }
-        tavrin::RunSaverWindow(tavrin::ParentWnd);
+        if (!ensureApplication() || !tavrin::RunSaverWindow(tavrin::ParentWnd))
+            g_failed = true;
     };
 
-    tavrin::RunEntry(args, tavrin::os(), runners);
+    const tavrin::RunMode mode = tavrin::RunEntry(args, tavrin::os(), runners);
+    tavrin::DisarmDisplayLossExit();
     g_app.reset();
-    return g_noDisplay ? 1 : 0;
+    return g_failed ? 1 : tavrin::EntryExitCode(mode);
 }

@@ -13,13 +13,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontComboBox>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -583,6 +586,26 @@ TEST_F(EditorsTest, RealWaveFilePlaysAndASecondTestReplacesIt) {
     EXPECT_TRUE(boxes.messages.isEmpty());
 }
 
+// --- Destruction -------------------------------------------------------------
+
+// Deleting a dialog that is shown, with the focus in a numeric field holding
+// text its exit handler would correct: the base class hides the window and
+// moves the focus after this class is gone, and no handler of it may run then
+// (the sanitizer build sees a member call on the dying object otherwise).
+TEST_F(EditorsTest, DeletingAShownDialogRunsNoHandlerOfIt) {
+    showActive();
+    auto *edit = control<QLineEdit>("EdtIntTime");
+    edit->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    QTest::keyClicks(edit, QStringLiteral("9"));
+    QPointer<QLineEdit> watched(edit);
+    dlg.reset();
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_TRUE(boxes.messages.isEmpty());
+    EXPECT_TRUE(playerDestroyed);
+}
+
 // --- Help ---------------------------------------------------------------------
 
 TEST_F(EditorsTest, HelpOpensTheShippedPage) {
@@ -601,10 +624,57 @@ TEST_F(EditorsTest, HelpOpensTheShippedPage) {
         EXPECT_TRUE(page.contains(QString::fromUtf8(caption))) << caption;
 }
 
-TEST_F(EditorsTest, HelpFailureIsReported) {
+TEST_F(EditorsTest, HelpWithoutAProgramToOpenPagesSaysSoAndGivesThePagesPath) {
     osFake.openDocumentOk = false;
     control<QPushButton>("BtnHelp")->click();
-    EXPECT_EQ(boxes.messages, QStringList{HelpFailed});
+    ASSERT_EQ(boxes.messages.size(), 1);
+    const QString page = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                         QStringLiteral("/help/tavrin000.htm");
+    EXPECT_TRUE(boxes.messages[0].contains(QStringLiteral("開くプログラムが見つかりません")))
+        << qPrintable(boxes.messages[0]);
+    EXPECT_TRUE(boxes.messages[0].endsWith(page)) << qPrintable(boxes.messages[0]);
+    EXPECT_TRUE(QFileInfo(page).isFile());
+}
+
+// The page is written into the user's cache folder; a link planted in place
+// of the page or of its folder must not make it write somewhere else.
+TEST_F(EditorsTest, HelpRefusesToWriteThePageThroughASymbolicLink) {
+    const QString help =
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/help");
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString victim = elsewhere.filePath("tavrin000.htm");
+    for (const bool linkTheFolder : {false, true}) {
+        SCOPED_TRACE(linkTheFolder ? "folder linked" : "page linked");
+        boxes.messages.clear();
+        osFake.calls.clear();
+        QFile::remove(help); // a link left by the last round
+        QDir(help).removeRecursively();
+        {
+            QFile f(victim);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("someone's file\n");
+        }
+        if (linkTheFolder) {
+            ASSERT_TRUE(QFile::link(elsewhere.path(), help));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(help));
+            ASSERT_TRUE(QFile::link(victim, help + QStringLiteral("/tavrin000.htm")));
+        }
+        control<QPushButton>("BtnHelp")->click();
+        EXPECT_EQ(readFile(victim), "someone's file\n");
+        EXPECT_TRUE(osFake.calls.isEmpty()) << qPrintable(osFake.calls.join(' '));
+        ASSERT_EQ(boxes.messages.size(), 1);
+        EXPECT_TRUE(boxes.messages[0].startsWith(HelpFailed));
+        EXPECT_TRUE(boxes.messages[0].contains(QStringLiteral("シンボリックリンク")))
+            << qPrintable(boxes.messages[0]);
+    }
+    QFile::remove(help);
+    // With the link gone the page is written again.
+    boxes.messages.clear();
+    control<QPushButton>("BtnHelp")->click();
+    EXPECT_TRUE(boxes.messages.isEmpty());
+    EXPECT_FALSE(QFileInfo(help + QStringLiteral("/tavrin000.htm")).isSymLink());
 }
 
 TEST(HelpAddress, HostGivesTheWebPageElseTheLocalFile) {
