@@ -1,4 +1,4 @@
-# tavrin_add_test(NAME SOURCES src... LIBS lib... [XVFB] [TIMEOUT s])
+# tavrin_add_test(NAME SOURCES src... LIBS lib... [XVFB] [LABELS label] [TIMEOUT s])
 #   Every test case of the program NAME becomes its own CTest test, named
 #   NAME.Suite.Case (ctest -R 'NAME\.' runs one program), with the timeout
 #   (per case, 120 s unless given). Tests run on Qt's offscreen
@@ -14,7 +14,7 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 include(GoogleTest)
 
 function(tavrin_add_test name)
-  cmake_parse_arguments(T "XVFB" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "TIMEOUT;LABELS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Qt6::Test)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -38,9 +38,12 @@ function(tavrin_add_test name)
     list(APPEND launcher QT_QPA_PLATFORM=offscreen)
   endif()
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+  # One label per test: the discovered cases would get a list split apart.
   set(props TIMEOUT ${T_TIMEOUT})
   if(T_XVFB)
     list(APPEND props LABELS xvfb)
+  elseif(T_LABELS)
+    list(APPEND props LABELS ${T_LABELS})
   endif()
   # Parameterized cases keep gtest's names (Instance/Suite.Case/name): their
   # printed values may be raw bytes that differ from run to run.
