@@ -1,32 +1,55 @@
-# tavrin_add_test(NAME SOURCES src... LIBS lib... [XVFB] [LABELS l...] [TIMEOUT s])
-#   Tests run on Qt's offscreen platform, unless
-#   XVFB: the test drives real windows; it runs under its own Xvfb display
-#         (tests/run-xvfb.sh starts one on a free display number).
+# tavrin_add_test(NAME SOURCES src... LIBS lib... [XVFB] [LABELS label] [TIMEOUT s])
+#   Every test case of the program NAME becomes its own CTest test, named
+#   NAME.Suite.Case (ctest -R 'NAME\.' runs one program), with the timeout
+#   (per case, 120 s unless given). Tests run on Qt's offscreen
+#   platform, unless
+#   XVFB: the test drives real windows; each case runs under its own Xvfb
+#         display (tests/run-xvfb.sh starts one on a free display number)
+#         and has the label xvfb.
+#   The cases are listed (--gtest_list_tests) right after the program is
+#   linked, without a display: a test main calls InitGoogleTest first and
+#   makes no QApplication when asked for the list.
 find_package(GTest REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Test)
 include(GoogleTest)
 
 function(tavrin_add_test name)
-  cmake_parse_arguments(T "XVFB" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "TIMEOUT;LABELS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Qt6::Test)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     TAVRIN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
-    TAVRIN_BINARY_DIR="${PROJECT_BINARY_DIR}"
     TAVRIN_EXE="$<TARGET_FILE:tavrin>")
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  set(env "LANG=C.UTF-8" "LC_ALL=C.UTF-8" "QT_QPA_FONTDIR=/usr/share/fonts")
+  # CTest starts the program (to list its cases and to run each) through
+  # this launcher: env with the locale and fonts every test expects, then,
+  # for XVFB, the wrapper that gives the run its own display (the list needs
+  # none). The launcher carries the environment because the discovered cases
+  # would get a list-valued ENVIRONMENT property split apart.
+  set(launcher /usr/bin/env LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_FONTDIR=/usr/share/fonts)
   if(T_XVFB)
-    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/run-xvfb.sh $<TARGET_FILE:${name}>)
-    list(APPEND T_LABELS xvfb)
+    list(APPEND launcher ${PROJECT_SOURCE_DIR}/tests/run-xvfb.sh)
     add_dependencies(${name} tavrin)
   else()
-    add_test(NAME ${name} COMMAND ${name})
     # Every non-Xvfb test may touch QtGui (fonts, images): none needs a display.
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    list(APPEND launcher QT_QPA_PLATFORM=offscreen)
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+  # One label per test: the discovered cases would get a list split apart.
+  set(props TIMEOUT ${T_TIMEOUT})
+  if(T_XVFB)
+    list(APPEND props LABELS xvfb)
+  elseif(T_LABELS)
+    list(APPEND props LABELS ${T_LABELS})
+  endif()
+  # Parameterized cases keep gtest's names (Instance/Suite.Case/name): their
+  # printed values may be raw bytes that differ from run to run.
+  gtest_discover_tests(${name}
+    TEST_PREFIX "${name}."
+    NO_PRETTY_VALUES
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
 endfunction()

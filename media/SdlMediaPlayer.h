@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <optional>
 
-struct _Mix_Music;
+// SDL_mixer's own name for its music type, declared here to keep SDL out of this header.
+struct _Mix_Music; // NOLINT(bugprone-reserved-identifier)
 
 namespace tavrin {
 

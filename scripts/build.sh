@@ -3,5 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_WERROR=ON >/dev/null
-cmake --build build -j"$(nproc)"
+# The "release" preset of CMakePresets.json: RelWithDebInfo, warnings as errors.
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$(nproc)"

@@ -7,6 +7,8 @@ packages=(
   # build
   g++ cmake ninja-build ccache pkg-config qt6-base-dev libxcb1-dev libxcb-randr0-dev libsdl2-mixer-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the style gates of the test command
+  clang-format clang-tidy
   # run: Japanese glyphs, Qt's own dialogs in Japanese, MIDI soundfont
   fonts-ipafont-gothic fonts-ipafont-mincho qt6-translations-l10n timgm6mb-soundfont
   # the Help button's xdg-open; checks of the installed desktop entry and saver description

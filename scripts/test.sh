@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, then runs every gate: the clang-format check,
+# the build with warnings as errors, every test (also against the installed
+# layout), clang-tidy, the whole suite again under ASan and UBSan, and every
+# fuzz target for a bounded time on a sanitizer build. Fails when any of them
+# fails; a failed gate other than the build still lets the later ones run, so
+# one run shows everything that is wrong.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+failed=()
+scripts/check-format.sh || failed+=("clang-format check")
 scripts/build.sh
-ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
-scripts/test-installed.sh
-# The whole suite again under ASan and UBSan, then every fuzz target for a
-# bounded time on a sanitizer build.
-scripts/test-asan.sh
-scripts/fuzz.sh
+ctest --test-dir build --output-on-failure -j"$(nproc)" "$@" || failed+=("tests")
+scripts/test-installed.sh || failed+=("installed tests")
+scripts/tidy.sh || failed+=("clang-tidy")
+scripts/test-asan.sh || failed+=("sanitizer tests")
+scripts/fuzz.sh || failed+=("fuzzing")
+
+if [ ${#failed[@]} -gt 0 ]; then
+    printf 'test: failed: %s\n' "${failed[@]}" >&2
+    exit 1
+fi

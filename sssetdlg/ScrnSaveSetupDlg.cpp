@@ -8,6 +8,7 @@
 #include "ListFile.h"
 #include "OwnerWindow.h"
 #include "SettingsError.h"
+#include "ui_TScrnSaveSetupDlg.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -73,7 +74,8 @@ TScrnSaveSetupDlg::TScrnSaveSetupDlg(QWidget *parent, DialogServices &dialogs,
                                      OsServices &osServices, std::unique_ptr<MediaPlayer> player,
                                      const SettingsLocation &location)
     : QDialog(parent), MPSound(player ? std::move(player) : makeMediaPlayer()), dialogs(dialogs),
-      osServices(osServices), paths(location.read), savePaths(location.write) {
+      osServices(osServices), paths(location.read), savePaths(location.write),
+      form(std::make_unique<Ui::TScrnSaveSetupDlg>()), ui(*form) {
     InstallFontSubstitutions();
     ui.setupUi(this);
 

@@ -9,7 +9,6 @@
 #include "MediaPlayer.h"
 #include "OsServices.h"
 #include "Paths.h"
-#include "ui_TScrnSaveSetupDlg.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -17,6 +16,10 @@
 #include <memory>
 
 class QKeyEvent;
+
+namespace Ui {
+class TScrnSaveSetupDlg;
+}
 
 namespace tavrin {
 
@@ -32,9 +35,6 @@ public:
                                std::unique_ptr<MediaPlayer> player = {},
                                const SettingsLocation &location = SettingsLocation::current());
     ~TScrnSaveSetupDlg() override;
-
-    // The form's controls, by the names of the .ui file.
-    Ui::TScrnSaveSetupDlg ui;
 
     // The window disabled while the dialog exists (0: none).
     quintptr hwndParent = 0;
@@ -109,6 +109,12 @@ private:
     void loadLists();
     void reportUnreadable(const QString &message);
     bool saveAll();
+
+    // The form made from TScrnSaveSetupDlg.ui; the handlers reach its controls,
+    // by the names of the .ui file, through `ui`. Others find them by object
+    // name.
+    const std::unique_ptr<Ui::TScrnSaveSetupDlg> form;
+    Ui::TScrnSaveSetupDlg &ui;
 
     TFont sampFont;
     qint32 sampColor = 0;

@@ -5,6 +5,7 @@
 
 #include "Colors.h"
 #include "EditorRules.h"
+#include "ui_TScrnSaveSetupDlg.h"
 
 #include <QDir>
 #include <QFile>

@@ -32,6 +32,7 @@ public:
     // The offscreen bitmap with the text font and the background brush.
     TBitmap Crt1;
 
+    // NOLINTBEGIN(bugprone-reserved-identifier): the cursor and layout fields keep their names
     qint32 _cx = 0;     // cursor x: pixel column of the next piece
     qint32 _cy = 0;     // cursor y: top pixel row of the current text row
     qint32 _ix = 0;     // cursor column, counted in text units, for tab stops
@@ -39,6 +40,7 @@ public:
     qint32 _Step = 0;   // extra pixels between two text rows
     qint32 dYH = 0;     // cell height of the font, TextHeight("H")
     qint32 NumStep = 0; // row pitch in pixels, RowPitch(dYH, _Step)
+    // NOLINTEND(bugprone-reserved-identifier)
     // Set by PutText when the row is full; reset by PrintLine.
     bool LineFull = false;
 

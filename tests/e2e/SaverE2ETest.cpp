@@ -594,6 +594,8 @@ TEST(InstalledSaverE2E, TheDialogSavesUnderXdgConfigHomeAndTheHostedSaverReadsIt
 
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS(); // listing the cases needs no application or display
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -9,9 +9,18 @@
 #include "platform/FakeOsServices.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +30,37 @@ namespace tavrin::test {
 namespace {
 
 const QString Kept = QStringLiteral("OK を押しても書き換えず");
+
+// The dialog's controls that the tests look at, found by their object names
+// (the names of the .ui file); a missing one fails the test.
+struct Controls {
+    explicit Controls(const QWidget &dlg) : dlg(dlg) {}
+
+    template <class T> T *find(const char *name) const {
+        T *w = dlg.findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    const QWidget &dlg;
+    QPushButton *BtnCancel = find<QPushButton>("BtnCancel");
+    QPushButton *BtnFDel = find<QPushButton>("BtnFDel");
+    QPushButton *BtnFSel = find<QPushButton>("BtnFSel");
+    QCheckBox *CBoxSmooth = find<QCheckBox>("CBoxSmooth");
+    QCheckBox *CBoxSound = find<QCheckBox>("CBoxSound");
+    QLineEdit *EdtIntTime = find<QLineEdit>("EdtIntTime");
+    QLineEdit *EdtStep = find<QLineEdit>("EdtStep");
+    QLineEdit *EdtTab = find<QLineEdit>("EdtTab");
+    QGroupBox *GroupBox1 = find<QGroupBox>("GroupBox1");
+    QListWidget *LBoxFile = find<QListWidget>("LBoxFile");
+    QListWidget *LBoxSound = find<QListWidget>("LBoxSound");
+    QLabel *LblType = find<QLabel>("LblType");
+    QPlainTextEdit *MemoText = find<QPlainTextEdit>("MemoText");
+    QLabel *PnlSamp = find<QLabel>("PnlSamp");
+    QRadioButton *RBtnFile = find<QRadioButton>("RBtnFile");
+    QRadioButton *RBtnText = find<QRadioButton>("RBtnText");
+    QScrollBar *ScrollBar1 = find<QScrollBar>("ScrollBar1");
+};
 
 class SetupDlgTest : public ::testing::Test {
 protected:
@@ -68,7 +108,7 @@ protected:
 TEST_F(SetupDlgTest, NoFilesOpensWithTheFormsDefaults) {
     auto dlg = open();
     showActive(*dlg);
-    auto &ui = dlg->ui;
+    const Controls ui(*dlg);
 
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("設定画面"));
     EXPECT_EQ(dlg->size(), QSize(576, 274));
@@ -139,8 +179,8 @@ TEST_F(SetupDlgTest, EveryControlSitsWhereTheFormPutsIt) {
         EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
     }
     // The text editor lies above the file list it covers.
-    const QObjectList &kids = dlg->ui.GroupBox1->children();
-    EXPECT_GT(kids.indexOf(dlg->ui.MemoText), kids.indexOf(dlg->ui.LBoxFile));
+    const QObjectList &kids = Controls(*dlg).GroupBox1->children();
+    EXPECT_GT(kids.indexOf(Controls(*dlg).MemoText), kids.indexOf(Controls(*dlg).LBoxFile));
 }
 
 struct SoundCase {
@@ -160,9 +200,9 @@ TEST_P(SoundSwitchTest, SWOneTicksTheBoxOnlyWithASoundList) {
         writeFile(paths.soundList, "/a/one.mid\r\n/a/two.wav\r\n");
     auto dlg = open();
     showActive(*dlg);
-    EXPECT_EQ(dlg->ui.CBoxSound->isChecked(), c.ticked);
+    EXPECT_EQ(Controls(*dlg).CBoxSound->isChecked(), c.ticked);
     EXPECT_EQ(dlg->size(), QSize(576, c.height));
-    EXPECT_EQ(dlg->ui.LBoxSound->count(), c.soundListExists ? 2 : 0);
+    EXPECT_EQ(Controls(*dlg).LBoxSound->count(), c.soundListExists ? 2 : 0);
     clickOK(*dlg);
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
     EXPECT_EQ(written("Sound", "SW"), c.writtenSW);
@@ -177,13 +217,13 @@ TEST_F(SetupDlgTest, TickingTheSoundBoxGrowsAndShrinksTheWindow) {
     writeFile(paths.soundList, "/a/one.mid\r\n");
     auto dlg = open();
     showActive(*dlg);
-    dlg->ui.CBoxSound->click();
+    Controls(*dlg).CBoxSound->click();
     EXPECT_EQ(dlg->size(), QSize(576, 388));
-    dlg->ui.CBoxSound->click();
+    Controls(*dlg).CBoxSound->click();
     EXPECT_EQ(dlg->size(), QSize(576, 274));
     // Cut off, not hidden: the lower panel's controls stay in the tab order.
-    EXPECT_FALSE(dlg->ui.LBoxSound->isHidden());
-    EXPECT_EQ(dlg->ui.LBoxSound->count(), 1);
+    EXPECT_FALSE(Controls(*dlg).LBoxSound->isHidden());
+    EXPECT_EQ(Controls(*dlg).LBoxSound->count(), 1);
 }
 
 class SourceTypeTest : public SetupDlgTest, public ::testing::WithParamInterface<const char *> {};
@@ -192,7 +232,7 @@ TEST_P(SourceTypeTest, AnyTypeButOneShowsTheFileListAndWritesZero) {
     writeIni((QByteArray("[Source]\r\nType=") + GetParam() + "\r\n").constData());
     auto dlg = open();
     showActive(*dlg);
-    auto &ui = dlg->ui;
+    const Controls ui(*dlg);
     EXPECT_TRUE(ui.RBtnFile->isChecked());
     EXPECT_FALSE(ui.RBtnText->isChecked());
     EXPECT_EQ(ui.LblType->text(), QStringLiteral("ファイル"));
@@ -220,8 +260,8 @@ TEST_F(SetupDlgTest, TabReachesTheCheckedSourceButton) {
         auto dlg = open();
         showActive(*dlg);
         const auto tabFromInterval = [&] {
-            dlg->ui.EdtIntTime->setFocus();
-            QTest::keyClick(dlg->ui.EdtIntTime, Qt::Key_Tab);
+            Controls(*dlg).EdtIntTime->setFocus();
+            QTest::keyClick(Controls(*dlg).EdtIntTime, Qt::Key_Tab);
             QWidget *focus = QApplication::focusWidget();
             return focus ? focus->objectName().toStdString() : std::string("none");
         };
@@ -235,10 +275,10 @@ TEST_F(SetupDlgTest, TabReachesTheCheckedSourceButton) {
 TEST_F(SetupDlgTest, IntervalOutOfRangeIsBroughtIntoRangeByTheClickOnOK) {
     writeIni("[Etc]\r\nInterval=5\r\n");
     auto dlg = open();
-    EXPECT_EQ(dlg->ui.ScrollBar1->value(), 10);
-    EXPECT_EQ(dlg->ui.EdtIntTime->text(), QStringLiteral("5"));
+    EXPECT_EQ(Controls(*dlg).ScrollBar1->value(), 10);
+    EXPECT_EQ(Controls(*dlg).EdtIntTime->text(), QStringLiteral("5"));
     showActive(*dlg);
-    ASSERT_EQ(QApplication::focusWidget(), dlg->ui.EdtIntTime);
+    ASSERT_EQ(QApplication::focusWidget(), Controls(*dlg).EdtIntTime);
     clickOK(*dlg); // takes the focus from the edit first: its exit handler runs
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
     EXPECT_EQ(written("Etc", "Interval"), 10);
@@ -248,7 +288,7 @@ TEST_F(SetupDlgTest, TabAndStepOutOfRangeAreWrittenBackUnchanged) {
     writeIni("[Etc]\r\nTab=0\r\nStep=-3\r\n");
     auto dlg = open();
     showActive(*dlg);
-    EXPECT_EQ(dlg->ui.EdtTab->text(), QStringLiteral("0"));
+    EXPECT_EQ(Controls(*dlg).EdtTab->text(), QStringLiteral("0"));
     clickOK(*dlg);
     EXPECT_EQ(written("Etc", "Tab"), 0);
     EXPECT_EQ(written("Etc", "Step"), -3);
@@ -279,7 +319,7 @@ TEST_F(SetupDlgTest, FontStylesAreSetExactlyFromTheirFlags) {
             EXPECT_EQ(f.Italic, c.italic);
             EXPECT_EQ(f.Underline, c.underline);
             EXPECT_EQ(f.StrikeOut, c.strikeOut);
-            const QFont shown = dlg->ui.PnlSamp->font();
+            const QFont shown = Controls(*dlg).PnlSamp->font();
             EXPECT_EQ(shown.bold(), c.bold);
             EXPECT_EQ(shown.italic(), c.italic);
             EXPECT_EQ(shown.underline(), c.underline);
@@ -305,7 +345,7 @@ TEST_F(SetupDlgTest, FileListWithAMissingEntryIsRefusedAndNothingIsWritten) {
 
     auto dlg = open();
     showActive(*dlg);
-    dlg->ui.MemoText->setPlainText(QStringLiteral("changed"));
+    Controls(*dlg).MemoText->setPlainText(QStringLiteral("changed"));
     clickOK(*dlg);
 
     EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("File is not exists! ") + missing});
@@ -340,7 +380,7 @@ TEST_F(SetupDlgTest, EmptyTextAndListsAreWrittenAsEmptyFiles) {
 TEST_F(SetupDlgTest, LineBreaksTypedInTheEditorAreWrittenAsCrLf) {
     auto dlg = open();
     showActive(*dlg);
-    QPlainTextEdit *memo = dlg->ui.MemoText;
+    QPlainTextEdit *memo = Controls(*dlg).MemoText;
     memo->setFocus();
     QTest::keyClicks(memo, QStringLiteral("ab"));
     QTest::keyClick(memo, Qt::Key_Return);
@@ -375,9 +415,11 @@ TEST_F(SetupDlgTest, OKWithoutChangesWritesTheSameBytes) {
 
     auto dlg = open();
     showActive(*dlg);
-    EXPECT_EQ(dlg->ui.LBoxFile->count(), 3);
-    EXPECT_EQ(dlg->ui.LBoxSound->item(0)->text(), dir.path() + QStringLiteral("/音楽/曲.mid"));
-    EXPECT_TRUE(dlg->ui.MemoText->toPlainText().startsWith(QStringLiteral("こんにちは、世界\n")));
+    EXPECT_EQ(Controls(*dlg).LBoxFile->count(), 3);
+    EXPECT_EQ(Controls(*dlg).LBoxSound->item(0)->text(),
+              dir.path() + QStringLiteral("/音楽/曲.mid"));
+    EXPECT_TRUE(
+        Controls(*dlg).MemoText->toPlainText().startsWith(QStringLiteral("こんにちは、世界\n")));
     EXPECT_EQ(dlg->sampleFont().Name, QStringLiteral("ＭＳ Ｐ明朝"));
     clickOK(*dlg);
     ASSERT_EQ(dlg->result(), QDialog::Accepted);
@@ -402,8 +444,8 @@ TEST_F(SetupDlgTest, UnreadableListFileIsKeptAtOK) {
     EXPECT_TRUE(dialogs.messages[0].contains(paths.fileList));
     EXPECT_TRUE(dialogs.messages[0].contains(Kept));
     EXPECT_TRUE(dlg->fileListKept());
-    EXPECT_EQ(dlg->ui.LBoxSound->count(), 1);
-    EXPECT_EQ(dlg->ui.EdtTab->text(), QStringLiteral("5"));
+    EXPECT_EQ(Controls(*dlg).LBoxSound->count(), 1);
+    EXPECT_EQ(Controls(*dlg).EdtTab->text(), QStringLiteral("5"));
 
     showActive(*dlg);
     clickOK(*dlg);
@@ -470,7 +512,7 @@ TEST_F(SetupDlgTest, ReadsOneFolderAndSavesIntoAnotherCreatedAtOK) {
 
     auto dlg = std::make_unique<TScrnSaveSetupDlg>(nullptr, dialogs, osFake,
                                                    std::make_unique<FakeMediaPlayer>(), where);
-    EXPECT_EQ(dlg->ui.EdtTab->text(), QStringLiteral("5"));
+    EXPECT_EQ(Controls(*dlg).EdtTab->text(), QStringLiteral("5"));
     showActive(*dlg);
     clickOK(*dlg);
     ASSERT_EQ(dlg->result(), QDialog::Accepted);
@@ -510,14 +552,14 @@ TEST_F(SetupDlgTest, EscAndEnterOutsideAButtonDoNotCloseTheDialog) {
     showActive(*dlg);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(dlg->isVisible());
-    dlg->ui.CBoxSmooth->setFocus();
-    QTest::keyClick(dlg->ui.CBoxSmooth, Qt::Key_Return);
+    Controls(*dlg).CBoxSmooth->setFocus();
+    QTest::keyClick(Controls(*dlg).CBoxSmooth, Qt::Key_Return);
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_TRUE(filesInDir().isEmpty());
 
     // Enter on a focused button presses that button.
-    dlg->ui.BtnCancel->setFocus();
-    QTest::keyClick(dlg->ui.BtnCancel, Qt::Key_Return);
+    Controls(*dlg).BtnCancel->setFocus();
+    QTest::keyClick(Controls(*dlg).BtnCancel, Qt::Key_Return);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_TRUE(filesInDir().isEmpty());
 }
@@ -528,11 +570,11 @@ TEST_F(SetupDlgTest, CancelAndTheCloseBoxWriteNothing) {
         SCOPED_TRACE(viaCloseBox ? "close box" : "Cancel");
         auto dlg = open();
         showActive(*dlg);
-        dlg->ui.MemoText->setPlainText(QStringLiteral("typed"));
+        Controls(*dlg).MemoText->setPlainText(QStringLiteral("typed"));
         if (viaCloseBox)
             dlg->close();
         else
-            QTest::mouseClick(dlg->ui.BtnCancel, Qt::LeftButton);
+            QTest::mouseClick(Controls(*dlg).BtnCancel, Qt::LeftButton);
         EXPECT_FALSE(dlg->isVisible());
         EXPECT_EQ(dlg->result(), QDialog::Rejected);
         EXPECT_EQ(filesInDir(), QStringList{QStringLiteral("tavrin.ini")});
@@ -568,7 +610,9 @@ TEST_F(SetupDlgTest, ForegroundOwnerIsDisabledWhileTheDialogExists) {
 } // namespace tavrin::test
 
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS(); // listing the cases needs no application or display
+    QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

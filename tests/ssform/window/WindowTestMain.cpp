@@ -8,6 +8,8 @@
 
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS(); // listing the cases needs no application or display
     QApplication app(argc, argv);
     tavrin::InstallFontSubstitutions();
     return RUN_ALL_TESTS();

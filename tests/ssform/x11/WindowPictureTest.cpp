@@ -230,6 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS(); // listing the cases needs no application or display
     QApplication app(argc, argv);
     InstallFontSubstitutions();
     if (!qApp->nativeInterface<QNativeInterface::QX11Application>()) {
