@@ -80,6 +80,12 @@ QString decodeWith(QStringDecoder::Encoding enc, QByteArrayView bytes, bool *err
 
 } // namespace
 
+bool IsValidUtf8(QByteArrayView bytes) {
+    bool invalid = false;
+    decodeWith(QStringDecoder::Utf8, bytes, &invalid);
+    return !invalid;
+}
+
 QString DecodeAnsi(const QByteArray &bytes) {
     bool invalid = false;
     QString s = decodeWith(QStringDecoder::Utf8, bytes, &invalid);
