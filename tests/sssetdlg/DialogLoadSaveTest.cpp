@@ -424,21 +424,16 @@ TEST_F(SetupDlgTest, UnreadableListFileIsKeptAtOK) {
 }
 
 // A file that cannot be written: the message names it with the reason, the
-// dialog stays open, nothing after it is written, the files before it are.
+// dialog stays open, and no file is written, before it or after it.
 TEST_F(SetupDlgTest, SaveErrorsNameTheFileAndKeepTheDialogOpen) {
     struct Case {
         const char *name;
         QString SettingsPaths::*blocked;
-        QStringList writtenBefore;
     };
     const Case cases[] = {
-        {"text list", &SettingsPaths::textList, {}},
-        {"sound list",
-         &SettingsPaths::soundList,
-         {QStringLiteral("tavrin.T"), QStringLiteral("tavrin.F")}},
-        {"settings",
-         &SettingsPaths::settingsFile,
-         {QStringLiteral("tavrin.S"), QStringLiteral("tavrin.T"), QStringLiteral("tavrin.F")}},
+        {"text list", &SettingsPaths::textList},
+        {"sound list", &SettingsPaths::soundList},
+        {"settings", &SettingsPaths::settingsFile},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -457,11 +452,7 @@ TEST_F(SetupDlgTest, SaveErrorsNameTheFileAndKeepTheDialogOpen) {
             << dialogs.messages[0].toStdString();
         EXPECT_GT(dialogs.messages[0].size(), blocked.size() + 2); // the reason
         EXPECT_TRUE(dlg->isVisible());
-        QStringList files = QDir(caseDir.path()).entryList(QDir::Files);
-        QStringList want = c.writtenBefore;
-        files.sort();
-        want.sort();
-        EXPECT_EQ(files, want);
+        EXPECT_EQ(QDir(caseDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 }
 
