@@ -355,7 +355,7 @@ void IniDocument::replaceRange(qsizetype byteStart, qsizetype byteLength, qsizet
 void IniDocument::convertToUtf16Le(qsizetype byteStart, qsizetype textStart, qsizetype textLength,
                                    const QString &text) {
     // A line whose bytes its text does not give back (bytes that did not
-    // decode) keeps each byte as the Latin-1 character of that value.
+    // decode) keeps each such byte as the Latin-1 character of its value.
     const bool byteWise = encoding_ == Encoding::Ansi || encoding_ == Encoding::Utf8;
     QString all;
     all.reserve(text_.size() + text.size());
@@ -372,7 +372,8 @@ void IniDocument::convertToUtf16Le(qsizetype byteStart, qsizetype textStart, qsi
         const QStringView body = lineText(l);
         const QByteArray raw = bytes_.mid(l.byteStart, bodyBytes);
         if (byteWise && encodeInFile(body.toString()) != raw)
-            all += QString::fromLatin1(raw);
+            all += encoding_ == Encoding::Ansi ? DecodeCp932KeepingBytes(raw)
+                                               : QString::fromLatin1(raw);
         else
             all += body;
         all += QStringView(text_).sliced(l.textStart + l.textLength, l.breakLength);

@@ -233,6 +233,10 @@ TEST(IniDocument, ChangingTheEncodingLosesNoOtherLine) {
     IniDocument latin("; caf\xE9\r\n[Etc]\r\nTab=8\r\n");
     latin.setValue(QStringLiteral("Font"), QStringLiteral("Name"), QStringLiteral("😀"));
     EXPECT_TRUE(DecodeWithMark(latin.bytes()).startsWith(QStringLiteral("; café\r\n")));
+    // Found by fuzzing: a line that decodes in part keeps the part that does.
+    IniDocument part("; \x82\xA0\xE9\r\n[Etc]\r\nTab=8\r\n");
+    part.setValue(QStringLiteral("Font"), QStringLiteral("Name"), QStringLiteral("😀"));
+    EXPECT_TRUE(DecodeWithMark(part.bytes()).startsWith(QStringLiteral("; あé\r\n")));
 }
 
 TEST(IniDocument, ListsEachKeyAsALookupFindsIt) {
