@@ -178,8 +178,8 @@ TEST(IniDocument, AnEditKeepsEveryOtherLineByteForByte) {
          "; 日本語\n[Font]\nName=明朝\n"},
         {"UTF-8 mark", "\xEF\xBB\xBF[Font]\r\nName=x\r\n", "Font", "Name", "😀",
          "\xEF\xBB\xBF[Font]\r\nName=😀\r\n"},
-        {"UTF-16BE stays UTF-16BE", QByteArray("\xFE\xFF\0[\0]\0\n\0a\0=\0\x31", 16), "", "a", "2",
-         QByteArray("\xFE\xFF\0[\0]\0\n\0a\0=\0\x32", 16)},
+        {"UTF-16BE stays UTF-16BE", QByteArray("\xFE\xFF\0[\0]\0\n\0a\0=\0\x31", 14), "", "a", "2",
+         QByteArray("\xFE\xFF\0[\0]\0\n\0a\0=\0\x32", 14)},
         {"NUL bytes elsewhere", QByteArray("x\0y\r\n[Etc]\r\nTab=1", 17), "Etc", "Tab", "2",
          QByteArray("x\0y\r\n[Etc]\r\nTab=2", 17)},
         {"no final break", "[Etc]\r\nTab=1", "Sound", "SW", "1",
@@ -205,7 +205,7 @@ TEST(IniDocument, AnEditKeepsEveryOtherLineByteForByte) {
 TEST(IniDocument, ChangingTheEncodingLosesNoOtherLine) {
     const QByteArray files[] = {
         "; caf\xE9\r\n[Etc]\r\nTab=8\r\nStep=\x95\x5C\r\n[Font]\r\nSize=9",
-        "; ok\n[Etc]\nTab=8\nStep=表\n[Font]\nSize=9\n",
+        "; ok\n[Etc]\nTab=8\nStep=\x95\x5C\n[Font]\nSize=9\n",
         QByteArray("\xFF\xFE[\0E\0t\0c\0]\0\n\0T\0a\0b\0=\0\x38\0x", 27), // an odd last byte
     };
     for (const QByteArray &bytes : files) {
