@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # run: Japanese glyphs, Qt's own dialogs in Japanese, MIDI soundfont
   fonts-ipafont-gothic fonts-ipafont-mincho qt6-translations-l10n timgm6mb-soundfont
+  # the Help button's xdg-open; checks of the installed desktop entry and saver description
+  xdg-utils desktop-file-utils libxml2-utils
   # end-to-end tests and the run command on a machine without a display
   xvfb xauth x11-utils xdotool imagemagick
 )

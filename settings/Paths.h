@@ -1,4 +1,6 @@
-// The four files beside the executable, named after it.
+// The four settings files, named after the executable, and the one place that
+// decides which folder holds them: beside the executable for a copy in a
+// folder of its own, the user's XDG config folder for an installed tavrin.
 #pragma once
 
 #include <QString>
@@ -22,7 +24,52 @@ struct SettingsPaths {
     QString soundList;    // ".S"
 
     static SettingsPaths forExe(const QString &exePath);
-    static SettingsPaths current() { return forExe(ExeName()); }
+    // The four files named after the executable `exePath`, in `folder`.
+    static SettingsPaths inFolder(const QString &folder, const QString &exePath);
+    // Where the running program reads its settings (see SettingsLocation).
+    static SettingsPaths current();
+
+    // True when at least one of the four files exists.
+    bool anyExists() const;
 };
+
+// What decides where the settings live; current() gathers it from the
+// running program and its environment.
+struct SettingsLookup {
+    QString exePath;       // the running executable
+    QString installBinDir; // the install's bin folder, fixed when tavrin is built
+    QString home;          // the user's home folder
+    QString xdgConfigHome; // $XDG_CONFIG_HOME; empty when unset
+    QString xdgConfigDirs; // $XDG_CONFIG_DIRS; empty when unset
+
+    static SettingsLookup current();
+};
+
+// The files the program reads and the files the settings dialog writes.
+// A copy of tavrin in a folder of its own reads and writes beside the
+// executable. An installed one writes to `$XDG_CONFIG_HOME/tavrin/`
+// (`~/.config/tavrin/` by default) and reads from there, or, while the user
+// has none of the files yet, from the first `$XDG_CONFIG_DIRS` entry's
+// `tavrin/` that holds any (the system default, `/etc/xdg` when unset).
+struct SettingsLocation {
+    SettingsPaths read;
+    SettingsPaths write;
+
+    SettingsLocation() = default;
+    // The same files read and written (the settings dialog's tests, a copy
+    // in a folder of its own).
+    SettingsLocation(const SettingsPaths &both) : read(both), write(both) {} // NOLINT
+
+    static SettingsLocation locate(const SettingsLookup &lookup);
+    static SettingsLocation current() { return locate(SettingsLookup::current()); }
+};
+
+// True when `exePath` lies in `installBinDir` (both compared as resolved
+// folders when they exist).
+bool IsInstalledExe(const QString &exePath, const QString &installBinDir);
+
+// Creates the folder of the files in `paths` when it is missing; throws
+// SettingsError naming the folder and the system's reason when it cannot.
+void CreateSettingsFolder(const SettingsPaths &paths);
 
 } // namespace tavrin

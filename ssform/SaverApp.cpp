@@ -81,10 +81,10 @@ private:
 
 } // namespace
 
-void RunSaverWindow(qint32 parentWnd) {
+bool RunSaverWindow(qint32 parentWnd) {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app)
-        return;
+        return false;
     QApplication::setQuitOnLastWindowClosed(false);
     InstallFontSubstitutions();
     TerminationWatch termination;
@@ -95,7 +95,7 @@ void RunSaverWindow(qint32 parentWnd) {
         if (onX11() && !X11WindowSize(quint32(parentWnd))) {
             std::fprintf(stderr, "tavrin: window %u does not exist\n",
                          unsigned(quint32(parentWnd)));
-            return;
+            return false;
         }
     }
 
@@ -103,7 +103,7 @@ void RunSaverWindow(qint32 parentWnd) {
     deps.parentWnd = parentWnd;
     TScreenSaverForm form(deps);
     if (form.isClosed() || TerminationWatch::pending())
-        return;
+        return true;
     QObject::connect(&form, &TScreenSaverForm::closed, app, &QCoreApplication::quit);
 
     std::unique_ptr<X11DestroyWatch> parentGone;
@@ -116,6 +116,7 @@ void RunSaverWindow(qint32 parentWnd) {
 
     form.show();
     QApplication::exec();
+    return true;
 }
 
 } // namespace tavrin

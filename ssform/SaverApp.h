@@ -9,7 +9,8 @@ namespace tavrin {
 // Creates TScreenSaverForm, shows it and runs the event loop until the
 // window closes, the preview's parent window goes away, or the process gets
 // SIGTERM. `parentWnd` is the preview's window (0: full screen); one naming
-// no window ends at once with a one-line message on standard error.
-void RunSaverWindow(qint32 parentWnd);
+// no window ends at once with a one-line message on standard error and
+// returns false; every other run returns true.
+bool RunSaverWindow(qint32 parentWnd);
 
 } // namespace tavrin

@@ -94,9 +94,9 @@ void setListEntries(QListWidget *list, const QStringList &entries) {
 
 TScrnSaveSetupDlg::TScrnSaveSetupDlg(QWidget *parent, DialogServices &dialogs,
                                      OsServices &osServices, std::unique_ptr<MediaPlayer> player,
-                                     const SettingsPaths &paths)
+                                     const SettingsLocation &location)
     : QDialog(parent), MPSound(player ? std::move(player) : makeMediaPlayer()), dialogs(dialogs),
-      osServices(osServices), paths(paths) {
+      osServices(osServices), paths(location.read), savePaths(location.write) {
     InstallFontSubstitutions();
     ui.setupUi(this);
 
@@ -496,25 +496,26 @@ bool TScrnSaveSetupDlg::saveAll() {
     };
 
     try {
+        CreateSettingsFolder(savePaths);
         std::vector<PendingFile> files;
         QStringList notes;
         const QString text = editorText(ui.MemoText);
-        if (shouldWrite(textList, paths.textList, text != textList.text, notes))
-            files.push_back({paths.textList, EncodeListFileBytes(text)});
+        if (shouldWrite(textList, savePaths.textList, text != textList.text, notes))
+            files.push_back({savePaths.textList, EncodeListFileBytes(text)});
         const QStringList fileEntries = listEntries(ui.LBoxFile);
-        if (shouldWrite(fileList, paths.fileList, fileEntries != fileList.entries, notes))
-            files.push_back({paths.fileList, ListFileBytes(fileEntries)});
+        if (shouldWrite(fileList, savePaths.fileList, fileEntries != fileList.entries, notes))
+            files.push_back({savePaths.fileList, ListFileBytes(fileEntries)});
         const QStringList soundEntries = listEntries(ui.LBoxSound);
-        if (shouldWrite(soundList, paths.soundList, soundEntries != soundList.entries, notes))
-            files.push_back({paths.soundList, ListFileBytes(soundEntries)});
+        if (shouldWrite(soundList, savePaths.soundList, soundEntries != soundList.entries, notes))
+            files.push_back({savePaths.soundList, ListFileBytes(soundEntries)});
 
-        IniDocument ini = ReadIniForWriting(paths.settingsFile);
+        IniDocument ini = ReadIniForWriting(savePaths.settingsFile);
         for (const SettingKey &k : SettingKeys) {
             if (!ini.setValue(k, valueOf(k.id)))
-                throw SettingsError(paths.settingsFile,
+                throw SettingsError(savePaths.settingsFile,
                                     QStringLiteral("a value cannot hold a line break"));
         }
-        files.push_back({paths.settingsFile, ini.bytes()});
+        files.push_back({savePaths.settingsFile, ini.bytes()});
 
         for (const QString &note : notes)
             dialogs.showMessage(this, note, false);

@@ -25,12 +25,12 @@ class TScrnSaveSetupDlg : public QDialog {
 
 public:
     // Runs the load (FormCreate). `player` defaults to makeMediaPlayer();
-    // `paths` to the files beside the executable.
+    // `location` to where the running program keeps its settings.
     explicit TScrnSaveSetupDlg(QWidget *parent = nullptr,
                                DialogServices &dialogs = qtDialogServices(),
                                OsServices &osServices = os(),
                                std::unique_ptr<MediaPlayer> player = {},
-                               const SettingsPaths &paths = SettingsPaths::current());
+                               const SettingsLocation &location = SettingsLocation::current());
     ~TScrnSaveSetupDlg() override;
 
     // The form's controls, by the names of the .ui file.
@@ -45,7 +45,8 @@ public:
 
     DialogServices &dialogs;
     OsServices &osServices;
-    const SettingsPaths paths;
+    const SettingsPaths paths;     // the files the load reads
+    const SettingsPaths savePaths; // the files OK writes (the same, or the user's own)
 
     // The sample panel `PnlSamp`: its font (face, size in points, styles,
     // colour as a Windows colour value) and its background colour.

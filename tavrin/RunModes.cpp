@@ -3,7 +3,12 @@
 #include "OsServices.h"
 #include "ParentWnd.h"
 
+#include <cstdio>
 #include <limits>
+
+#ifndef TAVRIN_VERSION
+#define TAVRIN_VERSION "unknown"
+#endif
 
 namespace tavrin {
 
@@ -45,7 +50,10 @@ qint32 ParseParentWnd(const QStringList &args) {
     const QStringList a = NonEmptyArguments(args);
     if (a.size() < 2)
         return 0;
-    const QString &s = a.at(1);
+    return ParseWindowId(a.at(1));
+}
+
+qint32 ParseWindowId(const QString &s) {
     bool ok = false;
     if (s.startsWith(u"0x") || s.startsWith(u"0X")) {
         const QString digits = s.mid(2);
@@ -71,6 +79,86 @@ qint32 ParseParentWnd(const QStringList &args) {
     return static_cast<qint32>(v);
 }
 
+QString UsageText() {
+    return QStringLiteral(
+        "Usage: tavrin [/c | /s | /p WINDOW | /a]\n"
+        "       tavrin [--root | --window-id WINDOW | --help | --version]\n"
+        "\n"
+        "  /c, no argument      open the settings dialog\n"
+        "  /s                   run the saver full screen (not when the pointer is in\n"
+        "                       the top row or left column)\n"
+        "  /p WINDOW            run the saver inside the X11 window WINDOW (decimal or\n"
+        "                       0x hexadecimal id); without one, in $XSCREENSAVER_WINDOW\n"
+        "                       when it is set, else full screen\n"
+        "  /a                   change the saver password (nothing to do on Linux)\n"
+        "  --root, -root        run in $XSCREENSAVER_WINDOW when it is set, else as /s\n"
+        "  --window-id WINDOW   the same as /p WINDOW (also -window-id)\n"
+        "  -h, --help           show this help and exit\n"
+        "  --version            show the version and exit\n"
+        "\n"
+        "The letter after the first character chooses the mode: /c, -c and /config are\n"
+        "the same.\n"
+        "\n"
+        "Settings: tavrin.ini, tavrin.T, tavrin.F and tavrin.S beside the executable\n"
+        "for a copy in a folder of its own; in $XDG_CONFIG_HOME/tavrin/\n"
+        "(~/.config/tavrin/) for an installed tavrin, which reads\n"
+        "$XDG_CONFIG_DIRS/tavrin/ (/etc/xdg/tavrin/) until the user has saved any.\n");
+}
+
+QString VersionText() {
+    return QStringLiteral("tavrin " TAVRIN_VERSION "\n");
+}
+
+int EntryExitCode(RunMode mode) {
+    return mode == RunMode::BadOption ? 2 : 0;
+}
+
+namespace {
+
+// The host's window from $XSCREENSAVER_WINDOW; 0 when unset or unusable.
+qint32 hostWindow() {
+    return ParseWindowId(qEnvironmentVariable("XSCREENSAVER_WINDOW"));
+}
+
+void print(const std::function<void(const QString &)> &to, std::FILE *fallback,
+           const QString &text) {
+    if (to)
+        to(text);
+    else
+        std::fputs(text.toLocal8Bit().constData(), fallback);
+}
+
+// The long options, and the single-dash forms hosts use for two of them.
+// Returns false when the first argument is none of them, so that the mode
+// table decides.
+bool chooseByOption(const QStringList &args, RunMode &mode, qint32 &window) {
+    const QStringList a = NonEmptyArguments(args);
+    if (a.isEmpty())
+        return false;
+    const QString &first = a.first();
+    if (first == u"--help" || first == u"-h") {
+        mode = RunMode::Help;
+    } else if (first == u"--version") {
+        mode = RunMode::Version;
+    } else if (first == u"--root" || first == u"-root") {
+        window = hostWindow();
+        mode = window != 0 ? RunMode::Preview : RunMode::FullScreen;
+    } else if (first == u"--window-id" || first == u"-window-id") {
+        window = a.size() > 1 ? ParseWindowId(a.at(1)) : 0;
+        mode = RunMode::Preview;
+    } else if (first.startsWith(u"--window-id=")) {
+        window = ParseWindowId(first.section(u'=', 1));
+        mode = RunMode::Preview;
+    } else if (first.startsWith(u"--")) {
+        mode = RunMode::BadOption;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void RunPasswordChange(OsServices &os, qint32 parentWnd) {
     LibraryHandle lib = os.loadLibrary(QStringLiteral("MPR.DLL"));
     if (!lib)
@@ -81,8 +169,23 @@ void RunPasswordChange(OsServices &os, qint32 parentWnd) {
 }
 
 RunMode RunEntry(const QStringList &args, OsServices &os, const ModeRunners &runners) {
-    const RunMode mode = ChooseMode(MakeModeArg(args));
+    RunMode mode = RunMode::Settings;
+    qint32 window = 0;
+    const bool byOption = chooseByOption(args, mode, window);
+    if (!byOption)
+        mode = ChooseMode(MakeModeArg(args));
     switch (mode) {
+    case RunMode::Help:
+        print(runners.printOut, stdout, UsageText());
+        break;
+    case RunMode::Version:
+        print(runners.printOut, stdout, VersionText());
+        break;
+    case RunMode::BadOption:
+        print(runners.printErr, stderr,
+              QStringLiteral("tavrin: unknown option %1\n\n").arg(NonEmptyArguments(args).first()) +
+                  UsageText());
+        break;
     case RunMode::PasswordChange:
         ParentWnd = ParseParentWnd(args);
         RunPasswordChange(os, ParentWnd);
@@ -92,7 +195,9 @@ RunMode RunEntry(const QStringList &args, OsServices &os, const ModeRunners &run
             runners.settings();
         break;
     case RunMode::Preview:
-        ParentWnd = ParseParentWnd(args);
+        ParentWnd = byOption ? window : ParseParentWnd(args);
+        if (ParentWnd == 0)
+            ParentWnd = hostWindow();
         if (runners.saver)
             runners.saver();
         break;

@@ -1,6 +1,7 @@
 // The program's entry: reads the command line once, picks one of the four run
 // modes by the second character of the upper-cased first argument, and runs
-// exactly that mode.
+// exactly that mode. A few long options that saver hosts and desktop users
+// expect (--help, --version, --root, --window-id) come first.
 #pragma once
 
 #include <QString>
@@ -13,7 +14,15 @@ namespace tavrin {
 
 class OsServices;
 
-enum class RunMode { PasswordChange, Settings, Preview, FullScreen };
+enum class RunMode {
+    PasswordChange,
+    Settings,
+    Preview,
+    FullScreen,
+    Help,      // --help, -h: usage on standard output
+    Version,   // --version
+    BadOption, // an unknown --option: usage on standard error
+};
 
 // `ModeArg`: argument 1 with ASCII a-z upper-cased, or "/C" without one.
 // `args` are the arguments after the program name; empty ones do not count.
@@ -26,6 +35,18 @@ RunMode ChooseMode(const QString &modeArg);
 // a "0x" hexadecimal X11 id; 0 when it is missing or anything else.
 qint32 ParseParentWnd(const QStringList &args);
 
+// A window id: a signed 32-bit decimal number or a "0x" hexadecimal X11 id;
+// 0 when `s` is anything else.
+qint32 ParseWindowId(const QString &s);
+
+// The usage text of --help, and the version line of --version.
+QString UsageText();
+QString VersionText();
+
+// The exit code of a run that went as far as its mode allowed: 2 for an
+// unknown option, otherwise 0.
+int EntryExitCode(RunMode mode);
+
 // Empty arguments count as no argument.
 QStringList NonEmptyArguments(const QStringList &args);
 
@@ -34,10 +55,16 @@ struct ModeRunners {
     std::function<void()> settings;         // shows the settings dialog modally
     std::function<void()> saver;            // preview or full screen: the saver window
     std::function<void()> beforeCursorRead; // makes the cursor readable (starts the GUI)
+    // Where --help, --version and the unknown-option message go; standard
+    // output and standard error when unset.
+    std::function<void(const QString &)> printOut;
+    std::function<void(const QString &)> printErr;
 };
 
 // Runs the entry's steps: chooses the mode, sets ParentWnd for the password and
 // preview modes, and runs that mode with `os`. Returns the mode it chose.
+// A preview without a usable window id, --root and --window-id take the
+// window from $XSCREENSAVER_WINDOW when it is set.
 RunMode RunEntry(const QStringList &args, OsServices &os, const ModeRunners &runners);
 
 // The password-change mode's steps against the OS services.

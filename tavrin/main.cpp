@@ -23,7 +23,7 @@ namespace {
 int g_argc = 0;
 char **g_argv = nullptr;
 std::unique_ptr<QApplication> g_app;
-bool g_noDisplay = false; // a mode that needs a window found no display
+bool g_failed = false; // a mode that needs a window found no display or no window
 
 // Starts Qt. Qt ends the process with an abort when it cannot reach its
 // display, so that is asked first; without one this says so and returns false.
@@ -69,11 +69,14 @@ int main(int argc, char **argv) {
 
     tavrin::ModeRunners runners;
     // Without a display the cursor cannot be read, so the full-screen run
-    // does not start, as with the cursor in the top row.
-    runners.beforeCursorRead = [] { ensureApplication(); };
+    // does not start; that is a failure, unlike the cursor in the top row.
+    runners.beforeCursorRead = [] {
+        if (!ensureApplication())
+            g_failed = true;
+    };
     runners.settings = [] {
         if (!ensureApplication()) {
-            g_noDisplay = true;
+            g_failed = true;
             return;
         }
         installQtTranslation();
@@ -82,14 +85,11 @@ int main(int argc, char **argv) {
         delete dialog;
     };
     runners.saver = [] {
-        if (!ensureApplication()) {
-            g_noDisplay = true;
-            return;
-        }
-        tavrin::RunSaverWindow(tavrin::ParentWnd);
+        if (!ensureApplication() || !tavrin::RunSaverWindow(tavrin::ParentWnd))
+            g_failed = true;
     };
 
-    tavrin::RunEntry(args, tavrin::os(), runners);
+    const tavrin::RunMode mode = tavrin::RunEntry(args, tavrin::os(), runners);
     g_app.reset();
-    return g_noDisplay ? 1 : 0;
+    return g_failed ? 1 : tavrin::EntryExitCode(mode);
 }

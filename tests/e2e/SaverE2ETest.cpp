@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPixmap>
@@ -123,15 +124,15 @@ public:
         f.write(bytes);
     }
     // Settings with the test colours, a 20-point font and `interval` ms ticks.
-    void settings(int type, int interval) {
-        write("tavrin.ini",
-              QStringLiteral("[Source]\r\nType=%1\r\n[Font]\r\nColor=%2\r\nSize=20\r\n"
-                             "Name=IPAGothic\r\n[Etc]\r\nBackColor=%3\r\nInterval=%4\r\n")
-                  .arg(type)
-                  .arg(FontColorValue)
-                  .arg(BackColorValue)
-                  .arg(interval)
-                  .toUtf8());
+    void settings(int type, int interval) { write("tavrin.ini", settingsFile(type, interval)); }
+    static QByteArray settingsFile(int type, int interval) {
+        return QStringLiteral("[Source]\r\nType=%1\r\n[Font]\r\nColor=%2\r\nSize=20\r\n"
+                              "Name=IPAGothic\r\n[Etc]\r\nBackColor=%3\r\nInterval=%4\r\n")
+            .arg(type)
+            .arg(FontColorValue)
+            .arg(BackColorValue)
+            .arg(interval)
+            .toUtf8();
     }
 
     QTemporaryDir dir;
@@ -351,12 +352,12 @@ TEST_F(SaverE2E, PreviewRunsInsideTheGivenWindowAndIgnoresItsInput) {
     EXPECT_TRUE(saver.endsWithinMs(WaitMs));
 }
 
-TEST_F(SaverE2E, PreviewOfAWindowThatDoesNotExistEndsWithAMessage) {
+TEST_F(SaverE2E, PreviewOfAWindowThatDoesNotExistFailsWithAMessage) {
     folder.settings(1, 20);
     QProcess p;
     p.start(folder.exe, {"/p", "12345"});
     ASSERT_TRUE(p.waitForFinished(WaitMs));
-    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(p.exitCode(), 1);
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
     EXPECT_TRUE(err.contains("12345")) << err.toStdString();
 }
@@ -367,16 +368,111 @@ TEST_F(SaverE2E, PreviewOfAWindowThatDoesNotExistEndsWithAMessage) {
 TEST_F(SaverE2E, HostedTheWayScreenSaverHostsRunItAndEndedBySigterm) {
     folder.settings(1, 20);
     folder.write("tavrin.T", TypedTextSjis);
-    for (const char *format : {"0x%1", "%1"}) {
-        SCOPED_TRACE(format);
+    const struct {
+        const char *format;
+        const char *command;
+    } cases[] = {
+        {"0x%1", "exec tavrin /p $XSCREENSAVER_WINDOW"},
+        {"%1", "exec tavrin /p $XSCREENSAVER_WINDOW"},
+        {"0x%1", "exec tavrin --root"},
+        {"%1", "exec tavrin -window-id $XSCREENSAVER_WINDOW"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.command);
         HostWindow host;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString id = QString(format).arg(host.id(), 0, format[0] == '0' ? 16 : 10);
+        const QString id = QString(c.format).arg(host.id(), 0, c.format[0] == '0' ? 16 : 10);
         env.insert("XSCREENSAVER_WINDOW", id);
         env.insert("PATH", folder.dir.path() + ":" + env.value("PATH"));
-        Saver saver("/bin/sh", {"-c", "exec tavrin /p $XSCREENSAVER_WINDOW"}, env);
+        Saver saver("/bin/sh", {"-c", c.command}, env);
         ASSERT_TRUE(waitFor([&] { return !childrenOf(host.id()).isEmpty(); }));
         ASSERT_TRUE(waitFor([] { return screenshot().pixelColor(300, 250) == Back; }));
+        ::kill(pid_t(saver.process.processId()), SIGTERM);
+        EXPECT_TRUE(saver.endsWithinMs(ExitMs));
+    }
+}
+
+// An installed tavrin (scripts/test-installed.sh installs one to a temporary
+// prefix and names it in TAVRIN_INSTALLED_EXE): its dialog finds the system's
+// default settings, OK saves them into a new $XDG_CONFIG_HOME/tavrin/ and
+// nothing beside the executable, and the saver run by a host, directly and
+// through the xsecurelock saver script, draws with the user's settings.
+TEST(InstalledSaverE2E, TheDialogSavesUnderXdgConfigHomeAndTheHostedSaverReadsIt) {
+    const QString exe = qEnvironmentVariable("TAVRIN_INSTALLED_EXE");
+    if (exe.isEmpty())
+        GTEST_SKIP() << "no installed tavrin (TAVRIN_INSTALLED_EXE)";
+    const QString bin = QFileInfo(exe).absolutePath();
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString systemDir = tmp.filePath("etc/tavrin");
+    ASSERT_TRUE(QDir().mkpath(systemDir));
+    const auto put = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    put(systemDir + "/tavrin.ini", SaverFolder::settingsFile(1, 20));
+    put(systemDir + "/tavrin.T", TypedTextSjis);
+    const QStringList besideExe = QDir(bin).entryList(QDir::Files);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", tmp.filePath("config"));
+    env.insert("XDG_CONFIG_DIRS", tmp.filePath("etc"));
+    env.insert("PATH", bin + ":" + env.value("PATH"));
+    env.remove("XSCREENSAVER_WINDOW");
+
+    // The dialog, confirmed with a click on OK.
+    movePointer(960, 540);
+    QProcess dialog;
+    dialog.setProcessEnvironment(env);
+    dialog.start(exe, {"/c"});
+    ASSERT_TRUE(dialog.waitForStarted(WaitMs));
+    QString id;
+    ASSERT_TRUE(waitFor([&] {
+        id = output("xdotool", {"search", "--onlyvisible", "--name", "設定画面"})
+                 .section('\n', 0, 0);
+        return !id.trimmed().isEmpty();
+    })) << "no settings dialog appeared";
+    int x = -1, y = -1;
+    for (const QString &line :
+         output("xdotool", {"getwindowgeometry", "--shell", id.trimmed()}).split('\n')) {
+        if (line.startsWith("X="))
+            x = line.mid(2).toInt();
+        else if (line.startsWith("Y="))
+            y = line.mid(2).toInt();
+    }
+    ASSERT_GE(x, 0);
+    movePointer(x + 496 + 37, y + 8 + 12); // the OK button
+    ASSERT_TRUE(run("xdotool", {"click", "1"}));
+    ASSERT_TRUE(dialog.waitForFinished(WaitMs)) << "OK did not end the dialog";
+    EXPECT_EQ(dialog.exitCode(), 0);
+
+    const QDir user(tmp.filePath("config/tavrin"));
+    EXPECT_EQ(user.entryList(QDir::Files, QDir::Name),
+              QStringList({"tavrin.F", "tavrin.S", "tavrin.T", "tavrin.ini"}));
+    QFile ini(user.filePath("tavrin.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("BackColor=" + QByteArray::number(BackColorValue)))
+        << "the system's default did not reach the user's settings";
+    EXPECT_EQ(QDir(bin).entryList(QDir::Files), besideExe) << "a file was written beside tavrin";
+
+    // From now on only the user's own settings can give these colours.
+    ASSERT_TRUE(QDir(systemDir).removeRecursively());
+    QStringList commands{"exec tavrin --root"};
+    const QString saverScript = qEnvironmentVariable("TAVRIN_INSTALLED_SAVER");
+    if (!saverScript.isEmpty())
+        commands << "exec " + saverScript;
+    for (const QString &command : commands) {
+        SCOPED_TRACE(command.toStdString());
+        HostWindow host;
+        env.insert("XSCREENSAVER_WINDOW", QString::number(host.id()));
+        Saver saver("/bin/sh", {"-c", command}, env);
+        ASSERT_TRUE(waitFor([&] { return !childrenOf(host.id()).isEmpty(); }));
+        EXPECT_TRUE(waitFor([] {
+            const QImage s = screenshot();
+            return s.pixelColor(300, 250) == Back &&
+                   rowsWith(s.copy(200, 150, 400, 300), Font).first >= 0;
+        })) << "the user's colours and text did not appear";
         ::kill(pid_t(saver.process.processId()), SIGTERM);
         EXPECT_TRUE(saver.endsWithinMs(ExitMs));
     }

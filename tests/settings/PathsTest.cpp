@@ -1,6 +1,9 @@
-// The four file names derived from the executable's path, and FileExists.
+// The four file names derived from the executable's path, the folder that
+// holds them for a copy in a folder of its own and for an installed tavrin,
+// and FileExists.
 #include "Paths.h"
 
+#include "SettingsError.h"
 #include "SettingsTestUtil.h"
 
 #include <QCoreApplication>
@@ -46,6 +49,129 @@ TEST(SettingsPaths, AreNamedAfterTheExecutable) {
     EXPECT_EQ(p.textList, QStringLiteral("/usr/lib/saver/tavrin.T"));
     EXPECT_EQ(p.fileList, QStringLiteral("/usr/lib/saver/tavrin.F"));
     EXPECT_EQ(p.soundList, QStringLiteral("/usr/lib/saver/tavrin.S"));
+}
+
+// A tree standing for one machine: the install's bin folder, a user's own
+// folder with a copy of tavrin, a home, an XDG config home and two system
+// config folders. Each case says where tavrin runs from, which variables are
+// set, and which folders already hold settings.
+TEST(SettingsLocation, GivesTheReadAndWriteFoldersForEachWayOfRunning) {
+    struct Case {
+        const char *name;
+        const char *exeFolder;     // where tavrin runs from ("bin" is the install's)
+        const char *configHome;    // $XDG_CONFIG_HOME; nullptr: unset
+        const char *configDirs;    // $XDG_CONFIG_DIRS; nullptr: unset
+        const char *userFile;      // a file already in the user's config folder
+        const char *systemFolders; // folders given a system default, ':'-separated
+        const char *read;
+        const char *write;
+    };
+    // "xdg" is $XDG_CONFIG_HOME, "home/.config" its default; "etc1" and
+    // "etc2" are $XDG_CONFIG_DIRS entries.
+    const Case cases[] = {
+        {"copy beside the executable", "own", nullptr, nullptr, nullptr, "", "own", "own"},
+        {"copy ignores the XDG folders", "own", "xdg", "etc1", "tavrin.ini", "etc1", "own", "own"},
+        {"installed, nothing set, no files", "bin", nullptr, nullptr, nullptr, "",
+         "home/.config/tavrin", "home/.config/tavrin"},
+        {"installed, config home set", "bin", "xdg", nullptr, nullptr, "", "xdg/tavrin",
+         "xdg/tavrin"},
+        {"relative config home is ignored", "bin", "rel/xdg", nullptr, nullptr, "",
+         "home/.config/tavrin", "home/.config/tavrin"},
+        {"system default read while the user has none", "bin", "xdg", "etc1:etc2", nullptr, "etc2",
+         "etc2/tavrin", "xdg/tavrin"},
+        {"first system folder with settings wins", "bin", "xdg", "etc1:etc2", nullptr, "etc1:etc2",
+         "etc1/tavrin", "xdg/tavrin"},
+        {"system default under the default config home", "bin", nullptr, "etc1", nullptr, "etc1",
+         "etc1/tavrin", "home/.config/tavrin"},
+        {"user's own settings win over the system's", "bin", "xdg", "etc1", "tavrin.ini", "etc1",
+         "xdg/tavrin", "xdg/tavrin"},
+        {"any one list file counts as the user's settings", "bin", "xdg", "etc1", "tavrin.S",
+         "etc1", "xdg/tavrin", "xdg/tavrin"},
+        {"a file of another name does not count", "bin", "xdg", "etc1", "other.ini", "etc1",
+         "etc1/tavrin", "xdg/tavrin"},
+        {"relative system folder is ignored", "bin", "xdg", "rel:etc2", nullptr, "etc2",
+         "etc2/tavrin", "xdg/tavrin"},
+        {"system folders without settings", "bin", "xdg", "etc1:etc2", nullptr, "", "xdg/tavrin",
+         "xdg/tavrin"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root; // a fresh tree per case
+        ASSERT_TRUE(root.isValid());
+        const auto at = [&](const QString &name) { return root.filePath(name); };
+        const auto putSettings = [&](const QString &folder, const QString &file) {
+            ASSERT_TRUE(QDir().mkpath(at(folder)));
+            test::writeBytes(QDir(at(folder)).filePath(file), "x");
+        };
+        ASSERT_TRUE(QDir().mkpath(at(c.exeFolder)));
+        ASSERT_TRUE(QDir().mkpath(at("home")));
+        if (c.userFile)
+            putSettings(c.configHome ? "xdg/tavrin" : "home/.config/tavrin", c.userFile);
+        for (const QString &f : QString::fromUtf8(c.systemFolders).split(':', Qt::SkipEmptyParts))
+            putSettings(f + "/tavrin", "tavrin.ini");
+
+        SettingsLookup lookup;
+        lookup.exePath = QDir(at(c.exeFolder)).filePath("tavrin");
+        lookup.installBinDir = at("bin");
+        lookup.home = at("home");
+        if (c.configHome)
+            lookup.xdgConfigHome = QString::fromUtf8(c.configHome).startsWith("rel/")
+                                       ? c.configHome
+                                       : at(c.configHome);
+        if (c.configDirs) {
+            QStringList dirs;
+            for (const QString &d : QString::fromUtf8(c.configDirs).split(':'))
+                dirs << (d == "rel" ? d : at(d));
+            lookup.xdgConfigDirs = dirs.join(':');
+        }
+
+        const SettingsLocation where = SettingsLocation::locate(lookup);
+        const SettingsPaths read = SettingsPaths::inFolder(at(c.read), "tavrin");
+        const SettingsPaths write = SettingsPaths::inFolder(at(c.write), "tavrin");
+        EXPECT_EQ(where.read.settingsFile, read.settingsFile);
+        EXPECT_EQ(where.read.textList, read.textList);
+        EXPECT_EQ(where.read.fileList, read.fileList);
+        EXPECT_EQ(where.read.soundList, read.soundList);
+        EXPECT_EQ(where.write.settingsFile, write.settingsFile);
+        EXPECT_EQ(where.write.soundList, write.soundList);
+    }
+}
+
+TEST(SettingsLocation, InstalledMeansRunningFromTheInstallsBinFolder) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString bin = root.filePath("usr/bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QFile::link(bin, root.filePath("bin"))); // a merged /bin
+    const QString exe = bin + "/tavrin";
+    EXPECT_TRUE(IsInstalledExe(exe, bin));
+    EXPECT_TRUE(IsInstalledExe(exe, bin + "/"));
+    EXPECT_TRUE(IsInstalledExe(root.filePath("bin/tavrin"), bin)) << "through a link";
+    EXPECT_FALSE(IsInstalledExe(root.filePath("usr/bin/sub/tavrin"), bin));
+    EXPECT_FALSE(IsInstalledExe(root.filePath("usr/tavrin"), bin));
+    EXPECT_FALSE(IsInstalledExe(exe, QString())) << "a build without an install folder";
+    EXPECT_FALSE(IsInstalledExe(exe, "usr/bin")) << "a relative install folder";
+    EXPECT_FALSE(IsInstalledExe(QString(), bin));
+}
+
+TEST(SettingsLocation, TheFirstSaveCreatesTheFolderAndABlockedOneIsNamed) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const SettingsPaths fresh = SettingsPaths::inFolder(root.filePath("a/b/tavrin"), "tavrin");
+    CreateSettingsFolder(fresh);
+    EXPECT_TRUE(QFileInfo(root.filePath("a/b/tavrin")).isDir());
+    CreateSettingsFolder(fresh); // already there: nothing to do
+
+    test::writeBytes(root.filePath("file"), "x");
+    const SettingsPaths blocked = SettingsPaths::inFolder(root.filePath("file/tavrin"), "tavrin");
+    try {
+        CreateSettingsFolder(blocked);
+        ADD_FAILURE() << "no error for a folder under a file";
+    } catch (const SettingsError &e) {
+        EXPECT_EQ(e.fileName(), root.filePath("file/tavrin"));
+        EXPECT_FALSE(e.reason().isEmpty());
+    }
+    EXPECT_TRUE(QFileInfo(root.filePath("file")).isFile()) << "the file in the way is kept";
 }
 
 TEST(ExeName, IsTheRunningProgramsFullPath) {

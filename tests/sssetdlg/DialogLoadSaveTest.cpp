@@ -594,6 +594,54 @@ TEST_F(SetupDlgTest, OKKeepsWhatNobodyEdited) {
     }
 }
 
+// An installed tavrin reads the system's default and saves into the user's
+// own folder, which the first OK creates; the default stays as it was.
+TEST_F(SetupDlgTest, ReadsOneFolderAndSavesIntoAnotherCreatedAtOK) {
+    SettingsLocation where;
+    where.read = SettingsPaths::inFolder(dir.filePath(QStringLiteral("etc")), "tavrin");
+    where.write =
+        SettingsPaths::inFolder(dir.filePath(QStringLiteral("home/.config/tavrin")), "tavrin");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("etc"))));
+    writeFile(where.read.settingsFile, "[Etc]\r\nTab=5\r\n");
+    writeFile(where.read.textList, "system text\r\n");
+
+    auto dlg = std::make_unique<TScrnSaveSetupDlg>(nullptr, dialogs, osFake,
+                                                   std::make_unique<FakeMediaPlayer>(), where);
+    EXPECT_EQ(dlg->ui.EdtTab->text(), QStringLiteral("5"));
+    showActive(*dlg);
+    clickOK(*dlg);
+    ASSERT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+
+    EXPECT_EQ(readFile(where.write.textList), QByteArray("system text\r\n"));
+    EXPECT_EQ(readFile(where.write.fileList), QByteArray());
+    EXPECT_EQ(readFile(where.write.soundList), QByteArray());
+    EXPECT_EQ(TIniFile(where.write.settingsFile).ReadInteger("Etc", "Tab", 0), 5);
+    EXPECT_EQ(readFile(where.read.settingsFile), QByteArray("[Etc]\r\nTab=5\r\n"));
+    QStringList systemFiles = QDir(dir.filePath(QStringLiteral("etc"))).entryList(QDir::Files);
+    systemFiles.sort();
+    EXPECT_EQ(systemFiles, QStringList({QStringLiteral("tavrin.T"), QStringLiteral("tavrin.ini")}));
+}
+
+// A settings folder that cannot be created: the message names it with the
+// reason, the dialog stays open and nothing is written.
+TEST_F(SetupDlgTest, AFolderThatCannotBeCreatedIsNamedAndNothingIsWritten) {
+    writeFile(dir.filePath(QStringLiteral("home")), "a file where a folder should be");
+    const SettingsPaths user =
+        SettingsPaths::inFolder(dir.filePath(QStringLiteral("home/.config/tavrin")), "tavrin");
+    auto dlg = std::make_unique<TScrnSaveSetupDlg>(nullptr, dialogs, osFake,
+                                                   std::make_unique<FakeMediaPlayer>(), user);
+    showActive(*dlg);
+    clickOK(*dlg);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(
+        dialogs.messages[0].startsWith(dir.filePath(QStringLiteral("home/.config/tavrin: "))))
+        << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("home"))),
+              QByteArray("a file where a folder should be"));
+}
+
 TEST_F(SetupDlgTest, EscAndEnterOutsideAButtonDoNotCloseTheDialog) {
     auto dlg = open();
     showActive(*dlg);

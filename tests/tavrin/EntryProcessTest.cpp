@@ -1,5 +1,6 @@
-// The real executable's quick exits: the password mode, and the full-screen
-// run with the cursor in the top row or left column. Runs under Xvfb.
+// The real executable's quick exits: the password mode, --help, --version and
+// unknown options, the modes that find no display, and the full-screen run
+// with the cursor in the top row or left column. Runs under Xvfb.
 #include <QProcess>
 #include <QStringList>
 
@@ -40,23 +41,26 @@ TEST(EntryProcess, PasswordModeNeedsNoDisplay) {
     EXPECT_EQ(p.exitCode(), 0);
 }
 
-// Without a display that answers, nothing aborts: the full-screen run cannot
-// read the cursor and so does not start (exit 0), and the modes that must
-// show a window say so and fail.
+// Without a display that answers, nothing aborts: every mode that needs a
+// window says so on standard error and fails, the full-screen run too; the
+// modes that need none work.
 TEST(EntryProcess, WithoutAReachableDisplayNoModeAborts) {
     struct Case {
         const char *display; // nullptr: DISPLAY unset
         QStringList args;
         int exitCode;
     } cases[] = {
-        {nullptr, {"/s"}, 0}, {nullptr, {"/c"}, 1},      {":4242", {"/s"}, 0},
-        {":4242", {"/c"}, 1}, {":4242", {"/p", "5"}, 1},
+        {nullptr, {"/s"}, 1},      {nullptr, {"/c"}, 1},     {nullptr, {"--root"}, 1},
+        {":4242", {"/s"}, 1},      {":4242", {"/c"}, 1},     {":4242", {"/p", "5"}, 1},
+        {":4242", {"--root"}, 1},  {nullptr, {"--help"}, 0}, {nullptr, {"--version"}, 0},
+        {nullptr, {"--bogus"}, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(((c.display ? c.display : "unset") + (" " + c.args.join(' '))).toStdString());
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("QT_QPA_PLATFORM");
+        env.remove("XSCREENSAVER_WINDOW");
         if (c.display)
             env.insert("DISPLAY", c.display);
         else
@@ -66,7 +70,29 @@ TEST(EntryProcess, WithoutAReachableDisplayNoModeAborts) {
         ASSERT_TRUE(p.waitForFinished(5000));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), c.exitCode);
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        if (c.exitCode == 1) {
+            EXPECT_TRUE(err.contains("display")) << err.toStdString();
+        }
     }
+}
+
+TEST(EntryProcess, HelpGoesToStandardOutputAndAnUnknownOptionToStandardError) {
+    QProcess help;
+    help.start(TAVRIN_EXE, {"-h"});
+    ASSERT_TRUE(help.waitForFinished(5000));
+    EXPECT_EQ(help.exitCode(), 0);
+    EXPECT_TRUE(help.readAllStandardOutput().startsWith("Usage: tavrin"));
+    EXPECT_TRUE(help.readAllStandardError().isEmpty());
+
+    QProcess bad;
+    bad.start(TAVRIN_EXE, {"--fullscreen"});
+    ASSERT_TRUE(bad.waitForFinished(5000));
+    EXPECT_EQ(bad.exitCode(), 2);
+    EXPECT_TRUE(bad.readAllStandardOutput().isEmpty());
+    const QByteArray err = bad.readAllStandardError();
+    EXPECT_TRUE(err.contains("--fullscreen")) << err.constData();
+    EXPECT_TRUE(err.contains("Usage: tavrin")) << err.constData();
 }
 
 TEST(EntryProcess, FullScreenEndsAtOnceWithCursorInTopRowOrLeftColumn) {

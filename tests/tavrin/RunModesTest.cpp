@@ -1,4 +1,5 @@
-// The entry's choice of mode and ParentWnd, and the password-change steps.
+// The entry's choice of mode and ParentWnd (with the host's window from
+// $XSCREENSAVER_WINDOW), its long options, and the password-change steps.
 #include "RunModes.h"
 #include "ParentWnd.h"
 #include "platform/FakeOsServices.h"
@@ -14,18 +15,46 @@ struct EntryCase {
     QStringList args;
     RunMode mode;
     qint32 parentWnd;
+    const char *hostWindow = nullptr; // $XSCREENSAVER_WINDOW; nullptr: unset
+};
+
+// Sets or unsets $XSCREENSAVER_WINDOW for one case and puts it back after.
+class HostWindowVariable {
+public:
+    explicit HostWindowVariable(const char *value)
+        : had_(qEnvironmentVariableIsSet(Name)), old_(qgetenv(Name)) {
+        if (value)
+            qputenv(Name, value);
+        else
+            qunsetenv(Name);
+    }
+    ~HostWindowVariable() {
+        if (had_)
+            qputenv(Name, old_);
+        else
+            qunsetenv(Name);
+    }
+
+private:
+    static constexpr const char *Name = "XSCREENSAVER_WINDOW";
+    bool had_;
+    QByteArray old_;
 };
 
 class EntryTable : public ::testing::TestWithParam<EntryCase> {};
 
 TEST_P(EntryTable, ChoosesModeAndParentWnd) {
     const EntryCase &c = GetParam();
+    const HostWindowVariable host(c.hostWindow);
     test::FakeOsServices fake;
     ParentWnd = -77; // a value the entry must overwrite or leave alone
     QStringList ran;
+    QString out, err;
     ModeRunners runners;
     runners.settings = [&] { ran << "settings"; };
     runners.saver = [&] { ran << "saver"; };
+    runners.printOut = [&](const QString &text) { out += text; };
+    runners.printErr = [&](const QString &text) { err += text; };
     const RunMode mode = RunEntry(c.args, fake, runners);
     EXPECT_EQ(mode, c.mode);
     if (mode == RunMode::Preview || mode == RunMode::PasswordChange)
@@ -33,10 +62,15 @@ TEST_P(EntryTable, ChoosesModeAndParentWnd) {
     else
         EXPECT_EQ(ParentWnd, -77) << "only the password and preview modes set ParentWnd";
     // The fake's cursor is away from the edges, so the full-screen run starts.
-    const QStringList expected = mode == RunMode::Settings         ? QStringList{"settings"}
-                                 : mode == RunMode::PasswordChange ? QStringList{}
-                                                                   : QStringList{"saver"};
+    const bool runsSaver = mode == RunMode::Preview || mode == RunMode::FullScreen;
+    const QStringList expected = mode == RunMode::Settings ? QStringList{"settings"}
+                                 : runsSaver               ? QStringList{"saver"}
+                                                           : QStringList{};
     EXPECT_EQ(ran, expected) << "exactly the chosen mode runs";
+    EXPECT_EQ(out.isEmpty(), mode != RunMode::Help && mode != RunMode::Version);
+    EXPECT_EQ(err.isEmpty(), mode != RunMode::BadOption);
+    EXPECT_EQ(fake.calls.contains("getCursorPos"), mode == RunMode::FullScreen)
+        << "only the full-screen run tests the cursor";
 }
 
 const EntryCase kEntryCases[] = {
@@ -71,10 +105,66 @@ const EntryCase kEntryCases[] = {
     {"PasswordWithOwner", {"/a", "123"}, RunMode::PasswordChange, 123},
     {"PasswordAlone", {"/a"}, RunMode::PasswordChange, 0},
     {"PasswordColon", {"/a:123"}, RunMode::PasswordChange, 0},
+    // Long options, and the single-dash forms of the two hosts use.
+    {"Help", {"--help"}, RunMode::Help, 0},
+    {"DashH", {"-h"}, RunMode::Help, 0},
+    {"HelpAfterAnEmptyArgument", {"", "--help"}, RunMode::Help, 0},
+    {"UpperDashHKeepsTheTable", {"-H"}, RunMode::FullScreen, 0},
+    {"Version", {"--version"}, RunMode::Version, 0},
+    {"UnknownLongOption", {"--bogus"}, RunMode::BadOption, 0},
+    {"LongOptionsAreNotLetters", {"--config"}, RunMode::BadOption, 0},
+    {"LongOptionsHaveCase", {"--HELP"}, RunMode::BadOption, 0},
+    {"DoubleDashAlone", {"--"}, RunMode::BadOption, 0},
+    {"SingleDashWordKeepsTheTable", {"-config"}, RunMode::Settings, 0},
+    {"RootWithoutHostIsFullScreen", {"--root"}, RunMode::FullScreen, 0},
+    {"RootInTheHostsWindow", {"--root"}, RunMode::Preview, 0x1a00007, "0x1a00007"},
+    {"DashRootInTheHostsWindow", {"-root"}, RunMode::Preview, 4242, "4242"},
+    {"RootWithAnUnusableHostIsFullScreen", {"--root"}, RunMode::FullScreen, 0, "abc"},
+    {"RootWithAnEmptyHostIsFullScreen", {"--root"}, RunMode::FullScreen, 0, ""},
+    {"WindowId", {"--window-id", "77"}, RunMode::Preview, 77},
+    {"DashWindowIdHex", {"-window-id", "0x4a"}, RunMode::Preview, 0x4a},
+    {"WindowIdWithEquals", {"--window-id=77"}, RunMode::Preview, 77},
+    {"WindowIdBeatsTheHost", {"--window-id", "77"}, RunMode::Preview, 77, "5"},
+    {"WindowIdMissingUsesTheHost", {"--window-id"}, RunMode::Preview, 99, "99"},
+    {"WindowIdMissingNoHost", {"--window-id"}, RunMode::Preview, 0},
+    // A preview without a usable id takes the host's window.
+    {"PreviewAloneUsesTheHost", {"/p"}, RunMode::Preview, 0x2c00001, "0x2c00001"},
+    {"PreviewColonUsesTheHost", {"/p:123"}, RunMode::Preview, 5, "5"},
+    {"PreviewTextUsesTheHost", {"/p", "abc"}, RunMode::Preview, 456, "456"},
+    {"PreviewIdBeatsTheHost", {"/p", "123"}, RunMode::Preview, 123, "456"},
+    {"PreviewUnusableHost", {"/p"}, RunMode::Preview, 0, "0xZZ"},
+    {"SettingsIgnoresTheHost", {"/c"}, RunMode::Settings, 0, "456"},
+    {"PasswordIgnoresTheHost", {"/a"}, RunMode::PasswordChange, 0, "456"},
+    {"FullScreenIgnoresTheHost", {"/s"}, RunMode::FullScreen, 0, "456"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Entry, EntryTable, ::testing::ValuesIn(kEntryCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Entry, HelpAndVersionSucceedAndAnUnknownOptionIsNamedWithTheUsage) {
+    QString out, err;
+    ModeRunners runners;
+    runners.printOut = [&](const QString &text) { out += text; };
+    runners.printErr = [&](const QString &text) { err += text; };
+    test::FakeOsServices fake;
+
+    EXPECT_EQ(EntryExitCode(RunEntry({"--help"}, fake, runners)), 0);
+    for (const char *option : {"/c", "/s", "/p WINDOW", "/a", "--root", "--window-id WINDOW",
+                               "--help", "--version", "XDG_CONFIG_HOME"})
+        EXPECT_TRUE(out.contains(QString::fromUtf8(option))) << option;
+    EXPECT_TRUE(err.isEmpty());
+
+    out.clear();
+    EXPECT_EQ(EntryExitCode(RunEntry({"--version"}, fake, runners)), 0);
+    EXPECT_TRUE(out.startsWith("tavrin ")) << out.toStdString();
+    EXPECT_TRUE(out.endsWith('\n'));
+
+    out.clear();
+    EXPECT_EQ(EntryExitCode(RunEntry({"--bogus", "--help"}, fake, runners)), 2);
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_TRUE(err.startsWith("tavrin: unknown option --bogus\n")) << err.toStdString();
+    EXPECT_TRUE(err.contains(UsageText()));
+}
 
 TEST(ModeArg, UpperCasesOnlyAsciiLetters) {
     EXPECT_EQ(MakeModeArg({QString::fromUtf8("/pé")}), QString::fromUtf8("/Pé"));
