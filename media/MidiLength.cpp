@@ -13,7 +13,8 @@ struct Reader {
     const unsigned char *p;
     const unsigned char *end;
 
-    bool has(std::size_t n) const { return std::size_t(end - p) >= n; }
+    // Never true once p has passed end, so a bad size cannot wrap the count.
+    bool has(std::size_t n) const { return p <= end && std::size_t(end - p) >= n; }
     bool u8(uint32_t &v) {
         if (!has(1))
             return false;
@@ -114,7 +115,11 @@ std::optional<double> MidiDurationSeconds(const QByteArray &bytes) {
                 r.end = r.p + size;
                 break;
             }
-            r.p += size + (size & 1);
+            r.p += size;
+            // A chunk of odd size is followed by a pad byte, which the last
+            // chunk of a file may lack.
+            if ((size & 1) && !r.skip(1))
+                return std::nullopt;
         }
     }
 

@@ -9,7 +9,9 @@
 #include "SdlMediaPlayer.h"
 
 #include "MidiLength.h"
+#include "WaveHeader.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -50,6 +52,33 @@ bool isMidiName(const QString &path) {
     const QString ext = QFileInfo(path).suffix().toLower();
     return ext == QLatin1String("mid") || ext == QLatin1String("midi") ||
            ext == QLatin1String("rmi") || ext == QLatin1String("kar");
+}
+
+bool isMidiData(const QByteArray &bytes) {
+    return bytes.startsWith("MThd") || (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "RMID");
+}
+
+// "<file> cannot be played: <why>." for the user.
+QString cannotPlay(const QString &path, const QString &why) {
+    return QStringLiteral("%1 cannot be played: %2.").arg(QDir::toNativeSeparators(path), why);
+}
+
+// The library's failure to load a file, in words that say what is wrong with
+// it. Its own texts ("Unknown WAVE format", "ModPlug_Load failed") stand
+// only behind a sentence a user can act on.
+QString libraryProblem(bool wave, bool midi) {
+    const char *e = Mix_GetError();
+    const QString text = QString::fromUtf8(e && *e ? e : "no reason given");
+    if (wave)
+        return QStringLiteral("its WAVE data cannot be decoded (the sound library says: %1)")
+            .arg(text);
+    if (midi)
+        return QStringLiteral("its MIDI data cannot be played; is a General MIDI soundfont "
+                              "installed? (the sound library says: %1)")
+            .arg(text);
+    return QStringLiteral("it is not a sound file that can be played (WAVE or MIDI files are; "
+                          "the sound library says: %1)")
+        .arg(text);
 }
 
 QString sdlError(const char *fallback) {
@@ -193,36 +222,58 @@ void SdlMediaPlayer::Open() {
     Close();
     acquireAudio();
     const QString path = FileName();
-    const QByteArray name = QFile::encodeName(path);
-    Mix_Music *loaded = nullptr;
-    bool midi = false;
-    switch (DeviceType()) {
-    case dtWaveAudio:
-        loaded = Mix_LoadMUSType_RW(SDL_RWFromFile(name.constData(), "rb"), MUS_WAV, 1);
-        break;
-    case dtSequencer:
-        loaded = Mix_LoadMUSType_RW(SDL_RWFromFile(name.constData(), "rb"), MUS_MID, 1);
-        midi = true;
-        break;
-    case dtAutoSelect:
-        loaded = Mix_LoadMUS(name.constData());
-        break;
+
+    // The file is looked at before the library sees it: the library can hang
+    // on a FIFO, crash on a malformed WAVE header and accept any bytes as a
+    // MIDI song, and its own error texts name neither the file nor the fault.
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw MediaError(cannotPlay(path, QStringLiteral("the file does not exist")));
+    if (info.isDir())
+        throw MediaError(cannotPlay(path, QStringLiteral("it is a folder, not a sound file")));
+    if (!info.isFile())
+        throw MediaError(cannotPlay(path, QStringLiteral("it is not an ordinary file")));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw MediaError(
+            cannotPlay(path, QStringLiteral("it cannot be read (%1)").arg(file.errorString())));
+    const qint64 size = file.size();
+    if (size == 0)
+        throw MediaError(cannotPlay(path, QStringLiteral("the file is empty")));
+    // Mapped rather than read: a long WAVE file is checked without a copy.
+    const uchar *mapped = file.map(0, size);
+    const QByteArray bytes =
+        mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size))
+               : file.read(qint64(16) * 1024 * 1024);
+
+    const MPDeviceTypes type = DeviceType();
+    const bool wave = type == dtWaveAudio || (type == dtAutoSelect && looksLikeWave(bytes));
+    const bool midi = type == dtSequencer ||
+                      (type == dtAutoSelect && !wave && (isMidiName(path) || isMidiData(bytes)));
+    if (wave) {
+        QString problem;
+        if (!checkWaveHeader(bytes, &problem))
+            throw MediaError(cannotPlay(path, problem));
     }
-    if (!loaded)
-        throw MediaError(sdlError("The file cannot be opened."));
-    midi = midi || Mix_GetMusicType(loaded) == MUS_MID || isMidiName(path);
-    midiSeconds.reset();
+    std::optional<double> seconds;
     if (midi) {
         // FluidSynth takes any bytes and only fails to play them later.
-        QFile file(path);
-        const QByteArray bytes =
-            file.open(QIODevice::ReadOnly) ? file.read(16 * 1024 * 1024) : QByteArray();
-        if (!bytes.startsWith("MThd") && !(bytes.startsWith("RIFF") && bytes.mid(8, 4) == "RMID")) {
-            Mix_FreeMusic(loaded);
-            throw MediaError(QStringLiteral("Not a MIDI file: %1").arg(path));
-        }
-        midiSeconds = MidiDurationSeconds(bytes);
+        if (!isMidiData(bytes))
+            throw MediaError(cannotPlay(path, QStringLiteral("it is not a MIDI file")));
+        seconds = MidiDurationSeconds(bytes);
     }
+
+    const QByteArray name = QFile::encodeName(path);
+    Mix_Music *loaded = nullptr;
+    if (wave)
+        loaded = Mix_LoadMUSType_RW(SDL_RWFromFile(name.constData(), "rb"), MUS_WAV, 1);
+    else if (midi)
+        loaded = Mix_LoadMUSType_RW(SDL_RWFromFile(name.constData(), "rb"), MUS_MID, 1);
+    else
+        loaded = Mix_LoadMUS(name.constData());
+    if (!loaded)
+        throw MediaError(cannotPlay(path, libraryProblem(wave, midi)));
+    midiSeconds = seconds;
     music = loaded;
     mode = mpStopped;
 }

@@ -40,7 +40,8 @@ class OsServices {
 public:
     virtual ~OsServices() = default;
 
-    // Cursor position in screen coordinates; false when it cannot be read.
+    // Cursor position in screen coordinates (device pixels); false when it
+    // cannot be read.
     virtual bool getCursorPos(CursorPoint &pt) = 0;
     // ShowCursor(TRUE/FALSE) over the application's windows.
     virtual void showCursor(bool show) = 0;

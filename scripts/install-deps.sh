@@ -5,14 +5,16 @@ set -euo pipefail
 
 packages=(
   # build
-  g++ cmake ninja-build ccache pkg-config qt6-base-dev libxcb1-dev libsdl2-mixer-dev
+  g++ cmake ninja-build ccache pkg-config qt6-base-dev libxcb1-dev libxcb-randr0-dev libsdl2-mixer-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # run: Japanese glyphs, Qt's own dialogs in Japanese, MIDI soundfont
   fonts-ipafont-gothic fonts-ipafont-mincho qt6-translations-l10n timgm6mb-soundfont
   # the Help button's xdg-open; checks of the installed desktop entry and saver description
   xdg-utils desktop-file-utils libxml2-utils
   # end-to-end tests and the run command on a machine without a display
-  xvfb xauth x11-utils xdotool imagemagick
+  xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick
+  # fuzzing: libFuzzer through clang, with its sanitizers
+  clang libfuzzer-14-dev
 )
 
 missing=()

@@ -91,7 +91,6 @@ bool RunSaverWindow(qint32 parentWnd) {
     TickProbe tickProbe;
 
     if (parentWnd != 0) {
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("Veltora"));
         if (onX11() && !X11WindowSize(quint32(parentWnd))) {
             std::fprintf(stderr, "tavrin: window %u does not exist\n",
                          unsigned(quint32(parentWnd)));
@@ -99,20 +98,43 @@ bool RunSaverWindow(qint32 parentWnd) {
         }
     }
 
+    // The preview's host can go away at any time, also while the window is
+    // being made: it is watched from before the window exists, and the run
+    // ends when it goes, or when the window did not end up inside it.
+    const bool hosted = parentWnd != 0 && onX11();
+    const quint32 host = quint32(parentWnd);
+    TScreenSaverForm *running = nullptr;
+    std::unique_ptr<X11DestroyWatch> hostGone;
+    if (hosted) {
+        hostGone = std::make_unique<X11DestroyWatch>(QList<quint32>{host}, [&running] {
+            if (running) {
+                running->Timer2().setEnabled(false);
+                running->Timer1().setEnabled(false);
+            }
+            QCoreApplication::exit(0);
+        });
+        if (!X11SelectDestroyNotify(host))
+            return true;
+    }
+
     SaverFormDeps deps;
     deps.parentWnd = parentWnd;
     TScreenSaverForm form(deps);
     if (form.isClosed() || TerminationWatch::pending())
         return true;
+    if (hosted && (hostGone->fired() || X11ParentOf(quint32(form.winId())) != host))
+        return true; // the host went away: the run ends as it would later
+    running = &form;
     QObject::connect(&form, &TScreenSaverForm::closed, app, &QCoreApplication::quit);
 
-    std::unique_ptr<X11DestroyWatch> parentGone;
-    if (parentWnd != 0 && onX11())
-        parentGone = std::make_unique<X11DestroyWatch>(quint32(form.winId()), [&form] {
-            form.Timer2().setEnabled(false);
-            form.Timer1().setEnabled(false);
-            QCoreApplication::exit(0);
-        });
+    std::unique_ptr<X11DestroyWatch> windowGone;
+    if (hosted)
+        windowGone =
+            std::make_unique<X11DestroyWatch>(QList<quint32>{quint32(form.winId())}, [&form] {
+                form.Timer2().setEnabled(false);
+                form.Timer1().setEnabled(false);
+                QCoreApplication::exit(0);
+            });
 
     form.show();
     QApplication::exec();

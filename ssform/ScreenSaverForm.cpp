@@ -2,21 +2,24 @@
 #include "ScreenSaverForm.h"
 
 #include "Colors.h"
+#include "DisplayLock.h"
 #include "Fonts.h"
 #include "TickProbe.h"
 #include "X11Embed.h"
 #include "X11Presenter.h"
+#include "X11Screens.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace tavrin {
@@ -27,6 +30,8 @@ constexpr int Timer1DefaultInterval = 500;
 constexpr int GrabRetryMs = 50;
 constexpr int GrabTries = 40;
 
+ScreenLayout currentScreens();
+
 SaverFormDeps withDefaults(SaverFormDeps d) {
     if (!d.makeTimer)
         d.makeTimer = makeQtTimer;
@@ -34,19 +39,76 @@ SaverFormDeps withDefaults(SaverFormDeps d) {
         d.makePlayer = makeMediaPlayer;
     if (!d.showError)
         d.showError = [](const QString &message) {
-            QMessageBox::critical(nullptr, QGuiApplication::applicationDisplayName(), message);
+            std::fprintf(stderr, "tavrin: %s\n", message.toLocal8Bit().constData());
         };
     if (!d.parentSize)
         d.parentSize = [](qint32 window) { return X11WindowSize(quint32(window)); };
-    if (!d.screenSize)
-        d.screenSize = [] {
-            const QScreen *s = QGuiApplication::primaryScreen();
-            return s ? s->geometry().size() : QSize(640, 480);
-        };
+    if (!d.screens)
+        d.screens = currentScreens;
     if (!d.paths)
         d.paths = SettingsPaths::current();
     return d;
 }
+
+// The monitors as the X server has them, or as Qt reports them elsewhere
+// (a screen's origin is the same in both units; only its size is scaled).
+ScreenLayout currentScreens() {
+    ScreenLayout layout;
+    QList<QRect> rects;
+    if (onX11()) {
+        for (const Monitor &m : X11Monitors())
+            rects << m.rect;
+    } else if (const QScreen *primary = QGuiApplication::primaryScreen()) {
+        auto device = [](const QScreen *s) {
+            const QRect g = s->geometry();
+            const qreal r = s->devicePixelRatio();
+            return QRect(g.topLeft(),
+                         QSize(int(std::lround(g.width() * r)), int(std::lround(g.height() * r))));
+        };
+        rects << device(primary);
+        for (const QScreen *s : QGuiApplication::screens())
+            if (s != primary)
+                rects << device(s);
+    }
+    if (rects.isEmpty())
+        rects << QRect(0, 0, 640, 480);
+    layout.primary = rects.takeFirst();
+    layout.others = rects;
+    return layout;
+}
+
+// A plain window in the background colour over a monitor that the text is
+// not drawn on. Its input goes to the saver window's exits.
+class CoverWindow final : public QWidget {
+public:
+    CoverWindow(TScreenSaverForm &form, const QColor &color) : form_(form) {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                       Qt::X11BypassWindowManagerHint);
+        setObjectName(QStringLiteral("ScreenSaverCover"));
+        setWindowTitle(form.windowTitle());
+        QPalette p = palette();
+        p.setColor(QPalette::Window, color);
+        setPalette(p);
+        setAutoFillBackground(true);
+        setCursor(Qt::BlankCursor);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    bool event(QEvent *e) override {
+        if (e->type() == QEvent::KeyPress) {
+            form_.FormKeyDown(static_cast<QKeyEvent *>(e)->key());
+            return true;
+        }
+        return QWidget::event(e);
+    }
+    void mousePressEvent(QMouseEvent *) override { form_.FormMouseDown(); }
+    void mouseMoveEvent(QMouseEvent *e) override { form_.pointerMoved(e->globalPosition()); }
+
+private:
+    TScreenSaverForm &form_;
+};
 
 } // namespace
 
@@ -65,7 +127,11 @@ TScreenSaverForm::TScreenSaverForm(SaverFormDeps deps, QWidget *parent)
     timer2_->setEnabled(false);
     player_ = deps_.makePlayer();
     playlist_ = std::make_unique<SoundPlaylist>(*player_, *timer2_);
-    playlist_->onStartError = deps_.showError;
+    playlist_->onStartError = [this](const QString &message) {
+        deps_.showError(QStringLiteral("cannot play %1: %2")
+                            .arg(playlist_->LBoxSound.value(playlist_->MP_No), message));
+    };
+    playlist_->mayPlay = [this] { return takeMusicTurn(); };
     sequencer_ = std::make_unique<TextSequencer>(renderer_, *timer1_, pump_, clock_, beeper_);
     timer1_->onTimer = [this] {
         sequencer_->Timer1Timer();
@@ -89,6 +155,57 @@ TScreenSaverForm::~TScreenSaverForm() {
     // The player goes first: destroying it closes its device.
     playlist_.reset();
     player_.reset();
+    qDeleteAll(covers_);
+}
+
+bool TScreenSaverForm::takeMusicTurn() {
+    if (deps_.musicTurn)
+        return deps_.musicTurn();
+    if (!musicLock_)
+        musicLock_ = std::make_unique<DisplayLock>(DisplayLock::musicPath());
+    return musicLock_->tryAcquire();
+}
+
+QRect TScreenSaverForm::toDevice(const QRect &logical) const {
+    const QRect device =
+        QRectF(QPointF(logical.topLeft()) * ratio_, QSizeF(logical.size()) * ratio_)
+            .toAlignedRect();
+    // Qt's units may not reach the last device pixels of an odd size.
+    QRect clipped = device & QRect(QPoint(0, 0), deviceRect_.size());
+    if (logical.right() >= width() - 1)
+        clipped.setRight(deviceRect_.width() - 1);
+    if (logical.bottom() >= height() - 1)
+        clipped.setBottom(deviceRect_.height() - 1);
+    return clipped;
+}
+
+void TScreenSaverForm::placeAt(const QRect &device) {
+    deviceRect_ = device;
+    setGeometry(QRect(device.topLeft(), QSize(int(std::lround(device.width() / ratio_)),
+                                              int(std::lround(device.height() / ratio_)))));
+    applyDeviceGeometry();
+}
+
+void TScreenSaverForm::applyDeviceGeometry() {
+    if (!onX11())
+        return;
+    if (testAttribute(Qt::WA_WState_Created))
+        X11SetGeometry(quint32(winId()), deviceRect_);
+    for (QWidget *cover : covers_)
+        if (cover->testAttribute(Qt::WA_WState_Created))
+            X11SetGeometry(quint32(cover->winId()), cover->property("deviceRect").toRect());
+}
+
+void TScreenSaverForm::createCovers(const QList<QRect> &monitors) {
+    const QColor color = colorFromWin(renderer_.Crt1.Canvas().BrushColor());
+    for (const QRect &monitor : monitors) {
+        auto *cover = new CoverWindow(*this, color);
+        cover->setProperty("deviceRect", monitor);
+        cover->setGeometry(
+            QRect(monitor.topLeft(), QSize(int(std::lround(monitor.width() / ratio_)),
+                                           int(std::lround(monitor.height() / ratio_)))));
+        covers_ << cover;
+    }
 }
 
 bool TScreenSaverForm::preview() const {
@@ -119,9 +236,13 @@ void TScreenSaverForm::CreateParams() {
 
 void TScreenSaverForm::FormCreate() {
     mouse.clear();
-    move(0, 0);
+    ratio_ = deps_.devicePixelRatio ? deps_.devicePixelRatio() : devicePixelRatioF();
+    if (!(ratio_ > 0))
+        ratio_ = 1.0;
+    ScreenLayout screens;
     if (!preview()) {
-        resize(deps_.screenSize());
+        screens = deps_.screens();
+        placeAt(screens.primary);
         os_.showCursor(false);
         setCursor(Qt::BlankCursor);
         qint32 id = PlatformNotQueried;
@@ -133,12 +254,13 @@ void TScreenSaverForm::FormCreate() {
         if (PlatformId == PlatformWin9x)
             os_.setScreenSaverRunning(true);
     } else {
-        resize(deps_.parentSize(deps_.parentWnd).value_or(QSize(0, 0)));
+        placeAt(QRect(QPoint(0, 0), deps_.parentSize(deps_.parentWnd).value_or(QSize(0, 0))));
     }
     setAttribute(Qt::WA_InputMethodEnabled, false);
 
     TCanvas &canvas = renderer_.Crt1.Canvas();
     canvas.SetBrushColor(clBlack);
+    canvas.SetFontScale(ratio_);
     TextSequencer &seq = *sequencer_;
     SaverSettings s = ReadSaverSettings(*deps_.paths, defaultCanvasFont());
     fSound = s.fSound;
@@ -157,7 +279,8 @@ void TScreenSaverForm::FormCreate() {
     seq.EndOfFile = 0;
     PruneFileList(seq.sourcetype, seq.Lines);
     seq.SumStep = 0;
-    seq.setWindowSize(size());
+    seq.setWindowSize(deviceRect_.size());
+    createCovers(screens.others);
     timer1_->setEnabled(true);
     if (fSound) {
         playlist_->fSound = true;
@@ -208,6 +331,8 @@ void TScreenSaverForm::Close() {
         releaseKeyboard();
         releaseMouse();
         hide();
+        for (QWidget *cover : covers_)
+            cover->hide();
     }
     closing_ = false;
     if (canClose)
@@ -228,11 +353,12 @@ void TScreenSaverForm::bitBlt(const QImage &source, int width, int height) {
     const QRect area = QRect(0, 0, width, height) & source.rect();
     if (lastCopy_.size() != area.size() || lastCopy_.format() != source.format())
         lastCopy_ = QImage(area.size(), source.format());
+    lastCopy_.setDevicePixelRatio(ratio_);
     const qsizetype rowBytes = qsizetype(area.width()) * source.depth() / 8;
     for (int y = 0; y < area.height(); ++y)
         std::memcpy(lastCopy_.scanLine(y), source.constScanLine(y), size_t(rowBytes));
     if (isVisible())
-        repaint(area);
+        repaint(QRectF(QPointF(0, 0), QSizeF(area.size()) / ratio_).toAlignedRect());
 }
 
 bool TScreenSaverForm::event(QEvent *e) {
@@ -248,22 +374,24 @@ QPaintEngine *TScreenSaverForm::paintEngine() const {
 }
 
 void TScreenSaverForm::paintEvent(QPaintEvent *e) {
+    // Where nothing was copied yet (all of it before the first tick) the
+    // window shows the background colour.
+    const QColor background = colorFromWin(renderer_.Crt1.Canvas().BrushColor());
     if (presenter_) {
         // The bitmap as it is now: between two ticks that is what was copied
         // last, but for a scroll in step mode that the next copy shows.
-        const quint32 window = quint32(colorFromWin(clBackground).rgb());
         for (const QRect &r : e->region())
-            presenter_->paint(renderer_.Crt1.image(), r, window);
+            presenter_->paint(renderer_.Crt1.image(), toDevice(r), quint32(background.rgb()));
         return;
     }
     QPainter p(this);
-    const QColor window = colorFromWin(clBackground);
-    const QRect copied = lastCopy_.rect();
-    if (!lastCopy_.isNull())
+    QRegion rest(rect());
+    if (!lastCopy_.isNull()) {
         p.drawImage(0, 0, lastCopy_);
-    const QRegion rest = QRegion(rect()) - copied;
+        rest -= QRect(QPoint(0, 0), lastCopy_.deviceIndependentSize().toSize());
+    }
     for (const QRect &r : rest)
-        p.fillRect(r, window);
+        p.fillRect(r, background);
 }
 
 void TScreenSaverForm::showEvent(QShowEvent *e) {
@@ -271,14 +399,22 @@ void TScreenSaverForm::showEvent(QShowEvent *e) {
     if (e->spontaneous())
         return;
     FormShow();
+    // Qt sets its own idea of the geometry while it shows the window.
+    QTimer::singleShot(0, this, [this] { applyDeviceGeometry(); });
     if (preview() || closed_)
         return;
+    for (QWidget *cover : covers_)
+        cover->show();
     // The system reports the pointer's place when a window appears under it;
     // that first position is the mouse reference.
     CursorPoint pt;
     if (os_.getCursorPos(pt)) {
-        const QPoint local = mapFromGlobal(QPoint(pt.x, pt.y));
-        FormMouseMove(local.x(), local.y());
+        if (onX11()) {
+            FormMouseMove(pt.x - deviceRect_.x(), pt.y - deviceRect_.y());
+        } else {
+            const QPointF local = mapFromGlobal(QPointF(pt.x, pt.y)) * ratio_;
+            FormMouseMove(qint32(std::lround(local.x())), qint32(std::lround(local.y())));
+        }
     }
     if (deps_.grabInput)
         grabInput();
@@ -307,10 +443,21 @@ void TScreenSaverForm::closeEvent(QCloseEvent *e) {
 
 void TScreenSaverForm::resizeEvent(QResizeEvent *e) {
     QWidget::resizeEvent(e);
+    // The device size: the X server's, or Qt's size scaled when it is not
+    // the one the window was placed at.
+    std::optional<QSize> device;
+    if (onX11() && testAttribute(Qt::WA_WState_Created))
+        device = X11WindowSize(quint32(winId()));
+    const QSize placed(int(std::lround(deviceRect_.width() / ratio_)),
+                       int(std::lround(deviceRect_.height() / ratio_)));
+    if (!device && size() != placed)
+        device = QSize(int(std::lround(width() * ratio_)), int(std::lround(height() * ratio_)));
+    if (device)
+        deviceRect_.setSize(*device);
     if (presenter_)
         presenter_->invalidate();
     if (sequencer_)
-        sequencer_->setWindowSize(size());
+        sequencer_->setWindowSize(deviceRect_.size());
 }
 
 void TScreenSaverForm::mousePressEvent(QMouseEvent *) {
@@ -318,8 +465,19 @@ void TScreenSaverForm::mousePressEvent(QMouseEvent *) {
 }
 
 void TScreenSaverForm::mouseMoveEvent(QMouseEvent *e) {
-    const QPoint p = e->position().toPoint();
-    FormMouseMove(p.x(), p.y());
+    pointerMoved(e->globalPosition());
+}
+
+void TScreenSaverForm::pointerMoved(const QPointF &global) {
+    // On X11 the server's pointer position counts device pixels exactly;
+    // Qt's event position is in its scaled units.
+    CursorPoint pt;
+    if (onX11() && os_.getCursorPos(pt)) {
+        FormMouseMove(pt.x - deviceRect_.x(), pt.y - deviceRect_.y());
+        return;
+    }
+    const QPointF local = mapFromGlobal(global) * ratio_;
+    FormMouseMove(qint32(std::lround(local.x())), qint32(std::lround(local.y())));
 }
 
 } // namespace tavrin

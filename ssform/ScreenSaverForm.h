@@ -3,6 +3,11 @@
 // settings once when it is created, starts the display timer and the music,
 // turns any key, button or movement into a close in full screen, and shows
 // the copies of the offscreen bitmap.
+//
+// The engine counts device pixels: the bitmap is as large as the window is
+// on the screen, whatever Qt's scale factor, and the text font's pixel size
+// follows the device pixel ratio. Full screen, the window covers the primary
+// monitor and plain windows in the background colour cover the others.
 #pragma once
 
 #include "Beeper.h"
@@ -19,7 +24,9 @@
 #include "Timer.h"
 
 #include <QImage>
+#include <QList>
 #include <QPaintEngine>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 
@@ -31,7 +38,15 @@ class QWindow;
 
 namespace tavrin {
 
+class DisplayLock;
 class X11Presenter;
+
+// The monitors in device pixels: the one the saver draws on and the ones it
+// only covers.
+struct ScreenLayout {
+    QRect primary;
+    QList<QRect> others;
+};
 
 // What the window needs from outside; tests replace any of it.
 struct SaverFormDeps {
@@ -41,12 +56,21 @@ struct SaverFormDeps {
     std::optional<SettingsPaths> paths; // default: beside the executable
     std::function<std::unique_ptr<Timer>(int interval)> makeTimer;
     std::function<std::unique_ptr<MediaPlayer>()> makePlayer;
-    // Shows an error that happened while the window was created.
+    // Reports an error that happened while the window was created. The
+    // default writes one line to standard error: a saver runs under a host
+    // that holds the keyboard and pointer, where no message box could be
+    // answered.
     std::function<void(const QString &message)> showError;
-    // The size of the preview's parent window; nullopt when there is none.
+    // The size of the preview's parent window in device pixels; nullopt
+    // when there is none.
     std::function<std::optional<QSize>(qint32 window)> parentSize;
-    // The screen the full-screen window covers.
-    std::function<QSize()> screenSize;
+    // The monitors the full-screen run covers.
+    std::function<ScreenLayout()> screens;
+    // Device pixels per Qt pixel; default: the window's own ratio.
+    std::function<qreal()> devicePixelRatio;
+    // Whether this copy may play the music now; only one copy per display
+    // does. Default: the display's music lock (DisplayLock).
+    std::function<bool()> musicTurn;
     // Ask Qt for the keyboard and pointer grabs when shown (full screen).
     bool grabInput = true;
     // On X11, bring the window up to date from the bitmap's changes instead
@@ -92,6 +116,17 @@ public:
     // True when the window draws on X11 itself (see X11Presenter).
     bool drawsOnX11() const { return presenter_ != nullptr; }
 
+    // Where the window is, in device pixels (root coordinates full screen,
+    // the parent's in the preview), and the windows covering the other
+    // monitors.
+    QRect deviceGeometry() const { return deviceRect_; }
+    qreal deviceRatio() const { return ratio_; }
+    const QList<QWidget *> &covers() const { return covers_; }
+
+    // A pointer movement at `global` (Qt's global coordinates), on this
+    // window or on a cover: FormMouseMove in this window's device pixels.
+    void pointerMoved(const QPointF &global);
+
 signals:
     void closed();
 
@@ -111,6 +146,13 @@ private:
     void FormCreate();
     void grabInput();
     bool preview() const;
+    // Places the window at `device` (device pixels): Qt's geometry as near
+    // as its units allow, the X11 window exactly.
+    void placeAt(const QRect &device);
+    void applyDeviceGeometry();
+    void createCovers(const QList<QRect> &monitors);
+    QRect toDevice(const QRect &logical) const;
+    bool takeMusicTurn();
 
     SaverFormDeps deps_;
     OsServices &os_;
@@ -125,6 +167,11 @@ private:
     std::unique_ptr<TextSequencer> sequencer_;
     QWindow *foreignParent_ = nullptr;
     std::unique_ptr<X11Presenter> presenter_;
+
+    std::unique_ptr<DisplayLock> musicLock_;
+    QList<QWidget *> covers_; // children of nothing; deleted with the form
+    QRect deviceRect_;
+    qreal ratio_ = 1.0;
 
     QImage lastCopy_; // what the engine copied to the window last
     bool closing_ = false;

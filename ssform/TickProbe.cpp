@@ -1,9 +1,13 @@
-// The tick probe's signal handler: only open, write, close and rename, all
-// async-signal-safe, on paths prepared before the handler is installed.
+// The tick probe's signal handler: only open, write, close, rename and
+// unlink, all async-signal-safe, on paths prepared before the handler is
+// installed. The count goes into a file of the probe's own, made new for each
+// write (O_EXCL, never through a symbolic link, named after the process), and
+// is then renamed over the named path, so no existing file is ever written to.
 #include "TickProbe.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -14,7 +18,7 @@ namespace tavrin {
 namespace {
 
 char g_path[4096];
-char g_tmpPath[4096 + 8];
+char g_tmpPath[4096 + 32];
 struct sigaction g_previous {};
 
 void writeCount() {
@@ -29,13 +33,13 @@ void writeCount() {
     for (int i = 0; i < len; ++i)
         text[i] = digits[len - 1 - i];
     text[len++] = '\n';
-    const int fd = open(g_tmpPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = open(g_tmpPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
-        return;
+        return; // a file of that name exists: it is not ours to touch
     const ssize_t written = write(fd, text, size_t(len));
     close(fd);
-    if (written == len)
-        rename(g_tmpPath, g_path);
+    if (written != len || rename(g_tmpPath, g_path) != 0)
+        unlink(g_tmpPath);
 }
 
 extern "C" void onTickQuery(int) {
@@ -51,8 +55,7 @@ TickProbe::TickProbe() {
     if (!path || !*path || std::strlen(path) >= sizeof g_path)
         return;
     std::strcpy(g_path, path);
-    std::strcpy(g_tmpPath, path);
-    std::strcat(g_tmpPath, ".tmp");
+    std::snprintf(g_tmpPath, sizeof g_tmpPath, "%s.%ld.tmp", path, long(getpid()));
     struct sigaction sa {};
     sa.sa_handler = onTickQuery;
     sigemptyset(&sa.sa_mask);

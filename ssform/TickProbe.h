@@ -1,7 +1,8 @@
 // A diagnostic count of the display ticks for the end-to-end benchmark. When
 // the environment variable TAVRIN_TICK_FILE names a file, SIGUSR1 makes the
 // saver write its tick count there (as "count\n", replaced atomically by a
-// rename), and it writes it once more when the probe is removed. Unset, a
+// rename of a new file of its own, so it never writes into an existing file
+// or through a link), and it writes it once more when the probe is removed. Unset, a
 // tick costs one untaken branch.
 #pragma once
 

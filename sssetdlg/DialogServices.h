@@ -19,6 +19,7 @@ struct OpenFileRequest {
     QStringList filters;    // e.g. "Text files (*.txt)", "All files (*.*)"
     QString selectedFilter; // in/out: the filter in use
     QString directory;      // in/out: the folder shown
+    QString fileName;       // the name offered in the box: the file last chosen
 };
 
 // A font as the font box edits it: face, size, styles and colour.
@@ -30,7 +31,9 @@ struct FontChoice {
 class DialogServices {
 public:
     virtual ~DialogServices() = default;
-    // A message box with an OK button; `error` picks the error icon.
+    // A message box with an OK button, captioned with the application's
+    // title: a plain one without an icon, or with `error` the error box that
+    // reports a failure of the platform (a file, the player).
     virtual void showMessage(QWidget *parent, const QString &text, bool error) = 0;
     // The file-open box for existing files; nullopt on Cancel. Updates the
     // request's directory and selectedFilter to what the user left them at.

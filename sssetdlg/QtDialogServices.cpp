@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
 
 namespace tavrin {
@@ -31,7 +32,7 @@ class QtDialogServices : public DialogServices {
 public:
     void showMessage(QWidget *parent, const QString &text, bool error) override {
         QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon,
-                        parent ? parent->windowTitle() : QString(), text, QMessageBox::Ok, parent);
+                        QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
         box.exec();
     }
 
@@ -46,6 +47,8 @@ public:
         box.setAcceptMode(QFileDialog::AcceptOpen);
         if (!request.selectedFilter.isEmpty())
             box.selectNameFilter(toQtFilter(request.selectedFilter));
+        if (!request.fileName.isEmpty())
+            box.selectFile(request.fileName);
         const bool ok = box.exec() == QDialog::Accepted && !box.selectedFiles().isEmpty();
         request.directory = box.directory().absolutePath();
         request.selectedFilter = fromQtFilter(box.selectedNameFilter(), request.filters);

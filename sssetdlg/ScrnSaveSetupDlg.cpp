@@ -4,6 +4,7 @@
 
 #include "Colors.h"
 #include "FileReplace.h"
+#include "FormStyle.h"
 #include "IniFile.h"
 #include "ListFile.h"
 #include "OwnerWindow.h"
@@ -110,6 +111,13 @@ TScrnSaveSetupDlg::TScrnSaveSetupDlg(QWidget *parent, DialogServices &dialogs,
     // its children.
     setFont(formFont(QStringLiteral("ＭＳ Ｐゴシック")));
     ui.GroupBox1->setFont(formFont(QStringLiteral("ＭＳ Ｐ明朝")));
+    // The style fitted to the form's small controls, for the form and every
+    // control on it (a widget's style does not pass to its children).
+    auto *style = new FormStyle();
+    style->setParent(this);
+    setStyle(style);
+    for (QWidget *child : findChildren<QWidget *>())
+        child->setStyle(style);
     ui.PnlSamp->setBackgroundRole(QPalette::Window);
     ui.PnlSamp->setForegroundRole(QPalette::WindowText);
     setSampleFont(formSampleFont());
@@ -121,6 +129,14 @@ TScrnSaveSetupDlg::TScrnSaveSetupDlg(QWidget *parent, DialogServices &dialogs,
 }
 
 TScrnSaveSetupDlg::~TScrnSaveSetupDlg() {
+    // Deleted while shown, the dialog is hidden by the base class after this
+    // body has run, which moves the focus and lets its controls signal: none
+    // of this class's handlers may run on the half-destroyed object then.
+    QObject::disconnect(qApp, nullptr, this, nullptr);
+    for (QObject *child : findChildren<QObject *>()) {
+        QObject::disconnect(child, nullptr, this, nullptr);
+        child->removeEventFilter(this);
+    }
     FormDestroy();
 }
 

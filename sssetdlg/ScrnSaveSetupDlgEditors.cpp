@@ -10,10 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <cmath>
+#include <cstdio>
 
 namespace tavrin {
 
@@ -25,8 +26,9 @@ const QString NoFileMessage = QStringLiteral("No File.");
 const QString HelpFailedMessage = QStringLiteral("エラー：繰り返し発生する場合作者へご連絡下さい");
 const QString HelpResource = QStringLiteral(":/help/tavrin000.htm");
 
-// The one file-open box serves both lists and keeps the folder and the
-// position of the filter last chosen in it, whichever list it was used for.
+// The one file-open box serves both lists and keeps the folder, the name of
+// the file and the position of the filter last chosen in it, whichever list
+// it was used for.
 // It lives as the dialog's child `OpenDialog1`, created on first use.
 class OpenDialogState : public QObject {
 public:
@@ -40,6 +42,7 @@ public:
         request.filters = filters;
         request.selectedFilter = filters.value(qMin(filterIndex, int(filters.size()) - 1));
         request.directory = directory;
+        request.fileName = fileName;
         auto chosen = dialogs.openFile(parent, request);
         if (!request.directory.isEmpty())
             directory = request.directory;
@@ -47,6 +50,7 @@ public:
             filterIndex = int(i);
         if (chosen) {
             directory = QFileInfo(*chosen).absolutePath();
+            fileName = QFileInfo(*chosen).fileName();
             return QFileInfo(*chosen).absoluteFilePath();
         }
         return std::nullopt;
@@ -54,6 +58,7 @@ public:
 
 private:
     QString directory;
+    QString fileName;
     int filterIndex = 0;
 };
 
@@ -122,25 +127,43 @@ TFont fontFromBox(const FontChoice &choice, const TFont &before) {
 }
 
 // The help page shipped with tavrin, written from the program's resources
-// into the user's cache folder so that a browser can open it; empty when it
-// cannot be written.
-QString shippedHelpPage() {
+// into the user's cache folder so that a browser can open it. The page goes
+// into a new file of its own that is then renamed over the page's name, so
+// a symbolic link planted there (or in place of the folder) is never written
+// through; a link found there is refused.
+struct HelpPage {
+    QString path;  // where the page is (or would be)
+    QString error; // why it could not be written; empty on success
+};
+
+HelpPage shippedHelpPage() {
     QFile source(HelpResource);
     if (!source.open(QIODevice::ReadOnly))
-        return {};
+        return {{}, QStringLiteral("ヘルプのページが組み込まれていません")};
     const QByteArray page = source.readAll();
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (dir.isEmpty() || !QDir().mkpath(dir + QStringLiteral("/help")))
-        return {};
-    const QString path = dir + QStringLiteral("/help/tavrin000.htm");
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (cache.isEmpty())
+        return {{}, QStringLiteral("キャッシュのフォルダがありません")};
+    const QString dir = cache + QStringLiteral("/help");
+    const QString path = dir + QStringLiteral("/tavrin000.htm");
+    if (QFileInfo(dir).isSymLink() || QFileInfo(path).isSymLink())
+        return {path, QStringLiteral("シンボリックリンクには書き込みません：%1")
+                          .arg(QDir::toNativeSeparators(path))};
+    if (!QDir().mkpath(dir))
+        return {path,
+                QStringLiteral("フォルダを作れません：%1").arg(QDir::toNativeSeparators(dir))};
     QFile existing(path);
     if (existing.open(QIODevice::ReadOnly) && existing.readAll() == page)
-        return path;
+        return {path, {}};
     existing.close();
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(page) != page.size() || !out.commit())
-        return {};
-    return path;
+    QTemporaryFile out(dir + QStringLiteral("/tavrin000.XXXXXX"));
+    if (!out.open() || out.write(page) != page.size() || !out.flush() ||
+        std::rename(QFile::encodeName(out.fileName()).constData(),
+                    QFile::encodeName(path).constData()) != 0)
+        return {path, QStringLiteral("ページを書き込めません：%1（%2）")
+                          .arg(QDir::toNativeSeparators(path), out.errorString())};
+    out.setAutoRemove(false); // renamed: it is the page now
+    return {path, {}};
 }
 
 } // namespace
@@ -307,11 +330,24 @@ void TScrnSaveSetupDlg::MPSoundNotify() {
 
 void TScrnSaveSetupDlg::BtnHelpClick() {
     const QString host = QString::fromUtf8(TAVRIN_HELP_HOST);
-    const QString local = host.isEmpty() ? shippedHelpPage() : QString();
-    const bool opened =
-        !(host.isEmpty() && local.isEmpty()) && osServices.openDocument(helpAddress(host, local));
-    if (!opened)
-        dialogs.showMessage(this, HelpFailedMessage, true);
+    HelpPage local;
+    if (host.isEmpty()) {
+        local = shippedHelpPage();
+        if (!local.error.isEmpty()) {
+            dialogs.showMessage(this, HelpFailedMessage + QLatin1Char('\n') + local.error, false);
+            return;
+        }
+    }
+    const QString address = helpAddress(host, local.path);
+    if (!osServices.openDocument(address)) {
+        // Nothing on this system opens web pages: say where the page is.
+        const QString where = host.isEmpty() ? QDir::toNativeSeparators(local.path) : address;
+        dialogs.showMessage(this,
+                            QStringLiteral("ヘルプのページを開くプログラムが見つかりません。"
+                                           "ページはここにあります：\n%1")
+                                .arg(where),
+                            false);
+    }
 }
 
 } // namespace tavrin

@@ -35,12 +35,17 @@ void TCanvas::SetBrushColor(qint32 color) {
 
 void TCanvas::SetFont(const TFont &font) {
     font_ = font;
-    qfont_ = toQFont(font);
+    qfont_ = toQFont(font, fontScale_);
     fontQColor_ = colorFromWin(font.Color);
     metrics_.emplace(qfont_);
     pieceCache_.clear();
     if (painter_)
         painter_->setFont(qfont_);
+}
+
+void TCanvas::SetFontScale(qreal scale) {
+    fontScale_ = scale > 0 ? scale : 1.0;
+    SetFont(font_);
 }
 
 TCanvas::Piece &TCanvas::piece(const QString &s) const {

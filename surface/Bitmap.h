@@ -48,6 +48,10 @@ public:
     const TFont &Font() const { return font_; }
     // Assign: copies name, size, colour and style.
     void SetFont(const TFont &font);
+    // Device pixels per layout pixel of the surface the bitmap is shown on:
+    // the font's pixel size is multiplied by it (see toQFont). 1 by default.
+    void SetFontScale(qreal scale);
+    qreal FontScale() const { return fontScale_; }
 
     // Advance width of `s` in the current font, in pixels.
     int TextWidth(const QString &s) const;
@@ -95,6 +99,7 @@ private:
     qint32 brushColor_ = clWhite;
     QColor brushQColor_;
     TFont font_;
+    qreal fontScale_ = 1.0;
     QFont qfont_;
     QColor fontQColor_;
     std::optional<QFontMetrics> metrics_;

@@ -61,9 +61,10 @@ void InstallFontSubstitutions() {
     }
 }
 
-QFont toQFont(const TFont &font) {
+QFont toQFont(const TFont &font, qreal scale) {
     QFont f(font.Name);
-    f.setPixelSize(fontPixelSize(font.Size));
+    const qreal scaled = fontPixelSize(font.Size) * (scale > 0 ? scale : 1.0);
+    f.setPixelSize(std::max(1, int(std::lround(scaled))));
     f.setBold(font.Bold);
     f.setItalic(font.Italic);
     f.setUnderline(font.Underline);

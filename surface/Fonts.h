@@ -41,8 +41,11 @@ int fontPixelSize(qint32 points);
 void InstallFontSubstitutions();
 
 // The QFont that draws a TFont (pixel size from fontPixelSize, style bits,
-// no hinting differences between measuring and drawing).
-QFont toQFont(const TFont &font);
+// no hinting differences between measuring and drawing). `scale` is the
+// device pixel ratio of a surface that counts device pixels: the pixel size
+// is multiplied by it, so the text keeps its physical size on a HiDPI screen
+// and matches what Qt draws for the same font in a scaled widget.
+QFont toQFont(const TFont &font, qreal scale = 1.0);
 
 // The font a new canvas carries: the default face of the Qt installation at
 // 8 points, in the window-text colour.

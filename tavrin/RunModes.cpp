@@ -198,6 +198,10 @@ RunMode RunEntry(const QStringList &args, OsServices &os, const ModeRunners &run
         ParentWnd = byOption ? window : ParseParentWnd(args);
         if (ParentWnd == 0)
             ParentWnd = hostWindow();
+        // Also when the window number is missing or invalid and the saver
+        // runs over the whole screen.
+        if (runners.setTitle)
+            runners.setTitle(QString::fromUtf16(PreviewTitle));
         if (runners.saver)
             runners.saver();
         break;

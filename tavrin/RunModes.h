@@ -59,7 +59,12 @@ struct ModeRunners {
     // output and standard error when unset.
     std::function<void(const QString &)> printOut;
     std::function<void(const QString &)> printErr;
+    // The application's title, given before the saver runs (preview only).
+    std::function<void(const QString &)> setTitle;
 };
+
+// The application title of the preview mode.
+inline constexpr char16_t PreviewTitle[] = u"Veltora";
 
 // Runs the entry's steps: chooses the mode, sets ParentWnd for the password and
 // preview modes, and runs that mode with `os`. Returns the mode it chose.

@@ -1,6 +1,7 @@
 // tavrin's entry: wires the run modes to the saver window and the settings
 // dialog. Qt is started only by the modes that need it, so the password mode
 // works without a display.
+#include "DisplayLoss.h"
 #include "OsServices.h"
 #include "ParentWnd.h"
 #include "RunModes.h"
@@ -23,6 +24,7 @@ namespace {
 int g_argc = 0;
 char **g_argv = nullptr;
 std::unique_ptr<QApplication> g_app;
+QString g_title;       // the application title the mode asked for; empty: Qt's default
 bool g_failed = false; // a mode that needs a window found no display or no window
 
 // Starts Qt. Qt ends the process with an abort when it cannot reach its
@@ -41,6 +43,8 @@ bool ensureApplication() {
         return false;
     }
     g_app = std::make_unique<QApplication>(g_argc, g_argv);
+    // Losing the X server later ends the process with a line and exit code 1.
+    tavrin::ArmDisplayLossExit();
     return true;
 }
 
@@ -84,12 +88,20 @@ int main(int argc, char **argv) {
         dialog->exec();
         delete dialog;
     };
+    runners.setTitle = [](const QString &title) { g_title = title; };
     runners.saver = [] {
-        if (!ensureApplication() || !tavrin::RunSaverWindow(tavrin::ParentWnd))
+        if (!ensureApplication()) {
+            g_failed = true;
+            return;
+        }
+        if (!g_title.isEmpty())
+            QGuiApplication::setApplicationDisplayName(g_title);
+        if (!tavrin::RunSaverWindow(tavrin::ParentWnd))
             g_failed = true;
     };
 
     const tavrin::RunMode mode = tavrin::RunEntry(args, tavrin::os(), runners);
+    tavrin::DisarmDisplayLossExit();
     g_app.reset();
     return g_failed ? 1 : tavrin::EntryExitCode(mode);
 }

@@ -32,9 +32,20 @@ int SoundPlaylist::nextExisting(int from) const {
 void SoundPlaylist::Start() {
     if (!fSound || LBoxSound.isEmpty())
         return;
+    if (nextExisting(int(LBoxSound.size()) - 1) < 0)
+        return; // nothing to play: a silent run
+    if (mayPlay && !mayPlay()) {
+        waiting_ = true;
+        Timer2.setEnabled(true);
+        return;
+    }
+    startFirst();
+}
+
+void SoundPlaylist::startFirst() {
     const int first = nextExisting(int(LBoxSound.size()) - 1);
     if (first < 0)
-        return; // nothing to play: a silent run
+        return;
     MP_No = first;
     try {
         MPSound.setFileName(LBoxSound[MP_No]);
@@ -67,6 +78,14 @@ void SoundPlaylist::MPSoundNotify(NotifyValue) {
 }
 
 void SoundPlaylist::Timer2Timer() {
+    if (waiting_) {
+        if (mayPlay && !mayPlay())
+            return; // Timer2 stays on: asked again a period later
+        waiting_ = false;
+        Timer2.setEnabled(false);
+        startFirst();
+        return;
+    }
     try {
         MPSound.setFileName(LBoxSound.value(MP_No));
         MPSound.Open();

@@ -2,7 +2,9 @@
 // other through the media player, in list order, looping, with Timer2's
 // one-second pause between two files. Driven only by the player's notices and
 // by Timer2; it gives up silently for the rest of the run when a later file
-// cannot be opened.
+// cannot be opened. When another copy of the saver has the music (mayPlay
+// says no), it waits silently, asking again at every Timer2 period, and
+// starts as Start would once its turn comes.
 #pragma once
 
 #include "MediaPlayer.h"
@@ -34,13 +36,17 @@ public:
 
     // The last step of FormCreate: opens and plays the lowest entry whose
     // file exists. An open failure goes to onStartError with the player's
-    // error text (the window shows it in an error box); the run is then
-    // silent.
+    // error text (entry MP_No is the file); the run is then silent.
     void Start();
+    // True while the playlist waits for its turn to play.
+    bool waiting() const { return waiting_; }
     void MPSoundNotify(NotifyValue value);
     void Timer2Timer();
 
     std::function<void(const QString &message)> onStartError;
+    // Asked before the first file plays: false while another process plays
+    // the music. Unset: always true.
+    std::function<bool()> mayPlay;
 
     static constexpr int Timer2Interval = 1000;
 
@@ -48,10 +54,13 @@ private:
     // The next entry after `from` whose file exists, wrapping past the end;
     // -1 when no entry's file exists.
     int nextExisting(int from) const;
+    // Start's opening of the first existing entry, once it may play.
+    void startFirst();
 
     MediaPlayer &MPSound;
     Timer &Timer2;
     FileExistsFn fileExists;
+    bool waiting_ = false;
 };
 
 } // namespace tavrin

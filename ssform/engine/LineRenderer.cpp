@@ -1,5 +1,10 @@
 // The line renderer's operations. Cursor arithmetic saturates at the 32-bit
 // range, so a line of many tabs cannot wrap the cursor back into the window.
+//
+// A piece that would pass the right edge is not drawn: it ends the row and
+// stays at the head of CurLine, so the next row starts with it, whole. Only at
+// the left edge is a piece wider than the window drawn (cut off) and used up,
+// since no row could ever hold it.
 #include "LineRenderer.h"
 
 #include "EngineGlobals.h"
@@ -36,12 +41,19 @@ void LineRenderer::ClearScreen() {
     BlitBuffer();
 }
 
+qint32 RowPitch(qint32 cellHeight, qint32 step) {
+    const qint64 pitch = qint64(cellHeight) + step;
+    if (pitch >= 1)
+        return saturate(pitch);
+    return std::max(cellHeight, 1);
+}
+
 void LineRenderer::Locate(qint32 col, qint32 row) {
     if (col < 0 || row < 0)
         return;
     const TCanvas &canvas = Crt1.Canvas();
     const qint64 w = canvas.TextWidth(QStringLiteral("0"));
-    const qint64 h = qint64(canvas.TextHeight(QStringLiteral("WH"))) + _Step;
+    const qint64 h = RowPitch(canvas.TextHeight(QStringLiteral("WH")), _Step);
     if (col * w >= W() - w - 1)
         return;
     if (row * h >= H())
@@ -67,16 +79,24 @@ void LineRenderer::ScrollLine() {
     ScrollUp(NumStep);
 }
 
-void LineRenderer::PutText(const QString &piece) {
+bool LineRenderer::PutText(const QString &piece) {
     TCanvas &canvas = Crt1.Canvas();
     const qint32 w = canvas.TextWidth(piece);
-    canvas.TextOut(_cx, _cy, piece);
-    if (qint64(_cx) + w > qint64(W()) - 1) {
+    const qint64 end = qint64(_cx) + w;
+    if (end > W() && _cx > 0) {
         LineFull = true;
-        return;
+        return false;
     }
-    _cx = saturate(qint64(_cx) + w);
+    canvas.TextOut(_cx, _cy, piece);
+    // A piece ending exactly at the edge is whole but leaves no room: the row
+    // ends with it.
+    if (end > qint64(W()) - 1) {
+        LineFull = true;
+        return true;
+    }
+    _cx = saturate(end);
     _ix = saturate(qint64(_ix) + piece.size());
+    return true;
 }
 
 void LineRenderer::PrintLine() {
@@ -89,17 +109,24 @@ void LineRenderer::PrintLine() {
     qsizetype i = 0; // 0-based: the unit at position i + 1
     while (i < n && !LineFull) {
         const char16_t u = units[i];
+        const qsizetype start = i;
         if (isHighSurrogate(u)) {
             const qsizetype len = (i + 1 < n) ? 2 : 1;
             const QString piece(reinterpret_cast<const QChar *>(units + i), len);
-            i += 2;
-            PutText(piece);
+            i += len;
+            if (!PutText(piece))
+                i = start;
             continue;
         }
         ++i;
         switch (u) {
         case 7:
-            PutText(QStringLiteral("."));
+            // The bell beeps with its dot, so a dot that waits for the next
+            // row beeps there, once.
+            if (!PutText(QStringLiteral("."))) {
+                i = start;
+                break;
+            }
             if (beeper)
                 beeper->beep();
             break;
@@ -121,7 +148,8 @@ void LineRenderer::PrintLine() {
             _ix = 0;
             break;
         default:
-            PutText(QString(QChar(u)));
+            if (!PutText(QString(QChar(u))))
+                i = start;
             break;
         }
     }

@@ -17,6 +17,13 @@
 
 namespace tavrin {
 
+// The row pitch for a cell height and an extra step: cellHeight + step. A
+// hand-edited step so far below the cell height that the pitch would be zero
+// or less counts as no step: a pitch of one pixel would keep every line on the
+// bottom pixel row, where a scroll never takes it, and the screen would stay
+// blank. Every user of the pitch takes it from here.
+qint32 RowPitch(qint32 cellHeight, qint32 step);
+
 class LineRenderer {
 public:
     LineRenderer() = default;
@@ -31,8 +38,8 @@ public:
     qint32 _Tab = 8;    // tab stop spacing in columns (below 1 counts as 1)
     qint32 _Step = 0;   // extra pixels between two text rows
     qint32 dYH = 0;     // cell height of the font, TextHeight("H")
-    qint32 NumStep = 0; // row pitch in pixels, dYH + _Step (below 1 counts as 1 when scrolling)
-    // Set by PutText when a piece passed the right edge; reset by PrintLine.
+    qint32 NumStep = 0; // row pitch in pixels, RowPitch(dYH, _Step)
+    // Set by PutText when the row is full; reset by PrintLine.
     bool LineFull = false;
 
     // Where the beeps go and where the bitmap is copied; either may be null.
@@ -54,8 +61,11 @@ public:
     void ScrollLine();
     // Draws CurLine at the cursor, leaves its undrawn rest in CurLine, copies.
     void PrintLine();
-    // Draws one piece at the cursor and advances it, or sets LineFull.
-    void PutText(const QString &piece);
+    // Draws one piece at the cursor and advances it. Sets LineFull when the
+    // row is full: the piece ended at the edge (drawn, true) or would pass it
+    // (not drawn, false: it starts the next row). At the left edge a piece
+    // wider than the window is drawn cut off.
+    bool PutText(const QString &piece);
 };
 
 } // namespace tavrin

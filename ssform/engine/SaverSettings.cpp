@@ -59,7 +59,9 @@ SaverSettings ReadSaverSettings(const SettingsPaths &paths, const TFont &newFont
         }
     }
 
-    s.sourcetype = ini.ReadInteger(key(SettingId::Type));
+    // Only 1 means the typed text; every other value, as in the settings
+    // dialog, means the file list.
+    s.sourcetype = ini.ReadFlag(key(SettingId::Type)) ? 1 : 0;
     s.sourceLines = loadMemo(s.sourcetype == 1 ? paths.textList : paths.fileList, s.errors);
     // An empty line of the file list names no file.
     if (s.sourcetype != 1)

@@ -56,7 +56,7 @@ void TextSequencer::Timer1Timer() {
     }
     SumStep = 0;
     if (Lines.isEmpty())
-        stepClock();
+        stepClock(Phase);
     else if (sourcetype == 0)
         stepFileList();
     else
@@ -67,8 +67,9 @@ void TextSequencer::sizeToWindow() {
     r_.Crt1.SetSize(window_.width(), window_.height());
     r_.ClearScreen();
     // A row pitch below one pixel can only come from a hand-edited step; one
-    // pixel keeps the row count finite.
-    r_.NumStep = qMax(1, r_.dYH + r_._Step);
+    // pixel keeps the row count finite, and Locate places the cursor with the
+    // same pitch.
+    r_.NumStep = RowPitch(r_.dYH, r_._Step);
     LineCount = r_.Crt1.Height() / r_.NumStep;
     r_.Locate(0, LineCount - 1);
 }
@@ -107,27 +108,45 @@ void TextSequencer::stepTypedText() {
     ++Phase;
 }
 
-void TextSequencer::stepClock() {
-    if (Phase == 0)
+void TextSequencer::stepClock(qint32 &phase) {
+    if (phase == 0)
         CurLine = defaultDateTimeString(clock_.now(), locale_);
     else
         CurLine.clear();
     r_.PrintLine();
     advance();
-    if (++Phase >= LineCount - 2)
+    if (++phase >= LineCount - 2)
+        phase = 0;
+}
+
+bool TextSequencer::openNextFile() {
+    const qsizetype count = Lines.size();
+    if (Phase < 0 || Phase >= count)
         Phase = 0;
+    // One round at most: an entry that cannot be opened is passed over until
+    // the list comes round to it again.
+    for (qsizetype tried = 0; tried < count; ++tried) {
+        const qint32 entry = Phase;
+        if (++Phase >= count)
+            Phase = 0;
+        auto file = std::make_shared<SrcFileReader>();
+        if (file->open(Lines[entry].left(MaxSourceLineLength))) {
+            SrcFile = std::move(file);
+            return true;
+        }
+    }
+    return false;
 }
 
 void TextSequencer::stepFileList() {
     if (EndOfFile == 0) {
-        if (Phase < 0 || Phase >= Lines.size())
-            Phase = 0;
-        auto file = std::make_shared<SrcFileReader>();
-        if (!file->open(Lines[Phase].left(MaxSourceLineLength)))
-            return; // tried again at the next fetch tick
-        SrcFile = std::move(file);
-        if (++Phase >= Lines.size())
-            Phase = 0;
+        if (!openNextFile()) {
+            // No entry can be opened now: the clock keeps the display moving
+            // and the whole list is tried again at the next fetch tick.
+            stepClock(noFilePhase_);
+            return;
+        }
+        noFilePhase_ = 0;
         SumStep = r_.NumStep;
         advance();
         EndOfFile = 1;

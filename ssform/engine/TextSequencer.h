@@ -71,8 +71,13 @@ private:
     void advance();
     void beepIfRequested();
     void stepTypedText();
-    void stepClock();
+    // One clock fetch; `phase` is the place in the clock's cycle.
+    void stepClock(qint32 &phase);
     void stepFileList();
+    // Opens the first entry from Phase on that can be opened, trying each
+    // entry once, and leaves Phase after it; false when none could be opened
+    // (Phase is then where it started).
+    bool openNextFile();
 
     LineRenderer &r_;
     Timer &timer_;
@@ -81,6 +86,9 @@ private:
     Beeper &beeper_;
     QLocale locale_;
     QSize window_;
+    // The clock's cycle while no listed file can be opened; from the clock
+    // row again once a file opens.
+    qint32 noFilePhase_ = 0;
 };
 
 } // namespace tavrin

@@ -31,8 +31,37 @@ std::optional<QSize> X11WindowSize(quint32 window) {
     return size;
 }
 
-X11DestroyWatch::X11DestroyWatch(quint32 window, std::function<void()> onDestroyed)
-    : window_(window), onDestroyed_(std::move(onDestroyed)) {
+std::optional<quint32> X11ParentOf(quint32 window) {
+    xcb_connection_t *c = X11Connection();
+    if (!c || window == 0)
+        return std::nullopt;
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    if (!tree)
+        return std::nullopt;
+    const quint32 parent = tree->parent;
+    std::free(tree);
+    return parent;
+}
+
+bool X11SelectDestroyNotify(quint32 window) {
+    xcb_connection_t *c = X11Connection();
+    if (!c || window == 0)
+        return false;
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    if (!attributes)
+        return false;
+    const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    std::free(attributes);
+    xcb_generic_error_t *error = xcb_request_check(
+        c, xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &mask));
+    const bool ok = error == nullptr;
+    std::free(error);
+    return ok;
+}
+
+X11DestroyWatch::X11DestroyWatch(QList<quint32> windows, std::function<void()> onDestroyed)
+    : windows_(std::move(windows)), onDestroyed_(std::move(onDestroyed)) {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -49,7 +78,7 @@ bool X11DestroyWatch::nativeEventFilter(const QByteArray &eventType, void *messa
     if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY)
         return false;
     auto *destroy = reinterpret_cast<xcb_destroy_notify_event_t *>(event);
-    if (destroy->window != window_)
+    if (!windows_.contains(destroy->window))
         return false;
     fired_ = true;
     if (onDestroyed_)

@@ -7,6 +7,7 @@
 #include "X11Connection.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QList>
 #include <QSize>
 #include <QtGlobal>
 
@@ -19,16 +20,25 @@ namespace tavrin {
 // application does not run on X11.
 std::optional<QSize> X11WindowSize(quint32 window);
 
-// Calls `onDestroyed` once when the X server reports that `window` was
-// destroyed. Installed on the application for as long as it lives.
+// The parent of X11 window `window`; nullopt when no window has that id.
+std::optional<quint32> X11ParentOf(quint32 window);
+
+// Asks the X server to tell this client when foreign window `window` is
+// destroyed (adds the structure events to what this client selects on it).
+// False when no window has that id.
+bool X11SelectDestroyNotify(quint32 window);
+
+// Calls `onDestroyed` once when the X server reports that one of `windows`
+// was destroyed. Installed on the application for as long as it lives.
 class X11DestroyWatch final : public QAbstractNativeEventFilter {
 public:
-    X11DestroyWatch(quint32 window, std::function<void()> onDestroyed);
+    X11DestroyWatch(QList<quint32> windows, std::function<void()> onDestroyed);
+    bool fired() const { return fired_; }
     ~X11DestroyWatch() override;
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
-    quint32 window_;
+    QList<quint32> windows_;
     std::function<void()> onDestroyed_;
     bool fired_ = false;
 };

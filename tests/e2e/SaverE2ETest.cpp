@@ -362,6 +362,112 @@ TEST_F(SaverE2E, PreviewOfAWindowThatDoesNotExistFailsWithAMessage) {
     EXPECT_TRUE(err.contains("12345")) << err.toStdString();
 }
 
+// A hosted saver never opens a window of its own for an error: the host
+// holds the keyboard and pointer, so a message box could not be answered.
+// The error goes to standard error and the text is drawn as usual.
+TEST_F(SaverE2E, HostedErrorsGoToStandardErrorAndTheTextIsDrawn) {
+    const QString media = QStringLiteral(TAVRIN_TEST_DATA "/media/");
+    struct Case {
+        const char *name;
+        std::function<void(SaverFolder &)> soundList;
+        const char *audioDriver;
+        const char *reported; // part of the line on standard error
+    } cases[] = {
+        {"unreadable sound list",
+         [](SaverFolder &f) {
+             ASSERT_TRUE(QFile::link("/proc/self/mem", f.dir.filePath("tavrin.S")));
+         },
+         "disk", "tavrin.S"},
+        {"a sound file no player opens",
+         [&](SaverFolder &f) { f.write("tavrin.S", (media + "garbage.mid\r\n").toUtf8()); }, "disk",
+         "garbage.mid"},
+        {"no audio device",
+         [&](SaverFolder &f) { f.write("tavrin.S", (media + "note.mid\r\n").toUtf8()); },
+         "no-such-audio-driver", "note.mid"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SaverFolder folder;
+        folder.settings(1, 20);
+        folder.write("tavrin.ini",
+                     "[Sound]\r\nSW=1\r\n[Font]\r\nColor=" + QByteArray::number(FontColorValue) +
+                         "\r\nSize=20\r\n[Etc]\r\nBackColor=" + QByteArray::number(BackColorValue) +
+                         "\r\nInterval=20\r\n");
+        folder.write("tavrin.T", TypedTextSjis);
+        c.soundList(folder);
+        HostWindow host;
+        MapWatch watch;
+        QProcess saver;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SDL_AUDIODRIVER", c.audioDriver);
+        env.insert("SDL_DISKAUDIOFILE", folder.dir.filePath("out.raw"));
+        env.insert("XDG_RUNTIME_DIR", folder.dir.path());
+        saver.setProcessEnvironment(env);
+        saver.start(folder.exe, {"/p", QString::number(host.id())});
+        ASSERT_TRUE(saver.waitForStarted(WaitMs));
+
+        EXPECT_TRUE(waitFor([&] {
+            return rowsWith(screenshot().copy(200, 150, 400, 300), Font).first >= 0;
+        })) << "no text in the host";
+        QString err;
+        EXPECT_TRUE(waitFor([&] {
+            err += QString::fromLocal8Bit(saver.readAllStandardError());
+            return err.contains(c.reported);
+        })) << err.toStdString();
+        EXPECT_TRUE(err.contains("tavrin: ")) << err.toStdString();
+        EXPECT_EQ(watch.maps(), 0) << "a window of its own appeared";
+        EXPECT_EQ(saver.state(), QProcess::Running);
+        saver.terminate();
+        EXPECT_TRUE(saver.waitForFinished(WaitMs));
+    }
+}
+
+// A host window of a connection of its own, destroyed at a moment the test
+// chooses.
+class RawHost {
+public:
+    RawHost() : c_(xcb_connect(nullptr, nullptr)), id(xcb_generate_id(c_)) {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        const uint32_t values[] = {1};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, id, screen->root, 200, 150, 400, 300, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(c_, id);
+        free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    ~RawHost() { xcb_disconnect(c_); }
+    void destroy() {
+        xcb_destroy_window(c_, id);
+        xcb_flush(c_);
+    }
+    xcb_connection_t *c_;
+    xcb_window_t id;
+};
+
+// However early the host goes, also while the window is still being made,
+// the run ends and no window of the saver's is left on the screen.
+TEST_F(SaverE2E, AHostThatGoesWhileTheWindowIsMadeEndsTheRun) {
+    folder.settings(1, 20);
+    folder.write("tavrin.T", TypedTextSjis);
+    for (int delayMs : {0, 20, 60, 120, 200, 300, 450, 700}) {
+        SCOPED_TRACE(delayMs);
+        RawHost host;
+        MapWatch watch;
+        QProcess saver;
+        saver.setProcessChannelMode(QProcess::ForwardedChannels);
+        saver.start(folder.exe, {"/p", QString::number(host.id)});
+        ASSERT_TRUE(saver.waitForStarted(WaitMs));
+        QThread::msleep(delayMs);
+        host.destroy();
+        EXPECT_TRUE(saver.waitForFinished(WaitMs)) << "the run went on without its host";
+        EXPECT_EQ(watch.maps(), 0) << "the window showed up outside its host";
+        if (saver.state() != QProcess::NotRunning) {
+            saver.kill();
+            saver.waitForFinished(WaitMs);
+        }
+    }
+}
+
 // A saver host runs tavrin through /bin/sh with XSCREENSAVER_WINDOW set
 // (hexadecimal from XScreenSaver, decimal from xsecurelock) and ends it with
 // SIGTERM.

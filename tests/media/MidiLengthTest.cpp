@@ -146,6 +146,17 @@ TEST(MidiLengthRefused, NotAWellFormedMidiFile) {
         {"data byte without a status", smf(0, 480, {cat({{0x00, 60, 100}, endOfTrack})})},
         {"endless delta time", smf(0, 480, {Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x7F}})},
         {"meta event longer than its track", smf(0, 480, {Bytes{0x00, 0xFF, 0x01, 0x7F, 'a'}})},
+        // The last chunk has an odd size and no pad byte: the walk must stop
+        // at the end instead of stepping past it.
+        {"RMID whose last chunk lacks its pad byte",
+         {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'a', 'b', 'c', 'd', 1, 0, 0, 0, 'x'}},
+        {"RMID chunk larger than the file",
+         {'R', 'I', 'F', 'F', 0,   0,    0,    0,    'R',  'M', 'I',
+          'D', 'a', 'b', 'c', 'd', 0xFF, 0xFF, 0xFF, 0xFF, 'x'}},
+        {"RMID without a data chunk", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D'}},
+        {"RMID data chunk that is not a MIDI file",
+         {'R', 'I', 'F', 'F', 0,   0, 0, 0, 'R', 'M', 'I',
+          'D', 'd', 'a', 't', 'a', 2, 0, 0, 0,   'M', 'T'}},
     };
     for (const auto &c : cases)
         EXPECT_FALSE(MidiDurationSeconds(q(c.file)).has_value()) << c.name;

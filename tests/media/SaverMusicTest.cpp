@@ -1,6 +1,7 @@
-// The real saver, full screen under Xvfb with SDL's disk audio driver, plays
-// its sound list in order: a copy of the executable with its own settings
-// and sound list runs until three files have sounded.
+// The real saver under Xvfb with SDL's disk audio driver: full screen it
+// plays its sound list in order (a copy of the executable with its own
+// settings and sound list runs until three files have sounded), and of two
+// hosted copies only one plays at a time.
 #include "DiskAudio.h"
 
 #include <QDir>
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <csignal>
+#include <cstdlib>
 
 using namespace tavrin::test;
 
@@ -70,6 +74,68 @@ TEST(SaverMusic, FullScreenRunPlaysTheSoundListInOrder) {
         EXPECT_EQ(sounds[i].rms < 0.12, expectMidi[i]) << "sound " << i << " rms " << sounds[i].rms;
         if (i > 0)
             std::printf("gap before sound %zu: %.3f s\n", i, sounds[i].start - sounds[i - 1].end);
+    }
+}
+
+// A window of the test's own connection for a hosted copy to draw in.
+class Host {
+public:
+    Host(int x) : c_(xcb_connect(nullptr, nullptr)), id(xcb_generate_id(c_)) {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        const uint32_t values[] = {1};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, id, screen->root, int16_t(x), 100, 300, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(c_, id);
+        free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    ~Host() { xcb_disconnect(c_); }
+    xcb_connection_t *c_;
+    xcb_window_t id;
+};
+
+// Hosts start one copy per monitor: only one of them plays, and when it ends
+// another takes the music over.
+TEST(SaverMusic, OfTwoHostedCopiesOnePlaysAndTheOtherTakesOverWhenItEnds) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exe = dir.filePath("tavrin");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRIN_EXE), exe));
+    writeFile(dir.filePath("tavrin.ini"), "[Sound]\r\nSW=1\r\n");
+    writeFile(dir.filePath("tavrin.S"), QFile::encodeName(data + "loud.wav\r\n"));
+
+    Host hosts[] = {Host(0), Host(400)};
+    QProcess savers[2];
+    QString outputs[2];
+    for (int i = 0; i < 2; ++i) {
+        outputs[i] = dir.filePath(QStringLiteral("out%1.raw").arg(i));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SDL_AUDIODRIVER", "disk");
+        env.insert("SDL_DISKAUDIOFILE", outputs[i]);
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        savers[i].setProcessEnvironment(env);
+        savers[i].setProcessChannelMode(QProcess::ForwardedChannels);
+        savers[i].start(exe, {"/p", QString::number(hosts[i].id)});
+        ASSERT_TRUE(savers[i].waitForStarted(5000));
+    }
+    auto heard = [&](int i) { return !soundsIn(outputs[i]).empty(); };
+    ASSERT_TRUE(waitUntil([&] { return heard(0) || heard(1); }, 15000)) << "no copy played";
+    // Long enough for the other copy to have started too, had it not waited.
+    QTest::qWait(2500);
+    ASSERT_NE(heard(0), heard(1)) << "both copies played";
+    const int holder = heard(0) ? 0 : 1;
+    const int other = 1 - holder;
+    EXPECT_FALSE(QFile::exists(outputs[other])) << "the silent copy opened the audio device";
+
+    savers[holder].terminate();
+    ASSERT_TRUE(savers[holder].waitForFinished(5000));
+    EXPECT_TRUE(waitUntil([&] { return heard(other); }, 8000))
+        << "the other copy did not take over";
+    for (QProcess &p : savers) {
+        p.terminate();
+        if (!p.waitForFinished(5000))
+            p.kill();
+        p.waitForFinished(2000);
     }
 }
 

@@ -152,34 +152,60 @@ TEST_F(SdlMediaPlayerTest, EveryPlayGetsExactlyOneNotice) {
     }
 }
 
-TEST_F(SdlMediaPlayerTest, FilesThatCannotBeOpenedRaiseWithTheLibrarysText) {
-    QFile text(dir.filePath("notes.wav"));
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("not a sound\r\n");
-    text.close();
-    QFile empty(dir.filePath("empty.mid"));
-    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-    empty.close();
-
-    const QString files[] = {dir.filePath("missing.wav"), data + "garbage.mid", text.fileName(),
-                             empty.fileName(), dir.path()};
-    for (const QString &file : files) {
+TEST_F(SdlMediaPlayerTest, FilesThatCannotBeOpenedRaiseAMessageNamingTheFileAndTheFault) {
+    auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    // A WAVE header with no channels crashed the audio library; an RMID
+    // whose last chunk lacks its pad byte crashed the MIDI length reader.
+    QByteArray noChannels("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\0\0\x44\xAC\0\0\0\0\0\0"
+                          "\x04\0\x10\0data\x04\0\0\0abcd",
+                          48);
+    const struct {
+        QString file;
+        const char *says;
+    } cases[] = {
+        {dir.filePath("missing.wav"), "does not exist"},
+        {data + "garbage.mid", "not a MIDI file"},
+        {write("notes.wav", "not a sound\r\n"), "not a sound file"},
+        {write("empty.mid", {}), "empty"},
+        {dir.path(), "folder"},
+        {write("nochannels.wav", noChannels), "no sound channels"},
+    };
+    std::size_t opened = 0;
+    for (const auto &c : cases) {
+        const std::string name = c.file.toStdString();
         play(data + "quiet.wav");
-        player->setFileName(file);
+        ++opened;
+        player->setFileName(c.file);
         try {
             player->Open();
-            ADD_FAILURE() << file.toStdString() << " opened";
+            ADD_FAILURE() << name << " opened";
         } catch (const MediaError &e) {
-            EXPECT_FALSE(e.message().isEmpty()) << file.toStdString();
+            EXPECT_TRUE(e.message().contains(c.file)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.says))) << e.message().toStdString();
         }
-        EXPECT_EQ(player->Mode(), mpNotReady) << file.toStdString();
+        EXPECT_EQ(player->Mode(), mpNotReady) << name;
         EXPECT_THROW(player->Play(), MediaError);
         EXPECT_THROW(player->Stop(), MediaError);
         player->Close();
     }
-    ASSERT_TRUE(waitForNotices(std::size(files)));
-    EXPECT_EQ(notices, std::vector<NotifyValue>(std::size(files), nvAborted))
+    ASSERT_TRUE(waitForNotices(opened));
+    EXPECT_EQ(notices, std::vector<NotifyValue>(opened, nvAborted))
         << "the open device is closed before the failing open";
+
+    // Its length cannot be read, which the reader must say without reading
+    // past the end; what the synthesiser makes of it is its own affair.
+    const QString odd = write("odd.mid", QByteArray("RIFF\0\0\0\0RMIDabcd\1\0\0\0x", 21));
+    player->setFileName(odd);
+    try {
+        player->Open();
+    } catch (const MediaError &e) {
+        EXPECT_TRUE(e.message().contains(odd)) << e.message().toStdString();
+    }
 }
 
 TEST_F(SdlMediaPlayerTest, AFileNameOutsideAsciiPlays) {

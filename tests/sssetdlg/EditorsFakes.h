@@ -26,11 +26,15 @@ public:
 
     // Records.
     QStringList messages;
+    std::vector<bool> errorBoxes; // per message: the error box, not a plain one
     std::vector<OpenFileRequest> fileRequests;
     std::vector<FontChoice> fontRequests;
     std::vector<QColor> colorRequests;
 
-    void showMessage(QWidget *, const QString &text, bool) override { messages << text; }
+    void showMessage(QWidget *, const QString &text, bool error) override {
+        messages << text;
+        errorBoxes.push_back(error);
+    }
     std::optional<QString> openFile(QWidget *, OpenFileRequest &request) override {
         fileRequests.push_back(request);
         if (!userFilter.isEmpty())

@@ -13,11 +13,22 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontComboBox>
 #include <QFontInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPointer>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -86,6 +97,76 @@ protected:
 
     QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
 };
+
+// --- The form -----------------------------------------------------------------
+
+// The caption `text` drawn by the control's style into `box` on a canvas
+// reaching well past the control's right edge.
+QImage caption(const QWidget *w, const QRect &box, const QString &text) {
+    QImage canvas(w->width() + 40, w->height(), QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter p(&canvas);
+    p.setFont(w->font());
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    w->style()->drawItemText(&p, box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, pal,
+                             true, text, QPalette::WindowText);
+    return canvas;
+}
+
+// The x just after the rightmost ink of `image`, or -1 without ink.
+int inkRight(const QImage &image) {
+    for (int x = image.width() - 1; x >= 0; --x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                return x + 1;
+    return -1;
+}
+
+// Every caption is readable at the size the form gives its control: the
+// style's indicators leave room for the text, and a caption that still does
+// not fit is drawn a little narrower instead of being cut off.
+TEST_F(EditorsTest, EveryCaptionFitsItsControl) {
+    showActive();
+    int checked = 0;
+    for (QWidget *w : dlg->findChildren<QWidget *>()) {
+        QString text;
+        QRect box;
+        QStyleOptionButton opt;
+        opt.initFrom(w);
+        if (auto *radio = qobject_cast<QRadioButton *>(w)) {
+            text = radio->text();
+            box = w->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, w);
+        } else if (auto *check = qobject_cast<QCheckBox *>(w)) {
+            text = check->text();
+            box = w->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, w);
+        } else if (auto *label = qobject_cast<QLabel *>(w)) {
+            if (!(label->alignment() & Qt::AlignLeft))
+                continue; // the centred sample
+            text = label->text();
+            box = label->contentsRect();
+        }
+        if (text.isEmpty() || !w->isVisible())
+            continue;
+        SCOPED_TRACE(w->objectName().toStdString() + " " + text.toStdString());
+        ++checked;
+        box.setRight(std::min(box.right(), w->width() - 1));
+        const QImage natural = caption(w, box.adjusted(0, 0, 40, 0), text);
+        const QImage shown = caption(w, box, text);
+        const int naturalRight = inkRight(natural);
+        const int right = inkRight(shown);
+        EXPECT_LE(right, box.right() + 1);
+        if (naturalRight <= box.right() + 1) {
+            // At most a pixel narrower where the font's measure rounds up.
+            EXPECT_GE(right, naturalRight - 1) << "a caption that fits is drawn as it is";
+        } else {
+            EXPECT_NE(shown.copy(box), natural.copy(box)) << "cut off at " << box.right() + 1;
+            EXPECT_GE(right - box.left(), (naturalRight - box.left()) * 85 / 100)
+                << "squeezed too far";
+        }
+    }
+    EXPECT_GE(checked, 10);
+}
 
 // --- The numeric fields ----------------------------------------------------
 
@@ -251,16 +332,23 @@ TEST_F(EditorsTest, CancelAddsNothing) {
     EXPECT_EQ(control<QListWidget>("LBoxSound")->count(), 0);
 }
 
-TEST_F(EditorsTest, TheOpenBoxKeepsItsFolderAndFilterPositionForBothLists) {
+TEST_F(EditorsTest, TheOpenBoxKeepsItsFolderFileAndFilterPositionForBothLists) {
     boxes.userFilter = QStringLiteral("All files (*.*)");
-    boxes.files = {path("texts/b.txt"), std::nullopt};
+    boxes.files = {path("texts/b.txt"), std::nullopt, std::nullopt};
     control<QPushButton>("BtnFSel")->click();
     boxes.userFilter.clear();
     control<QPushButton>("BtnAdd")->click();
+    boxes.userDirectory = path("elsewhere");
+    control<QPushButton>("BtnFSel")->click();
 
-    ASSERT_EQ(boxes.fileRequests.size(), 2u);
+    ASSERT_EQ(boxes.fileRequests.size(), 3u);
+    EXPECT_TRUE(boxes.fileRequests[0].fileName.isEmpty());
     EXPECT_EQ(boxes.fileRequests[1].directory, path("texts"));
+    EXPECT_EQ(boxes.fileRequests[1].fileName, QStringLiteral("b.txt"));
     EXPECT_EQ(boxes.fileRequests[1].selectedFilter, QStringLiteral("Wave files (*.wav)"));
+    // Cancel keeps the name; the folder is where the user left the box.
+    EXPECT_EQ(boxes.fileRequests[2].fileName, QStringLiteral("b.txt"));
+    EXPECT_EQ(boxes.fileRequests[2].directory, path("texts"));
 }
 
 struct DeleteCase {
@@ -471,6 +559,7 @@ TEST_F(SoundTestTest, MissingFileSaysNoFile) {
     sounds->setCurrentRow(2);
     play->click();
     EXPECT_EQ(boxes.messages, QStringList{NoFile});
+    EXPECT_EQ(boxes.errorBoxes, std::vector<bool>{false}) << "a plain message";
     EXPECT_TRUE(player->calls.isEmpty());
     EXPECT_FALSE(stop->isEnabled());
 }
@@ -480,6 +569,7 @@ TEST_F(SoundTestTest, PlayerErrorIsShownAndStopStaysAsItWas) {
     sounds->setCurrentRow(0);
     play->click();
     EXPECT_EQ(boxes.messages, QStringList{QStringLiteral("unsupported file format")});
+    EXPECT_EQ(boxes.errorBoxes, std::vector<bool>{true}) << "the error box";
     EXPECT_EQ(player->calls, QStringList{QStringLiteral("Open(%1)").arg(path("a.wav"))});
     EXPECT_FALSE(stop->isEnabled());
 }
@@ -576,6 +666,26 @@ TEST_F(EditorsTest, RealWaveFilePlaysAndASecondTestReplacesIt) {
     EXPECT_TRUE(boxes.messages.isEmpty());
 }
 
+// --- Destruction -------------------------------------------------------------
+
+// Deleting a dialog that is shown, with the focus in a numeric field holding
+// text its exit handler would correct: the base class hides the window and
+// moves the focus after this class is gone, and no handler of it may run then
+// (the sanitizer build sees a member call on the dying object otherwise).
+TEST_F(EditorsTest, DeletingAShownDialogRunsNoHandlerOfIt) {
+    showActive();
+    auto *edit = control<QLineEdit>("EdtIntTime");
+    edit->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    QTest::keyClicks(edit, QStringLiteral("9"));
+    QPointer<QLineEdit> watched(edit);
+    dlg.reset();
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_TRUE(boxes.messages.isEmpty());
+    EXPECT_TRUE(playerDestroyed);
+}
+
 // --- Help ---------------------------------------------------------------------
 
 TEST_F(EditorsTest, HelpOpensTheShippedPage) {
@@ -594,10 +704,127 @@ TEST_F(EditorsTest, HelpOpensTheShippedPage) {
         EXPECT_TRUE(page.contains(QString::fromUtf8(caption))) << caption;
 }
 
-TEST_F(EditorsTest, HelpFailureIsReported) {
+TEST_F(EditorsTest, HelpWithoutAProgramToOpenPagesSaysSoAndGivesThePagesPath) {
     osFake.openDocumentOk = false;
     control<QPushButton>("BtnHelp")->click();
-    EXPECT_EQ(boxes.messages, QStringList{HelpFailed});
+    ASSERT_EQ(boxes.messages.size(), 1);
+    const QString page = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                         QStringLiteral("/help/tavrin000.htm");
+    EXPECT_TRUE(boxes.messages[0].contains(QStringLiteral("開くプログラムが見つかりません")))
+        << qPrintable(boxes.messages[0]);
+    EXPECT_TRUE(boxes.messages[0].endsWith(page)) << qPrintable(boxes.messages[0]);
+    EXPECT_TRUE(QFileInfo(page).isFile());
+    EXPECT_EQ(boxes.errorBoxes, std::vector<bool>{false}) << "a plain message";
+}
+
+// The page is written into the user's cache folder; a link planted in place
+// of the page or of its folder must not make it write somewhere else.
+TEST_F(EditorsTest, HelpRefusesToWriteThePageThroughASymbolicLink) {
+    const QString help =
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/help");
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString victim = elsewhere.filePath("tavrin000.htm");
+    for (const bool linkTheFolder : {false, true}) {
+        SCOPED_TRACE(linkTheFolder ? "folder linked" : "page linked");
+        boxes.messages.clear();
+        osFake.calls.clear();
+        QFile::remove(help); // a link left by the last round
+        QDir(help).removeRecursively();
+        {
+            QFile f(victim);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("someone's file\n");
+        }
+        if (linkTheFolder) {
+            ASSERT_TRUE(QFile::link(elsewhere.path(), help));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(help));
+            ASSERT_TRUE(QFile::link(victim, help + QStringLiteral("/tavrin000.htm")));
+        }
+        control<QPushButton>("BtnHelp")->click();
+        EXPECT_EQ(readFile(victim), "someone's file\n");
+        EXPECT_TRUE(osFake.calls.isEmpty()) << qPrintable(osFake.calls.join(' '));
+        ASSERT_EQ(boxes.messages.size(), 1);
+        EXPECT_TRUE(boxes.messages[0].startsWith(HelpFailed));
+        EXPECT_TRUE(boxes.messages[0].contains(QStringLiteral("シンボリックリンク")))
+            << qPrintable(boxes.messages[0]);
+    }
+    QFile::remove(help);
+    // With the link gone the page is written again.
+    boxes.messages.clear();
+    control<QPushButton>("BtnHelp")->click();
+    EXPECT_TRUE(boxes.messages.isEmpty());
+    EXPECT_FALSE(QFileInfo(help + QStringLiteral("/tavrin000.htm")).isSymLink());
+}
+
+// --- The real boxes -----------------------------------------------------------
+
+// Runs `inspect` on the modal box that `open` shows, which closes it; a box
+// that does not show or does not close is closed all the same after a few
+// seconds, so the test cannot hang.
+template <class Box, class Inspect, class Open> bool whileModal(Inspect inspect, Open open) {
+    bool seen = false;
+    QTimer poll;
+    int tries = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<Box *>(QApplication::activeModalWidget()); box && !seen) {
+            seen = true;
+            inspect(box);
+            return;
+        }
+        if (++tries > 500)
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
+                    d->reject();
+    });
+    poll.start(10);
+    open();
+    return seen;
+}
+
+TEST(QtMessageBoxes, CaptionIsTheApplicationTitleAndOnlyErrorsHaveAnIcon) {
+    const QString savedTitle = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Veltora"));
+    QWidget parent;
+    parent.setWindowTitle(QStringLiteral("設定"));
+    for (bool error : {false, true}) {
+        SCOPED_TRACE(error);
+        QString caption;
+        QMessageBox::Icon icon = QMessageBox::Question;
+        const bool seen = whileModal<QMessageBox>(
+            [&](QMessageBox *box) {
+                caption = box->windowTitle();
+                icon = box->icon();
+                box->accept();
+            },
+            [&] { qtDialogServices().showMessage(&parent, HelpFailed, error); });
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(caption, QStringLiteral("Veltora"));
+        EXPECT_EQ(icon, error ? QMessageBox::Critical : QMessageBox::NoIcon);
+    }
+    QGuiApplication::setApplicationDisplayName(savedTitle);
+}
+
+TEST(QtOpenBox, OffersTheFileLastChosenInItsFolder) {
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("a.txt")), "a");
+    writeFile(dir.filePath(QStringLiteral("b.txt")), "b");
+    OpenFileRequest request;
+    request.filters = {QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*.*)")};
+    request.directory = dir.path();
+    request.fileName = QStringLiteral("b.txt");
+    QStringList offered;
+    std::optional<QString> chosen;
+    const bool seen = whileModal<QFileDialog>(
+        [&](QFileDialog *box) {
+            offered = box->selectedFiles();
+            static_cast<QDialog *>(box)->accept();
+        },
+        [&] { chosen = qtDialogServices().openFile(nullptr, request); });
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(offered, QStringList{dir.filePath(QStringLiteral("b.txt"))});
+    EXPECT_EQ(chosen, dir.filePath(QStringLiteral("b.txt")));
 }
 
 TEST(HelpAddress, HostGivesTheWebPageElseTheLocalFile) {

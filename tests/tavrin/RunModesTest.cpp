@@ -53,6 +53,7 @@ TEST_P(EntryTable, ChoosesModeAndParentWnd) {
     ModeRunners runners;
     runners.settings = [&] { ran << "settings"; };
     runners.saver = [&] { ran << "saver"; };
+    runners.setTitle = [&](const QString &title) { ran << "title " + title; };
     runners.printOut = [&](const QString &text) { out += text; };
     runners.printErr = [&](const QString &text) { err += text; };
     const RunMode mode = RunEntry(c.args, fake, runners);
@@ -62,11 +63,13 @@ TEST_P(EntryTable, ChoosesModeAndParentWnd) {
     else
         EXPECT_EQ(ParentWnd, -77) << "only the password and preview modes set ParentWnd";
     // The fake's cursor is away from the edges, so the full-screen run starts.
-    const bool runsSaver = mode == RunMode::Preview || mode == RunMode::FullScreen;
-    const QStringList expected = mode == RunMode::Settings ? QStringList{"settings"}
-                                 : runsSaver               ? QStringList{"saver"}
-                                                           : QStringList{};
-    EXPECT_EQ(ran, expected) << "exactly the chosen mode runs";
+    // The preview has its title whatever its window number; the others keep
+    // the default.
+    const QStringList expected = mode == RunMode::Settings  ? QStringList{"settings"}
+                                 : mode == RunMode::Preview ? QStringList{"title Veltora", "saver"}
+                                 : mode == RunMode::FullScreen ? QStringList{"saver"}
+                                                               : QStringList{};
+    EXPECT_EQ(ran, expected) << "exactly the chosen mode runs, the preview with its title first";
     EXPECT_EQ(out.isEmpty(), mode != RunMode::Help && mode != RunMode::Version);
     EXPECT_EQ(err.isEmpty(), mode != RunMode::BadOption);
     EXPECT_EQ(fake.calls.contains("getCursorPos"), mode == RunMode::FullScreen)

@@ -231,3 +231,76 @@ TEST_F(SoundPlaylistTest, DestroyedPlaylistLeavesNoHandlersBehind) {
 }
 
 } // namespace
+
+// Only one copy per display plays: the others wait silently, asking again at
+// every Timer2 period, and start as the first copy would once the turn is
+// theirs.
+class PlaylistTurn : public SoundPlaylistTest {
+protected:
+    void startWaiting(const QStringList &entries) {
+        list.reset();
+        list = std::make_unique<SoundPlaylist>(
+            player, timer2, [this](const QString &p) { return existing.contains(p); });
+        list->onStartError = [this](const QString &m) { errors.push_back(m); };
+        list->mayPlay = [this] {
+            ++asked;
+            return turn;
+        };
+        list->fSound = true;
+        list->LBoxSound = entries;
+        list->Start();
+    }
+    bool turn = false;
+    int asked = 0;
+};
+
+TEST_F(PlaylistTurn, WaitsSilentlyUntilItsTurnThenPlaysTheListFromItsStart) {
+    existing = {"a", "b"};
+    startWaiting({"x", "a", "b"});
+    EXPECT_TRUE(player.calls.empty());
+    EXPECT_TRUE(list->waiting());
+    EXPECT_TRUE(timer2.on);
+    EXPECT_EQ(timer2.ms, 1000);
+    timer2.fire();
+    timer2.fire();
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(player.calls.empty());
+    EXPECT_TRUE(timer2.on) << "still asking";
+
+    turn = true;
+    timer2.fire();
+    EXPECT_FALSE(list->waiting());
+    EXPECT_FALSE(timer2.on) << "back to a one-shot pause between files";
+    EXPECT_EQ(run(2), (Files{"a", "b", "a"}));
+    EXPECT_EQ(asked, 4) << "the turn is kept once taken";
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PlaylistTurn, TheTurnIsNotAskedForWhenNothingCouldPlay) {
+    startWaiting({"x", "y"});
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(timer2.on);
+    EXPECT_FALSE(list->waiting());
+}
+
+TEST_F(PlaylistTurn, AFirstFileThatCannotBeOpenedWhenTheTurnComesIsReportedOnce) {
+    existing = {"a"};
+    player.unopenable = {"a"};
+    startWaiting({"a"});
+    turn = true;
+    timer2.fire();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "cannot open a");
+    EXPECT_FALSE(timer2.on);
+    EXPECT_TRUE(player.played.empty());
+}
+
+TEST_F(PlaylistTurn, AFileGoneWhileWaitingIsSkippedWhenTheTurnComes) {
+    existing = {"a", "b"};
+    startWaiting({"a", "b"});
+    existing.remove("a");
+    turn = true;
+    timer2.fire();
+    EXPECT_EQ(player.played, (Files{"b"}));
+    EXPECT_EQ(list->MP_No, 1);
+}

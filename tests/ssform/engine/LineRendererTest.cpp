@@ -44,7 +44,7 @@ public:
         _Step = step;
         Crt1.SetSize(width, height);
         ClearScreen();
-        NumStep = dYH + _Step;
+        NumStep = RowPitch(dYH, _Step);
         Locate(0, height / NumStep - 1);
     }
     void print(const QString &line) {
@@ -146,19 +146,67 @@ TEST_F(LineRendererTest, EmptyLineOnlyResetsTheColumnAndCopies) {
     EXPECT_EQ(r._cy, 2 * dYH);
 }
 
-TEST_F(LineRendererTest, WideLineIsCutAtTheEdgeAndTheRestGoesToTheNextCall) {
+TEST_F(LineRendererTest, WideLineStopsBeforeTheEdgeAndTheRestGoesToTheNextCall) {
     r.start(10 * w0 + 5, 2 * dYH);
     r.print(QStringLiteral("0123456789HBCDEF"));
-    // H passes the edge: drawn cut off, not kept.
-    EXPECT_EQ(CurLine, QStringLiteral("BCDEF"));
+    // H would pass the edge: not drawn, kept for the next row.
+    EXPECT_EQ(CurLine, QStringLiteral("HBCDEF"));
     EXPECT_TRUE(r.LineFull);
-    EXPECT_GT(ink(10 * w0, dYH, r.W(), 2 * dYH), 0);
-    EXPECT_EQ(r.image(), reference(QStringLiteral("0123456789H"), 20 * w0));
+    EXPECT_EQ(ink(10 * w0, dYH, r.W(), 2 * dYH), 0);
+    EXPECT_EQ(r.image(), reference(QStringLiteral("0123456789"), 20 * w0));
 
     r.print(CurLine);
     EXPECT_TRUE(CurLine.isEmpty());
     EXPECT_FALSE(r.LineFull);
-    EXPECT_EQ(r.image(), reference(QStringLiteral("BCDEF56789H"), 20 * w0));
+    EXPECT_EQ(r.image(), reference(QStringLiteral("HBCDEF6789"), 20 * w0));
+}
+
+// Whole pictures of a line wrapped over several rows, scrolled between the
+// rows as the sequencer does, against the same rows drawn one by one in a
+// wide window: no character is lost or cut at a wrap.
+TEST_F(LineRendererTest, WrappedLinesLoseNothing) {
+    ASSERT_EQ(r.Crt1.Canvas().TextWidth(QString::fromUtf16(u"日")), 2 * w0);
+    ASSERT_EQ(r.Crt1.Canvas().TextWidth(QString::fromUtf16(u"\U00020B9F")), 2 * w0);
+    const struct {
+        const char *name;
+        int width; // pixels
+        std::u16string line;
+        std::vector<std::u16string> rows;
+        int beeps;
+    } cases[] = {
+        {"latin", 10 * w0 + 5, u"0123456789ABCDEFGHIJKL", {u"0123456789", u"ABCDEFGHIJ", u"KL"}, 0},
+        {"ends at the edge", 10 * w0, u"0123456789ABC", {u"0123456789", u"ABC"}, 0},
+        {"full width", 3 * w0 + 1, u"ab日本c", {u"ab", u"日", u"本c"}, 0},
+        {"full width fills", 4 * w0, u"日本語", {u"日本", u"語"}, 0},
+        {"surrogate pair", 3 * w0 + 1, u"ab\U00020B9Fc", {u"ab", u"\U00020B9Fc"}, 0},
+        {"tab at the edge", 10 * w0 + 5, u"abcdefgh\tTAB8", {u"abcdefgh", u"TAB8"}, 0},
+        {"tab to the edge", 8 * w0 + 1, u"abc\tXY", {u"abc", u"XY"}, 0},
+        {"bell at the edge", 3 * w0 + 1, u"abc\ad", {u"abc", u".d"}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        beeper.count = 0;
+        r._Tab = 8;
+        r.start(c.width, 6 * dYH);
+        r.print(QString::fromStdU16String(c.line));
+        int printed = 1;
+        while (!CurLine.isEmpty() && printed < 10) {
+            r.ScrollUp(r.NumStep);
+            r.print(CurLine);
+            ++printed;
+        }
+        EXPECT_EQ(printed, int(c.rows.size()));
+        EXPECT_EQ(beeper.count, c.beeps);
+
+        Renderer wide;
+        wide.start(40 * w0, r.H());
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+            if (i > 0)
+                wide.ScrollUp(wide.NumStep);
+            wide.print(QString::fromStdU16String(c.rows[i]));
+        }
+        EXPECT_EQ(r.image(), wide.image().copy(0, 0, r.W(), r.H()));
+    }
 }
 
 TEST_F(LineRendererTest, PieceEndingExactlyAtTheEdgeIsDrawnWholeButEndsTheRow) {
@@ -207,11 +255,11 @@ TEST_F(LineRendererTest, TabsMoveToTheNextStopCountedInTextUnits) {
     }
 }
 
-TEST_F(LineRendererTest, PieceAfterATabPastTheEdgeIsLost) {
+TEST_F(LineRendererTest, PieceAfterATabPastTheEdgeStartsTheNextRow) {
     r._Tab = 8;
     r.start(10 * w0 + 5, 2 * dYH);
     r.print(QStringLiteral("abcdefgh\tXYZ"));
-    EXPECT_EQ(CurLine, QStringLiteral("YZ"));
+    EXPECT_EQ(CurLine, QStringLiteral("XYZ"));
     EXPECT_EQ(r.image(), reference(QStringLiteral("abcdefgh"), 20 * w0));
 }
 
@@ -288,8 +336,9 @@ TEST_F(LineRendererTest, BellDrawsADotAndBeepsOncePerBell) {
     } cases[] = {
         {20, QStringLiteral("a\ab"), QStringLiteral("a.b"), QString(), 1},
         {20, QStringLiteral("\a\a"), QStringLiteral(".."), QString(), 2},
-        // The dot passes the edge: it is cut off, the beep still sounds.
-        {3, QStringLiteral("abc\ad"), QStringLiteral("abc."), QStringLiteral("d"), 1},
+        // The dot would pass the edge: it waits for the next row, and so
+        // does its beep.
+        {3, QStringLiteral("abc\ad"), QStringLiteral("abc"), QStringLiteral("\ad"), 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line.toStdString());
@@ -376,6 +425,38 @@ TEST_F(LineRendererTest, LocateIgnoresPositionsOutsideTheWindow) {
         EXPECT_EQ(r._cx, c.moves ? c.col * w0 : 2 * w0);
         EXPECT_EQ(r._ix, c.moves ? c.col : 2);
         EXPECT_EQ(r._cy, c.moves ? c.row * dYH : dYH);
+    }
+}
+
+// The first tick's cursor and the line feed use one pitch for every step,
+// hand-edited ones far below the cell height included.
+TEST_F(LineRendererTest, EveryStepPlacesRowsWithOnePitch) {
+    const struct {
+        qint32 step;
+        int pitch;
+        bool shown; // the line's cell is visible on the bottom rows
+    } cases[] = {
+        {0, dYH, true},           {7, dYH + 7, true}, {-3, dYH - 3, true},
+        {-(dYH - 1), 1, false}, // one pixel: only the cell's top row is inside
+        {-dYH, dYH, true},      // zero or less counts as no step
+        {-30, dYH, true},         {-1000, dYH, true}, {INT_MIN, dYH, true},
+        {INT_MAX, INT_MAX, true}, // no whole row: drawn at the top
+    };
+    const int height = 10 * dYH + 3;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.step);
+        EXPECT_EQ(RowPitch(dYH, c.step), c.pitch);
+        r.start(20 * w0, height, c.step);
+        const int rows = height / c.pitch;
+        const int bottom = rows > 0 ? (rows - 1) * c.pitch : 0;
+        EXPECT_EQ(r._cy, bottom);
+        r.print(QStringLiteral("AB\nC"));
+        if (rows > 0) {
+            EXPECT_EQ(r._cy, bottom) << "the line feed on the bottom row scrolls";
+        }
+        if (c.shown) {
+            EXPECT_GT(ink(0, 0, r.W(), r.H()), 0);
+        }
     }
 }
 

@@ -82,7 +82,9 @@ TEST_F(SaverSettingsTest, TheSourceTypePicksTheListFile) {
     } cases[] = {
         {"1", 1, {QStringLiteral("日本語"), QString(), QString(MaxSourceLineLength, u'a')}},
         {"0", 0, {QStringLiteral("/a/one.txt"), QStringLiteral("/a/two.txt")}},
-        {"7", 7, {QStringLiteral("/a/one.txt"), QStringLiteral("/a/two.txt")}},
+        // Every value but 1 is the file list, as in the settings dialog.
+        {"7", 0, {QStringLiteral("/a/one.txt"), QStringLiteral("/a/two.txt")}},
+        {"-1", 0, {QStringLiteral("/a/one.txt"), QStringLiteral("/a/two.txt")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);

@@ -8,6 +8,8 @@
 #include "platform/FakeTimer.h"
 #include "settings/SettingsFolder.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -47,13 +49,17 @@ protected:
         d.parentSize = [](qint32 w) {
             return w == 123 ? std::optional(QSize(152, 112)) : std::nullopt;
         };
-        d.screenSize = [] { return QSize(320, 240); };
+        d.screens = [this] { return layout; };
+        d.devicePixelRatio = [this] { return ratioForCreate; };
+        d.musicTurn = [] { return true; };
         d.grabInput = false;
         return std::make_unique<TScreenSaverForm>(d);
     }
     void ini(const QByteArray &text) { SettingsFolder::write(files.paths.settingsFile, text); }
 
     qint32 parentWnd = 0;
+    ScreenLayout layout{QRect(0, 0, 320, 240), {}};
+    qreal ratioForCreate = 1.0;
     FakeOsServices os;
     SettingsFolder files;
     QStringList player;
@@ -233,9 +239,10 @@ TEST_F(FormTest, AFileListOfMissingFilesBecomesTheClock) {
     }
 }
 
-TEST_F(FormTest, PaintsTheWindowColourUntilTheFirstCopyThenTheCopy) {
+TEST_F(FormTest, PaintsTheBackgroundColourUntilTheFirstCopyThenTheCopy) {
+    ini("[Etc]\r\nBackColor=8388608\r\n");
     auto form = create();
-    const QColor window = colorFromWin(clBackground);
+    const QColor window = colorFromWin(clNavy);
     QImage shot = form->grab().toImage();
     EXPECT_EQ(shot.pixelColor(0, 0), window);
     EXPECT_EQ(shot.pixelColor(319, 239), window);
@@ -248,6 +255,82 @@ TEST_F(FormTest, PaintsTheWindowColourUntilTheFirstCopyThenTheCopy) {
     EXPECT_EQ(shot.pixelColor(99, 49), QColor(Qt::red));
     EXPECT_EQ(shot.pixelColor(100, 10), window);
     EXPECT_EQ(shot.pixelColor(10, 50), window);
+}
+
+// The engine counts device pixels: at a ratio of 2 the bitmap is as large as
+// the monitor, not as Qt's scaled size, and the text is twice as high.
+TEST_F(FormTest, TheEngineWorksInDevicePixelsAtEveryRatio) {
+    SettingsFolder::write(files.paths.textList, "WWWW\r\n");
+    ini("[Font]\r\nSize=12\r\n");
+    int heightAtOne = 0;
+    for (qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        ratioForCreate = ratio;
+        layout = ScreenLayout{QRect(0, 0, 640, 480), {}};
+        auto form = create();
+        EXPECT_EQ(form->deviceGeometry(), QRect(0, 0, 640, 480));
+        EXPECT_EQ(form->size(), QSize(640, 480) / ratio);
+        EXPECT_EQ(form->sequencer().windowSize(), QSize(640, 480));
+        form->Timer1().onTimer();
+        EXPECT_EQ(form->renderer().Crt1.Width(), 640);
+        EXPECT_EQ(form->renderer().Crt1.Height(), 480);
+        const int height = form->renderer().dYH;
+        if (ratio == 1.0)
+            heightAtOne = height;
+        else
+            EXPECT_NEAR(height, 2 * heightAtOne, 2);
+    }
+}
+
+TEST_F(FormTest, APreviewFillsItsHostInDevicePixels) {
+    parentWnd = 123; // 152 x 112 device pixels
+    ratioForCreate = 2.0;
+    auto form = create();
+    EXPECT_EQ(form->deviceGeometry(), QRect(0, 0, 152, 112));
+    EXPECT_EQ(form->size(), QSize(76, 56));
+    EXPECT_EQ(form->sequencer().windowSize(), QSize(152, 112));
+    EXPECT_TRUE(form->covers().isEmpty());
+}
+
+// The text is drawn on the primary monitor wherever it is; every other
+// monitor is covered in the background colour, and input there ends the run.
+TEST_F(FormTest, OtherMonitorsAreCoveredAndTheirInputEndsTheRun) {
+    ini("[Etc]\r\nBackColor=8388608\r\n");
+    layout = ScreenLayout{QRect(1920, 0, 1280, 1024),
+                          {QRect(0, 0, 1920, 1080), QRect(3200, 0, 800, 600)}};
+    struct Case {
+        const char *name;
+        std::function<void(QWidget &)> input;
+    } cases[] = {
+        {"key",
+         [](QWidget &w) {
+             QKeyEvent e(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+             QCoreApplication::sendEvent(&w, &e);
+         }},
+        {"click",
+         [](QWidget &w) {
+             QMouseEvent e(QEvent::MouseButtonPress, QPointF(5, 5), w.mapToGlobal(QPointF(5, 5)),
+                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(&w, &e);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto form = create();
+        EXPECT_EQ(form->deviceGeometry(), QRect(1920, 0, 1280, 1024));
+        EXPECT_EQ(form->sequencer().windowSize(), QSize(1280, 1024));
+        ASSERT_EQ(form->covers().size(), 2);
+        EXPECT_EQ(form->covers()[0]->geometry(), QRect(0, 0, 1920, 1080));
+        EXPECT_EQ(form->covers()[1]->geometry(), QRect(3200, 0, 800, 600));
+        const QImage cover = form->covers()[1]->grab().toImage();
+        EXPECT_EQ(cover.pixelColor(0, 0), colorFromWin(clNavy));
+        EXPECT_EQ(cover.pixelColor(799, 599), colorFromWin(clNavy));
+
+        QSignalSpy closed(form.get(), &TScreenSaverForm::closed);
+        c.input(*form->covers()[0]);
+        EXPECT_EQ(closed.count(), 1);
+        EXPECT_FALSE(form->covers()[0]->isVisible());
+    }
 }
 
 TEST_F(FormTest, TheFirstTickDrawsTheFirstLineOnTheBottomRow) {

@@ -151,7 +151,7 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
     d.paths = files.paths;
     d.makeTimer = [](int) { return std::make_unique<FakeTimer>(); };
     d.showError = [](const QString &m) { ADD_FAILURE() << m.toStdString(); };
-    d.screenSize = [] { return QSize(480, 300); };
+    d.screens = [] { return ScreenLayout{QRect(0, 0, 480, 300), {}}; };
     d.grabInput = false;
     d.partialCopies = k.partial;
     TScreenSaverForm form(d);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace tavrin::test {
 namespace {
 
@@ -379,44 +381,69 @@ TEST(TextSequencerTest, FileEndScrollsTheWholePictureInStepMode) {
     }
 }
 
-class MissingFileTest : public ::testing::TestWithParam<bool> {};
-
-// An entry that cannot be opened is tried at every fetch tick; meanwhile the
-// picture stands still in step mode and scrolls on in smooth mode.
-TEST_P(MissingFileTest, IsTriedAgainAtEveryFetchTick) {
-    const bool smooth = GetParam();
-    QTemporaryDir dir;
-    SequencerHarness h(20, 400, smooth);
-    h.seq.sourcetype = 0;
-    const QString missing = dir.filePath(QStringLiteral("later.txt"));
-    h.seq.Lines = {missing, dataFile("two.txt")};
-    h.tick();
-    const int ticks = smooth ? 3 * h.pitch() : 5;
-    for (int t = 0; t < ticks; ++t) {
-        SCOPED_TRACE(t);
-        const QImage before = h.renderer.Crt1.image().copy();
-        const TickResult r = h.tick();
-        if (smooth) {
-            ASSERT_EQ(r.copies.size(), h.seq.SumStep == 0 ? 0u : 1u);
-            if (!r.copies.empty()) {
-                EXPECT_TRUE(scrolledOnePixel(before, r.copies[0]));
-            }
-        } else {
-            EXPECT_TRUE(r.copies.empty());
-            EXPECT_EQ(h.renderer.Crt1.image(), before);
-        }
-        EXPECT_EQ(h.seq.Phase, 0);
-        EXPECT_EQ(h.seq.EndOfFile, 0);
-        EXPECT_EQ(SrcFile, nullptr);
-        EXPECT_TRUE(h.timer.enabled());
-    }
-    writeFile(dir, "later.txt", "now here\n");
-    const QStringList shown = h.fetches(2, {QStringLiteral("now here")});
-    EXPECT_EQ(shown, (QStringList{"-", "now here"}));
-    EXPECT_EQ(h.seq.Phase, 1);
+// The texts that the fetches showed, without blank rows and ticks that
+// copied nothing.
+QStringList shownTexts(const QStringList &fetched) {
+    QStringList texts;
+    for (const QString &t : fetched)
+        if (!t.isEmpty() && t != QStringLiteral("-"))
+            texts << t;
+    return texts;
 }
 
-INSTANTIATE_TEST_SUITE_P(StepAndSmooth, MissingFileTest, ::testing::Values(false, true),
+class UnopenableFileTest : public ::testing::TestWithParam<bool> {};
+
+// A listed file removed while the saver runs is passed over and the run goes
+// on with the next one; once it is back, the next round shows it again.
+TEST_P(UnopenableFileTest, IsPassedOverAndTheNextFileShown) {
+    QTemporaryDir dir;
+    SequencerHarness h(4, 400, GetParam());
+    h.seq.sourcetype = 0;
+    h.seq.Lines = {writeFile(dir, "a.txt", "from a\n"), writeFile(dir, "b.txt", "from b\n"),
+                   writeFile(dir, "c.txt", "from c\n")};
+    const QStringList texts = {QStringLiteral("from a"), QStringLiteral("from b"),
+                               QStringLiteral("from c"), QString()};
+    // The first tick clears the screen in step mode; smooth mode scrolls
+    // before its first fetch tick, which opens the file and copies nothing.
+    const QString opened = GetParam() ? QStringLiteral("-") : QString();
+    ASSERT_EQ(h.fetches(2, texts), (QStringList{opened, "from a"}));
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("b.txt"))));
+    // Each file of one line takes eight fetch ticks with four rows: open,
+    // line, end, five blank periods.
+    EXPECT_EQ(shownTexts(h.fetches(4 * 8, texts)),
+              (QStringList{"from c", "from a", "from c", "from a"}));
+    writeFile(dir, "b.txt", "from b\n");
+    EXPECT_EQ(shownTexts(h.fetches(3 * 8, texts)), (QStringList{"from b", "from c", "from a"}));
+    EXPECT_TRUE(h.timer.enabled());
+}
+
+// With no listed file to open, the clock keeps the picture moving, and the
+// list is tried again at every fetch tick.
+TEST_P(UnopenableFileTest, NoneOpenShowsTheClockUntilOneCanBeOpened) {
+    QTemporaryDir dir;
+    SequencerHarness h(4, 400, GetParam());
+    h.seq.sourcetype = 0;
+    const QString later = dir.filePath(QStringLiteral("later.txt"));
+    h.seq.Lines = {dir.filePath(QStringLiteral("never.txt")), later};
+    const QString clockRow = QStringLiteral("2024/03/05 13:04:05");
+    EXPECT_EQ(h.fetches(5, {clockRow, QString()}),
+              (QStringList{clockRow, "", clockRow, "", clockRow}));
+    EXPECT_EQ(SrcFile, nullptr);
+    EXPECT_EQ(h.seq.EndOfFile, 0);
+
+    writeFile(dir, "later.txt", "now here\n");
+    EXPECT_EQ(h.fetches(2, {QStringLiteral("now here")}), (QStringList{"-", "now here"}));
+    EXPECT_EQ(h.seq.Phase, 0);
+
+    // Gone again after its blank run: the clock comes back from its own row.
+    // Smooth mode's blank periods copy nothing; it scrolls between them.
+    QFile::remove(later);
+    const QString blank = GetParam() ? QStringLiteral("-") : QString();
+    EXPECT_EQ(h.fetches(1 + 5 + 2, {clockRow, QString()}),
+              (QStringList{"-", blank, blank, blank, blank, blank, clockRow, ""}));
+}
+
+INSTANTIATE_TEST_SUITE_P(StepAndSmooth, UnopenableFileTest, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "Smooth" : "Step"; });
 
 TEST(TextSequencerTest, OnlyAWidthChangeResizesTheBitmap) {
@@ -441,16 +468,27 @@ TEST(TextSequencerTest, OnlyAWidthChangeResizesTheBitmap) {
     EXPECT_EQ(h.rowOf(shown, 8), h.rowShowing(QString()));
 }
 
-TEST(TextSequencerTest, RowPitchBelowOnePixelStillRuns) {
+// A hand-edited step that would bring the pitch to zero or less counts as no
+// step: rows, cursor and scrolls all use the cell height.
+TEST(TextSequencerTest, StepFarBelowTheCellHeightShowsTheLinesAsWithoutAStep) {
     for (bool smooth : {false, true}) {
-        SequencerHarness h(4, 100, smooth);
-        h.renderer._Step = -1000;
-        h.seq.Lines = {QStringLiteral("a")};
-        for (int i = 0; i < 5; ++i)
-            h.tick();
-        EXPECT_EQ(h.renderer.NumStep, 1);
-        EXPECT_EQ(h.seq.LineCount, h.renderer.Crt1.Height());
-        EXPECT_TRUE(h.timer.enabled());
+        SequencerHarness probe;
+        const qint32 dYH = probe.pitch();
+        for (qint32 step : {0, -dYH, -30, -1000, INT_MIN}) {
+            SCOPED_TRACE(testing::Message() << (smooth ? "smooth " : "step ") << step);
+            SequencerHarness h(4, 100, smooth);
+            h.renderer._Step = step;
+            h.seq.Lines = {QStringLiteral("a"), QStringLiteral("b")};
+            EXPECT_EQ(h.fetches(2, {QStringLiteral("a"), QStringLiteral("b")}),
+                      (QStringList{"a", "b"}));
+            EXPECT_EQ(h.renderer.NumStep, dYH);
+            EXPECT_EQ(h.seq.LineCount, 4);
+            if (!smooth) {
+                EXPECT_EQ(h.textOnRow(h.window.copies.back(), 2, {QStringLiteral("a")}),
+                          QStringLiteral("a"));
+            }
+            EXPECT_TRUE(h.timer.enabled());
+        }
     }
 }
 

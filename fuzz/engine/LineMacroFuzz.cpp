@@ -1,0 +1,48 @@
+// Any text (UTF-16, lone surrogates included) through the line macros,
+// against a plain model: "$d" by the date, then "$t" by the time, then every
+// "$b" removed, each pass left to right without rescanning, and the answer
+// true when the line held "$b". The first byte picks the locale.
+#include "Macros.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace {
+
+QString replaceOnce(QString text, const QString &what, const QString &with) {
+    QString out;
+    qsizetype at = 0;
+    for (qsizetype found; (found = text.indexOf(what, at)) >= 0; at = found + what.size())
+        out += text.mid(at, found - at) + with;
+    return out + text.mid(at);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size == 0)
+        return 0;
+    static const QLocale locales[] = {QLocale::c(), QLocale(QLocale::Japanese, QLocale::Japan),
+                                      QLocale(QLocale::English, QLocale::UnitedStates),
+                                      QLocale(QLocale::German, QLocale::Germany)};
+    const QLocale &locale = locales[data[0] % 4];
+    const QDateTime now(QDate(2024, 2, 29), QTime(13, 5, 9));
+    std::u16string units((size - 1) / 2, u'\0');
+    std::memcpy(units.data(), data + 1, units.size() * 2);
+    QString line = QString::fromStdU16String(units);
+
+    QString expected =
+        replaceOnce(line, QStringLiteral("$d"), tavrin::shortDateString(now.date(), locale));
+    expected =
+        replaceOnce(expected, QStringLiteral("$t"), tavrin::longTimeString(now.time(), locale));
+    expected = replaceOnce(expected, QStringLiteral("$b"), QString());
+    const bool hadB = line.contains(QStringLiteral("$b"));
+
+    if (tavrin::expandLineMacros(line, now, locale) != hadB || line != expected)
+        __builtin_trap();
+    return 0;
+}

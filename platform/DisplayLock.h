@@ -1,0 +1,44 @@
+// A lock held by at most one process per X display: the saver's music plays
+// only in the copy that holds it, since screen-saver hosts start one copy per
+// monitor. It is an advisory lock on a file in the user's runtime folder
+// ($XDG_RUNTIME_DIR, or the temporary folder), so the kernel releases it
+// when its holder ends in any way, and another copy can then take it.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace tavrin {
+
+class DisplayLock {
+public:
+    // A lock on the file at `path`; nothing is opened before tryAcquire.
+    explicit DisplayLock(QString path);
+    ~DisplayLock();
+    DisplayLock(const DisplayLock &) = delete;
+    DisplayLock &operator=(const DisplayLock &) = delete;
+
+    // True when this object holds the lock, taken now or earlier; false
+    // while another process holds it. When the lock file cannot be opened at
+    // all there is nothing to share, and the answer is true.
+    bool tryAcquire();
+    bool held() const { return held_; }
+
+    // The lock file for `purpose` ("music") on X display `display` (the
+    // DISPLAY value; ":0" and ":0.0" name the same display) under `folder`.
+    // Characters that do not belong in a file name become "_".
+    static QString pathFor(const QString &folder, const QString &purpose,
+                           const QByteArray &display);
+    // The folder for such files: $XDG_RUNTIME_DIR when it names a folder,
+    // else the temporary folder.
+    static QString runtimeFolder();
+    // The music's lock for the display this process draws on.
+    static QString musicPath();
+
+private:
+    QString path_;
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+} // namespace tavrin

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds tavrin in build/ (or uses TAVRIN_BUILD_DIR) and runs the soak
+# benchmark (bench/soak/soak.sh) for MINUTES (default 30): the saver at
+# Interval 1 in smooth mode with looping file and sound lists, and the growth
+# of its memory, open files and CPU per tick after the first minute.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${TAVRIN_BUILD_DIR:-}
+if [ -z "$build" ]; then
+  scripts/build.sh
+  build=build
+fi
+cmake --build "$build" --target tavrin >/dev/null
+exec bench/soak/soak.sh "$build/tavrin/tavrin" "${1:-30}"
