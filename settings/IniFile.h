@@ -1,21 +1,17 @@
 // The settings file in the INI format, read and written the way the Windows
 // profile functions do: every call reads or writes the file at once, section
 // and key names compare without regard to case, a write keeps every other line.
+// The parsing and editing live in IniDocument; this is the file around it.
 #pragma once
 
+#include "IniDocument.h"
+#include "SettingsKeys.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 namespace tavrin {
-
-// The platform's string-to-integer rule: leading blanks, optional sign, then
-// "$"/"x"/"0x" hexadecimal or decimal digits; the whole text must be used and
-// the value must fit in 32 bits (eight hex digits give the full bit pattern).
-bool StrToIntChecked(const QString &text, qint32 &value);
-
-// ReadInteger's conversion of a stored value: "0x"/"0X" with at least three
-// characters becomes "$", then StrToIntChecked; any failure gives `def`.
-qint32 IniTextToInt(const QString &text, qint32 def);
 
 class TIniFile {
 public:
@@ -33,8 +29,20 @@ public:
     void WriteInteger(const QString &section, const QString &ident, qint32 value);
     void WriteString(const QString &section, const QString &ident, const QString &value);
 
+    // The same through the table of keys: with the table's default, or with
+    // the reader's own.
+    qint32 ReadInteger(const SettingKey &key) const;
+    qint32 ReadInteger(const SettingKey &key, qint32 def) const;
+    bool ReadFlag(const SettingKey &key) const { return ReadInteger(key) == 1; }
+    QString ReadString(const SettingKey &key, const QString &def) const;
+
 private:
     QString fileName_;
 };
+
+// The settings file's content for an edit: empty when the file is missing.
+// Throws SettingsError naming the file when it exists but cannot be read
+// (a folder in its place included).
+IniDocument ReadIniForWriting(const QString &path);
 
 } // namespace tavrin

@@ -2,12 +2,12 @@
 // every settings file shares.
 #include "ListFile.h"
 
+#include "FileReplace.h"
 #include "SettingsError.h"
 #include "TextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -40,21 +40,83 @@ template <typename F> void forEachLine(QStringView text, F &&line) {
         line(text.sliced(start));
 }
 
-QString decodeListBytes(const QByteArray &bytes) {
-    // Without a mark a NUL byte ends the text before the encoding is guessed,
-    // so binary junk after it cannot turn UTF-8 text into code page 932.
-    if (!bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF")) {
-        const qsizetype nul = bytes.indexOf('\0');
-        if (nul >= 0)
-            return DecodeWithMark(bytes.left(nul));
+// True when some unit of `text` is half of a surrogate pair alone.
+bool hasLoneSurrogate(QStringView text) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return true;
     }
-    return DecodeWithMark(bytes);
+    return false;
 }
 
-QString readListFile(const QString &path) {
+QByteArray utf16Bytes(QStringView text, bool bigEndian) {
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    for (QChar c : text) {
+        const char lo = char(c.unicode() & 0xFF);
+        const char hi = char(c.unicode() >> 8);
+        if (bigEndian)
+            out.append(hi).append(lo);
+        else
+            out.append(lo).append(hi);
+    }
+    return out;
+}
+
+// The decoded text up to its end or first NUL, and what was lost on the way.
+struct Decoded {
+    QString text;
+    unsigned losses = LossNone;
+};
+
+Decoded decodeListBytes(const QByteArray &bytes) {
+    Decoded d;
+    const QByteArrayView v(bytes);
+    const bool le = v.startsWith("\xFF\xFE"), be = v.startsWith("\xFE\xFF");
+    QByteArray body = bytes;
+    if (!le && !be) {
+        // Without a mark a NUL byte ends the text before the encoding is
+        // guessed, so binary junk after it cannot turn UTF-8 text into code
+        // page 932.
+        const qsizetype nul = bytes.indexOf('\0');
+        if (nul >= 0) {
+            body = bytes.left(nul);
+            d.losses |= LossNul;
+        }
+    }
+    d.text = DecodeWithMark(body);
+
+    // Does the text give back the bytes it came from?
+    QByteArray again;
+    if (le)
+        again = "\xFF\xFE" + utf16Bytes(d.text, false);
+    else if (be)
+        again = "\xFE\xFF" + utf16Bytes(d.text, true);
+    else if (body.startsWith("\xEF\xBB\xBF"))
+        again = "\xEF\xBB\xBF" + d.text.toUtf8();
+    else if (IsValidUtf8(body))
+        again = body;
+    else if (!EncodeAnsi(d.text, again))
+        again.clear();
+    if (again != body)
+        d.losses |= LossUndecodable;
+    if (hasLoneSurrogate(d.text))
+        d.losses |= LossLoneSurrogate;
+    const qsizetype nul = d.text.indexOf(QChar(u'\0'));
+    if (nul >= 0) {
+        d.text.truncate(nul);
+        d.losses |= LossNul;
+    }
+    return d;
+}
+
+QByteArray readListBytes(const QString &path) {
     QFile file(path);
     if (!file.exists())
-        return QString(); // a missing list file is an empty list
+        return QByteArray(); // a missing list file is an empty list
     if (QFileInfo(path).isDir())
         throw SettingsError(path, QString::fromLocal8Bit(strerror(EISDIR)));
     if (!file.open(QIODevice::ReadOnly))
@@ -62,7 +124,7 @@ QString readListFile(const QString &path) {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw SettingsError(path, file.errorString());
-    return decodeListBytes(bytes);
+    return bytes;
 }
 
 } // namespace
@@ -89,16 +151,47 @@ QString NormalizeEditorText(const QString &text) {
 
 QStringList SplitListEntries(const QString &text) {
     QStringList entries;
-    forEachLine(upToNul(text), [&](QStringView line) { entries.append(line.toString()); });
+    forEachLine(upToNul(text), [&](QStringView line) {
+        if (!line.isEmpty())
+            entries.append(line.toString());
+    });
     return entries;
 }
 
+LoadedListFile DecodeTextFile(const QByteArray &bytes) {
+    const Decoded d = decodeListBytes(bytes);
+    LoadedListFile out;
+    out.text = NormalizeEditorText(d.text);
+    out.losses = d.losses;
+    return out;
+}
+
+LoadedListFile DecodeListFile(const QByteArray &bytes) {
+    const Decoded d = decodeListBytes(bytes);
+    LoadedListFile out;
+    out.entries = SplitListEntries(d.text);
+    out.losses = d.losses;
+    qsizetype lines = 0;
+    forEachLine(d.text, [&](QStringView) { ++lines; });
+    if (lines != out.entries.size())
+        out.losses |= LossEmptyEntries;
+    return out;
+}
+
+LoadedListFile LoadTextFile(const QString &path) {
+    return DecodeTextFile(readListBytes(path));
+}
+
+LoadedListFile LoadListFile(const QString &path) {
+    return DecodeListFile(readListBytes(path));
+}
+
 QString LoadTextFromFile(const QString &path) {
-    return NormalizeEditorText(readListFile(path));
+    return LoadTextFile(path).text;
 }
 
 QStringList LoadListFromFile(const QString &path) {
-    return SplitListEntries(readListFile(path));
+    return LoadListFile(path).entries;
 }
 
 QByteArray EncodeListFileBytes(const QString &text) {
@@ -115,37 +208,19 @@ void SaveTextToFile(const QString &path, const QString &text) {
     WriteFileAtomically(path, EncodeListFileBytes(text));
 }
 
-void SaveListToFile(const QString &path, const QStringList &entries) {
+QByteArray ListFileBytes(const QStringList &entries) {
     QString text;
     for (const QString &e : entries)
         text += e + kCrLf;
-    WriteFileAtomically(path, EncodeListFileBytes(text));
+    return EncodeListFileBytes(text);
+}
+
+void SaveListToFile(const QString &path, const QStringList &entries) {
+    WriteFileAtomically(path, ListFileBytes(entries));
 }
 
 void WriteFileAtomically(const QString &path, const QByteArray &bytes) {
-    // QSaveFile writes a temporary file in the same folder, keeps the old
-    // file's permissions, and renames it over the old file only when every
-    // byte is written; on failure it removes the temporary file.
-    // Unbuffered, so that a short write (a full disk) shows here and is not
-    // lost in a later flush.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw SettingsError(path, file.errorString());
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) {
-            QString reason = file.errorString();
-            if (file.error() == QFileDevice::NoError)
-                reason = QString::fromLocal8Bit(strerror(errno));
-            file.cancelWriting();
-            throw SettingsError(path, reason);
-        }
-        done += n;
-    }
-    if (!file.commit())
-        throw SettingsError(path, file.errorString());
+    ReplaceFiles({{path, bytes}});
 }
 
 } // namespace tavrin

@@ -39,9 +39,10 @@ private:
     iconv_t cd_;
 };
 
-// CP932 to UTF-16. A byte that starts no valid sequence becomes U+FFFD and
-// decoding goes on with the next byte, so the work stays linear.
-QString decodeCp932(const QByteArray &bytes) {
+// CP932 to UTF-16. A byte that starts no valid sequence becomes U+FFFD (or,
+// with `keepBytes`, the Latin-1 character of its value) and decoding goes on
+// with the next byte, so the work stays linear.
+QString decodeCp932(const QByteArray &bytes, bool keepBytes = false) {
     Iconv cd(kUtf16Host, kAnsiName);
     if (!cd.ok())
         return QString::fromUtf8(bytes);
@@ -63,7 +64,8 @@ QString decodeCp932(const QByteArray &bytes) {
             continue;
         }
         // EILSEQ (no such sequence) or EINVAL (cut off at the end).
-        out[used++] = QChar(kReplacement);
+        out[used++] =
+            keepBytes ? QChar(char16_t(static_cast<unsigned char>(*in))) : QChar(kReplacement);
         ++in;
         --inLeft;
         iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
@@ -82,6 +84,16 @@ QString decodeWith(QStringDecoder::Encoding enc, QByteArrayView bytes, bool *err
 }
 
 } // namespace
+
+QString DecodeCp932KeepingBytes(const QByteArray &bytes) {
+    return decodeCp932(bytes, true);
+}
+
+bool IsValidUtf8(QByteArrayView bytes) {
+    bool invalid = false;
+    decodeWith(QStringDecoder::Utf8, bytes, &invalid);
+    return !invalid;
+}
 
 QString DecodeAnsi(const QByteArray &bytes) {
     bool invalid = false;

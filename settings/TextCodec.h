@@ -12,6 +12,13 @@ namespace tavrin {
 // Decodes bytes without a byte-order mark: valid UTF-8 as UTF-8, else CP932.
 QString DecodeAnsi(const QByteArray &bytes);
 
+// Code page 932 where the bytes are valid, and each byte that is not as the
+// Latin-1 character of its value, so that no byte is lost.
+QString DecodeCp932KeepingBytes(const QByteArray &bytes);
+
+// True when every byte is part of a valid UTF-8 sequence.
+bool IsValidUtf8(QByteArrayView bytes);
+
 // Encodes in code page 932. Returns false (and leaves `out` unspecified) when
 // some character has no CP932 form.
 bool EncodeAnsi(const QString &text, QByteArray &out);

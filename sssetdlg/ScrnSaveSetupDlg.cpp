@@ -3,6 +3,7 @@
 #include "ScrnSaveSetupDlg.h"
 
 #include "Colors.h"
+#include "FileReplace.h"
 #include "FormStyle.h"
 #include "IniFile.h"
 #include "ListFile.h"
@@ -24,6 +25,29 @@ const QString FileSourceCaption = QStringLiteral("ファイル");
 // Told with the error of a list file that could not be read.
 const QString KeptNote = QStringLiteral(
     "このファイルは読み込めなかったため、OK を押しても書き換えずにそのまま残します。");
+
+// Told before OK replaces an edited list file that the dialog could not show
+// whole: what of the file's content will be gone.
+QString replacedNote(const QString &path, unsigned losses) {
+    QStringList what;
+    if (losses & LossNul)
+        what << QStringLiteral("NUL 文字とそれより後ろの内容");
+    if (losses & LossUndecodable)
+        what << QStringLiteral("文字として読めなかったバイト");
+    if (losses & LossLoneSurrogate)
+        what << QStringLiteral("対になっていないサロゲート");
+    return path + QStringLiteral("\nこのファイルの次の内容は画面に表示できませんでした: ") +
+           what.join(QStringLiteral("、")) +
+           QStringLiteral("。\n内容が編集されたため、表示されている内容でファイルを置き換えます。");
+}
+
+// Losses that the user is told of before a save; empty lines of a list are
+// dropped without a word.
+constexpr unsigned kToldLosses = LossNul | LossUndecodable | LossLoneSurrogate;
+
+const SettingKey &key(SettingId id) {
+    return settingKey(id);
+}
 
 // The form's sample font: white bold "ＭＳ Ｐ明朝" of 14 points.
 TFont formSampleFont() {
@@ -285,41 +309,40 @@ void TScrnSaveSetupDlg::reportUnreadable(const QString &message) {
 // A list file that exists but cannot be read is reported and kept out of the
 // next save; the other files are still loaded, so that OK writes back only
 // what was read.
-void TScrnSaveSetupDlg::loadLists() {
-    const auto load = [this](const QString &path, bool &keep, const auto &fill) {
-        if (!FileExists(path))
-            return;
-        try {
-            fill();
-        } catch (const SettingsError &e) {
-            keep = true;
-            reportUnreadable(e.message());
+void TScrnSaveSetupDlg::loadList(ListState &state, const QString &path, bool entries) {
+    if (!FileExists(path))
+        return;
+    try {
+        const LoadedListFile loaded = entries ? LoadListFile(path) : LoadTextFile(path);
+        state.existed = true;
+        state.losses = loaded.losses;
+        if (entries) {
+            QListWidget *list = &state == &soundList ? ui.LBoxSound : ui.LBoxFile;
+            setListEntries(list, loaded.entries);
+            state.entries = loaded.entries;
+        } else {
+            setEditorText(ui.MemoText, loaded.text);
+            // As the editor holds it, so that only the user's edits differ.
+            state.text = editorText(ui.MemoText);
         }
-    };
-    load(paths.textList, keepTextList,
-         [&] { setEditorText(ui.MemoText, LoadTextFromFile(paths.textList)); });
-    load(paths.fileList, keepFileList,
-         [&] { setListEntries(ui.LBoxFile, LoadListFromFile(paths.fileList)); });
-    load(paths.soundList, keepSoundList,
-         [&] { setListEntries(ui.LBoxSound, LoadListFromFile(paths.soundList)); });
+    } catch (const SettingsError &e) {
+        state.kept = true;
+        reportUnreadable(e.message());
+    }
 }
 
 void TScrnSaveSetupDlg::FormCreate() {
-    loadLists();
+    loadList(textList, paths.textList, false);
+    loadList(fileList, paths.fileList, true);
+    loadList(soundList, paths.soundList, true);
 
     const TIniFile ini(paths.settingsFile);
 
-    if (ini.ReadInteger(QStringLiteral("Sound"), QStringLiteral("SW"), 0) == 1) {
+    if (ini.ReadFlag(key(SettingId::SW))) {
         ui.CBoxSound->setChecked(true);
         if (FileExists(paths.soundList)) {
-            if (!keepSoundList) {
-                try {
-                    setListEntries(ui.LBoxSound, LoadListFromFile(paths.soundList));
-                } catch (const SettingsError &e) {
-                    keepSoundList = true;
-                    reportUnreadable(e.message());
-                }
-            }
+            if (!soundList.kept)
+                loadList(soundList, paths.soundList, true);
         } else {
             ui.CBoxSound->setChecked(false);
         }
@@ -327,32 +350,30 @@ void TScrnSaveSetupDlg::FormCreate() {
         ui.CBoxSound->setChecked(false);
     }
 
-    const qint32 type = ini.ReadInteger(QStringLiteral("Source"), QStringLiteral("Type"), 1);
+    const qint32 type = ini.ReadInteger(key(SettingId::Type));
 
     // Each style is set exactly from its flag; the form's sample is bold, so
     // a missing "Bold" keeps it bold.
-    const QString font = QStringLiteral("Font");
     TFont samp = sampFont;
-    samp.Color = ini.ReadInteger(font, QStringLiteral("Color"), samp.Color);
-    samp.Size = ini.ReadInteger(font, QStringLiteral("Size"), samp.Size);
-    samp.Name = ini.ReadString(font, QStringLiteral("Name"), samp.Name);
-    samp.Bold = ini.ReadInteger(font, QStringLiteral("Bold"), samp.Bold ? 1 : 0) == 1;
-    samp.Italic = ini.ReadInteger(font, QStringLiteral("Italic"), samp.Italic ? 1 : 0) == 1;
-    const qint32 underline = ini.ReadInteger(font, QStringLiteral("UnderLine"), 0);
+    samp.Color = ini.ReadInteger(key(SettingId::Color));
+    samp.Size = ini.ReadInteger(key(SettingId::Size), samp.Size);
+    samp.Name = ini.ReadString(key(SettingId::Name), samp.Name);
+    samp.Bold = ini.ReadInteger(key(SettingId::Bold), samp.Bold ? 1 : 0) == 1;
+    samp.Italic = ini.ReadInteger(key(SettingId::Italic), samp.Italic ? 1 : 0) == 1;
+    const qint32 underline = ini.ReadInteger(key(SettingId::UnderLine));
     samp.Underline = underline == 1;
-    samp.StrikeOut = ini.ReadInteger(font, QStringLiteral("StrikeOut"), underline) == 1;
+    samp.StrikeOut = ini.ReadInteger(key(SettingId::StrikeOut), underline) == 1;
     setSampleFont(samp);
 
-    const QString etc = QStringLiteral("Etc");
-    ui.EdtTab->setText(QString::number(ini.ReadInteger(etc, QStringLiteral("Tab"), 8)));
-    ui.EdtStep->setText(QString::number(ini.ReadInteger(etc, QStringLiteral("Step"), 0)));
+    ui.EdtTab->setText(QString::number(ini.ReadInteger(key(SettingId::Tab))));
+    ui.EdtStep->setText(QString::number(ini.ReadInteger(key(SettingId::Step))));
     // The scroll bar takes the interval within its range (its change handler
     // copies that into the edit); the edit then shows the number as read.
-    const qint32 interval = ini.ReadInteger(etc, QStringLiteral("Interval"), 1000);
+    const qint32 interval = ini.ReadInteger(key(SettingId::Interval));
     ui.ScrollBar1->setValue(interval);
     ui.EdtIntTime->setText(QString::number(interval));
-    setSampleColor(ini.ReadInteger(etc, QStringLiteral("BackColor"), sampColor));
-    ui.CBoxSmooth->setChecked(ini.ReadInteger(etc, QStringLiteral("Smooth"), 0) == 1);
+    setSampleColor(ini.ReadInteger(key(SettingId::BackColor), sampColor));
+    ui.CBoxSmooth->setChecked(ini.ReadFlag(key(SettingId::Smooth)));
 
     if (type == 1) {
         ui.RBtnText->setChecked(true);
@@ -414,18 +435,37 @@ void TScrnSaveSetupDlg::BtnOKClick() {
         accept();
 }
 
-// Writes the three list files, then the settings in their fixed order. On a
-// failure the user is told which file and why, and nothing after it is written.
+// Whether OK writes a list file, and the note to give first when it replaces
+// content the dialog could not show. A file that could not be read is kept;
+// one whose content the dialog could not hold exactly is kept unless the
+// user changed its text or entries.
+bool TScrnSaveSetupDlg::shouldWrite(const ListState &state, const QString &path, bool edited,
+                                    QStringList &notes) const {
+    if (state.kept)
+        return false;
+    if (state.losses == LossNone || !state.existed || !FileExists(path))
+        return true;
+    if (!edited)
+        return false;
+    if (state.losses & kToldLosses)
+        notes << replacedNote(path, state.losses & kToldLosses);
+    return true;
+}
+
+// Prepares the three list files and the settings file (its keys in their
+// fixed order), then replaces them together: a failure names the file and
+// the reason, and leaves every file as it was.
 bool TScrnSaveSetupDlg::saveAll() {
     // The numbers are converted before anything is written, so a text that
     // is none leaves every file as it was.
     struct Number {
-        const char *key;
+        SettingId id;
         QLineEdit *edit;
         qint32 value;
     };
-    Number numbers[] = {
-        {"Tab", ui.EdtTab, 0}, {"Step", ui.EdtStep, 0}, {"Interval", ui.EdtIntTime, 0}};
+    Number numbers[] = {{SettingId::Tab, ui.EdtTab, 0},
+                        {SettingId::Step, ui.EdtStep, 0},
+                        {SettingId::Interval, ui.EdtIntTime, 0}};
     for (Number &n : numbers) {
         if (!StrToIntChecked(n.edit->text(), n.value)) {
             dialogs.showMessage(
@@ -434,35 +474,70 @@ bool TScrnSaveSetupDlg::saveAll() {
             return false;
         }
     }
+    const auto number = [&numbers](SettingId id) {
+        for (const Number &n : numbers)
+            if (n.id == id)
+                return n.value;
+        return 0;
+    };
+    const auto flag = [](bool on) { return on ? 1 : 0; };
+    const auto valueOf = [&](SettingId id) -> QString {
+        switch (id) {
+        case SettingId::SW:
+            return QString::number(flag(ui.CBoxSound->isChecked()));
+        case SettingId::Type:
+            return QString::number(flag(ui.RBtnText->isChecked()));
+        case SettingId::Color:
+            return QString::number(sampFont.Color);
+        case SettingId::Size:
+            return QString::number(sampFont.Size);
+        case SettingId::Name:
+            return sampFont.Name;
+        case SettingId::Bold:
+            return QString::number(flag(sampFont.Bold));
+        case SettingId::Italic:
+            return QString::number(flag(sampFont.Italic));
+        case SettingId::UnderLine:
+            return QString::number(flag(sampFont.Underline));
+        case SettingId::StrikeOut:
+            return QString::number(flag(sampFont.StrikeOut));
+        case SettingId::Tab:
+        case SettingId::Step:
+        case SettingId::Interval:
+            return QString::number(number(id));
+        case SettingId::BackColor:
+            return QString::number(sampColor);
+        case SettingId::Smooth:
+            return QString::number(flag(ui.CBoxSmooth->isChecked()));
+        }
+        return QString();
+    };
 
     try {
         CreateSettingsFolder(savePaths);
-        if (!keepTextList)
-            SaveTextToFile(savePaths.textList, editorText(ui.MemoText));
-        if (!keepFileList)
-            SaveListToFile(savePaths.fileList, listEntries(ui.LBoxFile));
-        if (!keepSoundList)
-            SaveListToFile(savePaths.soundList, listEntries(ui.LBoxSound));
+        std::vector<PendingFile> files;
+        QStringList notes;
+        const QString text = editorText(ui.MemoText);
+        if (shouldWrite(textList, savePaths.textList, text != textList.text, notes))
+            files.push_back({savePaths.textList, EncodeListFileBytes(text)});
+        const QStringList fileEntries = listEntries(ui.LBoxFile);
+        if (shouldWrite(fileList, savePaths.fileList, fileEntries != fileList.entries, notes))
+            files.push_back({savePaths.fileList, ListFileBytes(fileEntries)});
+        const QStringList soundEntries = listEntries(ui.LBoxSound);
+        if (shouldWrite(soundList, savePaths.soundList, soundEntries != soundList.entries, notes))
+            files.push_back({savePaths.soundList, ListFileBytes(soundEntries)});
 
-        TIniFile ini(savePaths.settingsFile);
-        const auto flag = [](bool on) { return on ? 1 : 0; };
-        ini.WriteInteger(QStringLiteral("Sound"), QStringLiteral("SW"),
-                         flag(ui.CBoxSound->isChecked()));
-        ini.WriteInteger(QStringLiteral("Source"), QStringLiteral("Type"),
-                         flag(ui.RBtnText->isChecked()));
-        const QString font = QStringLiteral("Font");
-        ini.WriteInteger(font, QStringLiteral("Color"), sampFont.Color);
-        ini.WriteInteger(font, QStringLiteral("Size"), sampFont.Size);
-        ini.WriteString(font, QStringLiteral("Name"), sampFont.Name);
-        ini.WriteInteger(font, QStringLiteral("Bold"), flag(sampFont.Bold));
-        ini.WriteInteger(font, QStringLiteral("Italic"), flag(sampFont.Italic));
-        ini.WriteInteger(font, QStringLiteral("UnderLine"), flag(sampFont.Underline));
-        ini.WriteInteger(font, QStringLiteral("StrikeOut"), flag(sampFont.StrikeOut));
-        const QString etc = QStringLiteral("Etc");
-        for (const Number &n : numbers)
-            ini.WriteInteger(etc, QString::fromLatin1(n.key), n.value);
-        ini.WriteInteger(etc, QStringLiteral("BackColor"), sampColor);
-        ini.WriteInteger(etc, QStringLiteral("Smooth"), flag(ui.CBoxSmooth->isChecked()));
+        IniDocument ini = ReadIniForWriting(savePaths.settingsFile);
+        for (const SettingKey &k : SettingKeys) {
+            if (!ini.setValue(k, valueOf(k.id)))
+                throw SettingsError(savePaths.settingsFile,
+                                    QStringLiteral("a value cannot hold a line break"));
+        }
+        files.push_back({savePaths.settingsFile, ini.bytes()});
+
+        for (const QString &note : notes)
+            dialogs.showMessage(this, note, false);
+        ReplaceFiles(files);
     } catch (const SettingsError &e) {
         dialogs.showMessage(this, e.message(), true);
         return false;

@@ -56,9 +56,9 @@ public:
     void setSampleColor(qint32 color);
 
     // The list files the load could not read; OK leaves them as they are.
-    bool textListKept() const { return keepTextList; }
-    bool fileListKept() const { return keepFileList; }
-    bool soundListKept() const { return keepSoundList; }
+    bool textListKept() const { return textList.kept; }
+    bool fileListKept() const { return fileList.kept; }
+    bool soundListKept() const { return soundList.kept; }
 
     // Form events.
     void FormCreate();
@@ -106,7 +106,18 @@ private:
     void enterControl(QWidget *control);
     void exitControl(QWidget *control);
     bool keyPressOnEdit(QWidget *edit, QKeyEvent *event);
-    void loadLists();
+    // One list file as the load left it.
+    struct ListState {
+        bool kept = false;    // exists but could not be read
+        bool existed = false; // was loaded
+        unsigned losses = 0;  // what the load could not hold (ListLoss)
+        QString text;         // the editor's text right after the load
+        QStringList entries;  // the list's entries right after the load
+    };
+
+    void loadList(ListState &state, const QString &path, bool entries);
+    bool shouldWrite(const ListState &state, const QString &path, bool edited,
+                     QStringList &notes) const;
     void reportUnreadable(const QString &message);
     bool saveAll();
 
@@ -118,9 +129,9 @@ private:
 
     TFont sampFont;
     qint32 sampColor = 0;
-    bool keepTextList = false;
-    bool keepFileList = false;
-    bool keepSoundList = false;
+    ListState textList;
+    ListState fileList;
+    ListState soundList;
     // The control that has the focus within the dialog; it keeps it while
     // another window is active.
     QPointer<QWidget> activeControl;

@@ -13,6 +13,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -59,6 +60,10 @@ void installQtTranslation() {
 } // namespace
 
 int main(int argc, char **argv) {
+    // A file-size limit makes a write fail with an error the dialog reports,
+    // like a full disk, instead of ending the process with SIGXFSZ.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     g_argc = argc;
     g_argv = argv;
 

@@ -25,6 +25,10 @@ QStringList loadMemo(const QString &path, QList<SettingsError> &errors) {
     }
 }
 
+const SettingKey &key(SettingId id) {
+    return settingKey(id);
+}
+
 } // namespace
 
 QStringList MemoLines(const QString &editorText) {
@@ -41,7 +45,7 @@ SaverSettings ReadSaverSettings(const SettingsPaths &paths, const TFont &newFont
     SaverSettings s;
     const TIniFile ini(paths.settingsFile);
 
-    s.fSound = isOn(ini.ReadInteger(QStringLiteral("Sound"), QStringLiteral("SW"), 0));
+    s.fSound = ini.ReadFlag(key(SettingId::SW));
     if (s.fSound) {
         if (FileExists(paths.soundList)) {
             try {
@@ -57,27 +61,27 @@ SaverSettings ReadSaverSettings(const SettingsPaths &paths, const TFont &newFont
 
     // Only 1 means the typed text; every other value, as in the settings
     // dialog, means the file list.
-    s.sourcetype =
-        isOn(ini.ReadInteger(QStringLiteral("Source"), QStringLiteral("Type"), 1)) ? 1 : 0;
+    s.sourcetype = ini.ReadFlag(key(SettingId::Type)) ? 1 : 0;
     s.sourceLines = loadMemo(s.sourcetype == 1 ? paths.textList : paths.fileList, s.errors);
+    // An empty line of the file list names no file.
+    if (s.sourcetype != 1)
+        s.sourceLines.removeAll(QString());
 
-    const QString font = QStringLiteral("Font");
     s.font = newFont;
-    s.font.Color = ini.ReadInteger(font, QStringLiteral("Color"), clWhite);
-    s.font.Size = ini.ReadInteger(font, QStringLiteral("Size"), newFont.Size);
-    s.font.Name = ini.ReadString(font, QStringLiteral("Name"), newFont.Name);
-    s.font.Bold = isOn(ini.ReadInteger(font, QStringLiteral("Bold"), 0));
-    s.font.Italic = isOn(ini.ReadInteger(font, QStringLiteral("Italic"), 0));
-    const qint32 underline = ini.ReadInteger(font, QStringLiteral("UnderLine"), 0);
+    s.font.Color = ini.ReadInteger(key(SettingId::Color));
+    s.font.Size = ini.ReadInteger(key(SettingId::Size), newFont.Size);
+    s.font.Name = ini.ReadString(key(SettingId::Name), newFont.Name);
+    s.font.Bold = ini.ReadFlag(key(SettingId::Bold));
+    s.font.Italic = ini.ReadFlag(key(SettingId::Italic));
+    const qint32 underline = ini.ReadInteger(key(SettingId::UnderLine));
     s.font.Underline = isOn(underline);
-    s.font.StrikeOut = isOn(ini.ReadInteger(font, QStringLiteral("StrikeOut"), underline));
+    s.font.StrikeOut = isOn(ini.ReadInteger(key(SettingId::StrikeOut), underline));
 
-    const QString etc = QStringLiteral("Etc");
-    s.Tab = ini.ReadInteger(etc, QStringLiteral("Tab"), 8);
-    s.Step = ini.ReadInteger(etc, QStringLiteral("Step"), 0);
-    s.BackColor = ini.ReadInteger(etc, QStringLiteral("BackColor"), clBlack);
-    s.Interval = ini.ReadInteger(etc, QStringLiteral("Interval"), 1000);
-    s.fsmooth = isOn(ini.ReadInteger(etc, QStringLiteral("Smooth"), 0));
+    s.Tab = ini.ReadInteger(key(SettingId::Tab));
+    s.Step = ini.ReadInteger(key(SettingId::Step));
+    s.BackColor = ini.ReadInteger(key(SettingId::BackColor), clBlack);
+    s.Interval = ini.ReadInteger(key(SettingId::Interval));
+    s.fsmooth = ini.ReadFlag(key(SettingId::Smooth));
     return s;
 }
 

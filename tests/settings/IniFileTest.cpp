@@ -2,6 +2,8 @@
 // syntax, writing that keeps every other line, its encodings and its errors.
 #include "IniFile.h"
 
+#include "IniDocument.h"
+
 #include "SettingsError.h"
 #include "SettingsTestUtil.h"
 #include "TextCodec.h"
@@ -96,36 +98,26 @@ TEST(IniTextToInt, ReadsZeroXAndFallsBackToTheDefault) {
         EXPECT_EQ(IniTextToInt(QString::fromUtf8(c.text), 77), c.expected) << c.text;
 }
 
-class IniFileTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-    QString path(const char *name = "tavrin.ini") const {
-        return dir_.filePath(QString::fromUtf8(name));
-    }
-    QTemporaryDir dir_;
-};
-
-TEST_F(IniFileTest, ReadsNamesWithoutCaseAndTrimsBlanksAndQuotes) {
-    writeBytes(path(), QByteArray("Orphan=1\r\n"
-                                  "; comment=9\r\n"
-                                  "[Etc]\r\n"
-                                  "  Tab = 12  \r\n"
-                                  "STEP=3\n"
-                                  "Spaced=\"  two  \"\r"
-                                  "Single='one'\r\n"
-                                  "Half=\"abc\r\n"
-                                  "Inner=a \"b\" c\r\n"
-                                  "Empty=\r\n"
-                                  "Bare\r\n"
-                                  "Interval=0x3E8\r\n"
-                                  "Bad=abc\r\n"
-                                  "Dup=1\r\n"
-                                  "dup=2\r\n"
-                                  "Eq=a=b\r\n"
-                                  "\t[ font ]\t\r\n"
-                                  "Name=") +
-                           "\x82\x6C\x82\x72\x20\x82\x6F\x96\xBE\x92\xA9" + "\r\n");
-    const TIniFile ini(path());
+TEST(IniDocument, ReadsNamesWithoutCaseAndTrimsBlanksAndQuotes) {
+    const IniDocument ini(QByteArray("Orphan=1\r\n"
+                                     "; comment=9\r\n"
+                                     "[Etc]\r\n"
+                                     "  Tab = 12  \r\n"
+                                     "STEP=3\n"
+                                     "Spaced=\"  two  \"\r"
+                                     "Single='one'\r\n"
+                                     "Half=\"abc\r\n"
+                                     "Inner=a \"b\" c\r\n"
+                                     "Empty=\r\n"
+                                     "Bare\r\n"
+                                     "Interval=0x3E8\r\n"
+                                     "Bad=abc\r\n"
+                                     "Dup=1\r\n"
+                                     "dup=2\r\n"
+                                     "Eq=a=b\r\n"
+                                     "\t[ font ]\t\r\n"
+                                     "Name=") +
+                          "\x82\x6C\x82\x72\x20\x82\x6F\x96\xBE\x92\xA9" + "\r\n");
     const QString def = QStringLiteral("<def>");
     const struct {
         const char *section, *ident, *expected;
@@ -147,25 +139,126 @@ TEST_F(IniFileTest, ReadsNamesWithoutCaseAndTrimsBlanksAndQuotes) {
         {" Font ", " name ", "ＭＳ Ｐ明朝"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(ini.ReadString(QString::fromUtf8(c.section), QString::fromUtf8(c.ident), def),
+        EXPECT_EQ(ini.readString(QString::fromUtf8(c.section), QString::fromUtf8(c.ident), def),
                   QString::fromUtf8(c.expected))
             << c.section << "/" << c.ident;
     }
-    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("Tab"), 8), 12);
-    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("Interval"), 5), 1000);
-    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("Bad"), 1000), 1000);
-    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("Empty"), 8), 8);
-    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("Missing"), -3), -3);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Etc"), QStringLiteral("Tab"), 8), 12);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Etc"), QStringLiteral("Interval"), 5), 1000);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Etc"), QStringLiteral("Bad"), 1000), 1000);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Etc"), QStringLiteral("Empty"), 8), 8);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Etc"), QStringLiteral("Missing"), -3), -3);
 }
 
-TEST_F(IniFileTest, ReadStringStopsAt2047Characters) {
+TEST(IniDocument, ReadStringStopsAt2047Characters) {
     const QByteArray longValue(3000, 'v');
-    writeBytes(path(), "[Font]\r\nName=" + longValue + "\r\nSize=9\r\n");
-    const TIniFile ini(path());
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Font"), QStringLiteral("Name"), QString()),
+    const IniDocument ini("[Font]\r\nName=" + longValue + "\r\nSize=9\r\n");
+    EXPECT_EQ(ini.readString(QStringLiteral("Font"), QStringLiteral("Name"), QString()),
               QString(2047, u'v'));
-    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Font"), QStringLiteral("Size"), 0), 9);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Font"), QStringLiteral("Size"), 0), 9);
 }
+
+// An edit changes the bytes of its own line only: every other line keeps its
+// bytes whatever they hold, and the new line is in the file's encoding.
+TEST(IniDocument, AnEditKeepsEveryOtherLineByteForByte) {
+    const struct {
+        const char *name;
+        QByteArray before;
+        const char *section, *ident, *value;
+        QByteArray after;
+    } cases[] = {
+        {"Latin-1 comment", "; caf\xE9\r\n[Etc]\r\nTab=8\r\n", "Etc", "Tab", "4",
+         "; caf\xE9\r\n[Etc]\r\nTab=4\r\n"},
+        {"Latin-1 comment, code page 932 value", "; caf\xE9\r\n[Font]\r\nSize=8\r\n", "Font",
+         "Name", "ＭＳ Ｐ明朝",
+         "; caf\xE9\r\n[Font]\r\nSize=8\r\nName=\x82\x6C\x82\x72\x20\x82\x6F\x96\xBE\x92\xA9\r\n"},
+        {"bad Shift_JIS in a key", "[Etc]\r\nJunk=\x81\x0A\x80\xFF\r\n", "Etc", "Tab", "8",
+         "[Etc]\r\nJunk=\x81\x0A\x80\xFF\r\nTab=8\r\n"},
+        {"UTF-8 without a mark stays UTF-8", "; 日本語\n[Font]\nName=x\n", "Font", "Name", "明朝",
+         "; 日本語\n[Font]\nName=明朝\n"},
+        {"UTF-8 mark", "\xEF\xBB\xBF[Font]\r\nName=x\r\n", "Font", "Name", "😀",
+         "\xEF\xBB\xBF[Font]\r\nName=😀\r\n"},
+        {"UTF-16BE stays UTF-16BE", QByteArray("\xFE\xFF\0[\0]\0\n\0a\0=\0\x31", 14), "", "a", "2",
+         QByteArray("\xFE\xFF\0[\0]\0\n\0a\0=\0\x32", 14)},
+        {"NUL bytes elsewhere", QByteArray("x\0y\r\n[Etc]\r\nTab=1", 17), "Etc", "Tab", "2",
+         QByteArray("x\0y\r\n[Etc]\r\nTab=2", 17)},
+        {"no final break", "[Etc]\r\nTab=1", "Sound", "SW", "1",
+         "[Etc]\r\nTab=1\r\n[Sound]\r\nSW=1\r\n"},
+        {"lone CR lines", "[Etc]\rTab=1\r\r[Font]\r", "Etc", "Step", "0",
+         "[Etc]\rTab=1\rStep=0\r\n\r[Font]\r"},
+    };
+    for (const auto &c : cases) {
+        IniDocument doc(c.before);
+        ASSERT_TRUE(doc.setValue(QString::fromUtf8(c.section), QString::fromUtf8(c.ident),
+                                 QString::fromUtf8(c.value)))
+            << c.name;
+        EXPECT_EQ(doc.bytes(), c.after) << c.name;
+        EXPECT_EQ(doc.readString(QString::fromUtf8(c.section), QString::fromUtf8(c.ident), {}),
+                  QString::fromUtf8(c.value))
+            << c.name;
+    }
+}
+
+// A value the file's encoding cannot hold turns the file into UTF-16LE;
+// every other key reads as before, and bytes that never decoded keep their
+// values (a Latin-1 "é" stays "é", not U+FFFD).
+TEST(IniDocument, ChangingTheEncodingLosesNoOtherLine) {
+    const QByteArray files[] = {
+        "; caf\xE9\r\n[Etc]\r\nTab=8\r\nStep=\x95\x5C\r\n[Font]\r\nSize=9",
+        "; ok\n[Etc]\nTab=8\nStep=\x95\x5C\n[Font]\nSize=9\n",
+        QByteArray("\xFF\xFE[\0E\0t\0c\0]\0\n\0T\0a\0b\0=\0\x38\0x", 27), // an odd last byte
+    };
+    for (const QByteArray &bytes : files) {
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        IniDocument doc(bytes);
+        const auto keys = doc.keys();
+        QStringList before;
+        for (const auto &[section, ident] : keys)
+            before << doc.readString(section, ident, QStringLiteral("<none>"));
+
+        ASSERT_TRUE(
+            doc.setValue(QStringLiteral("Font"), QStringLiteral("Name"), QStringLiteral("한 😀")));
+        EXPECT_EQ(doc.encoding(), IniDocument::Encoding::Utf16Le);
+        EXPECT_EQ(doc.readString(QStringLiteral("Font"), QStringLiteral("Name"), {}),
+                  QStringLiteral("한 😀"));
+        QStringList after;
+        for (const auto &[section, ident] : keys)
+            after << doc.readString(section, ident, QStringLiteral("<none>"));
+        EXPECT_EQ(after, before);
+        // Read back from its bytes alone, it is the same document.
+        EXPECT_EQ(
+            IniDocument(doc.bytes()).readString(QStringLiteral("Font"), QStringLiteral("Name"), {}),
+            QStringLiteral("한 😀"));
+    }
+    IniDocument latin("; caf\xE9\r\n[Etc]\r\nTab=8\r\n");
+    latin.setValue(QStringLiteral("Font"), QStringLiteral("Name"), QStringLiteral("😀"));
+    EXPECT_TRUE(DecodeWithMark(latin.bytes()).startsWith(QStringLiteral("; café\r\n")));
+    // Found by fuzzing: a line that decodes in part keeps the part that does.
+    IniDocument part("; \x82\xA0\xE9\r\n[Etc]\r\nTab=8\r\n");
+    part.setValue(QStringLiteral("Font"), QStringLiteral("Name"), QStringLiteral("😀"));
+    EXPECT_TRUE(DecodeWithMark(part.bytes()).startsWith(QStringLiteral("; あé\r\n")));
+}
+
+TEST(IniDocument, ListsEachKeyAsALookupFindsIt) {
+    const IniDocument doc("top=0\r\n[A]\r\nx=1\r\nX=2\r\n[b]\r\ny\r\n[a]\r\nz=3\r\n");
+    const QList<std::pair<QString, QString>> expected = {
+        {QStringLiteral("A"), QStringLiteral("x")}, {QStringLiteral("b"), QStringLiteral("y")}};
+    EXPECT_EQ(doc.keys(), expected);
+    // "z" is in a second "[a]", which a lookup never reaches.
+    EXPECT_FALSE(doc.value(QStringLiteral("A"), QStringLiteral("z")).has_value());
+    IniDocument edit = doc;
+    EXPECT_FALSE(edit.setValue(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("a\nb")));
+    EXPECT_EQ(edit.bytes(), doc.bytes());
+}
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    QString path(const char *name = "tavrin.ini") const {
+        return dir_.filePath(QString::fromUtf8(name));
+    }
+    QTemporaryDir dir_;
+};
 
 TEST_F(IniFileTest, MissingOrUnreadableFileGivesTheDefaults) {
     ASSERT_TRUE(QDir().mkdir(path("folder.ini")));

@@ -45,7 +45,8 @@ TEST(NormalizeEditorText, EveryLineBreakBecomesCrLfAndNulEndsTheText) {
         EXPECT_EQ(NormalizeEditorText(c.in), c.expected) << ::testing::PrintToString(c.in);
 }
 
-TEST(SplitListEntries, CutsAtEachLineBreakWithoutAFinalEmptyEntry) {
+// An empty line names no file: it gives no entry, wherever it stands.
+TEST(SplitListEntries, CutsAtEachLineBreakAndDropsEmptyLines) {
     const struct {
         QString in;
         QStringList expected;
@@ -54,17 +55,55 @@ TEST(SplitListEntries, CutsAtEachLineBreakWithoutAFinalEmptyEntry) {
         {T("a"), {T("a")}},
         {T("a\r\n"), {T("a")}},
         {T("a\r\nb"), {T("a"), T("b")}},
-        {T("a\r\n\r\nb\r\n"), {T("a"), QString(), T("b")}},
+        {T("a\r\n\r\nb\r\n"), {T("a"), T("b")}},
         {T("a\rb\nc"), {T("a"), T("b"), T("c")}},
-        {T("\r\n"), {QString()}},
-        {T("\n\r"), {QString(), QString()}},
-        {T("a\n\r\n"), {T("a"), QString()}},
-        {T("a\r\r\n"), {T("a"), QString()}},
+        {T("\r\n"), {}},
+        {T("\n\r"), {}},
+        {T("a\n\r\n"), {T("a")}},
+        {T("a\r\r\n"), {T("a")}},
+        {T("\r\n\r\na\r\n \r\n"), {T("a"), T(" ")}},
         {T("a\0b\r\nc"), {T("a")}},
         {T("a\r\nb\0"), {T("a"), T("b")}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(SplitListEntries(c.in), c.expected) << ::testing::PrintToString(c.in);
+}
+
+// What a load could not hold: the rows the dialog keeps a file for unless
+// its content is edited.
+TEST(DecodeListFile, ReportsWhatItCouldNotHold) {
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QStringList entries;
+        unsigned losses;
+    } cases[] = {
+        {"code page 932", "\x95\x5C.txt\r\n/b\r\n", {T("表.txt"), T("/b")}, LossNone},
+        {"UTF-8", "/\xE6\x97\xA5\r\n", {T("/日")}, LossNone},
+        {"lone breaks", "/a\r/b\n/c", {T("/a"), T("/b"), T("/c")}, LossNone},
+        {"UTF-8 mark", "\xEF\xBB\xBF/\xE6\x97\xA5\r\n", {T("/日")}, LossNone},
+        {"UTF-16LE mark", QByteArray("\xFF\xFE/\0a\0\r\0\n\0", 10), {T("/a")}, LossNone},
+        {"empty line", "/a\r\n\r\n/b\r\n", {T("/a"), T("/b")}, LossEmptyEntries},
+        {"NUL", QByteArray("/a\r\n/b\0/c\r\n", 11), {T("/a"), T("/b")}, LossNul},
+        {"UTF-16LE without a mark", QByteArray("/\0a\0\r\0\n\0", 8), {T("/")}, LossNul},
+        {"Latin-1", "/caf\xE9.txt\r\n", {T("/caf\uFFFD.txt")}, LossUndecodable},
+        {"odd UTF-16 byte", QByteArray("\xFF\xFE/\0a\0b", 7), {T("/a\uFFFD")}, LossUndecodable},
+        {"UTF-16 NUL", QByteArray("\xFF\xFE/\0\0\0a\0", 8), {T("/")}, LossNul},
+    };
+    for (const auto &c : cases) {
+        const LoadedListFile loaded = DecodeListFile(c.bytes);
+        EXPECT_EQ(loaded.entries, c.entries) << c.name;
+        EXPECT_EQ(loaded.losses, c.losses) << c.name;
+    }
+
+    // Half a surrogate pair cannot be written back as it was read.
+    const LoadedListFile lone = DecodeListFile(QByteArray("\xFF\xFE/\0\x00\xD8x\0", 8));
+    EXPECT_NE(lone.losses & (LossLoneSurrogate | LossUndecodable), 0u);
+
+    // The typed text keeps its empty lines; a NUL still ends it.
+    const LoadedListFile typed = DecodeTextFile(QByteArray("a\r\n\r\nb\0c", 9));
+    EXPECT_EQ(typed.text, T("a\r\n\r\nb"));
+    EXPECT_EQ(typed.losses, unsigned(LossNul));
 }
 
 class ListFileTest : public ::testing::Test {
@@ -96,7 +135,10 @@ TEST_F(ListFileTest, SavesCodePage932ByteForByte) {
 
 TEST_F(ListFileTest, LoadsCodePage932AndFilesWithMarks) {
     EXPECT_EQ(LoadTextFromFile(test::fixturePath(QStringLiteral("sjis_text.T"))), kSjisText);
-    EXPECT_EQ(LoadListFromFile(test::fixturePath(QStringLiteral("entries.F"))), kEntries);
+    // The fixture's empty entry is dropped.
+    QStringList nonEmpty = kEntries;
+    nonEmpty.removeAll(QString());
+    EXPECT_EQ(LoadListFromFile(test::fixturePath(QStringLiteral("entries.F"))), nonEmpty);
     EXPECT_EQ(LoadTextFromFile(test::fixturePath(QStringLiteral("utf16le.T"))),
               QStringLiteral("第一行\r\n😀 한\r\nlast"));
     EXPECT_EQ(LoadListFromFile(test::fixturePath(QStringLiteral("utf16be.S"))),
@@ -128,6 +170,7 @@ TEST_F(ListFileTest, TextCodePage932CannotHoldSurvivesASaveAndALoad) {
         SaveTextToFile(path("t.T"), t);
         EXPECT_EQ(LoadTextFromFile(path("t.T")), t);
         const QStringList entries = SplitListEntries(t) << QStringLiteral("/tmp/x.txt");
+        ASSERT_FALSE(entries.contains(QString()));
         SaveListToFile(path("l.F"), entries);
         EXPECT_EQ(LoadListFromFile(path("l.F")), entries);
     }

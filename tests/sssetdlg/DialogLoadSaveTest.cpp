@@ -7,6 +7,7 @@
 #include "ScrnSaveSetupDlg.h"
 #include "TestFiles.h"
 #include "platform/FakeOsServices.h"
+#include "settings/SettingsTestUtil.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +24,11 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -458,21 +464,16 @@ TEST_F(SetupDlgTest, UnreadableListFileIsKeptAtOK) {
 }
 
 // A file that cannot be written: the message names it with the reason, the
-// dialog stays open, nothing after it is written, the files before it are.
+// dialog stays open, and no file is written, before it or after it.
 TEST_F(SetupDlgTest, SaveErrorsNameTheFileAndKeepTheDialogOpen) {
     struct Case {
         const char *name;
         QString SettingsPaths::*blocked;
-        QStringList writtenBefore;
     };
     const Case cases[] = {
-        {"text list", &SettingsPaths::textList, {}},
-        {"sound list",
-         &SettingsPaths::soundList,
-         {QStringLiteral("tavrin.T"), QStringLiteral("tavrin.F")}},
-        {"settings",
-         &SettingsPaths::settingsFile,
-         {QStringLiteral("tavrin.S"), QStringLiteral("tavrin.T"), QStringLiteral("tavrin.F")}},
+        {"text list", &SettingsPaths::textList},
+        {"sound list", &SettingsPaths::soundList},
+        {"settings", &SettingsPaths::settingsFile},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -491,11 +492,139 @@ TEST_F(SetupDlgTest, SaveErrorsNameTheFileAndKeepTheDialogOpen) {
             << dialogs.messages[0].toStdString();
         EXPECT_GT(dialogs.messages[0].size(), blocked.size() + 2); // the reason
         EXPECT_TRUE(dlg->isVisible());
-        QStringList files = QDir(caseDir.path()).entryList(QDir::Files);
-        QStringList want = c.writtenBefore;
-        files.sort();
-        want.sort();
-        EXPECT_EQ(files, want);
+        EXPECT_EQ(QDir(caseDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+}
+
+// OK never changes bytes nobody edited: a file the dialog could not hold
+// exactly stays as it is unless its content is edited (and then the user is
+// told what goes), the settings file keeps every line OK does not write, and
+// a failure on one file leaves all four as they were.
+TEST_F(SetupDlgTest, OKKeepsWhatNobodyEdited) {
+    const QByteArray nulText("abc\r\n\0\x01\x02 binary tail", 20);
+    const QByteArray utf16Sound("/\0m\0.\0m\0i\0d\0\r\0\n\0", 16); // UTF-16LE without a mark
+    const QByteArray latinIni = "; caf\xE9\r\n[Etc]\r\nTab=4\r\n";
+    const QString present = dir.filePath(QStringLiteral("present.txt"));
+    writeFile(present, "x");
+    const QByteArray gappedList = (present + "\r\n\r\n" + present + "\r\n").toUtf8();
+    const QByteArray same = "<same>";
+
+    struct Case {
+        const char *name;
+        QByteArray text, list, sound, ini;
+        std::function<void(TScrnSaveSetupDlg &)> edit;
+        QByteArray textAfter, listAfter, soundAfter;
+        QString message; // part of the one message shown, or empty for none
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"NUL in the text, unedited", nulText, "", "", "", nullptr, same, same, same, {}, true},
+        {"NUL in the text, edited", nulText, "", "", "",
+         [](TScrnSaveSetupDlg &d) { d.ui.MemoText->appendPlainText(QStringLiteral("def")); },
+         "abc\r\n\r\ndef", same, same, QStringLiteral("NUL"), true},
+        {"UTF-16 without a mark, unedited",
+         "",
+         "",
+         utf16Sound,
+         "",
+         nullptr,
+         same,
+         same,
+         same,
+         {},
+         true},
+        {"UTF-16 without a mark, entry added", "", "", utf16Sound, "",
+         [](TScrnSaveSetupDlg &d) { d.ui.LBoxSound->addItem(QStringLiteral("/b.wav")); }, same,
+         same, "/\r\n/b.wav\r\n", QStringLiteral("NUL"), true},
+        {"Latin-1 byte in the text",
+         "caf\xE9\r\n",
+         "",
+         "",
+         "",
+         nullptr,
+         same,
+         same,
+         same,
+         {},
+         true},
+        {"empty lines in the file list",
+         "",
+         gappedList,
+         "",
+         "",
+         nullptr,
+         same,
+         same,
+         same,
+         {},
+         true},
+        {"Latin-1 comment in the settings",
+         "",
+         "",
+         "",
+         latinIni,
+         nullptr,
+         same,
+         same,
+         same,
+         {},
+         true},
+        {"failure on the third file", "t\r\n", "", "/a.mid\r\n", latinIni,
+         [](TScrnSaveSetupDlg &d) {
+             d.ui.MemoText->setPlainText(QStringLiteral("new"));
+             for (int i = 0; i < 500; ++i)
+                 d.ui.LBoxSound->addItem(QStringLiteral("/music/%1.mid").arg(i));
+         },
+         same, same, same, QStringLiteral("<sound list too large>"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir caseDir;
+        paths = SettingsPaths::forExe(caseDir.filePath(QStringLiteral("tavrin.scr")));
+        dialogs.messages.clear();
+        const QByteArray before[] = {c.text, c.list, c.sound, c.ini};
+        const QString files[] = {paths.textList, paths.fileList, paths.soundList,
+                                 paths.settingsFile};
+        for (int i = 0; i < 4; ++i)
+            writeFile(files[i], before[i]);
+
+        auto dlg = open();
+        showActive(*dlg);
+        ASSERT_TRUE(dialogs.messages.isEmpty());
+        if (c.edit)
+            c.edit(*dlg);
+        {
+            std::optional<FileSizeLimit> limit;
+            if (!c.accepted)
+                limit.emplace(4096);
+            clickOK(*dlg);
+        }
+        EXPECT_EQ(dlg->result() == QDialog::Accepted, c.accepted);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+        } else {
+            const QString expected = c.accepted ? c.message
+                                                : paths.soundList + QStringLiteral(": ") +
+                                                      QString::fromLocal8Bit(strerror(EFBIG));
+            ASSERT_EQ(dialogs.messages.size(), 1);
+            EXPECT_TRUE(dialogs.messages[0].contains(expected))
+                << dialogs.messages[0].toStdString();
+        }
+        const QByteArray after[] = {c.textAfter, c.listAfter, c.soundAfter};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(readFile(files[i]), after[i] == same ? before[i] : after[i])
+                << files[i].toStdString();
+        const QByteArray ini = readFile(paths.settingsFile);
+        if (c.accepted) {
+            // Every line OK does not write keeps its bytes.
+            EXPECT_TRUE(ini.startsWith(c.ini)) << ini.toStdString();
+            EXPECT_EQ(TIniFile(paths.settingsFile)
+                          .ReadInteger(QStringLiteral("Etc"), QStringLiteral("Interval"), 0),
+                      1000);
+        } else {
+            EXPECT_EQ(ini, c.ini);
+        }
+        EXPECT_EQ(QDir(caseDir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
     }
 }
 

@@ -1,6 +1,7 @@
 // The real executable's settings mode on a real X display: the dialog opens
 // centred at 576 x 274 with its sample drawn, Esc leaves it open, Cancel ends
-// the program without writing a file. Runs under Xvfb.
+// the program without writing a file; under a file-size limit OK reports the
+// failed write and the program goes on. Runs under Xvfb.
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -9,6 +10,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -96,6 +99,67 @@ TEST(DialogProcess, SettingsModeOpensTheDialogAndCancelWritesNothing) {
     }
     EXPECT_EQ(app.exitCode(), 0);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tavrin.scr")});
+}
+
+// A file-size limit makes the save fail: the program is not killed by
+// SIGXFSZ, it shows the error in a message box over the open dialog, and
+// every file stays as it was.
+TEST(DialogProcess, AFileSizeLimitIsAReportedWriteError) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exe = dir.filePath(QStringLiteral("tavrin.scr"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRIN_EXE), exe));
+    const QByteArray text(8000, 'a');
+    {
+        QFile f(dir.filePath(QStringLiteral("tavrin.T")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(text), text.size());
+    }
+
+    QProcess app;
+    app.setChildProcessModifier([] {
+        rlimit lim{};
+        getrlimit(RLIMIT_FSIZE, &lim);
+        lim.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    });
+    app.start(exe, {QStringLiteral("/c")});
+    ASSERT_TRUE(app.waitForStarted(5000));
+    const QString id = waitForDialog();
+    ASSERT_FALSE(id.isEmpty()) << "no settings dialog appeared";
+    int x = 0, y = 0;
+    for (const QString &line : xdotool({"getwindowgeometry", "--shell", id}).split('\n')) {
+        if (line.startsWith("X="))
+            x = line.section('=', 1).toInt();
+        else if (line.startsWith("Y="))
+            y = line.section('=', 1).toInt();
+    }
+    xdotool({"windowactivate", "--sync", id});
+    xdotool({"mousemove", QString::number(x + 496 + 37), QString::number(y + 8 + 12)});
+    xdotool({"click", "1"});
+
+    // The message box: a second window of the process.
+    QElapsedTimer t;
+    t.start();
+    int windows = 0;
+    while (t.elapsed() < 10000 && windows < 2) {
+        windows =
+            int(xdotool({"search", "--onlyvisible", "--pid", QString::number(app.processId())})
+                    .split('\n', Qt::SkipEmptyParts)
+                    .size());
+        QThread::msleep(100);
+    }
+    EXPECT_GE(windows, 2) << "no message box";
+    EXPECT_EQ(app.state(), QProcess::Running)
+        << "exit status " << app.exitStatus() << ", code " << app.exitCode();
+    app.kill();
+    app.waitForFinished(5000);
+
+    QFile f(dir.filePath(QStringLiteral("tavrin.T")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), text);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("tavrin.scr"), QStringLiteral("tavrin.T")}));
 }
 
 } // namespace

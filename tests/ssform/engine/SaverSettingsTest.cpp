@@ -69,16 +69,18 @@ TEST_F(SaverSettingsTest, FontStylesFollowTheirFlags) {
 }
 
 TEST_F(SaverSettingsTest, TheSourceTypePicksTheListFile) {
-    // Shift_JIS typed text: "日本語", a 5000-unit line, and a final break.
+    // Shift_JIS typed text: "日本語", an empty line, a 5000-unit line, and a
+    // final break. The typed text keeps its empty line; the file list's empty
+    // lines name no file and are dropped.
     SettingsFolder::write(files.paths.textList,
-                          "\x93\xfa\x96\x7b\x8c\xea\r\n" + QByteArray(5000, 'a') + "\r\n");
-    SettingsFolder::write(files.paths.fileList, "/a/one.txt\r\n/a/two.txt\r\n");
+                          "\x93\xfa\x96\x7b\x8c\xea\r\n\r\n" + QByteArray(5000, 'a') + "\r\n");
+    SettingsFolder::write(files.paths.fileList, "\r\n/a/one.txt\r\n\r\n/a/two.txt\r\n\n");
     struct Case {
         const char *type;
         qint32 sourcetype;
         QStringList lines;
     } cases[] = {
-        {"1", 1, {QStringLiteral("日本語"), QString(MaxSourceLineLength, u'a')}},
+        {"1", 1, {QStringLiteral("日本語"), QString(), QString(MaxSourceLineLength, u'a')}},
         {"0", 0, {QStringLiteral("/a/one.txt"), QStringLiteral("/a/two.txt")}},
         // Every value but 1 is the file list, as in the settings dialog.
         {"7", 0, {QStringLiteral("/a/one.txt"), QStringLiteral("/a/two.txt")}},
@@ -97,7 +99,7 @@ TEST_F(SaverSettingsTest, SoundNeedsTheSoundListFile) {
     ini("[Sound]\r\nSW=1\r\n");
     EXPECT_FALSE(read().fSound);
 
-    SettingsFolder::write(files.paths.soundList, "/m/a.mid\r\n/m/b.wav\r\n");
+    SettingsFolder::write(files.paths.soundList, "/m/a.mid\r\n\r\n/m/b.wav\r\n");
     const SaverSettings s = read();
     EXPECT_TRUE(s.fSound);
     EXPECT_EQ(s.soundList, (QStringList{QStringLiteral("/m/a.mid"), QStringLiteral("/m/b.wav")}));

@@ -1,0 +1,1 @@
+﻿/home/ユーザー/a.txt/home/x/한.txt
