@@ -11,9 +11,9 @@ if [ ! -f "$build/compile_commands.json" ]; then
     exit 1
 fi
 
-# The project's folders; moc, uic and rcc output under the build folder is
+# The program's own folders; moc, uic and rcc output under the build folder is
 # generated and left alone.
-folders='platform|settings|surface|media|ssform|sssetdlg|tavrin|tests|bench'
+folders='platform|settings|surface|media|ssform|sssetdlg|tavrin'
 if [ $# -gt 0 ]; then
     files=("$@")
 else
