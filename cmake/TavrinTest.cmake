@@ -1,11 +1,12 @@
-# tavrin_add_test(NAME SOURCES src... LIBS lib... [XVFB] [LABELS label] [TIMEOUT s])
+# tavrin_add_test(NAME SOURCES src... LIBS lib... [XVFB [XVFB_SCREEN WxHxD]] [LABELS label] [TIMEOUT s])
 #   Every test case of the program NAME becomes its own CTest test, named
 #   NAME.Suite.Case (ctest -R 'NAME\.' runs one program), with the timeout
 #   (per case, 120 s unless given). Tests run on Qt's offscreen
 #   platform, unless
 #   XVFB: the test drives real windows; each case runs under its own Xvfb
 #         display (tests/run-xvfb.sh starts one on a free display number)
-#         and has the label xvfb.
+#         and has the label xvfb; XVFB_SCREEN sizes its screen (default
+#         1920x1080x24).
 #   The cases are listed (--gtest_list_tests) right after the program is
 #   linked, without a display: a test main calls InitGoogleTest first and
 #   makes no QApplication when asked for the list.
@@ -14,7 +15,7 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 include(GoogleTest)
 
 function(tavrin_add_test name)
-  cmake_parse_arguments(T "XVFB" "TIMEOUT;LABELS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "TIMEOUT;LABELS;XVFB_SCREEN" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Qt6::Test)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -31,6 +32,9 @@ function(tavrin_add_test name)
   # would get a list-valued ENVIRONMENT property split apart.
   set(launcher /usr/bin/env LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_FONTDIR=/usr/share/fonts)
   if(T_XVFB)
+    if(T_XVFB_SCREEN)
+      list(APPEND launcher TAVRIN_XVFB_SCREEN=${T_XVFB_SCREEN})
+    endif()
     list(APPEND launcher ${PROJECT_SOURCE_DIR}/tests/run-xvfb.sh)
     add_dependencies(${name} tavrin)
   else()

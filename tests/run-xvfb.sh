@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs one test program under a private Xvfb display (1920x1080x24) and stops
+# Runs one test program under a private Xvfb display (TAVRIN_XVFB_SCREEN,
+# default 1920x1080x24) and stops
 # the server afterwards. Asked only for the list of its tests
 # (--gtest_list_tests), the program runs without a display.
 set -u
@@ -9,7 +10,7 @@ for arg in "$@"; do
     fi
 done
 . "$(dirname "$0")/../scripts/xvfb.sh"
-start_xvfb 1920x1080x24 || exit 1
+start_xvfb "${TAVRIN_XVFB_SCREEN:-1920x1080x24}" || exit 1
 export QT_QPA_PLATFORM=xcb
 "$@"
 rc=$?

@@ -520,7 +520,7 @@ TEST_F(SetupDlgTest, OKKeepsWhatNobodyEdited) {
     const Case cases[] = {
         {"NUL in the text, unedited", nulText, "", "", "", nullptr, same, same, same, {}, true},
         {"NUL in the text, edited", nulText, "", "", "",
-         [](TScrnSaveSetupDlg &d) { d.ui.MemoText->appendPlainText(QStringLiteral("def")); },
+         [](TScrnSaveSetupDlg &d) { Controls(d).MemoText->appendPlainText(QStringLiteral("def")); },
          "abc\r\n\r\ndef", same, same, QStringLiteral("NUL"), true},
         {"UTF-16 without a mark, unedited",
          "",
@@ -534,8 +534,8 @@ TEST_F(SetupDlgTest, OKKeepsWhatNobodyEdited) {
          {},
          true},
         {"UTF-16 without a mark, entry added", "", "", utf16Sound, "",
-         [](TScrnSaveSetupDlg &d) { d.ui.LBoxSound->addItem(QStringLiteral("/b.wav")); }, same,
-         same, "/\r\n/b.wav\r\n", QStringLiteral("NUL"), true},
+         [](TScrnSaveSetupDlg &d) { Controls(d).LBoxSound->addItem(QStringLiteral("/b.wav")); },
+         same, same, "/\r\n/b.wav\r\n", QStringLiteral("NUL"), true},
         {"Latin-1 byte in the text",
          "caf\xE9\r\n",
          "",
@@ -571,9 +571,9 @@ TEST_F(SetupDlgTest, OKKeepsWhatNobodyEdited) {
          true},
         {"failure on the third file", "t\r\n", "", "/a.mid\r\n", latinIni,
          [](TScrnSaveSetupDlg &d) {
-             d.ui.MemoText->setPlainText(QStringLiteral("new"));
+             Controls(d).MemoText->setPlainText(QStringLiteral("new"));
              for (int i = 0; i < 500; ++i)
-                 d.ui.LBoxSound->addItem(QStringLiteral("/music/%1.mid").arg(i));
+                 Controls(d).LBoxSound->addItem(QStringLiteral("/music/%1.mid").arg(i));
          },
          same, same, same, QStringLiteral("<sound list too large>"), false},
     };
