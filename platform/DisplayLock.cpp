@@ -46,7 +46,7 @@ QString DisplayLock::pathFor(const QString &folder, const QString &purpose,
 }
 
 QString DisplayLock::runtimeFolder() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
         return runtime;
     // The temporary folder is shared between users: one file per user.

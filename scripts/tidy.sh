@@ -29,5 +29,5 @@ fi
 # clang-tidy counts the warnings it suppressed in other headers on stderr;
 # only findings are worth reading.
 printf '%s\0' "${files[@]}" |
-    xargs -0 -n 4 -P "$(nproc)" clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
+    xargs -0 -n 4 -P "${TIDY_JOBS:-$(nproc)}" clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
         --header-filter="^$root/($folders)/" 2> >(grep -v '^[0-9]* warnings\{0,1\} generated\.$' >&2)

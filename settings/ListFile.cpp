@@ -121,7 +121,7 @@ QByteArray readListBytes(const QString &path) {
         throw SettingsError(path, QString::fromLocal8Bit(strerror(EISDIR)));
     if (!file.open(QIODevice::ReadOnly))
         throw SettingsError(path, file.errorString());
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw SettingsError(path, file.errorString());
     return bytes;

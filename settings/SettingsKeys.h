@@ -49,8 +49,10 @@ struct SettingKey {
     // True when each reader passes a default of its own (see above).
     bool readerDefault;
 
-    QString sectionName() const { return QString::fromUtf16(section.data(), section.size()); }
-    QString identName() const { return QString::fromUtf16(ident.data(), ident.size()); }
+    QString sectionName() const {
+        return QString::fromUtf16(section.data(), qsizetype(section.size()));
+    }
+    QString identName() const { return QString::fromUtf16(ident.data(), qsizetype(ident.size())); }
 };
 
 inline constexpr std::array<SettingKey, 14> SettingKeys = {{

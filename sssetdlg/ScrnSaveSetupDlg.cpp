@@ -436,14 +436,15 @@ void TScrnSaveSetupDlg::BtnOKClick() {
 }
 
 // Whether OK writes a list file, and the note to give first when it replaces
-// content the dialog could not show. A file that could not be read is kept;
-// one whose content the dialog could not hold exactly is kept unless the
-// user changed its text or entries.
+// content the dialog could not show. A file that could not be read is kept,
+// and so is one whose text or entries the user did not change.
 bool TScrnSaveSetupDlg::shouldWrite(const ListState &state, const QString &path, bool edited,
                                     QStringList &notes) const {
     if (state.kept)
         return false;
-    if (state.losses == LossNone || !state.existed || !FileExists(path))
+    // A list nobody edited keeps its bytes, whatever encoding or line breaks
+    // it was written with.
+    if (!state.existed || !FileExists(path))
         return true;
     if (!edited)
         return false;

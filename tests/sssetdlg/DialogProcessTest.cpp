@@ -103,7 +103,8 @@ TEST(DialogProcess, SettingsModeOpensTheDialogAndCancelWritesNothing) {
 
 // A file-size limit makes the save fail: the program is not killed by
 // SIGXFSZ, it shows the error in a message box over the open dialog, and
-// every file stays as it was.
+// every file stays as it was. The limit is below the size of a new settings
+// file; the unedited text list is left alone by OK whatever its size.
 TEST(DialogProcess, AFileSizeLimitIsAReportedWriteError) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -120,7 +121,7 @@ TEST(DialogProcess, AFileSizeLimitIsAReportedWriteError) {
     app.setChildProcessModifier([] {
         rlimit lim{};
         getrlimit(RLIMIT_FSIZE, &lim);
-        lim.rlim_cur = 4096;
+        lim.rlim_cur = 64;
         setrlimit(RLIMIT_FSIZE, &lim);
     });
     app.start(exe, {QStringLiteral("/c")});

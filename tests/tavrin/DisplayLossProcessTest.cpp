@@ -2,12 +2,14 @@
 // preview and settings modes it must end on its own with a non-zero exit
 // code and one line on standard error, never on a signal. Each case starts a
 // private Xvfb, lets tavrin show its window, then kills the server.
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <poll.h>
 #include <sys/wait.h>
@@ -68,9 +70,24 @@ private:
             _exit(127);
         }
         close(fds[1]);
+        // A child of an earlier round (a server, tavrin, xwininfo) ending
+        // interrupts the wait with SIGCHLD: wait again rather than close
+        // the pipe under the server, which then fails to report its display.
         pollfd p{fds[0], POLLIN, 0};
         char buf[32] = {};
-        if (pid_ > 0 && poll(&p, 1, 10000) == 1 && read(fds[0], buf, sizeof buf - 1) > 0)
+        int ready = -1;
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            ready = poll(&p, 1, int(std::max<qint64>(0, 10000 - waited.elapsed())));
+        } while (ready < 0 && errno == EINTR);
+        ssize_t got = -1;
+        if (pid_ > 0 && ready == 1) {
+            do {
+                got = read(fds[0], buf, sizeof buf - 1);
+            } while (got < 0 && errno == EINTR);
+        }
+        if (got > 0)
             display_ = QStringLiteral(":") + QString::fromLatin1(buf).trimmed();
         close(fds[0]);
     }
