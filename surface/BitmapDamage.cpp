@@ -151,7 +151,8 @@ void DamageLog::moveInk(std::vector<RowInk> &rows, const BitmapDamage::Move &m) 
     const std::vector<RowInk> source(rows.begin() + m.top, rows.begin() + m.bottom);
     for (int y = m.top; y < m.bottom; ++y) {
         const RowInk &from = source[size_t(y - m.top)];
-        RowInk &to = rows[size_t(y + m.dy)];
+        const int dest = y + m.dy;
+        RowInk &to = rows[size_t(dest)];
         if (wholeRows) {
             to = from;
         } else if (from.background == to.background) {
@@ -205,7 +206,8 @@ void DamageLog::moved(const BitmapDamage::Move &m) {
         const std::vector<std::uint8_t> source(dirtyRows_.begin() + m.top,
                                                dirtyRows_.begin() + m.bottom);
         for (int y = m.top; y < m.bottom; ++y) {
-            std::uint8_t &dest = dirtyRows_[size_t(y + m.dy)];
+            const int row = y + m.dy;
+            std::uint8_t &dest = dirtyRows_[size_t(row)];
             const std::uint8_t from = source[size_t(y - m.top)];
             dest = wholeRows ? from : std::uint8_t(dest | from);
         }
