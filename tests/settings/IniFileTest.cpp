@@ -206,7 +206,7 @@ TEST(IniDocument, ChangingTheEncodingLosesNoOtherLine) {
     const QByteArray files[] = {
         "; caf\xE9\r\n[Etc]\r\nTab=8\r\nStep=\x95\x5C\r\n[Font]\r\nSize=9",
         "; ok\n[Etc]\nTab=8\nStep=\x95\x5C\n[Font]\nSize=9\n",
-        QByteArray("\xFF\xFE[\0E\0t\0c\0]\0\n\0T\0a\0b\0=\0\x38\0x", 27), // an odd last byte
+        QByteArray("\xFF\xFE[\0E\0t\0c\0]\0\n\0T\0a\0b\0=\0\x38\0x", 25), // an odd last byte
     };
     for (const QByteArray &bytes : files) {
         SCOPED_TRACE(::testing::PrintToString(bytes));
