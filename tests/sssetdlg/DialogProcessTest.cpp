@@ -3,11 +3,13 @@
 // the program without writing a file; under a file-size limit OK reports the
 // failed write and the program goes on. Runs under Xvfb.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -69,19 +71,29 @@ TEST(DialogProcess, SettingsModeOpensTheDialogAndCancelWritesNothing) {
     EXPECT_NEAR(x + w / 2, 960, 40);
     EXPECT_NEAR(y + h / 2, 540, 60);
 
-    // The sample panel: black ground with the white caption drawn on it.
+    // The sample panel: black ground with the white caption drawn on it. A
+    // slow build may map the window before it has painted it: look again
+    // for a few seconds.
     const QString shot = dir.filePath(QStringLiteral("shot.png"));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("import"), {"-window", "root", shot}), 0);
-    const QImage screen(shot);
-    ASSERT_FALSE(screen.isNull());
     const QRect samp(x + 121 + 3, y + 127 + 3, 219 - 6, 57 - 6);
     int white = 0, black = 0;
-    for (int py = samp.top(); py <= samp.bottom(); ++py)
-        for (int px = samp.left(); px <= samp.right(); ++px) {
-            const int g = qGray(screen.pixel(px, py));
-            white += g > 200;
-            black += g < 30;
-        }
+    QElapsedTimer painted;
+    painted.start();
+    do {
+        if (white > 0 || black > 0)
+            QThread::msleep(200);
+        ASSERT_EQ(QProcess::execute(QStringLiteral("import"), {"-window", "root", shot}), 0);
+        const QImage screen(shot);
+        ASSERT_FALSE(screen.isNull());
+        white = black = 0;
+        for (int py = samp.top(); py <= samp.bottom(); ++py)
+            for (int px = samp.left(); px <= samp.right(); ++px) {
+                const int g = qGray(screen.pixel(px, py));
+                white += g > 200;
+                black += g < 30;
+            }
+    } while ((white <= 100 || black <= samp.width() * samp.height() / 2) &&
+             painted.elapsed() < 5000);
     EXPECT_GT(black, samp.width() * samp.height() / 2);
     EXPECT_GT(white, 100);
     QFile::remove(shot);
