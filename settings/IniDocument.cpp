@@ -99,20 +99,6 @@ template <typename UnitAt> std::vector<Span> splitUnits(qsizetype n, UnitAt &&un
     return spans;
 }
 
-QByteArray utf16Bytes(QStringView text, bool bigEndian) {
-    QByteArray out;
-    out.reserve(text.size() * 2);
-    for (QChar c : text) {
-        const char lo = char(c.unicode() & 0xFF);
-        const char hi = char(c.unicode() >> 8);
-        if (bigEndian)
-            out.append(hi).append(lo);
-        else
-            out.append(lo).append(hi);
-    }
-    return out;
-}
-
 bool isAscii(const QByteArray &bytes) {
     for (char b : bytes)
         if (static_cast<unsigned char>(b) >= 0x80)
@@ -315,9 +301,9 @@ QList<std::pair<QString, QString>> IniDocument::keys() const {
 std::optional<QByteArray> IniDocument::encodeInFile(const QString &text) const {
     switch (encoding_) {
     case Encoding::Utf16Le:
-        return utf16Bytes(text, false);
+        return EncodeUtf16(text, false);
     case Encoding::Utf16Be:
-        return utf16Bytes(text, true);
+        return EncodeUtf16(text, true);
     case Encoding::Utf8:
         return text.toUtf8();
     case Encoding::Ansi:
@@ -380,7 +366,7 @@ void IniDocument::convertToUtf16Le(qsizetype byteStart, qsizetype textStart, qsi
     }
     if (byteStart >= bytes_.size())
         all += text; // appended after the last line
-    bytes_ = QByteArray("\xFF\xFE") + utf16Bytes(all, false);
+    bytes_ = QByteArray("\xFF\xFE") + EncodeUtf16(all, false);
     parse();
 }
 

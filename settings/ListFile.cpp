@@ -52,20 +52,6 @@ bool hasLoneSurrogate(QStringView text) {
     return false;
 }
 
-QByteArray utf16Bytes(QStringView text, bool bigEndian) {
-    QByteArray out;
-    out.reserve(text.size() * 2);
-    for (QChar c : text) {
-        const char lo = char(c.unicode() & 0xFF);
-        const char hi = char(c.unicode() >> 8);
-        if (bigEndian)
-            out.append(hi).append(lo);
-        else
-            out.append(lo).append(hi);
-    }
-    return out;
-}
-
 // The decoded text up to its end or first NUL, and what was lost on the way.
 struct Decoded {
     QString text;
@@ -92,9 +78,9 @@ Decoded decodeListBytes(const QByteArray &bytes) {
     // Does the text give back the bytes it came from?
     QByteArray again;
     if (le)
-        again = "\xFF\xFE" + utf16Bytes(d.text, false);
+        again = "\xFF\xFE" + EncodeUtf16(d.text, false);
     else if (be)
-        again = "\xFE\xFF" + utf16Bytes(d.text, true);
+        again = "\xFE\xFF" + EncodeUtf16(d.text, true);
     else if (body.startsWith("\xEF\xBB\xBF"))
         again = "\xEF\xBB\xBF" + d.text.toUtf8();
     else if (IsValidUtf8(body))

@@ -125,6 +125,20 @@ bool EncodeAnsi(const QString &text, QByteArray &out) {
     return decodeCp932(out) == text;
 }
 
+QByteArray EncodeUtf16(QStringView text, bool bigEndian) {
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    for (QChar c : text) {
+        const char lo = char(c.unicode() & 0xFF);
+        const char hi = char(c.unicode() >> 8);
+        if (bigEndian)
+            out.append(hi).append(lo);
+        else
+            out.append(lo).append(hi);
+    }
+    return out;
+}
+
 QString DecodeWithMark(const QByteArray &bytes) {
     const QByteArrayView v(bytes);
     if (v.startsWith("\xFF\xFE"))

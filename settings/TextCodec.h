@@ -23,6 +23,9 @@ bool IsValidUtf8(QByteArrayView bytes);
 // some character has no CP932 form.
 bool EncodeAnsi(const QString &text, QByteArray &out);
 
+// The UTF-16 code units of `text`, little- or big-endian, without a mark.
+QByteArray EncodeUtf16(QStringView text, bool bigEndian);
+
 // Looks at the first bytes: FF FE is UTF-16LE, FE FF UTF-16BE, EF BB BF UTF-8;
 // the mark is dropped. Without a mark, DecodeAnsi.
 QString DecodeWithMark(const QByteArray &bytes);
