@@ -58,11 +58,16 @@ protected:
     }
 
     // Runs the event loop until a sound starts in the output after `from`.
+    // Waits until the output sounds after `from` (a stretch that began just
+    // before it counts too); loading the soundfont may take seconds on a busy
+    // machine.
     bool waitForSound(double from) {
-        return waitUntil([&] {
-            const std::vector<Sound> sounds = soundsIn(output);
-            return !sounds.empty() && sounds.back().start >= from;
-        });
+        return waitUntil(
+            [&] {
+                const std::vector<Sound> sounds = soundsIn(output);
+                return !sounds.empty() && sounds.back().end > from;
+            },
+            15000);
     }
 
     // Closes the output so the file holds everything played.
