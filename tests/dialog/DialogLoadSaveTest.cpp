@@ -407,7 +407,7 @@ TEST_F(SetupDlgTest, OKWithoutChangesWritesTheSameBytes) {
     for (const char *name : {"読み物.txt", "notes.txt"})
         writeFile(dir.filePath(QString::fromUtf8(name)), "text");
 
-    const QString fixtures = QStringLiteral(TAVRIN_TEST_DATA "/sssetdlg/roundtrip/");
+    const QString fixtures = QStringLiteral(TAVRIN_TEST_DATA "/dialog/roundtrip/");
     const QStringList names{QStringLiteral("tavrin.ini"), QStringLiteral("tavrin.T"),
                             QStringLiteral("tavrin.F"), QStringLiteral("tavrin.S")};
     QList<QByteArray> expected;
