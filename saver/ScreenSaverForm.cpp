@@ -107,6 +107,11 @@ void TScreenSaverForm::CreateParams() {
             setAttribute(Qt::WA_NativeWindow);
             winId();
             windowHandle()->setParent(foreignParent_);
+            hostSize_ = std::make_unique<X11SizeWatch>(quint32(options_.parentWnd),
+                                                       [this](const QSize &size) {
+                                                           if (!closed_)
+                                                               placeAt(QRect(QPoint(0, 0), size));
+                                                       });
         }
     } else {
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |

@@ -1,5 +1,5 @@
 // TScreenSaverForm: the saver window, full screen or as a preview inside a
-// foreign X11 window. A thin front end over the display engine: it builds
+// foreign X11 window, whose size it follows. A thin front end over the display engine: it builds
 // the engine from the settings once when it is created, starts the display
 // timer and the music, turns any key, button or movement into a close in
 // full screen, and shows the engine's picture.
@@ -38,6 +38,7 @@ class QWindow;
 namespace tavrin {
 
 class X11Presenter;
+class X11SizeWatch;
 
 // The window's kind and what it does on its own.
 struct SaverOptions {
@@ -141,6 +142,8 @@ private:
     std::unique_ptr<SoundPlaylist> playlist_;
     std::unique_ptr<SaverEngine> engine_;
     QWindow *foreignParent_ = nullptr;
+    // The preview follows its host's size.
+    std::unique_ptr<X11SizeWatch> hostSize_;
     std::unique_ptr<X11Presenter> presenter_;
 
     std::unique_ptr<CoverWindows> covers_;
