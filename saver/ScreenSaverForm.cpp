@@ -17,7 +17,6 @@
 #include <QWindow>
 
 #include <cmath>
-#include <cstring>
 
 namespace tavrin {
 
@@ -230,18 +229,9 @@ void TScreenSaverForm::bitBlt(const QImage &source, int width, int height) {
         presenter_->present(source, width, height, damage);
         return;
     }
-    // The window keeps its own copy: the engine goes on drawing into the
-    // bitmap (a step-mode scroll) before the next copy, and an expose in
-    // between must show what was copied last.
-    const QRect area = QRect(0, 0, width, height) & source.rect();
-    if (lastCopy_.size() != area.size() || lastCopy_.format() != source.format())
-        lastCopy_ = QImage(area.size(), source.format());
-    lastCopy_.setDevicePixelRatio(ratio_);
-    const qsizetype rowBytes = qsizetype(area.width()) * source.depth() / 8;
-    for (int y = 0; y < area.height(); ++y)
-        std::memcpy(lastCopy_.scanLine(y), source.constScanLine(y), size_t(rowBytes));
+    const QRect changed = lastCopy_.take(source, width, height, ratio_);
     if (isVisible())
-        repaint(QRectF(QPointF(0, 0), QSizeF(area.size()) / ratio_).toAlignedRect());
+        repaint(changed);
 }
 
 bool TScreenSaverForm::event(QEvent *e) {
@@ -269,13 +259,7 @@ void TScreenSaverForm::paintEvent(QPaintEvent *e) {
         return;
     }
     QPainter p(this);
-    QRegion rest(rect());
-    if (!lastCopy_.isNull()) {
-        p.drawImage(0, 0, lastCopy_);
-        rest -= QRect(QPoint(0, 0), lastCopy_.deviceIndependentSize().toSize());
-    }
-    for (const QRect &r : rest)
-        p.fillRect(r, background);
+    lastCopy_.paint(p, rect(), background);
 }
 
 void TScreenSaverForm::showEvent(QShowEvent *e) {

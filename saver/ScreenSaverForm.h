@@ -23,6 +23,7 @@
 #include "SoundPlaylist.h"
 #include "TextSequencer.h"
 #include "Timer.h"
+#include "WindowCopy.h"
 
 #include <QImage>
 #include <QList>
@@ -151,7 +152,7 @@ private:
     qreal ratio_ = 1.0;
     InputGrab grab_{*this};
 
-    QImage lastCopy_; // what the engine copied to the window last
+    WindowCopy lastCopy_; // without a presenter: what the engine copied last
     bool closing_ = false;
     bool closed_ = false;
 };
