@@ -32,7 +32,7 @@ namespace {
 
 class X11DisplayConnectionImpl final : public DisplayConnection {
 public:
-    X11DisplayConnectionImpl(xcb_connection_t *connection, QByteArray display)
+    X11DisplayConnectionImpl(xcb_connection_t *connection, const QByteArray &display)
         : connection_(connection), name_("X display " + display) {}
     // Only reads the connection's error state, which xcb guards for its
     // threads.
