@@ -10,7 +10,6 @@
 #include "Fonts.h"
 #include "SaverHost.h"
 #include "ScreenSaverForm.h"
-#include "TickProbe.h"
 #include "X11Embed.h"
 
 #include <QApplication>
@@ -89,7 +88,6 @@ bool RunSaverWindow(qint32 parentWnd, OsServices &os) {
     QApplication::setQuitOnLastWindowClosed(false);
     InstallFontSubstitutions();
     TerminationWatch termination;
-    TickProbe tickProbe;
 
     if (parentWnd != 0) {
         if (onX11() && !X11WindowSize(quint32(parentWnd))) {

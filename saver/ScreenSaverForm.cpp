@@ -4,7 +4,6 @@
 #include "Colors.h"
 #include "DeviceGeometry.h"
 #include "Fonts.h"
-#include "TickProbe.h"
 #include "X11Embed.h"
 #include "X11Presenter.h"
 #include "X11Screens.h"
@@ -44,10 +43,7 @@ TScreenSaverForm::TScreenSaverForm(SaverHost &host, SaverOptions options, QWidge
                             .arg(playlist_->LBoxSound.value(playlist_->MP_No), message));
     };
     playlist_->mayPlay = [this] { return host_.musicTurn(); };
-    timer1_->onTimer = [this] {
-        engine_->Timer1Timer();
-        countTick();
-    };
+    timer1_->onTimer = [this] { engine_->Timer1Timer(); };
 
     CreateParams();
     if (options_.partialCopies && onX11()) {
