@@ -96,7 +96,7 @@ int main(int argc, char **argv) {
         }
         if (!g_title.isEmpty())
             QGuiApplication::setApplicationDisplayName(g_title);
-        if (!tavrin::RunSaverWindow(tavrin::ParentWnd))
+        if (!tavrin::RunSaverWindow(tavrin::ParentWnd, tavrin::os()))
             g_failed = true;
     };
 
