@@ -133,6 +133,11 @@ TScreenSaverForm::TScreenSaverForm(SaverFormDeps deps, QWidget *parent)
     };
     playlist_->mayPlay = [this] { return takeMusicTurn(); };
     sequencer_ = std::make_unique<TextSequencer>(renderer_, *timer1_, pump_, clock_, beeper_);
+    sequencer_->onPictureTooLarge = [](int width, int height) {
+        std::fprintf(stderr, "tavrin: a picture of %d x %d pixels cannot be held in memory\n",
+                     width, height);
+        QCoreApplication::exit(1);
+    };
     timer1_->onTimer = [this] {
         sequencer_->Timer1Timer();
         countTick();
