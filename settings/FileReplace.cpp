@@ -343,23 +343,25 @@ public:
     Commit &operator=(const Commit &) = delete;
 
     void prepare(const PendingFile &f) {
-        auto e = std::make_unique<Entry>();
-        e->path = f.path;
-        e->bytes = f.bytes;
-        e->target = resolveLinks(f.path);
-        if (QFileInfo(e->target).isSymLink())
+        // Listed first, so that a failure below removes what it made.
+        Entry &e = *entries_.emplace_back(std::make_unique<Entry>());
+        e.path = f.path;
+        e.bytes = f.bytes;
+        e.target = resolveLinks(f.path);
+        if (QFileInfo(e.target).isSymLink())
             fail(f.path, ELOOP);
         struct stat old {};
-        const bool exists = ::stat(nativeName(e->target).constData(), &old) == 0;
+        const bool exists = ::stat(nativeName(e.target).constData(), &old) == 0;
         if (exists && S_ISDIR(old.st_mode))
             fail(f.path, EISDIR);
-        e->kind = exists ? Entry::Replaced : Entry::Created;
+        e.kind = exists ? Entry::Replaced : Entry::Created;
         // Another hard link would keep the old bytes if the file were replaced.
-        if (!(exists && old.st_nlink > 1))
-            stageTemporary(*e, exists ? &old : nullptr);
-        if (e->kind == Entry::InPlace)
-            openInPlace(*e);
-        entries_.push_back(std::move(e));
+        if (exists && old.st_nlink > 1)
+            e.kind = Entry::InPlace;
+        else
+            stageTemporary(e, exists ? &old : nullptr);
+        if (e.kind == Entry::InPlace)
+            openInPlace(e);
     }
 
     void run() {

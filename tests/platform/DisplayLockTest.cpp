@@ -112,8 +112,9 @@ TEST(DisplayLock, TheFallbackFolderIsUsedOnlyWhenItIsPrivate) {
         {"another user's",
          [&] {
              mkdir(ownName.constData(), 0700);
-             if (root)
+             if (root) {
                  ASSERT_EQ(chown(ownName.constData(), 12345, 12345), 0);
+             }
          },
          !root},
     };

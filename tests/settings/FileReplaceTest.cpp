@@ -241,8 +241,9 @@ TEST_F(FileReplaceTest, AKillAtAnyCommitStepIsUndoneAtTheNextStart) {
                 EXPECT_EQ(readBytes(f.path), "old " + QFileInfo(f.path).fileName().toUtf8());
             EXPECT_EQ(test::folderEntries(dir.path()).size(), 4 + extra)
                 << test::folderEntries(dir.path()).join(u' ').toStdString();
-            if (c.hardLinked)
+            if (c.hardLinked) {
                 EXPECT_EQ(inodeOf(files[0].path), inodeOf(linkOf(files[0].path)));
+            }
         }
     }
     // A save after a kill that no start has recovered yet undoes it first.
@@ -271,8 +272,10 @@ TEST_F(FileReplaceTest, ASecondSaveWhileOneRunsSavesNothing) {
     const pid_t pid = fork();
     if (pid == 0) {
         // Holds its save at the first rename until the parent has tried.
-        ReplaceFiles(first, [&](ReplaceStep s, const QString &) {
-            if (s == ReplaceStep::Rename) {
+        alarm(30);
+        ReplaceFiles(first, [&, held = false](ReplaceStep s, const QString &) mutable {
+            if (s == ReplaceStep::Rename && !held) {
+                held = true;
                 char c = 0;
                 (void)!write(ready[1], "r", 1);
                 (void)!read(go[0], &c, 1);
