@@ -55,14 +55,15 @@ QString DisplayLock::runtimeFolder() {
         return runtime;
     // The temporary folder is shared between users: one folder per user, and
     // only one that nobody else could have made or can enter.
-    const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("tavrin-%1").arg(::getuid()));
+    const QString own =
+        QDir(QDir::tempPath()).filePath(QStringLiteral("tavrin-%1").arg(::getuid()));
     QString why;
     if (PrivateFolder(own, &why))
         return own;
     static bool told = false;
     if (!told)
-        std::fprintf(stderr, "tavrin: %s: %s; the music plays without its lock\n",
-                     qPrintable(own), qPrintable(why));
+        std::fprintf(stderr, "tavrin: %s: %s; the music plays without its lock\n", qPrintable(own),
+                     qPrintable(why));
     told = true;
     return {};
 }

@@ -34,8 +34,8 @@ RegularFileRead ReadRegularFile(const QString &path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         result.status = RegularFileRead::NotRegular;
-        result.reason = S_ISDIR(st.st_mode) ? SystemErrorText(EISDIR)
-                                            : QStringLiteral("not a regular file");
+        result.reason =
+            S_ISDIR(st.st_mode) ? SystemErrorText(EISDIR) : QStringLiteral("not a regular file");
         ::close(fd);
         return result;
     }

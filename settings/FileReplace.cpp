@@ -326,8 +326,8 @@ void recoverLocked(const QString &folder) {
         if (const int err = removeFile(journal))
             fail(journal, err);
     }
-    const QStringList strays = QDir(folder).entryList(
-        {kOurPrefix + QLatin1Char('*')}, QDir::Files | QDir::System | QDir::Hidden);
+    const QStringList strays = QDir(folder).entryList({kOurPrefix + QLatin1Char('*')},
+                                                      QDir::Files | QDir::System | QDir::Hidden);
     for (const QString &name : strays)
         removeFile(folder + QLatin1Char('/') + name);
 }
@@ -444,8 +444,8 @@ private:
     }
 
     void openInPlace(Entry &e) {
-        e.file = Fd(::open(nativeName(e.target).constData(),
-                           O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        e.file = Fd(
+            ::open(nativeName(e.target).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         if (!e.file.valid())
             fail(e.path, errno);
         struct stat st {};
@@ -505,8 +505,8 @@ private:
         if (!err)
             err = fd.close();
         if (!err)
-            err = errnoOr(::rename(nativeName(temp).constData(), nativeName(name).constData()) ==
-                          0);
+            err =
+                errnoOr(::rename(nativeName(temp).constData(), nativeName(name).constData()) == 0);
         if (err)
             fail(name, err);
         journalTemp_.clear();

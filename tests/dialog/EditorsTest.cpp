@@ -766,7 +766,8 @@ TEST_F(EditorsTest, HelpRefusesWhatIsNotAFileAtThePagesPath) {
         bool fifo;
         const char *reason;
     };
-    const Case cases[] = {{"FIFO", true, "not a regular file"}, {"folder", false, "Is a directory"}};
+    const Case cases[] = {{"FIFO", true, "not a regular file"},
+                          {"folder", false, "Is a directory"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         boxes.messages.clear();

@@ -106,7 +106,10 @@ TEST(DisplayLock, TheFallbackFolderIsUsedOnlyWhenItIsPrivate) {
          },
          false},
         {"a link to a private folder",
-         [&] { ASSERT_EQ(symlink(QFile::encodeName(elsewhere.path()).constData(), ownName.constData()), 0); },
+         [&] {
+             ASSERT_EQ(
+                 symlink(QFile::encodeName(elsewhere.path()).constData(), ownName.constData()), 0);
+         },
          false},
         {"a file", [&] { close(open(ownName.constData(), O_CREAT | O_WRONLY, 0600)); }, false},
         {"another user's",
