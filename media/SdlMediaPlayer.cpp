@@ -104,7 +104,8 @@ private:
 
 // A MIDI song is read whole into the synthesizer's memory, several times its
 // size; real songs stay far below this.
-constexpr qint64 maxMidiBytes = qint64(16) * 1024 * 1024;
+constexpr qint64 megabyte = qint64(1024) * 1024;
+constexpr qint64 maxMidiBytes = 16 * megabyte;
 
 bool isMidiName(const QString &path) {
     const QString ext = QFileInfo(path).suffix().toLower();
@@ -322,8 +323,8 @@ void SdlMediaPlayer::Open() {
         if (size > maxMidiBytes)
             throw MediaError(cannotPlay(
                 path, QStringLiteral("at %1 MB it is far larger than any MIDI song (at most %2 MB)")
-                          .arg(size / (1024 * 1024))
-                          .arg(maxMidiBytes / (1024 * 1024))));
+                          .arg(size / megabyte)
+                          .arg(maxMidiBytes / megabyte)));
         SynthLog::newFile();
         seconds = MidiDurationSeconds(bytes);
     }

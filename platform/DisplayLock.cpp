@@ -55,8 +55,7 @@ QString DisplayLock::runtimeFolder() {
         return runtime;
     // The temporary folder is shared between users: one folder per user, and
     // only one that nobody else could have made or can enter.
-    const QString own =
-        QDir(QDir::tempPath()).filePath(QStringLiteral("tavrin-%1").arg(::getuid()));
+    QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("tavrin-%1").arg(::getuid()));
     QString why;
     if (PrivateFolder(own, &why))
         return own;
