@@ -4,7 +4,6 @@
 #include "Colors.h"
 #include "DisplayLock.h"
 #include "Fonts.h"
-#include "TickProbe.h"
 #include "X11Embed.h"
 #include "X11Presenter.h"
 #include "X11Screens.h"
@@ -138,10 +137,7 @@ TScreenSaverForm::TScreenSaverForm(SaverFormDeps deps, QWidget *parent)
                      width, height);
         QCoreApplication::exit(1);
     };
-    timer1_->onTimer = [this] {
-        sequencer_->Timer1Timer();
-        countTick();
-    };
+    timer1_->onTimer = [this] { sequencer_->Timer1Timer(); };
 
     CreateParams();
     if (deps_.partialCopies && onX11()) {
