@@ -466,10 +466,18 @@ private:
                 if (err)
                     fail(e->path, err);
                 removeFile(made);
-                if (::link(nativeName(e->target).constData(), nativeName(made).constData()) != 0)
-                    fail(e->path, errno);
-                e->backup = made;
-            } else if (e->kind == Entry::InPlace) {
+                if (::link(nativeName(e->target).constData(), nativeName(made).constData()) == 0) {
+                    e->backup = made;
+                    continue;
+                }
+                // A file system without hard links (or one that refuses this
+                // one): the file is written in place and its bytes kept as a copy.
+                removeFile(e->temp);
+                e->temp.clear();
+                e->kind = Entry::InPlace;
+                openInPlace(*e);
+            }
+            if (e->kind == Entry::InPlace) {
                 // A folder that refuses new files keeps the old bytes only here,
                 // in memory.
                 int err = 0;
