@@ -5,6 +5,7 @@
 
 #include "Colors.h"
 #include "EditorRules.h"
+#include "RegularFile.h"
 #include "ui_TScrnSaveSetupDlg.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -153,16 +155,23 @@ HelpPage shippedHelpPage() {
     if (!QDir().mkpath(dir))
         return {path,
                 QStringLiteral("フォルダを作れません：%1").arg(QDir::toNativeSeparators(dir))};
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == page)
+    const auto cannotWrite = [&path](const QString &reason) {
+        return HelpPage{path, QStringLiteral("ページを書き込めません：%1（%2）")
+                                  .arg(QDir::toNativeSeparators(path), reason)};
+    };
+    // A FIFO, a device or a folder at the page's path is refused without
+    // waiting on it; only a plain file there is read and then replaced.
+    const RegularFileRead existing = ReadRegularFile(path);
+    if (existing.status == RegularFileRead::NotRegular)
+        return cannotWrite(existing.reason);
+    if (existing.status == RegularFileRead::Read && existing.bytes == page)
         return {path, {}};
-    existing.close();
     QTemporaryFile out(dir + QStringLiteral("/tavrin000.XXXXXX"));
-    if (!out.open() || out.write(page) != page.size() || !out.flush() ||
-        std::rename(QFile::encodeName(out.fileName()).constData(),
+    if (!out.open() || out.write(page) != page.size() || !out.flush())
+        return cannotWrite(out.errorString());
+    if (std::rename(QFile::encodeName(out.fileName()).constData(),
                     QFile::encodeName(path).constData()) != 0)
-        return {path, QStringLiteral("ページを書き込めません：%1（%2）")
-                          .arg(QDir::toNativeSeparators(path), out.errorString())};
+        return cannotWrite(SystemErrorText(errno));
     out.setAutoRemove(false); // renamed: it is the page now
     return {path, {}};
 }

@@ -1,6 +1,8 @@
 // The display engine built from the settings.
 #include "SaverEngine.h"
 
+#include <utility>
+
 namespace tavrin {
 
 SaverEngine::SaverEngine(const SaverSettings &settings, EngineServices services, qreal fontScale)
@@ -18,6 +20,7 @@ SaverEngine::SaverEngine(const SaverSettings &settings, EngineServices services,
     sequencer_.fsmooth = settings.fsmooth;
     sequencer_.sourcetype = settings.sourcetype;
     sequencer_.Lines = settings.sourceLines;
+    sequencer_.onPictureTooLarge = std::move(services.pictureTooLarge);
 }
 
 void SaverEngine::Timer1Timer() {

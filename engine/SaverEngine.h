@@ -41,6 +41,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace tavrin {
 
 // What the engine uses from its surroundings. Nothing is owned; everything
@@ -54,6 +56,9 @@ struct EngineServices {
     BlitTarget *window = nullptr;
     // The date and time formats of the macros and the clock row.
     QLocale locale = QLocale::system();
+    // Told when a picture of the window's size cannot be held; the display
+    // timer then stays off. May be empty.
+    std::function<void(int width, int height)> pictureTooLarge;
 };
 
 class SaverEngine {

@@ -13,12 +13,17 @@ namespace {
 class RestartOnExit {
 public:
     explicit RestartOnExit(Timer &timer) : timer_(timer) {}
-    ~RestartOnExit() { timer_.setEnabled(true); }
+    ~RestartOnExit() {
+        if (!cancelled_)
+            timer_.setEnabled(true);
+    }
+    void cancel() { cancelled_ = true; }
     RestartOnExit(const RestartOnExit &) = delete;
     RestartOnExit &operator=(const RestartOnExit &) = delete;
 
 private:
     Timer &timer_;
+    bool cancelled_ = false;
 };
 
 } // namespace
@@ -42,8 +47,13 @@ void TextSequencer::Timer1Timer() {
     pump_.processMessages();
 
     r_.dYH = r_.Crt1.Canvas().TextHeight(QStringLiteral("H"));
-    if (r_.Crt1.Width() != window_.width() || r_.Crt1.Height() != window_.height())
-        sizeToWindow();
+    if ((r_.Crt1.Width() != window_.width() || r_.Crt1.Height() != window_.height()) &&
+        !sizeToWindow()) {
+        restart.cancel();
+        if (onPictureTooLarge)
+            onPictureTooLarge(window_.width(), window_.height());
+        return;
+    }
     BeepRequest = false;
 
     SumStep += fsmooth ? 1 : r_.NumStep;
@@ -61,8 +71,9 @@ void TextSequencer::Timer1Timer() {
         stepTypedText();
 }
 
-void TextSequencer::sizeToWindow() {
-    r_.Crt1.SetSize(window_.width(), window_.height());
+bool TextSequencer::sizeToWindow() {
+    if (!r_.Crt1.SetSize(window_.width(), window_.height()))
+        return false;
     r_.ClearScreen();
     // A row pitch below one pixel can only come from a hand-edited step; one
     // pixel keeps the row count finite, and Locate places the cursor with the
@@ -70,6 +81,7 @@ void TextSequencer::sizeToWindow() {
     r_.NumStep = RowPitch(r_.dYH, r_._Step);
     LineCount = r_.Crt1.Height() / r_.NumStep;
     r_.Locate(0, LineCount - 1);
+    return true;
 }
 
 void TextSequencer::advance() {

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 namespace tavrin {
@@ -68,13 +69,18 @@ public:
     void setWindowSize(const QSize &size) { window_ = size; }
     QSize windowSize() const { return window_; }
 
+    // Told when the window is larger than a picture that can be held in
+    // memory (its width and height); the timer then stays off.
+    std::function<void(int width, int height)> onPictureTooLarge;
+
     // One tick of Timer1.
     void Timer1Timer();
     // Expands the macros of CurLine and sets BeepRequest when it held "$b".
     void ExpandMacros();
 
 private:
-    void sizeToWindow();
+    // False when the bitmap cannot be made as large as the window.
+    bool sizeToWindow();
     void advance();
     void beepIfRequested();
     void stepTypedText();

@@ -19,8 +19,10 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <fluidsynth.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -47,6 +49,63 @@ std::atomic<int> bytesPerFrame{4};
 std::atomic<int> outputRate{sampleRate};
 
 uint64_t nextPlayId = 0;
+
+// The MIDI synthesizer's messages, which come from the audio thread and can
+// come thousands of times a second for a dense song ("Ringbuffer full"): each
+// goes to standard error once, a repeat of the last one is only counted, and
+// a file gets at most a few lines. Its informational and debug messages are
+// dropped.
+class SynthLog {
+public:
+    static void install() {
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN})
+            fluid_set_log_function(level, &SynthLog::message, nullptr);
+        for (int level : {FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, nullptr, nullptr);
+    }
+    // A new file starts with a fresh allowance of lines.
+    static void newFile() {
+        std::lock_guard lock(mutex_);
+        tellRepeats();
+        last_.clear();
+        lines_ = 0;
+    }
+
+private:
+    static void message(int, const char *text, void *) {
+        std::lock_guard lock(mutex_);
+        if (last_ == text) {
+            ++repeats_;
+            return;
+        }
+        tellRepeats();
+        last_ = text;
+        if (lines_ < maxLines)
+            std::fprintf(stderr, "tavrin: MIDI synthesizer: %s\n", text);
+        else if (lines_ == maxLines)
+            std::fprintf(stderr, "tavrin: MIDI synthesizer: further messages for this file "
+                                 "are left out\n");
+        ++lines_;
+    }
+    static void tellRepeats() {
+        if (repeats_ > 0 && lines_ <= maxLines) {
+            std::fprintf(stderr, "tavrin: MIDI synthesizer: the last message came %ld more times\n",
+                         repeats_);
+            ++lines_;
+        }
+        repeats_ = 0;
+    }
+    static constexpr int maxLines = 4;
+    static inline std::mutex mutex_;
+    static inline QByteArray last_;
+    static inline long repeats_ = 0;
+    static inline int lines_ = 0;
+};
+
+// A MIDI song is read whole into the synthesizer's memory, several times its
+// size; real songs stay far below this.
+constexpr qint64 megabyte = qint64(1024) * 1024;
+constexpr qint64 maxMidiBytes = 16 * megabyte;
 
 bool isMidiName(const QString &path) {
     const QString ext = QFileInfo(path).suffix().toLower();
@@ -157,6 +216,7 @@ void SdlMediaPlayer::acquireAudio() {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
             throw MediaError(QString::fromUtf8(SDL_GetError()));
+        SynthLog::install();
         Mix_Init(MIX_INIT_MID); // without it WAVE files still play
         // Before the output opens, or Debian's build ignores the choice.
         if (!soundFont.isEmpty())
@@ -260,6 +320,12 @@ void SdlMediaPlayer::Open() {
         // FluidSynth takes any bytes and only fails to play them later.
         if (!isMidiData(bytes))
             throw MediaError(cannotPlay(path, QStringLiteral("it is not a MIDI file")));
+        if (size > maxMidiBytes)
+            throw MediaError(cannotPlay(
+                path, QStringLiteral("at %1 MB it is far larger than any MIDI song (at most %2 MB)")
+                          .arg(size / megabyte)
+                          .arg(maxMidiBytes / megabyte)));
+        SynthLog::newFile();
         seconds = MidiDurationSeconds(bytes);
     }
 

@@ -44,18 +44,31 @@ void SoundPlaylist::Start() {
 
 void SoundPlaylist::startFirst() {
     const int first = nextExisting(int(LBoxSound.size()) - 1);
-    if (first < 0)
-        return;
-    MP_No = first;
-    try {
-        MPSound.setFileName(LBoxSound[MP_No]);
-        MPSound.setDeviceType(dtAutoSelect);
-        MPSound.Open();
-        MPSound.Play();
-    } catch (const MediaError &e) {
-        if (onStartError)
-            onStartError(e.message());
+    if (first >= 0)
+        playFrom(first, true);
+}
+
+bool SoundPlaylist::playFrom(int from, bool chooseDevice) {
+    int entry = from;
+    for (qsizetype tried = 0; tried < LBoxSound.size() && entry >= 0; ++tried) {
+        MP_No = entry;
+        try {
+            MPSound.setFileName(LBoxSound[MP_No]);
+            if (chooseDevice)
+                MPSound.setDeviceType(dtAutoSelect);
+            MPSound.Open();
+            MPSound.Play();
+            return true;
+        } catch (const MediaError &e) {
+            if (!reported_.contains(LBoxSound[MP_No])) {
+                reported_.insert(LBoxSound[MP_No]);
+                if (onStartError)
+                    onStartError(e.message());
+            }
+        }
+        entry = nextExisting(entry);
     }
+    return false;
 }
 
 void SoundPlaylist::MPSoundNotify(NotifyValue) {
@@ -86,14 +99,9 @@ void SoundPlaylist::Timer2Timer() {
         startFirst();
         return;
     }
-    try {
-        MPSound.setFileName(LBoxSound.value(MP_No));
-        MPSound.Open();
-        MPSound.Play();
-    } catch (const MediaError &) {
-        fSound = false;
-    }
     Timer2.setEnabled(false);
+    if (MP_No < 0 || MP_No >= LBoxSound.size() || !playFrom(MP_No, false))
+        fSound = false; // no file of the list can be opened
 }
 
 } // namespace tavrin

@@ -1,8 +1,9 @@
 // The saver's background music: plays the sound list's files one after the
 // other through the media player, in list order, looping, with Timer2's
 // one-second pause between two files. Driven only by the player's notices and
-// by Timer2; it gives up silently for the rest of the run when a later file
-// cannot be opened. When another copy of the saver has the music (mayPlay
+// by Timer2. A file that cannot be opened is passed over for the next one,
+// and reported the first time only; the music stops when no file of the list
+// can be opened. When another copy of the saver has the music (mayPlay
 // says no), it waits silently, asking again at every Timer2 period, and
 // starts as Start would once its turn comes.
 #pragma once
@@ -10,6 +11,7 @@
 #include "MediaPlayer.h"
 #include "Timer.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -35,14 +37,15 @@ public:
     int MP_No = 0;         // the entry playing or to play next
 
     // The last step of FormCreate: opens and plays the lowest entry whose
-    // file exists. An open failure goes to onStartError with the player's
-    // error text (entry MP_No is the file); the run is then silent.
+    // file exists, or the next one that can be opened.
     void Start();
     // True while the playlist waits for its turn to play.
     bool waiting() const { return waiting_; }
     void MPSoundNotify(NotifyValue value);
     void Timer2Timer();
 
+    // Told the player's error text when a file cannot be opened (entry MP_No
+    // is the file), once per file and run.
     std::function<void(const QString &message)> onStartError;
     // Asked before the first file plays: false while another process plays
     // the music. Unset: always true.
@@ -56,11 +59,15 @@ private:
     int nextExisting(int from) const;
     // Start's opening of the first existing entry, once it may play.
     void startFirst();
+    // Opens and plays entry `from`, or the first existing entry after it
+    // that opens, trying each entry at most once; false when none opened.
+    bool playFrom(int from, bool chooseDevice);
 
     MediaPlayer &MPSound;
     Timer &Timer2;
     FileExistsFn fileExists;
     bool waiting_ = false;
+    QSet<QString> reported_; // files whose open failure was told
 };
 
 } // namespace tavrin

@@ -12,7 +12,8 @@ namespace tavrin {
 
 class DisplayLock {
 public:
-    // A lock on the file at `path`; nothing is opened before tryAcquire.
+    // A lock on the file at `path`; nothing is opened before tryAcquire. An
+    // empty path is no lock: tryAcquire answers true.
     explicit DisplayLock(QString path);
     ~DisplayLock();
     DisplayLock(const DisplayLock &) = delete;
@@ -30,10 +31,18 @@ public:
     static QString pathFor(const QString &folder, const QString &purpose,
                            const QByteArray &display);
     // The folder for such files: $XDG_RUNTIME_DIR when it names a folder,
-    // else the temporary folder.
+    // else a folder of this user's in the temporary folder (see
+    // PrivateFolder); empty when that one cannot be trusted.
     static QString runtimeFolder();
-    // The music's lock for the display this process draws on.
+    // The music's lock for the display this process draws on; empty, and
+    // said once on standard error, when there is no folder to trust: the
+    // music then plays without the lock.
     static QString musicPath();
+
+    // True when `path` is a folder of the user's own that no one else may
+    // enter: a real folder (not a symbolic link), owned by the user, mode
+    // 0700. A missing one is made so. Otherwise false, with the reason.
+    static bool PrivateFolder(const QString &path, QString *why = nullptr);
 
 private:
     QString path_;

@@ -137,8 +137,7 @@ bool RunSaverWindow(qint32 parentWnd, OsServices &os) {
             });
 
     form.show();
-    QApplication::exec();
-    return true;
+    return QApplication::exec() == 0; // 1: the window could not be drawn
 }
 
 } // namespace tavrin

@@ -9,6 +9,7 @@
 #include "X11Screens.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,6 +17,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <cstdio>
 
 namespace tavrin {
 
@@ -117,7 +119,16 @@ void TScreenSaverForm::CreateParams() {
 
 void TScreenSaverForm::buildEngine(const SaverSettings &settings) {
     engine_ = std::make_unique<SaverEngine>(
-        settings, EngineServices{*timer1_, pump_, clock_, beeper_, this}, ratio_);
+        settings,
+        EngineServices{*timer1_, pump_, clock_, beeper_, this, QLocale::system(),
+                       [](int width, int height) {
+                           std::fprintf(stderr,
+                                        "tavrin: a picture of %d x %d pixels cannot "
+                                        "be held in memory\n",
+                                        width, height);
+                           QCoreApplication::exit(1);
+                       }},
+        ratio_);
     engine_->resize(deviceRect_.size());
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 
 namespace tavrin {
 
@@ -207,28 +208,34 @@ TBitmap::TBitmap() : canvas_(*this) {}
 
 TBitmap::~TBitmap() = default;
 
-void TBitmap::SetSize(int width, int height) {
+bool TBitmap::SetSize(int width, int height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == width_ && height == height_)
-        return;
+        return true;
     canvas_.painter_.reset();
-    width_ = width;
-    height_ = height;
     offset_ = 0;
-    if (width == 0 || height == 0) {
-        store_.reset();
-        storeRows_ = 0;
-    } else {
+    store_.reset(); // the old picture goes first, so that its memory can be had again
+    storeRows_ = 0;
+    bool held = width <= kMaxSide && height <= kMaxSide;
+    if (held && width != 0 && height != 0) {
         // Half a picture of spare rows: the view is moved back to the top of
         // the store once every so many scrolls.
-        storeRows_ = height + std::max(height / 2, 64);
-        store_ = std::make_shared<Store>(size_t(width) * 4 * size_t(storeRows_));
+        const int rows = height + std::max(height / 2, 64);
+        try {
+            store_ = std::make_shared<Store>(size_t(width) * 4 * size_t(rows));
+            storeRows_ = rows;
+        } catch (const std::bad_alloc &) {
+            held = false;
+        }
     }
+    width_ = held ? width : 0;
+    height_ = held ? height : 0;
     setView();
     damage_.reset(width_, height_);
     if (canvas_.batchDepth_ > 0)
         canvas_.openPainter();
+    return held;
 }
 
 void TBitmap::setView() {

@@ -130,10 +130,15 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     // Resizing keeps the canvas, its font and brush; the contents are
-    // undefined until filled. Negative sizes count as 0.
-    void SetWidth(int width) { SetSize(width, Height()); }
-    void SetHeight(int height) { SetSize(Width(), height); }
-    void SetSize(int width, int height);
+    // undefined until filled. Negative sizes count as 0. A picture that
+    // cannot be held (a side beyond kMaxSide, or memory that cannot be had)
+    // leaves the bitmap 0 x 0 and returns false.
+    bool SetWidth(int width) { return SetSize(width, Height()); }
+    bool SetHeight(int height) { return SetSize(Width(), height); }
+    bool SetSize(int width, int height);
+    // The longest side a bitmap takes: Qt's raster painter works with
+    // coordinates below 2^15, and no monitor comes near it.
+    static constexpr int kMaxSide = 32767;
 
     TCanvas &Canvas() { return canvas_; }
     const TCanvas &Canvas() const { return canvas_; }

@@ -2,14 +2,18 @@
 // dialog. Qt is started only by the modes that need it, so the password mode
 // works without a display.
 #include "DisplayLoss.h"
+#include "FileReplace.h"
 #include "OsServices.h"
 #include "ParentWnd.h"
+#include "Paths.h"
 #include "RunModes.h"
 #include "SaverApp.h"
 #include "ScrnSaveSetupDlg.h"
+#include "SettingsError.h"
 #include "X11Connection.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -57,6 +61,25 @@ void installQtTranslation() {
         QCoreApplication::installTranslator(&translator);
 }
 
+// A save that a kill interrupted is undone before the settings are read,
+// in the folder read and the folder written.
+void recoverSettings() {
+    const tavrin::SettingsLocation location = tavrin::SettingsLocation::current();
+    QStringList folders;
+    for (const tavrin::SettingsPaths *paths : {&location.read, &location.write}) {
+        const QString folder = QFileInfo(paths->settingsFile).absolutePath();
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    for (const QString &folder : folders) {
+        try {
+            tavrin::RecoverInterruptedSave(folder);
+        } catch (const tavrin::SettingsError &e) {
+            std::fprintf(stderr, "tavrin: %s\n", qPrintable(e.message()));
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -84,6 +107,7 @@ int main(int argc, char **argv) {
             return;
         }
         installQtTranslation();
+        recoverSettings();
         auto *dialog = new tavrin::TScrnSaveSetupDlg();
         dialog->exec();
         delete dialog;
@@ -96,6 +120,7 @@ int main(int argc, char **argv) {
         }
         if (!g_title.isEmpty())
             QGuiApplication::setApplicationDisplayName(g_title);
+        recoverSettings();
         if (!tavrin::RunSaverWindow(tavrin::ParentWnd, tavrin::os()))
             g_failed = true;
     };

@@ -41,6 +41,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace tavrin;
 using namespace tavrin::test;
 
@@ -750,6 +752,43 @@ TEST_F(EditorsTest, HelpRefusesToWriteThePageThroughASymbolicLink) {
     control<QPushButton>("BtnHelp")->click();
     EXPECT_TRUE(boxes.messages.isEmpty());
     EXPECT_FALSE(QFileInfo(help + QStringLiteral("/tavrin000.htm")).isSymLink());
+}
+
+// Something other than a file at the page's path is refused at once (a FIFO
+// would block the dialog in open()), with the reason the page cannot be
+// written; the thing is left as it is.
+TEST_F(EditorsTest, HelpRefusesWhatIsNotAFileAtThePagesPath) {
+    const QString help =
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/help");
+    const QString page = help + QStringLiteral("/tavrin000.htm");
+    struct Case {
+        const char *name;
+        bool fifo;
+        const char *reason;
+    };
+    const Case cases[] = {{"FIFO", true, "not a regular file"},
+                          {"folder", false, "Is a directory"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.messages.clear();
+        osFake.calls.clear();
+        QDir(help).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(help));
+        if (c.fifo)
+            ASSERT_EQ(mkfifo(QFile::encodeName(page).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QDir().mkdir(page));
+        control<QPushButton>("BtnHelp")->click();
+        EXPECT_TRUE(osFake.calls.isEmpty()) << qPrintable(osFake.calls.join(' '));
+        ASSERT_EQ(boxes.messages.size(), 1);
+        EXPECT_TRUE(boxes.messages[0].startsWith(HelpFailed));
+        EXPECT_TRUE(boxes.messages[0].contains(QString::fromLatin1(c.reason)))
+            << qPrintable(boxes.messages[0]);
+        struct stat st {};
+        ASSERT_EQ(lstat(QFile::encodeName(page).constData(), &st), 0);
+        EXPECT_EQ(c.fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode), true);
+    }
+    QDir(help).removeRecursively();
 }
 
 // --- The real boxes -----------------------------------------------------------

@@ -479,10 +479,11 @@ TEST_F(SaverE2E, HostedErrorsGoToStandardErrorAndTheTextIsDrawn) {
 // chooses.
 class RawHost {
 public:
-    RawHost() : c_(xcb_connect(nullptr, nullptr)), id(xcb_generate_id(c_)) {
+    explicit RawHost(uint16_t width = 400, uint16_t height = 300)
+        : c_(xcb_connect(nullptr, nullptr)), id(xcb_generate_id(c_)) {
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         const uint32_t values[] = {1};
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, id, screen->root, 200, 150, 400, 300, 0,
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, id, screen->root, 200, 150, width, height, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
                           XCB_CW_OVERRIDE_REDIRECT, values);
         xcb_map_window(c_, id);
@@ -519,6 +520,28 @@ TEST_F(SaverE2E, AHostThatGoesWhileTheWindowIsMadeEndsTheRun) {
             saver.waitForFinished(WaitMs);
         }
     }
+}
+
+// A host window larger than any picture that can be held in memory: the run
+// says so in one line and ends with status 1 instead of aborting.
+TEST_F(SaverE2E, AHostTooLargeForAPictureEndsTheRunWithAMessage) {
+    folder.settings(1, 20);
+    folder.write("tavrin.T", TypedTextSjis);
+    RawHost host(65535, 65535);
+    QProcess saver;
+    saver.start(folder.exe, {"/p", QString::number(host.id)});
+    ASSERT_TRUE(saver.waitForStarted(WaitMs));
+    const bool ended = saver.waitForFinished(WaitMs);
+    if (!ended) {
+        saver.kill();
+        saver.waitForFinished(WaitMs);
+    }
+    ASSERT_TRUE(ended) << "the run went on";
+    EXPECT_EQ(saver.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(saver.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(saver.readAllStandardError());
+    EXPECT_TRUE(err.contains("tavrin: a picture of 65535 x 65535 pixels cannot be held in memory"))
+        << err.toStdString();
 }
 
 // A saver host runs tavrin through /bin/sh with XSCREENSAVER_WINDOW set

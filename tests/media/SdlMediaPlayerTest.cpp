@@ -209,6 +209,10 @@ TEST_F(SdlMediaPlayerTest, FilesThatCannotBeOpenedRaiseAMessageNamingTheFileAndT
         {write("empty.mid", {}), "empty"},
         {dir.path(), "folder"},
         {write("nochannels.wav", noChannels), "no sound channels"},
+        // A song far beyond any real one would take memory many times its size.
+        {write("huge.mid",
+               QByteArray("MThd\0\0\0\6\0\0\0\1\0\x60") + QByteArray(17 * 1024 * 1024, '\0')),
+         "far larger than any MIDI song"},
     };
     std::size_t opened = 0;
     for (const auto &c : cases) {

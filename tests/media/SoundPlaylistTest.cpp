@@ -121,28 +121,57 @@ TEST_F(SoundPlaylistTest, FilesRemovedDuringTheRunAreSkippedAndTheLastOneSilence
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(SoundPlaylistTest, ALaterFileThatCannotBeOpenedSilencesTheRun) {
+// A file that cannot be opened (empty, a truncated header) is passed over
+// for the next one and told once per run, wherever it is in the list.
+TEST_F(SoundPlaylistTest, AFileThatCannotBeOpenedIsToldOnceAndTheNextPlays) {
+    const struct {
+        const char *name;
+        QStringList entries;
+        Files expected; // the first files played
+    } cases[] = {
+        {"later", {"a", "bad", "b"}, {"a", "b", "a", "b", "a"}},
+        {"first", {"bad", "a", "b"}, {"a", "b", "a", "b", "a"}},
+        {"last", {"a", "b", "bad"}, {"a", "b", "a", "b", "a"}},
+        {"two in a row", {"bad", "worse", "a"}, {"a", "a", "a", "a", "a"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        player.played.clear();
+        existing = {"a", "b", "bad", "worse"};
+        player.unopenable = {"bad", "worse"};
+        start(c.entries);
+        EXPECT_EQ(run(4), c.expected);
+        EXPECT_TRUE(list->fSound);
+        std::vector<QString> told;
+        for (const QString &entry : c.entries)
+            if (player.unopenable.contains(entry))
+                told.push_back("cannot open " + entry);
+        EXPECT_EQ(errors, told);
+    }
+}
+
+TEST_F(SoundPlaylistTest, WhenNoFileOpensTheRunFallsSilentAfterOneLineEach) {
     existing = {"a", "b"};
-    player.unopenable = {"b"};
+    player.unopenable = {"a", "b"};
+    start({"x", "a", "b"});
+    EXPECT_EQ(errors, (std::vector<QString>{"cannot open a", "cannot open b"}));
+    EXPECT_TRUE(player.played.empty());
+    EXPECT_FALSE(timer2.on);
+
+    // A file that stops opening during the run: the others play on until
+    // none opens, then the run is silent.
+    errors.clear();
+    player.unopenable.clear();
     start({"a", "b"});
+    player.unopenable = {"a", "b"};
     player.finish();
     timer2.fire();
     EXPECT_FALSE(list->fSound);
     EXPECT_FALSE(timer2.on);
     EXPECT_NE(player.Mode(), mpPlaying);
     EXPECT_EQ(player.played, (Files{"a"}));
-    EXPECT_TRUE(errors.empty()) << "a later failure is not reported";
-}
-
-TEST_F(SoundPlaylistTest, AFirstFileThatCannotBeOpenedIsReportedOnceThenSilence) {
-    existing = {"a", "b"};
-    player.unopenable = {"a"};
-    start({"x", "a", "b"});
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "cannot open a");
-    EXPECT_EQ(list->MP_No, 1);
-    EXPECT_TRUE(player.played.empty());
-    EXPECT_FALSE(timer2.on);
+    EXPECT_EQ(errors, (std::vector<QString>{"cannot open b", "cannot open a"}));
 }
 
 TEST_F(SoundPlaylistTest, NothingPlaysWithoutSoundOrWithoutAnExistingEntry) {

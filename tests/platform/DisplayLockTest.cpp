@@ -2,10 +2,15 @@
 // holder goes, and the file's name for a display.
 #include "DisplayLock.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,6 +79,70 @@ TEST(DisplayLock, OneFileNamePerDisplay) {
     for (const auto &c : cases)
         EXPECT_EQ(DisplayLock::pathFor("/run", "music", c.display).toStdString(), c.file)
             << c.display;
+}
+
+// Without $XDG_RUNTIME_DIR the lock lives in a folder of the user's in the
+// shared temporary folder; one that another user made, opened to others or
+// pointed elsewhere with a link is not used, and the music goes on unlocked.
+TEST(DisplayLock, TheFallbackFolderIsUsedOnlyWhenItIsPrivate) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString own = tmp.filePath(QStringLiteral("tavrin-%1").arg(getuid()));
+    const QByteArray ownName = QFile::encodeName(own);
+    QTemporaryDir elsewhere; // a private folder of the user's, reached by a link
+    ASSERT_EQ(chmod(QFile::encodeName(elsewhere.path()).constData(), 0700), 0);
+    const bool root = geteuid() == 0;
+    const struct {
+        const char *name;
+        std::function<void()> make; // what is at the path before the run
+        bool used;
+    } cases[] = {
+        {"missing: made private", [] {}, true},
+        {"private", [&] { mkdir(ownName.constData(), 0700); }, true},
+        {"open to all",
+         [&] {
+             mkdir(ownName.constData(), 0700);
+             chmod(ownName.constData(), 0777);
+         },
+         false},
+        {"a link to a private folder",
+         [&] {
+             ASSERT_EQ(
+                 symlink(QFile::encodeName(elsewhere.path()).constData(), ownName.constData()), 0);
+         },
+         false},
+        {"a file", [&] { close(open(ownName.constData(), O_CREAT | O_WRONLY, 0600)); }, false},
+        {"another user's",
+         [&] {
+             mkdir(ownName.constData(), 0700);
+             if (root) {
+                 ASSERT_EQ(chown(ownName.constData(), 12345, 12345), 0);
+             }
+         },
+         !root},
+    };
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(own);
+        QDir(own).removeRecursively();
+        c.make();
+        const QString path = DisplayLock::musicPath();
+        if (c.used) {
+            EXPECT_TRUE(path.startsWith(own + QLatin1Char('/'))) << path.toStdString();
+            struct stat st {};
+            ASSERT_EQ(lstat(ownName.constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+        } else {
+            EXPECT_TRUE(path.isEmpty()) << path.toStdString();
+            DisplayLock none(path);
+            EXPECT_TRUE(none.tryAcquire()) << "no lock: the music plays";
+        }
+    }
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qunsetenv("TMPDIR");
 }
 
 } // namespace

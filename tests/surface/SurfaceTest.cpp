@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <sys/resource.h>
 #include <tuple>
 
 namespace tavrin {
@@ -148,6 +149,39 @@ TEST(Bitmap, StartsEmptyWithTheDefaultFontAndKeepsItWhenResized) {
     EXPECT_EQ(bitmap.Canvas().BrushColor(), clNavy);
     bitmap.SetSize(-5, 10);
     EXPECT_EQ(bitmap.Width(), 0);
+}
+
+// A picture that cannot be held leaves an empty bitmap that still takes
+// drawing calls and a later size, instead of throwing out of the caller.
+TEST(Bitmap, ASizeThatCannotBeHeldIsRefusedAndLeavesItEmpty) {
+    TBitmap bitmap;
+    ASSERT_TRUE(bitmap.SetSize(40, 30));
+    const QSize refused[] = {{65535, 65535}, {TBitmap::kMaxSide + 1, 10}, {10, 100000}};
+    for (const QSize &size : refused) {
+        SCOPED_TRACE(size.width());
+        EXPECT_FALSE(bitmap.SetSize(size.width(), size.height()));
+        EXPECT_EQ(bitmap.Width(), 0);
+        EXPECT_EQ(bitmap.Height(), 0);
+        EXPECT_TRUE(bitmap.image().isNull());
+        bitmap.Canvas().FillRect(0, 0, 10, 10); // harmless
+        bitmap.Canvas().TextOut(0, 0, QStringLiteral("A"));
+    }
+#if !defined(__SANITIZE_ADDRESS__)
+    // Within the sides, but more memory than the process may have.
+    {
+        rlimit old{};
+        getrlimit(RLIMIT_AS, &old);
+        rlimit lim = old;
+        lim.rlim_cur = 3ull << 30;
+        setrlimit(RLIMIT_AS, &lim);
+        const bool held = bitmap.SetSize(30000, 30000);
+        setrlimit(RLIMIT_AS, &old);
+        EXPECT_FALSE(held);
+        EXPECT_EQ(bitmap.Width(), 0);
+    }
+#endif
+    EXPECT_TRUE(bitmap.SetSize(40, 30));
+    EXPECT_EQ(bitmap.image().size(), QSize(40, 30));
 }
 
 TEST(Bitmap, TextHeightIsTheSameForEveryNonEmptyString) {

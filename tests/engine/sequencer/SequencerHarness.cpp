@@ -21,7 +21,8 @@ SaverEngine &SequencerHarness::engine() {
     if (!engine_) {
         engine_ = std::make_unique<SaverEngine>(
             settings,
-            EngineServices{timer, pump, clock, beeper, &window, QLocale(QStringLiteral("ja_JP"))});
+            EngineServices{
+                timer, pump, clock, beeper, &window, QLocale(QStringLiteral("ja_JP")), {}});
         engine_->resize(size_);
     }
     return *engine_;
