@@ -1,6 +1,7 @@
 // The offscreen bitmap and its canvas over a QImage in Format_RGB32. Fills
 // and copies write the pixels directly; only text goes through QPainter.
 #include "Bitmap.h"
+#include "PageMemory.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,6 +10,14 @@
 namespace tavrin {
 
 namespace {
+
+// The store holds this many pictures below the first: the view moves back
+// to the top once every so many scrolls. It is address space only; the rows
+// the view has left are given back.
+constexpr int SparePictures = 3;
+// Rows above the view are given back in runs of at least this many, and a
+// move to the top copies this many rows at a time.
+constexpr int ReleaseRows = 64;
 
 // The part of `r` inside a width x height image.
 TRect clipped(const TRect &r, int width, int height) {
@@ -220,11 +229,10 @@ void TBitmap::SetSize(int width, int height) {
         store_.reset();
         storeRows_ = 0;
     } else {
-        // Half a picture of spare rows: the view is moved back to the top of
-        // the store once every so many scrolls.
-        storeRows_ = height + std::max(height / 2, 64);
+        storeRows_ = height + std::max(height * SparePictures, ReleaseRows);
         store_ = std::make_shared<Store>(size_t(width) * 4 * size_t(storeRows_));
     }
+    released_ = 0;
     setView();
     damage_.reset(width_, height_);
     if (canvas_.batchDepth_ > 0)
@@ -239,9 +247,9 @@ void TBitmap::setView() {
     // Every view keeps the store alive for as long as it, or a copy, lives.
     auto *keep = new std::shared_ptr<Store>(store_);
     image_ = QImage(
-        store_->data() + size_t(offset_) * width_ * 4, width_, height_, qsizetype(width_) * 4,
-        QImage::Format_RGB32, [](void *p) { delete static_cast<std::shared_ptr<Store> *>(p); },
-        keep);
+        store_->data() + size_t(offset_) * size_t(width_) * 4, width_, height_,
+        qsizetype(width_) * 4, QImage::Format_RGB32,
+        [](void *p) { delete static_cast<std::shared_ptr<Store> *>(p); }, keep);
 }
 
 void TBitmap::prepareWrite() {
@@ -253,6 +261,7 @@ void TBitmap::prepareWrite() {
     std::memcpy(fresh->data(), image_.constBits(), size_t(width_) * 4 * size_t(height_));
     store_ = std::move(fresh);
     offset_ = 0;
+    released_ = 0;
     const bool painting = canvas_.painter_ != nullptr;
     canvas_.painter_.reset();
     setView();
@@ -269,21 +278,48 @@ bool TBitmap::scrollRows(int top, int bottom, int up) {
     const size_t rowBytes = size_t(width_) * 4;
     const bool painting = canvas_.painter_ != nullptr;
     canvas_.painter_.reset();
-    uchar *base = store_->data();
-    if (offset_ + up + height_ > storeRows_) {
-        std::memmove(base, base + size_t(offset_) * rowBytes, size_t(height_) * rowBytes);
-        offset_ = 0;
-    }
-    uchar *view = base + size_t(offset_) * rowBytes;
+    if (offset_ + up + height_ > storeRows_)
+        rebase();
+    uchar *view = store_->data() + size_t(offset_) * rowBytes;
     // Rows below first: the rows above are written where those are read.
     std::memmove(view + size_t(bottom) * rowBytes, view + size_t(bottom - up) * rowBytes,
                  size_t(keptBelow) * rowBytes);
     std::memmove(view + size_t(up) * rowBytes, view, size_t(keptAbove) * rowBytes);
     offset_ += up;
+    releaseAbove();
     setView();
     if (painting)
         canvas_.openPainter();
     return true;
+}
+
+void TBitmap::rebase() {
+    const size_t rowBytes = size_t(width_) * 4;
+    uchar *base = store_->data();
+    const int from = offset_;
+    // Rows from `height_` down are never written by the move: once copied
+    // they are given back, so the picture is not held twice on the way.
+    int kept = height_;
+    for (int row = 0; row < height_; row += ReleaseRows) {
+        const int rows = std::min(ReleaseRows, height_ - row);
+        std::memmove(base + size_t(row) * rowBytes, base + size_t(from + row) * rowBytes,
+                     size_t(rows) * rowBytes);
+        const int copied = from + row + rows;
+        if (copied > kept) {
+            store_->release(size_t(kept) * rowBytes, size_t(copied - kept) * rowBytes);
+            kept = copied;
+        }
+    }
+    offset_ = 0;
+    released_ = 0;
+}
+
+void TBitmap::releaseAbove() {
+    if (offset_ - released_ < ReleaseRows)
+        return;
+    const size_t rowBytes = size_t(width_) * 4;
+    store_->release(size_t(released_) * rowBytes, size_t(offset_ - released_) * rowBytes);
+    released_ = offset_;
 }
 
 } // namespace tavrin

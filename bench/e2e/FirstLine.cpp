@@ -10,11 +10,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <csignal>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -29,11 +29,11 @@ using Clock = std::chrono::steady_clock;
 // True when the band holds a pixel that is not black; false also when the
 // image could not be read.
 bool bandHasInk(xcb_connection_t *c, xcb_window_t root, int x, int y, int w, int h) {
-    xcb_get_image_reply_t *image = xcb_get_image_reply(
-        c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(x), int16_t(y), uint16_t(w),
-                      uint16_t(h), ~0u),
-        nullptr);
+    xcb_get_image_reply_t *image =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(x),
+                                          int16_t(y), uint16_t(w), uint16_t(h), ~0u),
+                            nullptr);
     if (!image)
         return false;
     const uint8_t *data = xcb_get_image_data(image);
