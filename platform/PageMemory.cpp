@@ -1,7 +1,9 @@
 // PageMemory on Linux: mmap without a reservation of swap (the store is
-// mostly address space) and madvise(MADV_DONTNEED) to give pages back.
+// mostly address space), aligned to and advised for transparent huge pages,
+// and madvise(MADV_DONTNEED) to give grains back.
 #include "PageMemory.h"
 
+#include <cstdint>
 #include <new>
 
 #include <sys/mman.h>
@@ -10,6 +12,8 @@
 namespace tavrin {
 
 namespace {
+
+constexpr std::size_t HugePage = std::size_t(2) << 20;
 
 std::size_t pageSize() {
     static const std::size_t size = [] {
@@ -21,19 +25,39 @@ std::size_t pageSize() {
 
 } // namespace
 
-PageMemory::PageMemory(std::size_t bytes) : size_(bytes) {
+PageMemory::PageMemory(std::size_t bytes, bool hugePages) : size_(bytes) {
+    grain_ = pageSize();
     if (bytes == 0)
         return;
-    void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                   -1, 0);
+    const bool huge = hugePages && bytes >= 2 * HugePage;
+    // A huge page needs an aligned start: a little more is asked for and the
+    // ends are given back.
+    const std::size_t ask = huge ? bytes + HugePage : bytes;
+    void *p = mmap(nullptr, ask, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED)
         throw std::bad_alloc();
-    data_ = static_cast<unsigned char *>(p);
+    auto *start = static_cast<unsigned char *>(p);
+    mapped_ = ask;
+    if (huge) {
+        const auto address = reinterpret_cast<std::uintptr_t>(start);
+        const std::size_t head = (HugePage - address % HugePage) % HugePage;
+        if (head > 0)
+            munmap(start, head);
+        const std::size_t tail = ask - head - bytes;
+        if (tail > 0)
+            munmap(start + head + bytes, tail);
+        start += head;
+        mapped_ = bytes;
+        if (madvise(start, bytes, MADV_HUGEPAGE) == 0)
+            grain_ = HugePage;
+    }
+    data_ = start;
 }
 
 PageMemory::~PageMemory() {
     if (data_)
-        munmap(data_, size_);
+        munmap(data_, mapped_);
 }
 
 void PageMemory::release(std::size_t offset, std::size_t length) {
@@ -41,9 +65,8 @@ void PageMemory::release(std::size_t offset, std::size_t length) {
         return;
     if (length > size_ - offset)
         length = size_ - offset;
-    const std::size_t page = pageSize();
-    const std::size_t first = (offset + page - 1) / page * page;
-    const std::size_t end = (offset + length) / page * page;
+    const std::size_t first = (offset + grain_ - 1) / grain_ * grain_;
+    const std::size_t end = (offset + length) / grain_ * grain_;
     if (end > first)
         madvise(data_ + first, end - first, MADV_DONTNEED);
 }

@@ -11,12 +11,15 @@ namespace tavrin {
 
 namespace {
 
-// The store holds this many pictures below the first: the view moves back
-// to the top once every so many scrolls. It is address space only; the rows
-// the view has left are given back.
+// A picture of at least this many bytes lives in a store of huge pages that
+// holds this many pictures below the first: the view moves back to the top
+// once every so many scrolls. It is address space only; the rows the view has
+// left are given back. A smaller picture has half a picture of spare rows,
+// all of them kept: there a huge page is too coarse to give much back, and
+// taking pages back and faulting them in again costs more than it saves.
+constexpr size_t GiveBackBytes = size_t(16) << 20;
 constexpr int SparePictures = 3;
-// Rows above the view are given back in runs of at least this many, and a
-// move to the top copies this many rows at a time.
+// A move to the top copies this many rows at a time, giving back behind it.
 constexpr int ReleaseRows = 64;
 
 // The part of `r` inside a width x height image.
@@ -229,8 +232,9 @@ void TBitmap::SetSize(int width, int height) {
         store_.reset();
         storeRows_ = 0;
     } else {
-        storeRows_ = height + std::max(height * SparePictures, ReleaseRows);
-        store_ = std::make_shared<Store>(size_t(width) * 4 * size_t(storeRows_));
+        giveBack_ = size_t(width) * 4 * size_t(height) >= GiveBackBytes;
+        storeRows_ = height + (giveBack_ ? height * SparePictures : std::max(height / 2, 64));
+        store_ = std::make_shared<Store>(size_t(width) * 4 * size_t(storeRows_), giveBack_);
     }
     released_ = 0;
     setView();
@@ -257,7 +261,7 @@ void TBitmap::prepareWrite() {
     // copies of an earlier picture.
     if (!store_ || (image_.isDetached() && store_.use_count() <= 2))
         return;
-    auto fresh = std::make_shared<Store>(store_->size());
+    auto fresh = std::make_shared<Store>(store_->size(), giveBack_);
     std::memcpy(fresh->data(), image_.constBits(), size_t(width_) * 4 * size_t(height_));
     store_ = std::move(fresh);
     offset_ = 0;
@@ -295,18 +299,19 @@ bool TBitmap::scrollRows(int top, int bottom, int up) {
 
 void TBitmap::rebase() {
     const size_t rowBytes = size_t(width_) * 4;
+    const size_t grain = store_->grain();
     uchar *base = store_->data();
     const int from = offset_;
     // Rows from `height_` down are never written by the move: once copied
     // they are given back, so the picture is not held twice on the way.
-    int kept = height_;
+    size_t kept = size_t(height_) * rowBytes;
     for (int row = 0; row < height_; row += ReleaseRows) {
         const int rows = std::min(ReleaseRows, height_ - row);
         std::memmove(base + size_t(row) * rowBytes, base + size_t(from + row) * rowBytes,
                      size_t(rows) * rowBytes);
-        const int copied = from + row + rows;
-        if (copied > kept) {
-            store_->release(size_t(kept) * rowBytes, size_t(copied - kept) * rowBytes);
+        const size_t copied = size_t(from + row + rows) * rowBytes / grain * grain;
+        if (giveBack_ && copied > kept) {
+            store_->release(kept, copied - kept);
             kept = copied;
         }
     }
@@ -315,11 +320,12 @@ void TBitmap::rebase() {
 }
 
 void TBitmap::releaseAbove() {
-    if (offset_ - released_ < ReleaseRows)
+    const size_t grain = store_->grain();
+    const size_t passed = size_t(offset_) * size_t(width_) * 4 / grain * grain;
+    if (!giveBack_ || passed <= released_)
         return;
-    const size_t rowBytes = size_t(width_) * 4;
-    store_->release(size_t(released_) * rowBytes, size_t(offset_ - released_) * rowBytes);
-    released_ = offset_;
+    store_->release(released_, passed - released_);
+    released_ = passed;
 }
 
 } // namespace tavrin

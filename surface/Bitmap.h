@@ -151,11 +151,11 @@ public:
 
 private:
     friend class TCanvas;
-    // The pixels live in a store several pictures tall and image_ views
+    // The pixels live in a store taller than the bitmap and image_ views
     // `height_` of its rows from `offset_`, so that moving the whole picture
-    // up is a change of the offset instead of a move of every row. Only the
-    // rows of the view are kept in memory: rows the view has passed are
-    // given back to the system, so the store costs about one picture.
+    // up is a change of the offset instead of a move of every row. A large
+    // picture's store is several pictures tall but keeps only the view's
+    // rows in memory: rows the view has passed are given back.
     using Store = PageMemory;
     void setView();
     // Called before pixels are written: when someone still holds a copy of
@@ -168,7 +168,7 @@ private:
     // Moves the view to the top of the store, giving back the rows it
     // leaves as it goes.
     void rebase();
-    // Gives back the rows above the view once there are enough of them.
+    // Gives back the memory above the view once there is enough of it.
     void releaseAbove();
 
     int width_ = 0;
@@ -176,8 +176,9 @@ private:
     std::shared_ptr<Store> store_;
     int storeRows_ = 0;
     int offset_ = 0;
-    int released_ = 0; // rows [0, released_) of the store hold nothing
-    QImage image_;     // null while either side is 0
+    bool giveBack_ = false; // rows the view leaves are given back
+    size_t released_ = 0;   // bytes [0, released_) of the store hold nothing
+    QImage image_;          // null while either side is 0
     TCanvas canvas_;
     DamageLog damage_;
 };

@@ -304,7 +304,8 @@ TEST(CanvasCopyRect, OverlappingCopiesReadTheWholeSourceFirst) {
 }
 
 // Scrolling whole rows moves the bitmap's view down its store and, now and
-// then, back to the top; rows the view leaves are given back to the system.
+// then, back to the top; in a large picture, rows the view leaves are given
+// back to the system.
 // A long run of scrolls and fills, compared with a plain image doing the
 // same, must never lose a live row: at a page-sized row and at rows that
 // share pages, by one pixel and by a row pitch.
@@ -312,11 +313,13 @@ TEST(CanvasCopyRect, LongScrollsKeepEveryRowOfThePicture) {
     const struct {
         int width, height, step;
     } cases[] = {
-        {1024, 40, 1},                   // a row is one page
-        {1024, 40, 13},                  // a row pitch that does not divide the height
-        {50, 30, 1},                     // rows share pages
-        {50, 200, 17},  {1024, 150, 17}, // the move to the top takes several runs of rows
-        {3, 2, 1},                       // lower than a pitch: the scroll is a fill
+        {1024, 40, 1},     // a row is one page
+        {1024, 40, 13},    // a row pitch that does not divide the height
+        {50, 30, 1},       // rows share pages
+        {50, 200, 17},     // the move to the top takes several runs of rows
+        {1024, 150, 17},   //
+        {2048, 2048, 257}, // large enough to give rows back
+        {3, 2, 1},         // lower than a pitch: the scroll is a fill
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " by " << c.step);
@@ -333,7 +336,7 @@ TEST(CanvasCopyRect, LongScrollsKeepEveryRowOfThePicture) {
         fill({0, 0, c.width, c.height}, 0);
         // Through the store, which is a few pictures tall, twice over.
         const int h = c.height;
-        const int scrolls = 2 * (h + 4 * std::max(h, 64)) / c.step + 3;
+        const int scrolls = 2 * (h + 3 * std::max(h, 64)) / c.step + 3;
         for (int i = 0; i < scrolls; ++i) {
             if (c.step < h - 1) {
                 canvas.CopyRect({0, 0, c.width, h - 1 - c.step}, {0, c.step, c.width, h - 1});
@@ -343,11 +346,13 @@ TEST(CanvasCopyRect, LongScrollsKeepEveryRowOfThePicture) {
             }
             const int row = std::max(h - 1 - c.step, 0);
             fill({0, row, c.width, h}, 0);
-            // A mark of its own on the new row (the next scroll's source
-            // leaves out the bottom row), so that rows differ.
-            const int left = (i * 7) % c.width;
-            fill({left, row, std::min(left + 1 + i % 5, c.width), row + 1},
-                 qint32(0x010203 * (i % 80 + 1)));
+            // A mark of its own on each new row but the bottom one (the
+            // next scroll's source leaves it out), so that rows differ.
+            for (int y = row; y < std::max(h - 1, row + 1); ++y) {
+                const int left = (i * 7 + y * 3) % c.width;
+                fill({left, y, std::min(left + 1 + (i + y) % 5, c.width), y + 1},
+                     qint32(0x010203 * ((i + y) % 80 + 1)));
+            }
             ASSERT_EQ(bitmap.image(), model) << "after scroll " << i;
         }
     }
