@@ -9,7 +9,6 @@
 
 #include "Fonts.h"
 #include "ScreenSaverForm.h"
-#include "TickProbe.h"
 #include "X11Embed.h"
 
 #include <QApplication>
@@ -88,7 +87,6 @@ bool RunSaverWindow(qint32 parentWnd) {
     QApplication::setQuitOnLastWindowClosed(false);
     InstallFontSubstitutions();
     TerminationWatch termination;
-    TickProbe tickProbe;
 
     if (parentWnd != 0) {
         if (onX11() && !X11WindowSize(quint32(parentWnd))) {

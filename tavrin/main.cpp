@@ -55,7 +55,7 @@ bool ensureApplication(bool plainLoop = false) {
     if (setLoop)
         qunsetenv("QT_NO_GLIB");
     // Losing the X server later ends the process with a line and exit code 1.
-    tavrin::ArmDisplayLossExit();
+    tavrin::ArmDisplayLossExit(tavrin::X11DisplayConnection());
     return true;
 }
 
