@@ -12,6 +12,6 @@ if [ -z "$build" ]; then
   scripts/build.sh
   build=build
 fi
-cmake --build "$build" --target tavrin FrameCopy FrameCounter >/dev/null
+cmake --build "$build" --target tavrin FrameCopy FrameCounter FirstLine >/dev/null
 exec bench/e2e/measure.sh "$build/tavrin/tavrin" "$build/bench/e2e/FrameCopy" \
-  "$build/bench/e2e/libFrameCounter.so"
+  "$build/bench/e2e/libFrameCounter.so" "$build/bench/e2e/FirstLine"

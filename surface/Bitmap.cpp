@@ -1,6 +1,7 @@
 // The offscreen bitmap and its canvas over a QImage in Format_RGB32. Fills
 // and copies write the pixels directly; only text goes through QPainter.
 #include "Bitmap.h"
+#include "PageMemory.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,6 +11,17 @@
 namespace tavrin {
 
 namespace {
+
+// A picture of at least this many bytes lives in a store of huge pages that
+// holds this many pictures below the first: the view moves back to the top
+// once every so many scrolls. It is address space only; the rows the view has
+// left are given back. A smaller picture has half a picture of spare rows,
+// all of them kept: there a huge page is too coarse to give much back, and
+// taking pages back and faulting them in again costs more than it saves.
+constexpr size_t GiveBackBytes = size_t(16) << 20;
+constexpr int SparePictures = 3;
+// A move to the top copies this many rows at a time, giving back behind it.
+constexpr int ReleaseRows = 64;
 
 // The part of `r` inside a width x height image.
 TRect clipped(const TRect &r, int width, int height) {
@@ -217,14 +229,18 @@ bool TBitmap::SetSize(int width, int height) {
     offset_ = 0;
     store_.reset(); // the old picture goes first, so that its memory can be had again
     storeRows_ = 0;
+    released_ = 0;
     bool held = width <= kMaxSide && height <= kMaxSide;
     if (held && width != 0 && height != 0) {
-        // Half a picture of spare rows: the view is moved back to the top of
-        // the store once every so many scrolls.
-        const int rows = height + std::max(height / 2, 64);
+        // A large picture gets a store several pictures tall whose passed rows
+        // are given back; a smaller one half a picture of spare rows. The view
+        // is moved back to the top of the store once every so many scrolls.
+        const bool giveBack = size_t(width) * 4 * size_t(height) >= GiveBackBytes;
+        const int rows = height + (giveBack ? height * SparePictures : std::max(height / 2, 64));
         try {
-            store_ = std::make_shared<Store>(size_t(width) * 4 * size_t(rows));
+            store_ = std::make_shared<Store>(size_t(width) * 4 * size_t(rows), giveBack);
             storeRows_ = rows;
+            giveBack_ = giveBack;
         } catch (const std::bad_alloc &) {
             held = false;
         }
@@ -246,9 +262,9 @@ void TBitmap::setView() {
     // Every view keeps the store alive for as long as it, or a copy, lives.
     auto *keep = new std::shared_ptr<Store>(store_);
     image_ = QImage(
-        store_->data() + size_t(offset_) * width_ * 4, width_, height_, qsizetype(width_) * 4,
-        QImage::Format_RGB32, [](void *p) { delete static_cast<std::shared_ptr<Store> *>(p); },
-        keep);
+        store_->data() + size_t(offset_) * size_t(width_) * 4, width_, height_,
+        qsizetype(width_) * 4, QImage::Format_RGB32,
+        [](void *p) { delete static_cast<std::shared_ptr<Store> *>(p); }, keep);
 }
 
 void TBitmap::prepareWrite() {
@@ -256,10 +272,11 @@ void TBitmap::prepareWrite() {
     // copies of an earlier picture.
     if (!store_ || (image_.isDetached() && store_.use_count() <= 2))
         return;
-    auto fresh = std::make_shared<Store>(store_->size());
+    auto fresh = std::make_shared<Store>(store_->size(), giveBack_);
     std::memcpy(fresh->data(), image_.constBits(), size_t(width_) * 4 * size_t(height_));
     store_ = std::move(fresh);
     offset_ = 0;
+    released_ = 0;
     const bool painting = canvas_.painter_ != nullptr;
     canvas_.painter_.reset();
     setView();
@@ -276,21 +293,50 @@ bool TBitmap::scrollRows(int top, int bottom, int up) {
     const size_t rowBytes = size_t(width_) * 4;
     const bool painting = canvas_.painter_ != nullptr;
     canvas_.painter_.reset();
-    uchar *base = store_->data();
-    if (offset_ + up + height_ > storeRows_) {
-        std::memmove(base, base + size_t(offset_) * rowBytes, size_t(height_) * rowBytes);
-        offset_ = 0;
-    }
-    uchar *view = base + size_t(offset_) * rowBytes;
+    if (offset_ + up + height_ > storeRows_)
+        rebase();
+    uchar *view = store_->data() + size_t(offset_) * rowBytes;
     // Rows below first: the rows above are written where those are read.
     std::memmove(view + size_t(bottom) * rowBytes, view + size_t(bottom - up) * rowBytes,
                  size_t(keptBelow) * rowBytes);
     std::memmove(view + size_t(up) * rowBytes, view, size_t(keptAbove) * rowBytes);
     offset_ += up;
+    releaseAbove();
     setView();
     if (painting)
         canvas_.openPainter();
     return true;
+}
+
+void TBitmap::rebase() {
+    const size_t rowBytes = size_t(width_) * 4;
+    const size_t grain = store_->grain();
+    uchar *base = store_->data();
+    const int from = offset_;
+    // Rows from `height_` down are never written by the move: once copied
+    // they are given back, so the picture is not held twice on the way.
+    size_t kept = size_t(height_) * rowBytes;
+    for (int row = 0; row < height_; row += ReleaseRows) {
+        const int rows = std::min(ReleaseRows, height_ - row);
+        std::memmove(base + size_t(row) * rowBytes, base + size_t(from + row) * rowBytes,
+                     size_t(rows) * rowBytes);
+        const size_t copied = size_t(from + row + rows) * rowBytes / grain * grain;
+        if (giveBack_ && copied > kept) {
+            store_->release(kept, copied - kept);
+            kept = copied;
+        }
+    }
+    offset_ = 0;
+    released_ = 0;
+}
+
+void TBitmap::releaseAbove() {
+    const size_t grain = store_->grain();
+    const size_t passed = size_t(offset_) * size_t(width_) * 4 / grain * grain;
+    if (!giveBack_ || passed <= released_)
+        return;
+    store_->release(released_, passed - released_);
+    released_ = passed;
 }
 
 } // namespace tavrin

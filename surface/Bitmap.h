@@ -23,6 +23,8 @@
 
 namespace tavrin {
 
+class PageMemory;
+
 // A rectangle (Left, Top, Right, Bottom) with Right and Bottom exclusive.
 struct TRect {
     qint32 Left = 0;
@@ -156,8 +158,10 @@ private:
     friend class TCanvas;
     // The pixels live in a store taller than the bitmap and image_ views
     // `height_` of its rows from `offset_`, so that moving the whole picture
-    // up is a change of the offset instead of a move of every row.
-    using Store = std::vector<uchar>;
+    // up is a change of the offset instead of a move of every row. A large
+    // picture's store is several pictures tall but keeps only the view's
+    // rows in memory: rows the view has passed are given back.
+    using Store = PageMemory;
     void setView();
     // Called before pixels are written: when someone still holds a copy of
     // image_, the bitmap moves to a store of its own so the copy stays as it
@@ -166,13 +170,20 @@ private:
     // Moves whole rows [top, bottom) up by `up` rows by moving the view;
     // false when a plain move is cheaper.
     bool scrollRows(int top, int bottom, int up);
+    // Moves the view to the top of the store, giving back the rows it
+    // leaves as it goes.
+    void rebase();
+    // Gives back the memory above the view once there is enough of it.
+    void releaseAbove();
 
     int width_ = 0;
     int height_ = 0;
     std::shared_ptr<Store> store_;
     int storeRows_ = 0;
     int offset_ = 0;
-    QImage image_; // null while either side is 0
+    bool giveBack_ = false; // rows the view leaves are given back
+    size_t released_ = 0;   // bytes [0, released_) of the store hold nothing
+    QImage image_;          // null while either side is 0
     TCanvas canvas_;
     DamageLog damage_;
 };

@@ -33,7 +33,11 @@ bool g_failed = false; // a mode that needs a window found no display or no wind
 
 // Starts Qt. Qt ends the process with an abort when it cannot reach its
 // display, so that is asked first; without one this says so and returns false.
-bool ensureApplication() {
+// `plainLoop` runs the event loop on Qt's own Unix dispatcher instead of
+// GLib's: the saver's tick is a timer and a few X events, and GLib's main
+// loop costs a good part of each tick; the dialog keeps GLib's, which the
+// desktop's native file and colour boxes need.
+bool ensureApplication(bool plainLoop = false) {
     if (g_app)
         return true;
     const char *platform = std::getenv("QT_QPA_PLATFORM");
@@ -46,7 +50,14 @@ bool ensureApplication() {
             std::fprintf(stderr, "tavrin: no X display: DISPLAY is not set\n");
         return false;
     }
+    // Qt reads the variable while the application is made; a value of the
+    // user's own stands, and none is left behind for child processes.
+    const bool setLoop = plainLoop && !qEnvironmentVariableIsSet("QT_NO_GLIB");
+    if (setLoop)
+        qputenv("QT_NO_GLIB", "1");
     g_app = std::make_unique<QApplication>(g_argc, g_argv);
+    if (setLoop)
+        qunsetenv("QT_NO_GLIB");
     // Losing the X server later ends the process with a line and exit code 1.
     tavrin::ArmDisplayLossExit(tavrin::X11DisplayConnection());
     return true;
@@ -98,7 +109,7 @@ int main(int argc, char **argv) {
     // Without a display the cursor cannot be read, so the full-screen run
     // does not start; that is a failure, unlike the cursor in the top row.
     runners.beforeCursorRead = [] {
-        if (!ensureApplication())
+        if (!ensureApplication(true))
             g_failed = true;
     };
     runners.settings = [] {
@@ -114,7 +125,7 @@ int main(int argc, char **argv) {
     };
     runners.setTitle = [](const QString &title) { g_title = title; };
     runners.saver = [] {
-        if (!ensureApplication()) {
+        if (!ensureApplication(true)) {
             g_failed = true;
             return;
         }

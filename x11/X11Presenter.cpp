@@ -54,6 +54,25 @@ bool windowTakesRgb32(xcb_connection_t *c, xcb_window_t window) {
     return false;
 }
 
+// True, with the colour in `pixel`, when every pixel of `area` (inside
+// `image`) is the same: a freshly cleared picture, sent as one fill instead of
+// every pixel.
+bool isUniform(const QImage &image, const QRect &area, quint32 &pixel) {
+    if (area.isEmpty())
+        return false;
+    const auto *first =
+        reinterpret_cast<const quint32 *>(image.constScanLine(area.top())) + area.left();
+    pixel = first[0];
+    for (int x = 1; x < area.width(); ++x)
+        if (first[x] != pixel)
+            return false;
+    const size_t rowBytes = size_t(area.width()) * 4;
+    for (int y = area.top() + 1; y <= area.bottom(); ++y)
+        if (std::memcmp(image.constScanLine(y) + size_t(area.left()) * 4, first, rowBytes) != 0)
+            return false;
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<X11Presenter> X11Presenter::create(quint32 window) {
@@ -100,6 +119,10 @@ void X11Presenter::put(const QImage &image, int left, int top, int width, int he
     const QRect area = QRect(left, top, width, height) & image.rect();
     if (area.isEmpty())
         return;
+    if (quint32 pixel = 0; isUniform(image, area, pixel)) {
+        fill(area, pixel);
+        return;
+    }
     const uint8_t depth = 24;
     const size_t rowBytes = size_t(area.width()) * 4;
     // Requests are limited in length; the rows go in as many as it takes.
@@ -150,21 +173,23 @@ void X11Presenter::present(const QImage &image, int width, int height, const Bit
     xcb_flush(c);
 }
 
+void X11Presenter::fill(const QRect &area, quint32 pixel) {
+    auto *c = static_cast<xcb_connection_t *>(c_);
+    const uint32_t foreground = pixel & 0xffffff;
+    xcb_change_gc(c, gc_, XCB_GC_FOREGROUND, &foreground);
+    const xcb_rectangle_t rect{int16_t(area.left()), int16_t(area.top()), uint16_t(area.width()),
+                               uint16_t(area.height())};
+    xcb_poly_fill_rectangle(c, window_, gc_, 1, &rect);
+}
+
 void X11Presenter::paint(const QImage &image, const QRect &area, quint32 background) {
     auto *c = static_cast<xcb_connection_t *>(c_);
     const QRect inside = area & image.rect();
     if (!inside.isEmpty())
         put(image, inside.left(), inside.top(), inside.width(), inside.height());
     const QRegion rest = QRegion(area) - QRegion(image.rect());
-    if (!rest.isEmpty()) {
-        const uint32_t pixel = background & 0xffffff;
-        xcb_change_gc(c, gc_, XCB_GC_FOREGROUND, &pixel);
-        for (const QRect &r : rest) {
-            const xcb_rectangle_t rect{int16_t(r.left()), int16_t(r.top()), uint16_t(r.width()),
-                                       uint16_t(r.height())};
-            xcb_poly_fill_rectangle(c, window_, gc_, 1, &rect);
-        }
-    }
+    for (const QRect &r : rest)
+        fill(r, background);
     whole_ = true;
     xcb_flush(c);
 }

@@ -45,7 +45,11 @@ public:
 
 private:
     X11Presenter(void *connection, quint32 window, quint32 gc, quint32 quietGc);
+    // Sends `image`'s pixels in the rectangle, or one fill when they are all
+    // the same colour.
     void put(const QImage &image, int left, int top, int width, int height);
+    // Fills `area` of the window with `pixel` (0xRRGGBB).
+    void fill(const QRect &area, quint32 pixel);
 
     void *c_;
     quint32 window_;

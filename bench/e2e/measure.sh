@@ -11,19 +11,30 @@
 # ticks (the restarts of its display timer). Every CPU figure per frame is
 # given as a ratio to both baselines.
 #
-# usage: measure.sh TAVRIN_EXE FRAMECOPY_EXE FRAMECOUNTER_SO
+# The same on a 3840x2160 screen (a second Xvfb) are the scenarios ending in
+# "-4k", memscroller-4k their baseline. "firstline" measures start-up: the
+# time from exec to the first line on the screen (step mode, Interval 10),
+# polled from outside by FirstLine on a third Xvfb with a black root, each
+# figure the median of FIRSTLINE_RUNS starts, with memscroller's time to its
+# first frame there as the baseline.
+#
+# usage: measure.sh TAVRIN_EXE FRAMECOPY_EXE FRAMECOUNTER_SO [FIRSTLINE_EXE]
 # environment: WARMUP (s, default 3), MEASURE (s, default 20), IDLE_WARMUP
 #              (s, default 12: past the first tick), IDLE_MEASURE (s, default
 #              30), SCENARIOS (default "memscroller smooth step clock size36
-#              idle"), ROUNDS (default 1: the scenarios are run this many
+#              idle memscroller-4k smooth-4k step-4k clock-4k firstline"),
+#              ROUNDS (default 1: the scenarios are run this many
 #              times in turn and each figure is the median of the rounds'),
 #              EARLIER (another tavrin executable, an earlier build: its
-#              text scenarios are run too, named with a trailing "@earlier")
+#              text scenarios are run too, named with a trailing "@earlier"),
+#              FIRSTLINE_RUNS (default 7)
 set -euo pipefail
 
 tavrin_exe=$(readlink -f "$1")
 framecopy=$(readlink -f "$2")
 framecounter=${3:+$(readlink -f "$3")}
+firstline=${4:+$(readlink -f "$4")}
+firstline_runs=${FIRSTLINE_RUNS:-7}
 earlier=${EARLIER:+$(readlink -f "$EARLIER")}
 rounds=${ROUNDS:-1}
 memscroller=/usr/libexec/xscreensaver/memscroller
@@ -31,14 +42,16 @@ warmup=${WARMUP:-3}
 measure=${MEASURE:-20}
 idle_measure=${IDLE_MEASURE:-30}
 idle_warmup=${IDLE_WARMUP:-12}
-scenarios=${SCENARIOS:-"memscroller smooth step clock size36 idle"}
+scenarios=${SCENARIOS:-"memscroller smooth step clock size36 idle memscroller-4k smooth-4k step-4k clock-4k firstline"}
 hz=$(getconf CLK_TCK)
 
 work=$(mktemp -d)
 xvfb_pid=""
 saver_pid=""
+more_xvfb=()
 cleanup() {
   [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null && wait "$saver_pid" 2>/dev/null
+  for p in "${more_xvfb[@]}"; do kill "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -97,6 +110,29 @@ export QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_FONTDIR=/usr/share
 # The saver does not start with the pointer in the top row or left column.
 xdotool mousemove 200 200
 
+# start_xvfb SIZE [ARG...]: another Xvfb, its display in started_display and
+# its pid in started_pid, the pointer placed where the saver starts.
+start_xvfb() {
+  local size=$1 file
+  shift
+  file=$(mktemp "$work/display.XXXXXX")
+  exec 4>"$file"
+  Xvfb -displayfd 4 -screen 0 "${size}x24" -nolisten tcp -noreset "$@" >/dev/null 2>&1 &
+  started_pid=$!
+  more_xvfb+=("$started_pid")
+  for _ in $(seq 100); do
+    [ -s "$file" ] && break
+    sleep 0.1
+  done
+  exec 4>&-
+  [ -s "$file" ] || { echo "bench-e2e: Xvfb $size did not start" >&2; exit 1; }
+  started_display=":$(head -n1 "$file")"
+  DISPLAY=$started_display xdotool mousemove 200 200
+}
+display_4k=""
+xvfb_4k=""
+display_probe=""
+
 # The frame count, read from the counter the measured program keeps in a
 # shared file.
 frames() {
@@ -143,6 +179,28 @@ run() {
       'BEGIN { printf "%s %g %d %.3f %.3f %.3f %d %.0f\n", name, 1000 / iv, n, t1 - t0, s / hz, x / hz, hwm, (b1 + b2) / 2 }'
 }
 
+# first_line NAME FOLDER|peer: the median over FIRSTLINE_RUNS starts of the
+# time from exec to the first text on the screen; prints "NAME MS".
+first_line() {
+  local name=$1 folder=$2 times=() ms i
+  [ "$folder" = peer ] || write_settings "$folder" 10 0 text ""
+  for ((i = 0; i < firstline_runs; i++)); do
+    if [ "$folder" = peer ]; then
+      ms=$(DISPLAY=$display_probe "$firstline" "$memscroller" -root -delay 10000 2>"$work/saver.log")
+    else
+      ms=$(DISPLAY=$display_probe "$firstline" "$folder/tavrin" /s 2>"$work/saver.log")
+    fi || { echo "bench-e2e: $name did not show a line:" >&2; cat "$work/saver.log" >&2; exit 1; }
+    times+=("${ms#first_line_ms }")
+    sleep 0.3
+  done
+  printf '%s\n' "${times[@]}" | sort -g | awk -v name="$name" '{ v[NR] = $1 } END { printf "%s %s\n", name, NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# on_4k COMMAND...: runs it on the 3840x2160 screen.
+on_4k() {
+  DISPLAY=$display_4k xvfb_pid=$xvfb_4k "$@"
+}
+
 # scenario NAME [FOLDER SUFFIX]
 scenario() {
   local f=${2:-$work/saver} sfx=${3:-}
@@ -153,13 +211,39 @@ scenario() {
     clock) run "clock$sfx" "$f" 10 1 clock "" "$measure" "$warmup" ;;
     size36) run "size36$sfx" "$f" 10 1 text 36 "$measure" "$warmup" ;;
     idle) run "idle$sfx" "$f" 10000 1 text "" "$idle_measure" "$idle_warmup" ;;
+    memscroller-4k) on_4k run memscroller-4k peer 10 - - "" "$measure" "$warmup" ;;
+    smooth-4k) on_4k run "smooth-4k$sfx" "$f" 10 1 text "" "$measure" "$warmup" ;;
+    step-4k) on_4k run "step-4k$sfx" "$f" 10 0 text "" "$measure" "$warmup" ;;
+    clock-4k) on_4k run "clock-4k$sfx" "$f" 10 1 clock "" "$measure" "$warmup" ;;
     *) echo "bench-e2e: unknown scenario $1" >&2; exit 2 ;;
   esac
 }
 
+# The other screens, started here: scenarios run in subshells.
+case " $scenarios " in
+  *-4k\ *)
+    start_xvfb 3840x2160
+    display_4k=$started_display
+    xvfb_4k=$started_pid
+    ;;
+esac
+case " $scenarios " in
+  *\ firstline\ *)
+    [ -n "$firstline" ] || { echo "bench-e2e: no first-line probe given" >&2; exit 1; }
+    start_xvfb 1920x1080 -br
+    display_probe=$started_display
+    ;;
+esac
+
 results=()
+starts=()
 for ((round = 1; round <= rounds; round++)); do
   for s in $scenarios; do
+    if [ "$s" = firstline ]; then
+      starts+=("$round $(first_line memscroller peer)" "$round $(first_line tavrin "$work/saver")")
+      [ -n "$earlier" ] && starts+=("$round $(first_line tavrin@earlier "$work/earlier")")
+      continue
+    fi
     results+=("$round $(scenario "$s")")
     if [ -n "$earlier" ] && [ "$s" != memscroller ] && [ "$s" != idle ]; then
       results+=("$round $(scenario "$s" "$work/earlier" @earlier)")
@@ -192,7 +276,8 @@ END {
   # Ratios to the peer and to smooth, each taken within one round.
   for (key in perframe) {
     split(key, part, SUBSEP); round = part[1]; name = part[2]
-    if ((round, "memscroller") in perframe) add(name " peer", perframe[key] / perframe[round, "memscroller"])
+    peer = name ~ /-4k/ ? "memscroller-4k" : "memscroller"
+    if ((round, peer) in perframe) add(name " peer", perframe[key] / perframe[round, peer])
     base = name; sub(/^[a-z0-9]+/, "smooth", base)
     if ((round, base) in perframe && name ~ /^step/) add(name " tosmooth", perframe[key] / perframe[round, base])
   }
@@ -212,3 +297,29 @@ END {
       printf "\n%s frame / smooth frame %.2fx", order[k], median(vals[order[k] " tosmooth"])
   printf "\nmemcpy of a 1920x1080x4 frame: %.0f us (median)\n", median(vals[order[1] " base"])
 }'
+if [ ${#starts[@]} -gt 0 ]; then
+  printf '%s\n' "${starts[@]}" | awk '
+function median(list,   n, a, i, j, t) {
+  n = split(list, a, " ")
+  for (i = 2; i <= n; i++)
+    for (j = i; j > 1 && a[j - 1] + 0 > a[j] + 0; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+  return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+}
+{
+  if (!($2 in seen)) { seen[$2] = 1; order[++names] = $2 }
+  ms[$2] = ($2 in ms) ? ms[$2] " " $3 : $3
+  by[$1, $2] = $3
+}
+END {
+  printf "\n%-16s %12s %12s   (exec to the first text on the screen; step, Interval 10)\n", "start-up", "ms", "x memscr"
+  for (k = 1; k <= names; k++) {
+    name = order[k]; r = ""
+    for (key in by) {
+      split(key, part, SUBSEP)
+      if (part[2] == name && (part[1], "memscroller") in by && by[part[1], "memscroller"] > 0)
+        r = r " " by[key] / by[part[1], "memscroller"]
+    }
+    printf "%-16s %12.1f %11.2fx\n", name, median(ms[name]), median(r)
+  }
+}'
+fi

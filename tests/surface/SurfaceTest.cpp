@@ -7,12 +7,14 @@
 
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPalette>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <sys/resource.h>
 #include <tuple>
 
@@ -332,6 +334,61 @@ TEST(CanvasCopyRect, OverlappingCopiesReadTheWholeSourceFirst) {
                     expected.setPixel(d, before.pixel(s));
             }
         ASSERT_EQ(bitmap.image(), expected);
+    }
+}
+
+// Scrolling whole rows moves the bitmap's view down its store and, now and
+// then, back to the top; in a large picture, rows the view leaves are given
+// back to the system.
+// A long run of scrolls and fills, compared with a plain image doing the
+// same, must never lose a live row: at a page-sized row and at rows that
+// share pages, by one pixel and by a row pitch.
+TEST(CanvasCopyRect, LongScrollsKeepEveryRowOfThePicture) {
+    const struct {
+        int width, height, step;
+    } cases[] = {
+        {1024, 40, 1},     // a row is one page
+        {1024, 40, 13},    // a row pitch that does not divide the height
+        {50, 30, 1},       // rows share pages
+        {50, 200, 17},     // the move to the top takes several runs of rows
+        {1024, 150, 17},   //
+        {2048, 2048, 257}, // large enough to give rows back
+        {3, 2, 1},         // lower than a pitch: the scroll is a fill
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " by " << c.step);
+        TBitmap bitmap;
+        bitmap.SetSize(c.width, c.height);
+        TCanvas &canvas = bitmap.Canvas();
+        QImage model(c.width, c.height, QImage::Format_RGB32);
+        auto fill = [&](const TRect &r, qint32 color) {
+            canvas.SetBrushColor(color);
+            canvas.FillRect(r);
+            QPainter(&model).fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()),
+                                      colorFromWin(color));
+        };
+        fill({0, 0, c.width, c.height}, 0);
+        // Through the store, which is a few pictures tall, twice over.
+        const int h = c.height;
+        const int scrolls = 2 * (h + 3 * std::max(h, 64)) / c.step + 3;
+        for (int i = 0; i < scrolls; ++i) {
+            if (c.step < h - 1) {
+                canvas.CopyRect({0, 0, c.width, h - 1 - c.step}, {0, c.step, c.width, h - 1});
+                for (int y = 0; y < h - 1 - c.step; ++y)
+                    std::memcpy(model.scanLine(y), model.constScanLine(y + c.step),
+                                size_t(model.bytesPerLine()));
+            }
+            const int row = std::max(h - 1 - c.step, 0);
+            fill({0, row, c.width, h}, 0);
+            // A mark of its own on each new row but the bottom one (the
+            // next scroll's source leaves it out), so that rows differ.
+            for (int y = row; y < std::max(h - 1, row + 1); ++y) {
+                const int left = (i * 7 + y * 3) % c.width;
+                fill({left, y, std::min(left + 1 + (i + y) % 5, c.width), y + 1},
+                     qint32(0x010203 * ((i + y) % 80 + 1)));
+            }
+            ASSERT_EQ(bitmap.image(), model) << "after scroll " << i;
+        }
     }
 }
 
