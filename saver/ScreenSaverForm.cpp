@@ -2,6 +2,7 @@
 #include "ScreenSaverForm.h"
 
 #include "Colors.h"
+#include "CoverAreas.h"
 #include "DisplayLock.h"
 #include "Fonts.h"
 #include "TickProbe.h"
@@ -77,8 +78,8 @@ ScreenLayout currentScreens() {
     return layout;
 }
 
-// A plain window in the background colour over a monitor that the text is
-// not drawn on. Its input goes to the saver window's exits.
+// A plain window in the background colour over a part of the screen that
+// the text is not drawn on. Its input goes to the saver window's exits.
 class CoverWindow final : public QWidget {
 public:
     CoverWindow(TScreenSaverForm &form, const QColor &color) : form_(form) {
@@ -196,16 +197,26 @@ void TScreenSaverForm::applyDeviceGeometry() {
             X11SetGeometry(quint32(cover->winId()), cover->property("deviceRect").toRect());
 }
 
-void TScreenSaverForm::createCovers(const QList<QRect> &monitors) {
+void TScreenSaverForm::createCovers(const QList<QRect> &areas) {
     const QColor color = colorFromWin(renderer_.Crt1.Canvas().BrushColor());
-    for (const QRect &monitor : monitors) {
+    for (const QRect &area : areas) {
         auto *cover = new CoverWindow(*this, color);
-        cover->setProperty("deviceRect", monitor);
-        cover->setGeometry(
-            QRect(monitor.topLeft(), QSize(int(std::lround(monitor.width() / ratio_)),
-                                           int(std::lround(monitor.height() / ratio_)))));
+        cover->setProperty("deviceRect", area);
+        cover->setGeometry(QRect(area.topLeft(), QSize(int(std::lround(area.width() / ratio_)),
+                                                       int(std::lround(area.height() / ratio_)))));
         covers_ << cover;
     }
+}
+
+void TScreenSaverForm::stackCoversBelow() {
+    // Covers never reach into the primary monitor; they are also mapped
+    // after the saver window, and must not end up above it all the same.
+    if (!onX11()) {
+        raise();
+        return;
+    }
+    for (QWidget *cover : covers_)
+        X11StackBelow(quint32(cover->winId()), quint32(winId()));
 }
 
 bool TScreenSaverForm::preview() const {
@@ -280,7 +291,7 @@ void TScreenSaverForm::FormCreate() {
     PruneFileList(seq.sourcetype, seq.Lines);
     seq.SumStep = 0;
     seq.setWindowSize(deviceRect_.size());
-    createCovers(screens.others);
+    createCovers(CoverAreas(screens.primary, screens.others));
     timer1_->setEnabled(true);
     if (fSound) {
         playlist_->fSound = true;
@@ -405,6 +416,7 @@ void TScreenSaverForm::showEvent(QShowEvent *e) {
         return;
     for (QWidget *cover : covers_)
         cover->show();
+    stackCoversBelow();
     // The system reports the pointer's place when a window appears under it;
     // that first position is the mouse reference.
     CursorPoint pt;

@@ -7,7 +7,8 @@
 // The engine counts device pixels: the bitmap is as large as the window is
 // on the screen, whatever Qt's scale factor, and the text font's pixel size
 // follows the device pixel ratio. Full screen, the window covers the primary
-// monitor and plain windows in the background colour cover the others.
+// monitor, and plain windows in the background colour below it cover what
+// the other monitors show beyond it.
 #pragma once
 
 #include "Beeper.h"
@@ -117,8 +118,8 @@ public:
     bool drawsOnX11() const { return presenter_ != nullptr; }
 
     // Where the window is, in device pixels (root coordinates full screen,
-    // the parent's in the preview), and the windows covering the other
-    // monitors.
+    // the parent's in the preview), and the windows covering the rest of
+    // the other monitors.
     QRect deviceGeometry() const { return deviceRect_; }
     qreal deviceRatio() const { return ratio_; }
     const QList<QWidget *> &covers() const { return covers_; }
@@ -150,7 +151,8 @@ private:
     // as its units allow, the X11 window exactly.
     void placeAt(const QRect &device);
     void applyDeviceGeometry();
-    void createCovers(const QList<QRect> &monitors);
+    void createCovers(const QList<QRect> &areas);
+    void stackCoversBelow();
     QRect toDevice(const QRect &logical) const;
     bool takeMusicTurn();
 
