@@ -27,7 +27,7 @@ public:
     // for long or fill the memory.
     static constexpr qint64 MaxLineBytes = qint64(1) << 20;
     // How much of the file's start decides its encoding.
-    static constexpr qint64 EncodingWindow = 64 * 1024;
+    static constexpr qint64 EncodingWindow = qint64(64) * 1024;
 
     explicit SrcFileReader(int bufferSize = DefaultBufferSize);
     SrcFileReader(const SrcFileReader &) = delete;
