@@ -350,12 +350,14 @@ void TScrnSaveSetupDlg::BtnHelpClick() {
     }
     const QString address = helpAddress(host, local.path);
     if (!osServices.openDocument(address)) {
-        // Nothing on this system opens web pages: say where the page is.
+        // Nothing on this system opens web pages: the error first, then why
+        // and where the page is.
         const QString where = host.isEmpty() ? QDir::toNativeSeparators(local.path) : address;
         dialogs.showMessage(this,
-                            QStringLiteral("ヘルプのページを開くプログラムが見つかりません。"
-                                           "ページはここにあります：\n%1")
-                                .arg(where),
+                            HelpFailedMessage + QLatin1Char('\n') +
+                                QStringLiteral("ヘルプのページを開くプログラムが見つかりません。"
+                                               "ページはここにあります：\n%1")
+                                    .arg(where),
                             false);
     }
 }

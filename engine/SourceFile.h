@@ -2,9 +2,14 @@
 // through a small buffer, so that drawing a line never reads much more of the
 // file than that line. A line ends at LF or CR LF; every CR is dropped; a
 // Ctrl-Z ends its line and is left in place, so the next test for the end
-// finds it at the start of a line and the file ends there. Lines are decoded
-// with DecodeAnsi. A read error counts as the end of the file.
+// finds it at the start of a line and the file ends there. The encoding is
+// decided once, when the file is opened, from its first 64 KiB
+// (DetectEncoding: a byte-order mark, else UTF-8 when valid, else code page
+// 932), and every line is decoded in it; in UTF-16 the line ends and Ctrl-Z
+// are 16-bit units. A read error counts as the end of the file.
 #pragma once
+
+#include "TextCodec.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -21,14 +26,16 @@ public:
     // so that a file without line ends (or an endless one) cannot hold a tick
     // for long or fill the memory.
     static constexpr qint64 MaxLineBytes = qint64(1) << 20;
+    // How much of the file's start decides its encoding.
+    static constexpr qint64 EncodingWindow = qint64(64) * 1024;
 
     explicit SrcFileReader(int bufferSize = DefaultBufferSize);
     SrcFileReader(const SrcFileReader &) = delete;
     SrcFileReader &operator=(const SrcFileReader &) = delete;
 
-    // Opens a regular file for reading; false when it cannot be opened. Other
-    // kinds (directories, devices, pipes) are refused: reading them could
-    // block or never end.
+    // Opens a regular file for reading and decides its encoding; false when
+    // it cannot be opened. Other kinds (directories, devices, pipes) are
+    // refused: reading them could block or never end.
     bool open(const QString &path);
     void close();
     bool isOpen() const { return file_.isOpen(); }
@@ -39,11 +46,13 @@ public:
     // The next line without its line end; empty at the end of the file.
     QString readLine();
 
-    // Bytes read from the file so far.
+    // Bytes read for lines so far (the look at the file's start when it is
+    // opened is not counted).
     qint64 bytesRead() const { return bytesRead_; }
 
 private:
     bool fill();
+    char16_t unitAt(int i) const;
 
     QFile file_;
     QByteArray buffer_;
@@ -51,6 +60,8 @@ private:
     int end_ = 0;
     bool exhausted_ = false;
     qint64 bytesRead_ = 0;
+    TextEncoding encoding_ = TextEncoding::Ansi;
+    int unit_ = 1; // bytes per code unit: 2 in UTF-16
 };
 
 } // namespace tavrin

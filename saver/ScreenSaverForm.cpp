@@ -2,6 +2,7 @@
 #include "ScreenSaverForm.h"
 
 #include "Colors.h"
+#include "CoverAreas.h"
 #include "DeviceGeometry.h"
 #include "Fonts.h"
 #include "X11Embed.h"
@@ -167,8 +168,9 @@ void TScreenSaverForm::FormCreate() {
     PruneFileList(s.sourcetype, s.sourceLines);
     buildEngine(s);
     CoverInput &coverInput = *this;
-    covers_ = std::make_unique<CoverWindows>(screens.others, colorFromWin(engine_->background()),
-                                             ratio_, windowTitle(), coverInput);
+    covers_ = std::make_unique<CoverWindows>(CoverAreas(screens.primary, screens.others),
+                                             colorFromWin(engine_->background()), ratio_,
+                                             windowTitle(), coverInput);
     timer1_->setEnabled(true);
     if (fSound) {
         playlist_->fSound = true;
@@ -278,8 +280,13 @@ void TScreenSaverForm::showEvent(QShowEvent *e) {
     QTimer::singleShot(0, this, [this] { applyDeviceGeometry(); });
     if (preview() || closed_)
         return;
-    if (covers_)
+    if (covers_) {
         covers_->show();
+        // Mapped after this window, the covers must not end up above it.
+        for (QWidget *cover : covers_->windows())
+            if (onX11())
+                X11StackBelow(quint32(cover->winId()), quint32(winId()));
+    }
     // The system reports the pointer's place when a window appears under it;
     // that first position is the mouse reference.
     CursorPoint pt;

@@ -1,29 +1,22 @@
 #!/usr/bin/env bash
-# Installs tavrin to a temporary prefix, checks the installed desktop entry
-# and saver description, and runs the hosted end-to-end test against the
-# installed executable: settings saved by the installed dialog under a
-# temporary XDG_CONFIG_HOME, drawn by the saver a host starts. Needs the
-# test build in build/ (scripts/build.sh).
+# Installs the test build (build/, made by scripts/build.sh) to a temporary
+# prefix, checks the installed desktop entry and saver description, and runs
+# the hosted end-to-end test against the installed executable: settings
+# saved by the installed dialog under a temporary XDG_CONFIG_HOME, drawn by
+# the saver a host starts. An installed tavrin recognises itself by its
+# layout, so any prefix given at install time works.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-work="$PWD/build/installed"
-prefix="$work/prefix"
-# An installed tavrin knows itself by its bin folder, fixed when it is built,
-# so the copy to install is built in a tree of its own for this prefix.
-# ccache serves the sources the test build already compiled.
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR=true
-cmake -S . -B "$work/tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_WERROR=ON \
-  -DTAVRIN_BUILD_TESTS=OFF -DTAVRIN_BUILD_BENCH=OFF -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
-cmake --build "$work/tree" -j"$(nproc)" --target tavrin
-rm -rf "$prefix"
-cmake --install "$work/tree" >/dev/null
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-prefix.XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
+cmake --install build --prefix "$prefix" >/dev/null
 
 desktop-file-validate "$prefix/share/applications/tavrin-settings.desktop"
 xmllint --noout "$prefix/share/xscreensaver/config/tavrin.xml"
 test -x "$prefix/libexec/xsecurelock/saver_tavrin"
 test -s "$prefix/share/man/man6/tavrin.6"
-test -s "$prefix/share/doc/tavrin/tavrin000.htm"
+test -s "$prefix/share/tavrin/tavrin000.htm"
+test -s "$prefix/share/doc/tavrin/README.md"
 "$prefix/bin/tavrin" --version >/dev/null
 
 TAVRIN_INSTALLED_EXE="$prefix/bin/tavrin" \

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <system_error>
 
-#ifndef TAVRIN_INSTALL_BINDIR
-#define TAVRIN_INSTALL_BINDIR ""
+#ifndef TAVRIN_DATA_FROM_BIN
+#define TAVRIN_DATA_FROM_BIN ""
 #endif
 
 namespace tavrin {
@@ -64,7 +64,7 @@ bool SettingsPaths::anyExists() const {
 SettingsLookup SettingsLookup::current() {
     SettingsLookup l;
     l.exePath = ExeName();
-    l.installBinDir = QString::fromUtf8(TAVRIN_INSTALL_BINDIR);
+    l.installDataFromBin = QString::fromUtf8(TAVRIN_DATA_FROM_BIN);
     l.home = QDir::homePath();
     l.xdgConfigHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     l.xdgConfigDirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
@@ -82,15 +82,19 @@ QString resolvedFolder(const QString &folder) {
 
 } // namespace
 
-bool IsInstalledExe(const QString &exePath, const QString &installBinDir) {
-    if (exePath.isEmpty() || installBinDir.isEmpty() || !QDir::isAbsolutePath(installBinDir))
+bool IsInstalledExe(const QString &exePath, const QString &dataFromBin) {
+    if (exePath.isEmpty() || dataFromBin.isEmpty() || QDir::isAbsolutePath(dataFromBin))
         return false;
-    return resolvedFolder(QFileInfo(exePath).absolutePath()) == resolvedFolder(installBinDir);
+    // Through a link to the executable, its folder is the link's target's.
+    const QString exe = QFileInfo(exePath).canonicalFilePath();
+    const QString bin = exe.isEmpty() ? resolvedFolder(QFileInfo(exePath).absolutePath())
+                                      : QFileInfo(exe).absolutePath();
+    return QFileInfo(QDir(bin).filePath(dataFromBin)).isDir();
 }
 
 SettingsLocation SettingsLocation::locate(const SettingsLookup &lookup) {
     SettingsLocation where;
-    if (!IsInstalledExe(lookup.exePath, lookup.installBinDir)) {
+    if (!IsInstalledExe(lookup.exePath, lookup.installDataFromBin)) {
         where.read = where.write = SettingsPaths::forExe(lookup.exePath);
         return where;
     }

@@ -36,8 +36,10 @@ struct SettingsPaths {
 // What decides where the settings live; current() gathers it from the
 // running program and its environment.
 struct SettingsLookup {
-    QString exePath;       // the running executable
-    QString installBinDir; // the install's bin folder, fixed when tavrin is built
+    QString exePath; // the running executable
+    // The install's data folder seen from its bin folder ("../share/tavrin"),
+    // fixed when tavrin is built; empty in a build that cannot be installed.
+    QString installDataFromBin;
     QString home;          // the user's home folder
     QString xdgConfigHome; // $XDG_CONFIG_HOME; empty when unset
     QString xdgConfigDirs; // $XDG_CONFIG_DIRS; empty when unset
@@ -64,9 +66,11 @@ struct SettingsLocation {
     static SettingsLocation current() { return locate(SettingsLookup::current()); }
 };
 
-// True when `exePath` lies in `installBinDir` (both compared as resolved
-// folders when they exist).
-bool IsInstalledExe(const QString &exePath, const QString &installBinDir);
+// True when `exePath` runs from an install's bin folder: the folder
+// `dataFromBin` leads to from the executable's folder (links to the
+// executable or its folders resolved) exists. Every install has that data folder, whatever its
+// prefix; a copy in a folder of its own or the build folder has none.
+bool IsInstalledExe(const QString &exePath, const QString &dataFromBin);
 
 // Creates the folder of the files in `paths` when it is missing; throws
 // SettingsError naming the folder and the system's reason when it cannot.

@@ -42,7 +42,7 @@ private:
 // CP932 to UTF-16. A byte that starts no valid sequence becomes U+FFFD (or,
 // with `keepBytes`, the Latin-1 character of its value) and decoding goes on
 // with the next byte, so the work stays linear.
-QString decodeCp932(const QByteArray &bytes, bool keepBytes = false) {
+QString decodeCp932(QByteArrayView bytes, bool keepBytes = false) {
     Iconv cd(kUtf16Host, kAnsiName);
     if (!cd.ok())
         return QString::fromUtf8(bytes);
@@ -139,15 +139,51 @@ QByteArray EncodeUtf16(QStringView text, bool bigEndian) {
     return out;
 }
 
+namespace {
+
+// `head` without a UTF-8 sequence that its end cuts short.
+QByteArrayView withoutCutSequence(QByteArrayView head) {
+    // The last lead byte, at most three bytes back over continuation bytes.
+    qsizetype lead = head.size() - 1;
+    while (lead >= 0 && head.size() - lead <= 3 && (uchar(head[lead]) & 0xC0) == 0x80)
+        --lead;
+    if (lead < 0)
+        return head;
+    const uchar b = uchar(head[lead]);
+    const qsizetype length = b >= 0xF5 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 1;
+    return lead + length > head.size() ? head.first(lead) : head;
+}
+
+} // namespace
+
+DetectedEncoding DetectEncoding(QByteArrayView head, bool more) {
+    if (head.startsWith("\xFF\xFE"))
+        return {TextEncoding::Utf16LE, 2};
+    if (head.startsWith("\xFE\xFF"))
+        return {TextEncoding::Utf16BE, 2};
+    if (head.startsWith("\xEF\xBB\xBF"))
+        return {TextEncoding::Utf8, 3};
+    const bool utf8 = IsValidUtf8(more ? withoutCutSequence(head) : head);
+    return {utf8 ? TextEncoding::Utf8 : TextEncoding::Ansi, 0};
+}
+
+QString DecodeAs(TextEncoding encoding, QByteArrayView bytes) {
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        return decodeWith(QStringDecoder::Utf8, bytes);
+    case TextEncoding::Utf16LE:
+        return decodeWith(QStringDecoder::Utf16LE, bytes);
+    case TextEncoding::Utf16BE:
+        return decodeWith(QStringDecoder::Utf16BE, bytes);
+    case TextEncoding::Ansi:
+        break;
+    }
+    return decodeCp932(bytes);
+}
+
 QString DecodeWithMark(const QByteArray &bytes) {
-    const QByteArrayView v(bytes);
-    if (v.startsWith("\xFF\xFE"))
-        return decodeWith(QStringDecoder::Utf16LE, v.sliced(2));
-    if (v.startsWith("\xFE\xFF"))
-        return decodeWith(QStringDecoder::Utf16BE, v.sliced(2));
-    if (v.startsWith("\xEF\xBB\xBF"))
-        return decodeWith(QStringDecoder::Utf8, v.sliced(3));
-    return DecodeAnsi(bytes);
+    const DetectedEncoding found = DetectEncoding(bytes);
+    return DecodeAs(found.encoding, QByteArrayView(bytes).sliced(found.markBytes));
 }
 
 } // namespace tavrin

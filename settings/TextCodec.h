@@ -26,8 +26,26 @@ bool EncodeAnsi(const QString &text, QByteArray &out);
 // The UTF-16 code units of `text`, little- or big-endian, without a mark.
 QByteArray EncodeUtf16(QStringView text, bool bigEndian);
 
-// Looks at the first bytes: FF FE is UTF-16LE, FE FF UTF-16BE, EF BB BF UTF-8;
-// the mark is dropped. Without a mark, DecodeAnsi.
+// The encodings a file can be read in; Ansi is code page 932.
+enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
+
+struct DetectedEncoding {
+    TextEncoding encoding = TextEncoding::Ansi;
+    int markBytes = 0; // the byte-order mark's length; 0 without one
+};
+
+// The encoding of a whole file, from its first bytes `head`: FF FE is
+// UTF-16LE, FE FF UTF-16BE, EF BB BF UTF-8; without a mark, UTF-8 when the
+// bytes are valid UTF-8, else code page 932. `more` says that the file goes
+// on after `head`: a UTF-8 sequence cut by the end of `head` is then valid.
+DetectedEncoding DetectEncoding(QByteArrayView head, bool more = false);
+
+// Decodes `bytes`, without a mark, in `encoding`; what is not valid in it
+// becomes U+FFFD.
+QString DecodeAs(TextEncoding encoding, QByteArrayView bytes);
+
+// Decodes a whole file's bytes as DetectEncoding finds them; the mark is
+// dropped.
 QString DecodeWithMark(const QByteArray &bytes);
 
 } // namespace tavrin

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 
 #include <ostream>
@@ -15,6 +16,10 @@ inline void PrintTo(const QString &s, std::ostream *os) {
 
 inline void PrintTo(const QByteArray &b, std::ostream *os) {
     *os << (b.size() > 200 ? b.left(200).toHex(' ') + " ..." : b.toHex(' ')).toStdString();
+}
+
+inline void PrintTo(const QRect &r, std::ostream *os) {
+    *os << r.width() << 'x' << r.height() << '+' << r.x() << '+' << r.y();
 }
 
 QT_END_NAMESPACE

@@ -94,4 +94,14 @@ void X11SetGeometry(quint32 window, const QRect &rect) {
     xcb_flush(c);
 }
 
+void X11StackBelow(quint32 window, quint32 above) {
+    xcb_connection_t *c = X11Connection();
+    if (!c || window == 0 || above == 0)
+        return;
+    const uint32_t values[] = {above, XCB_STACK_MODE_BELOW};
+    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                         values);
+    xcb_flush(c);
+}
+
 } // namespace tavrin

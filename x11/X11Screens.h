@@ -31,4 +31,8 @@ ScreenLayout CurrentScreenLayout();
 // its parent). Qt learns the new geometry from the server's notice.
 void X11SetGeometry(quint32 window, const QRect &rect);
 
+// Puts top-level window `window` directly below its sibling `above` in the
+// stacking order.
+void X11StackBelow(quint32 window, quint32 above);
+
 } // namespace tavrin

@@ -1,7 +1,9 @@
-// The file-list source reader against a plain model of its rules: lines end
-// at LF, every CR is dropped, a Ctrl-Z ends the file, and each line is
-// decoded as a whole. The first byte picks the reader's buffer size (1 to
-// 64), so lines and CR LF pairs fall across buffer ends.
+// The file-list source reader against a plain model of its rules: the file's
+// first 64 KiB decide its encoding, lines end at LF, every CR is dropped, a
+// Ctrl-Z ends the file (all three are 16-bit units in UTF-16, where an odd
+// last byte is dropped), and each line is decoded in the file's encoding.
+// The first byte picks the reader's buffer size (1 to 64), so lines, CR LF
+// pairs and UTF-16 units fall across buffer ends.
 #include "SourceFile.h"
 #include "TextCodec.h"
 
@@ -13,22 +15,37 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace {
 
-QList<QByteArray> modelLines(const QByteArray &text) {
-    QList<QByteArray> lines;
+constexpr qsizetype Window = 64 * 1024;
+
+QList<QString> modelLines(const QByteArray &text) {
+    const tavrin::DetectedEncoding found = tavrin::DetectEncoding(
+        QByteArrayView(text).first(qMin(text.size(), Window)), text.size() > Window);
+    const bool le = found.encoding == tavrin::TextEncoding::Utf16LE;
+    const bool be = found.encoding == tavrin::TextEncoding::Utf16BE;
+    const qsizetype unit = le || be ? 2 : 1;
+    // The code units after the mark, each with its bytes.
+    QList<std::pair<char16_t, QByteArray>> units;
+    for (qsizetype at = found.markBytes; at + unit <= text.size(); at += unit) {
+        const auto b0 = uchar(text[at]), b1 = unit == 2 ? uchar(text[at + 1]) : uchar(0);
+        const char16_t u = le ? char16_t(b0 | b1 << 8) : be ? char16_t(b0 << 8 | b1) : b0;
+        units.append({u, text.mid(at, unit)});
+    }
+    QList<QString> lines;
     qsizetype at = 0;
-    while (at < text.size() && text[at] != '\x1A') {
+    while (at < units.size() && units[at].first != 0x1A) {
         QByteArray line;
-        while (at < text.size() && text[at] != '\n' && text[at] != '\x1A') {
-            if (text[at] != '\r')
-                line.append(text[at]);
+        while (at < units.size() && units[at].first != u'\n' && units[at].first != 0x1A) {
+            if (units[at].first != u'\r')
+                line.append(units[at].second);
             ++at;
         }
-        if (at < text.size() && text[at] == '\n')
+        if (at < units.size() && units[at].first == u'\n')
             ++at;
-        lines.append(line);
+        lines.append(tavrin::DecodeAs(found.encoding, line));
     }
     return lines;
 }
@@ -53,12 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     tavrin::SrcFileReader reader(1 + data[0] % 64);
     if (!reader.open(file->fileName()))
         __builtin_trap();
-    const QList<QByteArray> expected = modelLines(text);
+    const QList<QString> expected = modelLines(text);
     qsizetype n = 0;
     while (!reader.atEnd()) {
         if (n >= expected.size())
             __builtin_trap(); // more lines than the model
-        if (reader.readLine() != tavrin::DecodeAnsi(expected[n]))
+        if (reader.readLine() != expected[n])
             __builtin_trap();
         ++n;
     }

@@ -700,15 +700,19 @@ TEST_F(EditorsTest, HelpOpensTheShippedPage) {
         EXPECT_TRUE(page.contains(QString::fromUtf8(caption))) << caption;
 }
 
-TEST_F(EditorsTest, HelpWithoutAProgramToOpenPagesSaysSoAndGivesThePagesPath) {
+TEST_F(EditorsTest, HelpWithoutAProgramToOpenPagesGivesTheErrorTheReasonAndThePagesPath) {
     osFake.openDocumentOk = false;
     control<QPushButton>("BtnHelp")->click();
     ASSERT_EQ(boxes.messages.size(), 1);
     const QString page = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
                          QStringLiteral("/help/tavrin000.htm");
-    EXPECT_TRUE(boxes.messages[0].contains(QStringLiteral("開くプログラムが見つかりません")))
-        << qPrintable(boxes.messages[0]);
-    EXPECT_TRUE(boxes.messages[0].endsWith(page)) << qPrintable(boxes.messages[0]);
+    // The error first, then the reason, then where the page is.
+    const QStringList lines = boxes.messages[0].split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << qPrintable(boxes.messages[0]);
+    EXPECT_EQ(lines[0], HelpFailed);
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("開くプログラムが見つかりません")))
+        << qPrintable(lines[1]);
+    EXPECT_EQ(lines[2], page);
     EXPECT_TRUE(QFileInfo(page).isFile());
     EXPECT_EQ(boxes.errorBoxes, std::vector<bool>{false}) << "a plain message";
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegion>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -177,15 +178,17 @@ struct Monitor {
     bool primary;
 };
 
-// Replaces the display's monitors by `monitors` (RandR user monitors; the
-// first takes over the one output).
-void layOut(const QList<Monitor> &monitors) {
+// Replaces the display's monitors by `monitors` (RandR user monitors). The
+// first takes over the one output, unless `overScreensOwn`: then the output
+// keeps its own monitor, the whole screen, and the user monitors are virtual
+// parts of it (a monitor split with xrandr --setmonitor).
+void layOut(const QList<Monitor> &monitors, bool overScreensOwn = false) {
     const QString list = output("xrandr", {"--listmonitors"});
     static const QRegularExpression userMonitor(R"(^\s*\d+: \*?([A-Za-z]+) )",
                                                 QRegularExpression::MultilineOption);
     for (auto m = userMonitor.globalMatch(list); m.hasNext();)
         run("xrandr", {"--delmonitor", m.next().captured(1)});
-    bool first = true;
+    bool first = !overScreensOwn;
     for (const Monitor &m : monitors) {
         const QString geometry = QStringLiteral("%1/300x%2/200+%3+%4")
                                      .arg(m.rect.width())
@@ -253,6 +256,7 @@ public:
 struct LayoutCase {
     const char *name;
     QList<Monitor> monitors;
+    bool overScreensOwn = false; // see layOut
 };
 
 const LayoutCase layouts[] = {
@@ -261,18 +265,28 @@ const LayoutCase layouts[] = {
      {{"L", QRect(0, 0, 1920, 1080), true}, {"R", QRect(1920, 0, 1920, 1080), false}}},
     {"primary on the right",
      {{"L", QRect(0, 0, 1920, 1080), false}, {"R", QRect(1920, 0, 1920, 1080), true}}},
+    // Clone mode: two monitors at one place.
+    {"mirrored", {{"A", QRect(0, 0, 1920, 1080), true}, {"B", QRect(0, 0, 1920, 1080), false}}},
+    // The screen's own monitor overlaps the two it was split into.
+    {"split, primary on the left",
+     {{"L", QRect(0, 0, 1920, 1080), true}, {"R", QRect(1920, 0, 1920, 1080), false}},
+     true},
+    {"split, primary on the right",
+     {{"L", QRect(0, 0, 1920, 1080), false}, {"R", QRect(1920, 0, 1920, 1080), true}},
+     true},
 };
 
 // Full screen: the primary monitor shows the text on its bottom row at its
 // physical size, every monitor shows the background colour up to its
-// corners, and only the primary monitor has text.
+// corners, and only the primary monitor has text, also where another
+// monitor shows the same place or overlaps it.
 TEST(SaverScreens, FullScreenCoversEveryMonitorAndDrawsOnThePrimaryOne) {
     SaverFolder folder;
     Display display;
     for (qreal scale : {1.0, 2.0}) {
         for (const LayoutCase &layout : layouts) {
             SCOPED_TRACE(QStringLiteral("scale %1, %2").arg(scale).arg(layout.name).toStdString());
-            layOut(layout.monitors);
+            layOut(layout.monitors, layout.overScreensOwn);
             QRect primary;
             for (const Monitor &m : layout.monitors)
                 if (m.primary)
@@ -296,10 +310,11 @@ TEST(SaverScreens, FullScreenCoversEveryMonitorAndDrawsOnThePrimaryOne) {
             })) << "the monitors were not all covered, or no text appeared";
             expectTextOnTheBottomRow(blocks, primary, scale);
             for (const Monitor &m : layout.monitors) {
-                if (!m.primary) {
-                    EXPECT_EQ(rowsWith(shot, m.rect, Font).first, -1)
+                if (m.primary)
+                    continue;
+                for (const QRect &r : QRegion(m.rect) - primary)
+                    EXPECT_EQ(rowsWith(shot, r, Font).first, -1)
                         << "text on covered monitor " << m.name.toStdString();
-                }
             }
 
             // A movement on any monitor ends the run.

@@ -51,14 +51,15 @@ TEST(SettingsPaths, AreNamedAfterTheExecutable) {
     EXPECT_EQ(p.soundList, QStringLiteral("/usr/lib/saver/tavrin.S"));
 }
 
-// A tree standing for one machine: the install's bin folder, a user's own
-// folder with a copy of tavrin, a home, an XDG config home and two system
-// config folders. Each case says where tavrin runs from, which variables are
-// set, and which folders already hold settings.
+// A tree standing for one machine: an install under "usr" (its bin folder
+// beside its share/tavrin), a user's own folder with a copy of tavrin, a
+// home, an XDG config home and two system config folders. Each case says
+// where tavrin runs from, which variables are set, and which folders already
+// hold settings.
 TEST(SettingsLocation, GivesTheReadAndWriteFoldersForEachWayOfRunning) {
     struct Case {
         const char *name;
-        const char *exeFolder;     // where tavrin runs from ("bin" is the install's)
+        const char *exeFolder;     // where tavrin runs from ("usr/bin" is the install's)
         const char *configHome;    // $XDG_CONFIG_HOME; nullptr: unset
         const char *configDirs;    // $XDG_CONFIG_DIRS; nullptr: unset
         const char *userFile;      // a file already in the user's config folder
@@ -71,28 +72,28 @@ TEST(SettingsLocation, GivesTheReadAndWriteFoldersForEachWayOfRunning) {
     const Case cases[] = {
         {"copy beside the executable", "own", nullptr, nullptr, nullptr, "", "own", "own"},
         {"copy ignores the XDG folders", "own", "xdg", "etc1", "tavrin.ini", "etc1", "own", "own"},
-        {"installed, nothing set, no files", "bin", nullptr, nullptr, nullptr, "",
+        {"installed, nothing set, no files", "usr/bin", nullptr, nullptr, nullptr, "",
          "home/.config/tavrin", "home/.config/tavrin"},
-        {"installed, config home set", "bin", "xdg", nullptr, nullptr, "", "xdg/tavrin",
+        {"installed, config home set", "usr/bin", "xdg", nullptr, nullptr, "", "xdg/tavrin",
          "xdg/tavrin"},
-        {"relative config home is ignored", "bin", "rel/xdg", nullptr, nullptr, "",
+        {"relative config home is ignored", "usr/bin", "rel/xdg", nullptr, nullptr, "",
          "home/.config/tavrin", "home/.config/tavrin"},
-        {"system default read while the user has none", "bin", "xdg", "etc1:etc2", nullptr, "etc2",
-         "etc2/tavrin", "xdg/tavrin"},
-        {"first system folder with settings wins", "bin", "xdg", "etc1:etc2", nullptr, "etc1:etc2",
-         "etc1/tavrin", "xdg/tavrin"},
-        {"system default under the default config home", "bin", nullptr, "etc1", nullptr, "etc1",
-         "etc1/tavrin", "home/.config/tavrin"},
-        {"user's own settings win over the system's", "bin", "xdg", "etc1", "tavrin.ini", "etc1",
-         "xdg/tavrin", "xdg/tavrin"},
-        {"any one list file counts as the user's settings", "bin", "xdg", "etc1", "tavrin.S",
+        {"system default read while the user has none", "usr/bin", "xdg", "etc1:etc2", nullptr,
+         "etc2", "etc2/tavrin", "xdg/tavrin"},
+        {"first system folder with settings wins", "usr/bin", "xdg", "etc1:etc2", nullptr,
+         "etc1:etc2", "etc1/tavrin", "xdg/tavrin"},
+        {"system default under the default config home", "usr/bin", nullptr, "etc1", nullptr,
+         "etc1", "etc1/tavrin", "home/.config/tavrin"},
+        {"user's own settings win over the system's", "usr/bin", "xdg", "etc1", "tavrin.ini",
          "etc1", "xdg/tavrin", "xdg/tavrin"},
-        {"a file of another name does not count", "bin", "xdg", "etc1", "other.ini", "etc1",
+        {"any one list file counts as the user's settings", "usr/bin", "xdg", "etc1", "tavrin.S",
+         "etc1", "xdg/tavrin", "xdg/tavrin"},
+        {"a file of another name does not count", "usr/bin", "xdg", "etc1", "other.ini", "etc1",
          "etc1/tavrin", "xdg/tavrin"},
-        {"relative system folder is ignored", "bin", "xdg", "rel:etc2", nullptr, "etc2",
+        {"relative system folder is ignored", "usr/bin", "xdg", "rel:etc2", nullptr, "etc2",
          "etc2/tavrin", "xdg/tavrin"},
-        {"system folders without settings", "bin", "xdg", "etc1:etc2", nullptr, "", "xdg/tavrin",
-         "xdg/tavrin"},
+        {"system folders without settings", "usr/bin", "xdg", "etc1:etc2", nullptr, "",
+         "xdg/tavrin", "xdg/tavrin"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,6 +105,7 @@ TEST(SettingsLocation, GivesTheReadAndWriteFoldersForEachWayOfRunning) {
             test::writeBytes(QDir(at(folder)).filePath(file), "x");
         };
         ASSERT_TRUE(QDir().mkpath(at(c.exeFolder)));
+        ASSERT_TRUE(QDir().mkpath(at("usr/share/tavrin")));
         ASSERT_TRUE(QDir().mkpath(at("home")));
         if (c.userFile)
             putSettings(c.configHome ? "xdg/tavrin" : "home/.config/tavrin", c.userFile);
@@ -112,7 +114,7 @@ TEST(SettingsLocation, GivesTheReadAndWriteFoldersForEachWayOfRunning) {
 
         SettingsLookup lookup;
         lookup.exePath = QDir(at(c.exeFolder)).filePath("tavrin");
-        lookup.installBinDir = at("bin");
+        lookup.installDataFromBin = "../share/tavrin";
         lookup.home = at("home");
         if (c.configHome)
             lookup.xdgConfigHome = QString::fromUtf8(c.configHome).startsWith("rel/")
@@ -137,21 +139,41 @@ TEST(SettingsLocation, GivesTheReadAndWriteFoldersForEachWayOfRunning) {
     }
 }
 
-TEST(SettingsLocation, InstalledMeansRunningFromTheInstallsBinFolder) {
+// An install is known by its layout, whatever its prefix: the executable's
+// folder has the install's data folder beside it.
+TEST(SettingsLocation, InstalledMeansABinFolderBesideTheInstallsDataFolder) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
-    const QString bin = root.filePath("usr/bin");
-    ASSERT_TRUE(QDir().mkpath(bin));
-    ASSERT_TRUE(QFile::link(bin, root.filePath("bin"))); // a merged /bin
-    const QString exe = bin + "/tavrin";
-    EXPECT_TRUE(IsInstalledExe(exe, bin));
-    EXPECT_TRUE(IsInstalledExe(exe, bin + "/"));
-    EXPECT_TRUE(IsInstalledExe(root.filePath("bin/tavrin"), bin)) << "through a link";
-    EXPECT_FALSE(IsInstalledExe(root.filePath("usr/bin/sub/tavrin"), bin));
-    EXPECT_FALSE(IsInstalledExe(root.filePath("usr/tavrin"), bin));
-    EXPECT_FALSE(IsInstalledExe(exe, QString())) << "a build without an install folder";
-    EXPECT_FALSE(IsInstalledExe(exe, "usr/bin")) << "a relative install folder";
-    EXPECT_FALSE(IsInstalledExe(QString(), bin));
+    const auto at = [&](const QString &name) { return root.filePath(name); };
+    for (const char *folder :
+         {"usr/bin", "usr/share/tavrin", "home/.local/bin", "home/.local/share/tavrin", "opt/bin",
+          "own/bin", "odd/bin", "odd/share"})
+        ASSERT_TRUE(QDir().mkpath(at(folder)));
+    test::writeBytes(at("odd/share/tavrin"), "x");      // a file, not the data folder
+    ASSERT_TRUE(QFile::link(at("usr/bin"), at("bin"))); // a merged /bin
+    ASSERT_TRUE(QFile::link(at("usr/bin/tavrin"), at("own/bin/tavrin")));
+    test::writeBytes(at("usr/bin/tavrin"), "x");
+    const QString data = QStringLiteral("../share/tavrin");
+    const struct {
+        const char *name;
+        QString exe;
+        QString dataFromBin;
+        bool installed;
+    } cases[] = {
+        {"the system's install", at("usr/bin/tavrin"), data, true},
+        {"an install to another prefix", at("home/.local/bin/tavrin"), data, true},
+        {"through a merged /bin", at("bin/tavrin"), data, true},
+        {"through a link to the installed executable", at("own/bin/tavrin"), data, true},
+        {"a bin folder without the data folder", at("opt/bin/tavrin"), data, false},
+        {"a file where the data folder would be", at("odd/bin/tavrin"), data, false},
+        {"a folder below the bin folder", at("usr/bin/sub/tavrin"), data, false},
+        {"the prefix itself", at("usr/tavrin"), data, false},
+        {"a build that cannot be installed", at("usr/bin/tavrin"), QString(), false},
+        {"an absolute way to the data folder", at("usr/bin/tavrin"), at("usr/share/tavrin"), false},
+        {"no executable path", QString(), data, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsInstalledExe(c.exe, c.dataFromBin), c.installed) << c.name;
 }
 
 TEST(SettingsLocation, TheFirstSaveCreatesTheFolderAndABlockedOneIsNamed) {

@@ -79,6 +79,45 @@ TEST(DecodeWithMark, DropsTheMarkAndDecodesAccordingly) {
                     .startsWith(u'A'));
 }
 
+// One rule for a whole file's encoding, from its first bytes; `more` says
+// that the file goes on after them.
+TEST(DetectEncoding, MarkElseUtf8WhenValidElseCodePage932) {
+    const struct {
+        const char *what;
+        QByteArray head;
+        bool more;
+        TextEncoding encoding;
+        int markBytes;
+    } cases[] = {
+        {"utf-16le mark",
+         B("\xFF\xFE"
+           "a\0"),
+         false, TextEncoding::Utf16LE, 2},
+        {"utf-16be mark", B("\xFE\xFF\0a"), false, TextEncoding::Utf16BE, 2},
+        {"utf-8 mark before code page 932", B("\xEF\xBB\xBF\x82\xA0"), false, TextEncoding::Utf8,
+         3},
+        {"valid utf-8", B("\xE6\x97\xA5"), false, TextEncoding::Utf8, 0},
+        {"ascii", B("abc"), false, TextEncoding::Utf8, 0},
+        {"empty", QByteArray(), false, TextEncoding::Utf8, 0},
+        {"code page 932", B("\x82\xA0"), false, TextEncoding::Ansi, 0},
+        {"half-width kana pairs valid as utf-8, then more", B("\xC3\xBD\r\n\x83\x65"), false,
+         TextEncoding::Ansi, 0},
+        {"cut at the end of a file", B("a\xE6\x97"), false, TextEncoding::Ansi, 0},
+        {"cut by the end of the head", B("a\xE6\x97"), true, TextEncoding::Utf8, 0},
+        {"four-byte sequence cut", B("a\xF0\x9F\x98"), true, TextEncoding::Utf8, 0},
+        {"a complete bad sequence is not a cut one", B("a\xE6\x97\x41"), true, TextEncoding::Ansi,
+         0},
+        {"bad byte before a cut one", B("\x82\xE6\x97"), true, TextEncoding::Ansi, 0},
+        {"lone continuation byte at the end", B("a\x97"), true, TextEncoding::Ansi, 0},
+        {"not a lead byte at the end", B("a\xFF"), true, TextEncoding::Ansi, 0},
+    };
+    for (const auto &c : cases) {
+        const DetectedEncoding found = DetectEncoding(c.head, c.more);
+        EXPECT_EQ(int(found.encoding), int(c.encoding)) << c.what;
+        EXPECT_EQ(found.markBytes, c.markBytes) << c.what;
+    }
+}
+
 struct EncodeCase {
     const char *what;
     QString in;
