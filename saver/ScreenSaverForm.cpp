@@ -72,6 +72,9 @@ const QList<QWidget *> &TScreenSaverForm::covers() const {
 void TScreenSaverForm::placeAt(const QRect &device) {
     deviceRect_ = device;
     setGeometry(logicalRect(device, ratio_));
+    // The resize event of a shown window reads back the size Qt asked for,
+    // which its units may round.
+    deviceRect_ = device;
     applyDeviceGeometry();
 }
 
@@ -155,14 +158,50 @@ void TScreenSaverForm::FormCreate() {
         host_.showError(e.message());
     PruneFileList(s.sourcetype, s.sourceLines);
     buildEngine(s);
-    CoverInput &coverInput = *this;
-    covers_ = std::make_unique<CoverWindows>(screens.others, colorFromWin(engine_->background()),
-                                             ratio_, windowTitle(), coverInput);
+    makeCovers(screens.others);
+    if (!preview()) {
+        screens_ = screens;
+        screenWatch_ = std::make_unique<ScreenChangeWatch>([this] { screensChanged(); });
+    }
     timer1_->setEnabled(true);
     if (fSound) {
         playlist_->fSound = true;
         playlist_->LBoxSound = s.soundList;
         playlist_->Start();
+    }
+}
+
+void TScreenSaverForm::makeCovers(const QList<QRect> &others) {
+    CoverInput &coverInput = *this;
+    covers_ = std::make_unique<CoverWindows>(others, colorFromWin(engine_->background()), ratio_,
+                                             windowTitle(), coverInput);
+}
+
+void TScreenSaverForm::screensChanged() {
+    if (preview() || closed_ || !engine_)
+        return;
+    const ScreenLayout screens = host_.screens();
+    if (screens.primary == screens_.primary && screens.others == screens_.others)
+        return;
+    screens_ = screens;
+    const QPoint moved = screens.primary.topLeft() - deviceRect_.topLeft();
+    if (mouse.m_ixStart != -1 || mouse.m_iyStart != -1) {
+        mouse.m_ixStart -= moved.x();
+        mouse.m_iyStart -= moved.y();
+    }
+    makeCovers(screens.others);
+    if (isVisible())
+        covers_->show();
+    placeAt(screens.primary);
+    // Qt's size may be the same in its units while the device size is not,
+    // and then no resize event comes.
+    if (presenter_)
+        presenter_->invalidate();
+    engine_->resize(deviceRect_.size());
+    if (isVisible()) {
+        raise();
+        // Qt sets its own idea of the geometry while it shows the covers.
+        QTimer::singleShot(0, this, [this] { applyDeviceGeometry(); });
     }
 }
 
