@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -349,10 +350,10 @@ void setMode(const QSize &size) {
 }
 
 // The saver window's place on the X server, as "WxH+X+Y".
-QString saverWindowGeometry() {
+std::string saverWindowGeometry() {
     static const QRegularExpression window(
         R"re("ScreenSaverForm": \(.*\)\s+(\d+x\d+[+-]\d+[+-]\d+))re");
-    return window.match(output("xwininfo", {"-root", "-children"})).captured(1);
+    return window.match(output("xwininfo", {"-root", "-children"})).captured(1).toStdString();
 }
 
 struct ModeChange {
@@ -402,9 +403,10 @@ TEST(SaverScreens, FullScreenFollowsAModeChangeOfItsMonitor) {
                        blocks.last().second > after.bottom() - qRound(27 * scale) * 2;
             })) << "the window did not follow the new mode";
             expectTextOnTheBottomRow(blocks, after, scale);
-            EXPECT_EQ(
-                saverWindowGeometry(),
-                QStringLiteral("%1x%2+0+0").arg(change.after.width()).arg(change.after.height()));
+            EXPECT_EQ(saverWindowGeometry(), QStringLiteral("%1x%2+0+0")
+                                                 .arg(change.after.width())
+                                                 .arg(change.after.height())
+                                                 .toStdString());
             EXPECT_EQ(saver.process.state(), QProcess::Running) << "the mode change ended the run";
 
             ASSERT_TRUE(run("xdotool", {"mousemove", "300", "250"}));
