@@ -75,6 +75,9 @@ const QList<QWidget *> &TScreenSaverForm::covers() const {
 void TScreenSaverForm::placeAt(const QRect &device) {
     deviceRect_ = device;
     setGeometry(logicalRect(device, ratio_));
+    // The resize event of a shown window reads back the size Qt asked for,
+    // which its units may round.
+    deviceRect_ = device;
     applyDeviceGeometry();
 }
 
@@ -167,15 +170,59 @@ void TScreenSaverForm::FormCreate() {
         host_.showError(e.message());
     PruneFileList(s.sourcetype, s.sourceLines);
     buildEngine(s);
-    CoverInput &coverInput = *this;
-    covers_ = std::make_unique<CoverWindows>(CoverAreas(screens.primary, screens.others),
-                                             colorFromWin(engine_->background()), ratio_,
-                                             windowTitle(), coverInput);
+    makeCovers(screens);
+    if (!preview()) {
+        screens_ = screens;
+        screenWatch_ = std::make_unique<ScreenChangeWatch>([this] { screensChanged(); });
+    }
     timer1_->setEnabled(true);
     if (fSound) {
         playlist_->fSound = true;
         playlist_->LBoxSound = s.soundList;
         playlist_->Start();
+    }
+}
+
+void TScreenSaverForm::makeCovers(const ScreenLayout &screens) {
+    CoverInput &coverInput = *this;
+    covers_ = std::make_unique<CoverWindows>(CoverAreas(screens.primary, screens.others),
+                                             colorFromWin(engine_->background()), ratio_,
+                                             windowTitle(), coverInput);
+}
+
+void TScreenSaverForm::showCovers() {
+    covers_->show();
+    // Mapped after this window, the covers must not end up above it.
+    if (onX11())
+        for (QWidget *cover : covers_->windows())
+            X11StackBelow(quint32(cover->winId()), quint32(winId()));
+}
+
+void TScreenSaverForm::screensChanged() {
+    if (preview() || closed_ || !engine_)
+        return;
+    const ScreenLayout screens = host_.screens();
+    if (screens.primary == screens_.primary && screens.others == screens_.others)
+        return;
+    screens_ = screens;
+    const QPoint moved = screens.primary.topLeft() - deviceRect_.topLeft();
+    if (mouse.m_ixStart != -1 || mouse.m_iyStart != -1) {
+        mouse.m_ixStart -= moved.x();
+        mouse.m_iyStart -= moved.y();
+    }
+    makeCovers(screens);
+    if (isVisible())
+        showCovers();
+    placeAt(screens.primary);
+    // Qt's size may be the same in its units while the device size is not,
+    // and then no resize event comes.
+    if (presenter_)
+        presenter_->invalidate();
+    engine_->resize(deviceRect_.size());
+    if (isVisible()) {
+        raise();
+        // Qt sets its own idea of the geometry while it shows the covers.
+        QTimer::singleShot(0, this, [this] { applyDeviceGeometry(); });
     }
 }
 
@@ -280,13 +327,8 @@ void TScreenSaverForm::showEvent(QShowEvent *e) {
     QTimer::singleShot(0, this, [this] { applyDeviceGeometry(); });
     if (preview() || closed_)
         return;
-    if (covers_) {
-        covers_->show();
-        // Mapped after this window, the covers must not end up above it.
-        for (QWidget *cover : covers_->windows())
-            if (onX11())
-                X11StackBelow(quint32(cover->winId()), quint32(winId()));
-    }
+    if (covers_)
+        showCovers();
     // The system reports the pointer's place when a window appears under it;
     // that first position is the mouse reference.
     CursorPoint pt;

@@ -8,7 +8,9 @@
 // on the screen, whatever Qt's scale factor, and the text font's pixel size
 // follows the device pixel ratio. Full screen, the window covers the primary
 // monitor and plain windows in the background colour (CoverWindows) cover
-// the others.
+// the others; when the monitors change while it runs (a mode change), the
+// window and the covers move to the new layout and the picture is laid out
+// again at the new size.
 #pragma once
 
 #include "Beeper.h"
@@ -20,6 +22,7 @@
 #include "SaverEngine.h"
 #include "SaverExits.h"
 #include "SaverHost.h"
+#include "ScreenChangeWatch.h"
 #include "SoundPlaylist.h"
 #include "TextSequencer.h"
 #include "Timer.h"
@@ -102,6 +105,13 @@ public:
     // window or on a cover: FormMouseMove in this window's device pixels.
     void pointerMoved(const QPointF &global);
 
+    // Full screen: takes the host's monitors as they are now and, where they
+    // differ from the ones the window covers, moves the window to the primary
+    // one, the covers to the others, and gives the engine the new size. The
+    // pointer's reference moves with the window, so that the change alone
+    // ends no run. Called by the watch on the screens; nothing in a preview.
+    void screensChanged();
+
 signals:
     void closed();
 
@@ -125,6 +135,11 @@ private:
     // as its units allow, the X11 window exactly.
     void placeAt(const QRect &device);
     void applyDeviceGeometry();
+    // New, hidden windows in the background colour over the parts of the
+    // screen that the primary monitor does not hold.
+    void makeCovers(const ScreenLayout &screens);
+    // Shows the covers, stacked below this window.
+    void showCovers();
 
     // CoverInput: a cover's input takes this window's exits.
     void coverKeyPressed(int key) override { FormKeyDown(key); }
@@ -148,6 +163,9 @@ private:
     std::unique_ptr<X11Presenter> presenter_;
 
     std::unique_ptr<CoverWindows> covers_;
+    // Full screen: the monitors the window and the covers are on.
+    ScreenLayout screens_;
+    std::unique_ptr<ScreenChangeWatch> screenWatch_;
     QRect deviceRect_;
     qreal ratio_ = 1.0;
     InputGrab grab_{*this};

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegion>
 #include <QRegularExpression>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -75,9 +77,24 @@ public:
         return img;
     }
 
+    // The root window's size now: a mode change resizes it after the
+    // connection was set up.
+    QSize rootSize() {
+        xcb_get_geometry_reply_t *g =
+            xcb_get_geometry_reply(c_, xcb_get_geometry(c_, root()), nullptr);
+        if (!g)
+            return {};
+        const QSize size(g->width, g->height);
+        std::free(g);
+        return size;
+    }
+
 private:
     QImage readRoot() {
-        const int w = screen_->width_in_pixels, h = screen_->height_in_pixels;
+        const QSize size = rootSize();
+        const int w = size.width(), h = size.height();
+        if (w <= 0 || h <= 0)
+            return {};
         QImage img(w, h, QImage::Format_RGB32);
         const int band = 128;
         for (int y = 0; y < h; y += band) {
@@ -321,6 +338,93 @@ TEST(SaverScreens, FullScreenCoversEveryMonitorAndDrawsOnThePrimaryOne) {
             const QRect last = layout.monitors.last().rect;
             ASSERT_TRUE(run("xdotool", {"mousemove", QString::number(last.center().x() + 7),
                                         QString::number(last.center().y() + 3)}));
+            EXPECT_TRUE(saver.endsWithinMs(2000));
+        }
+    }
+}
+
+// Gives the one output of the display the modes `sizes` (each named by its
+// size) besides the one it has.
+void addModes(const QList<QSize> &sizes) {
+    for (const QSize &size : sizes) {
+        const QString name = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        const int w = size.width(), h = size.height();
+        ASSERT_TRUE(
+            run("xrandr", {"--newmode", name, "60", QString::number(w), QString::number(w + 1),
+                           QString::number(w + 2), QString::number(w + 3), QString::number(h),
+                           QString::number(h + 1), QString::number(h + 2), QString::number(h + 3)}))
+            << name.toStdString();
+        ASSERT_TRUE(run("xrandr", {"--addmode", "screen", name})) << name.toStdString();
+    }
+}
+
+// Switches the output to the mode of `size`; the screen takes that size.
+void setMode(const QSize &size) {
+    ASSERT_TRUE(run("xrandr", {"--output", "screen", "--mode",
+                               QStringLiteral("%1x%2").arg(size.width()).arg(size.height())}));
+}
+
+// The saver window's place on the X server, as "WxH+X+Y".
+std::string saverWindowGeometry() {
+    static const QRegularExpression window(
+        R"re("ScreenSaverForm": \(.*\)\s+(\d+x\d+[+-]\d+[+-]\d+))re");
+    return window.match(output("xwininfo", {"-root", "-children"})).captured(1).toStdString();
+}
+
+struct ModeChange {
+    const char *name;
+    QSize before;
+    QSize after;
+};
+
+// Full screen, the monitor's mode changes while the saver runs: the window
+// covers the monitor at its new size up to its corners, the text goes on
+// from the new bottom row, and the change alone does not end the run.
+TEST(SaverScreens, FullScreenFollowsAModeChangeOfItsMonitor) {
+    SaverFolder folder;
+    Display display;
+    const ModeChange changes[] = {
+        {"only taller", QSize(1920, 700), QSize(1920, 1080)},
+        {"smaller both ways", QSize(1920, 1080), QSize(1280, 700)},
+    };
+    addModes({QSize(1920, 700), QSize(1920, 1080), QSize(1280, 700)});
+    for (qreal scale : {1.0, 2.0}) {
+        for (const ModeChange &change : changes) {
+            SCOPED_TRACE(QStringLiteral("scale %1, %2").arg(scale).arg(change.name).toStdString());
+            setMode(change.before);
+            // Inside the monitor at either size: the server has no reason to
+            // move the pointer.
+            ASSERT_TRUE(run("xdotool", {"mousemove", "200", "150"}));
+            Saver saver(folder.exe, {"/s"}, scale);
+            const QRect before(QPoint(0, 0), change.before);
+            QImage shot;
+            QList<std::pair<int, int>> blocks;
+            ASSERT_TRUE(waitFor([&] {
+                shot = display.shot();
+                if (shot.size() != change.before)
+                    return false;
+                blocks = textBlocks(shot, before);
+                return cornersAre(shot, before, Back) && wholeFrame(blocks);
+            })) << "no text before the change";
+
+            setMode(change.after);
+            const QRect after(QPoint(0, 0), change.after);
+            ASSERT_TRUE(waitFor([&] {
+                shot = display.shot();
+                if (shot.size() != change.after)
+                    return false;
+                blocks = textBlocks(shot, after);
+                return cornersAre(shot, after, Back) && wholeFrame(blocks) &&
+                       blocks.last().second > after.bottom() - qRound(27 * scale) * 2;
+            })) << "the window did not follow the new mode";
+            expectTextOnTheBottomRow(blocks, after, scale);
+            EXPECT_EQ(saverWindowGeometry(), QStringLiteral("%1x%2+0+0")
+                                                 .arg(change.after.width())
+                                                 .arg(change.after.height())
+                                                 .toStdString());
+            EXPECT_EQ(saver.process.state(), QProcess::Running) << "the mode change ended the run";
+
+            ASSERT_TRUE(run("xdotool", {"mousemove", "300", "250"}));
             EXPECT_TRUE(saver.endsWithinMs(2000));
         }
     }

@@ -311,6 +311,69 @@ TEST_F(FormTest, OtherMonitorsAreCoveredAndTheirInputEndsTheRun) {
     }
 }
 
+// The monitors change while the run goes on (a mode change, a monitor
+// plugged in or out): the window moves to the primary monitor as it is now,
+// the engine takes its size, the covers follow the others, and the pointer
+// that stayed where it was ends nothing.
+TEST_F(FormTest, AChangeOfTheMonitorsMovesTheWindowCoversAndEngine) {
+    const struct Case {
+        const char *name;
+        ScreenLayout before, after;
+    } cases[] = {
+        {"only taller", {QRect(0, 0, 640, 400), {}}, {QRect(0, 0, 640, 480), {}}},
+        {"primary moved, a monitor added",
+         {QRect(0, 0, 640, 480), {QRect(640, 0, 800, 600)}},
+         {QRect(800, 0, 640, 480), {QRect(0, 0, 800, 600), QRect(1440, 0, 320, 240)}}},
+        {"a monitor removed",
+         {QRect(0, 0, 640, 480), {QRect(640, 0, 800, 600)}},
+         {QRect(0, 0, 1024, 768), {}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        layout = c.before;
+        auto form = create();
+        QSignalSpy closed(form.get(), &TScreenSaverForm::closed);
+        form->FormMouseMove(10, 20); // the reference
+        form->Timer1().onTimer();
+
+        host.layout = c.after;
+        form->screensChanged();
+        EXPECT_EQ(form->deviceGeometry(), c.after.primary);
+        EXPECT_EQ(form->geometry(), c.after.primary);
+        EXPECT_EQ(form->engine().sequencer().windowSize(), c.after.primary.size());
+        QList<QRect> covered;
+        for (const QWidget *cover : form->covers())
+            covered << cover->geometry();
+        EXPECT_EQ(covered, c.after.others);
+
+        // The pointer stayed at the same place on the screen.
+        const QPoint moved = c.after.primary.topLeft() - c.before.primary.topLeft();
+        form->FormMouseMove(10 - moved.x(), 20 - moved.y());
+        EXPECT_EQ(closed.count(), 0);
+        form->Timer1().onTimer();
+        EXPECT_EQ(form->engine().renderer().Crt1.Height(), c.after.primary.height());
+        form->FormMouseMove(11 - moved.x(), 20 - moved.y());
+        EXPECT_EQ(closed.count(), 1);
+    }
+}
+
+// A preview follows its host, not the monitors; a closed window stays put.
+TEST_F(FormTest, OnlyARunningFullScreenWindowFollowsTheMonitors) {
+    const ScreenLayout after{QRect(0, 0, 800, 600), {QRect(800, 0, 640, 480)}};
+    for (const bool closeFirst : {false, true}) {
+        SCOPED_TRACE(closeFirst ? "closed" : "preview");
+        parentWnd = closeFirst ? 0 : 123;
+        auto form = create();
+        const QRect before = form->deviceGeometry();
+        if (closeFirst)
+            form->Close();
+        host.layout = after;
+        form->screensChanged();
+        EXPECT_EQ(form->deviceGeometry(), before);
+        EXPECT_TRUE(form->covers().isEmpty());
+    }
+}
+
 TEST_F(FormTest, TheFirstTickDrawsTheFirstLineOnTheBottomRow) {
     SettingsFolder::write(files.paths.textList, "WWWW\r\n");
     ini("[Font]\r\nColor=16777215\r\nSize=12\r\n[Etc]\r\nBackColor=0\r\n");
