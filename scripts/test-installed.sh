@@ -22,7 +22,10 @@ trap 'rm -rf "$prefix"' EXIT
 desktop-file-validate "$prefix/share/applications/tavrin-settings.desktop"
 xmllint --noout "$prefix/share/xscreensaver/config/tavrin.xml"
 test -x "$prefix/libexec/xsecurelock/saver_tavrin"
-test -s "$prefix/share/man/man6/tavrin.6"
+gzip -t "$prefix/share/man/man6/tavrin.6.gz"
+gzip -t "$prefix/share/doc/tavrin/changelog.gz"
+test -s "$prefix/share/doc/tavrin/copyright"
+cmp "$prefix/etc/xdg/tavrin/tavrin.ini" packaging/tavrin.ini
 test -s "$prefix/share/doc/tavrin/tavrin000.htm"
 "$prefix/bin/tavrin" --version >/dev/null
 

@@ -168,6 +168,14 @@ public:
         return !running() && process.exitStatus() == QProcess::NormalExit &&
                process.exitCode() == 0;
     }
+    // Sends SIGTERM, as a saver host does; true when the run then ended by
+    // that signal (not by an exit, which hosts log as abnormal) within `ms`.
+    bool terminatesWithinMs(int ms) {
+        ::kill(pid_t(process.processId()), SIGTERM);
+        waitFor([this] { return !running(); }, ms);
+        return !running() && process.exitStatus() == QProcess::CrashExit &&
+               process.exitCode() == SIGTERM;
+    }
 
     QProcess process;
 };
@@ -178,31 +186,51 @@ bool fullScreenShown() {
     return s.pixelColor(0, 0) == Back && s.pixelColor(ScreenW - 1, ScreenH - 1) == Back;
 }
 
-// Counts the windows that any client maps on the root window.
+// Counts the windows that any client maps on the root window, and the
+// window-manager state requests (_NET_WM_STATE messages to the root window)
+// that any client sends.
 class MapWatch {
 public:
     MapWatch() {
         c_ = xcb_connect(nullptr, nullptr); // a connection of its own, out of Qt's way
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        // Clients send the state requests to what selects either mask.
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(c_, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_intern_atom_reply_t *atom =
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, 13, "_NET_WM_STATE"), nullptr);
+        netWmState_ = atom ? atom->atom : XCB_NONE;
+        free(atom);
         sync();
     }
     ~MapWatch() { xcb_disconnect(c_); }
     int maps() {
-        sync();
-        int n = 0;
-        while (xcb_generic_event_t *e = xcb_poll_for_event(c_)) {
-            if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY)
-                ++n;
-            free(e);
-        }
-        return n;
+        poll();
+        return maps_;
+    }
+    int stateRequests() {
+        poll();
+        return stateRequests_;
     }
 
 private:
     void sync() { free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+    void poll() {
+        sync();
+        while (xcb_generic_event_t *e = xcb_poll_for_event(c_)) {
+            const int type = e->response_type & 0x7f;
+            if (type == XCB_MAP_NOTIFY)
+                ++maps_;
+            else if (type == XCB_CLIENT_MESSAGE &&
+                     reinterpret_cast<xcb_client_message_event_t *>(e)->type == netWmState_)
+                ++stateRequests_;
+            free(e);
+        }
+    }
     xcb_connection_t *c_ = nullptr;
+    xcb_atom_t netWmState_ = XCB_NONE;
+    int maps_ = 0;
+    int stateRequests_ = 0;
 };
 
 // A top-level window of the test that a preview is put into; counts its keys.
@@ -476,7 +504,8 @@ TEST_F(SaverE2E, AHostThatGoesWhileTheWindowIsMadeEndsTheRun) {
 
 // A saver host runs tavrin through /bin/sh with XSCREENSAVER_WINDOW set
 // (hexadecimal from XScreenSaver, decimal from xsecurelock) and ends it with
-// SIGTERM.
+// SIGTERM, by which the saver then ends. Its window is the host's child,
+// which no window manager manages: it asks none for a window state.
 TEST_F(SaverE2E, HostedTheWayScreenSaverHostsRunItAndEndedBySigterm) {
     folder.settings(1, 20);
     folder.write("tavrin.T", TypedTextSjis);
@@ -492,6 +521,7 @@ TEST_F(SaverE2E, HostedTheWayScreenSaverHostsRunItAndEndedBySigterm) {
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.format) + " " + c.command);
         HostWindow host;
+        MapWatch watch;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         const QString id = QString(c.format).arg(host.id(), 0, c.format[0] == '0' ? 16 : 10);
         env.insert("XSCREENSAVER_WINDOW", id);
@@ -499,8 +529,8 @@ TEST_F(SaverE2E, HostedTheWayScreenSaverHostsRunItAndEndedBySigterm) {
         Saver saver("/bin/sh", {"-c", c.command}, env);
         ASSERT_TRUE(waitFor([&] { return !childrenOf(host.id()).isEmpty(); }));
         ASSERT_TRUE(waitFor([] { return screenshot().pixelColor(300, 250) == Back; }));
-        ::kill(pid_t(saver.process.processId()), SIGTERM);
-        EXPECT_TRUE(saver.endsWithinMs(ExitMs));
+        EXPECT_EQ(watch.stateRequests(), 0);
+        EXPECT_TRUE(saver.terminatesWithinMs(ExitMs));
     }
 }
 
@@ -585,8 +615,7 @@ TEST(InstalledSaverE2E, TheDialogSavesUnderXdgConfigHomeAndTheHostedSaverReadsIt
             return s.pixelColor(300, 250) == Back &&
                    rowsWith(s.copy(200, 150, 400, 300), Font).first >= 0;
         })) << "the user's colours and text did not appear";
-        ::kill(pid_t(saver.process.processId()), SIGTERM);
-        EXPECT_TRUE(saver.endsWithinMs(ExitMs));
+        EXPECT_TRUE(saver.terminatesWithinMs(ExitMs));
     }
 }
 
