@@ -222,14 +222,8 @@ void TScreenSaverForm::CreateParams() {
         setEnabled(false);
         setWindowTitle(QStringLiteral("Veltora"));
         if (onX11()) {
-            // The window is made inside the host from the start: made at the
-            // top level and moved in, Qt would first ask the window manager
-            // for its stacking state (_NET_WM_STATE), which hosts log as
-            // unexpected requests.
             foreignParent_ = QWindow::fromWinId(WId(quint32(deps_.parentWnd)));
             setAttribute(Qt::WA_NativeWindow);
-            if (QWindow *handle = windowHandle())
-                handle->setParent(foreignParent_);
             winId();
             windowHandle()->setParent(foreignParent_);
         }

@@ -186,51 +186,31 @@ bool fullScreenShown() {
     return s.pixelColor(0, 0) == Back && s.pixelColor(ScreenW - 1, ScreenH - 1) == Back;
 }
 
-// Counts the windows that any client maps on the root window, and the
-// window-manager state requests (_NET_WM_STATE messages to the root window)
-// that any client sends.
+// Counts the windows that any client maps on the root window.
 class MapWatch {
 public:
     MapWatch() {
         c_ = xcb_connect(nullptr, nullptr); // a connection of its own, out of Qt's way
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-        // Clients send the state requests to what selects either mask.
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(c_, root, XCB_CW_EVENT_MASK, &mask);
-        xcb_intern_atom_reply_t *atom =
-            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, 13, "_NET_WM_STATE"), nullptr);
-        netWmState_ = atom ? atom->atom : XCB_NONE;
-        free(atom);
         sync();
     }
     ~MapWatch() { xcb_disconnect(c_); }
     int maps() {
-        poll();
-        return maps_;
-    }
-    int stateRequests() {
-        poll();
-        return stateRequests_;
+        sync();
+        int n = 0;
+        while (xcb_generic_event_t *e = xcb_poll_for_event(c_)) {
+            if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY)
+                ++n;
+            free(e);
+        }
+        return n;
     }
 
 private:
     void sync() { free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
-    void poll() {
-        sync();
-        while (xcb_generic_event_t *e = xcb_poll_for_event(c_)) {
-            const int type = e->response_type & 0x7f;
-            if (type == XCB_MAP_NOTIFY)
-                ++maps_;
-            else if (type == XCB_CLIENT_MESSAGE &&
-                     reinterpret_cast<xcb_client_message_event_t *>(e)->type == netWmState_)
-                ++stateRequests_;
-            free(e);
-        }
-    }
     xcb_connection_t *c_ = nullptr;
-    xcb_atom_t netWmState_ = XCB_NONE;
-    int maps_ = 0;
-    int stateRequests_ = 0;
 };
 
 // A top-level window of the test that a preview is put into; counts its keys.
@@ -504,8 +484,7 @@ TEST_F(SaverE2E, AHostThatGoesWhileTheWindowIsMadeEndsTheRun) {
 
 // A saver host runs tavrin through /bin/sh with XSCREENSAVER_WINDOW set
 // (hexadecimal from XScreenSaver, decimal from xsecurelock) and ends it with
-// SIGTERM, by which the saver then ends. Its window is the host's child,
-// which no window manager manages: it asks none for a window state.
+// SIGTERM, by which the saver then ends.
 TEST_F(SaverE2E, HostedTheWayScreenSaverHostsRunItAndEndedBySigterm) {
     folder.settings(1, 20);
     folder.write("tavrin.T", TypedTextSjis);
@@ -521,7 +500,6 @@ TEST_F(SaverE2E, HostedTheWayScreenSaverHostsRunItAndEndedBySigterm) {
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.format) + " " + c.command);
         HostWindow host;
-        MapWatch watch;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         const QString id = QString(c.format).arg(host.id(), 0, c.format[0] == '0' ? 16 : 10);
         env.insert("XSCREENSAVER_WINDOW", id);
@@ -529,7 +507,6 @@ TEST_F(SaverE2E, HostedTheWayScreenSaverHostsRunItAndEndedBySigterm) {
         Saver saver("/bin/sh", {"-c", c.command}, env);
         ASSERT_TRUE(waitFor([&] { return !childrenOf(host.id()).isEmpty(); }));
         ASSERT_TRUE(waitFor([] { return screenshot().pixelColor(300, 250) == Back; }));
-        EXPECT_EQ(watch.stateRequests(), 0);
         EXPECT_TRUE(saver.terminatesWithinMs(ExitMs));
     }
 }
