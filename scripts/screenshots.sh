@@ -122,6 +122,6 @@ dialog() {
 }
 
 saver saver-step 0 250 16
-saver saver-smooth 1 20 330
+saver saver-smooth 1 50 220
 dialog
 ls "$out"/saver-step.png "$out"/saver-smooth.png "$out"/dialog.png
