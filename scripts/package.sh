@@ -11,8 +11,16 @@ cd "$(dirname "$0")/.."
 
 # Debian's compiler and linker flags with every hardening feature
 # (fortified functions, stack protector, read-only relocations, bind now).
+# CMake reads CFLAGS, CXXFLAGS and LDFLAGS; the preprocessor's go with them.
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+export CFLAGS="$CPPFLAGS $CFLAGS" CXXFLAGS="$CPPFLAGS $CXXFLAGS"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR=true
+flags="$CXXFLAGS | $LDFLAGS"
+if [ "$(cat build-deb/.flags 2>/dev/null)" != "$flags" ]; then
+  rm -rf build-deb
+  mkdir -p build-deb
+  echo "$flags" >build-deb/.flags
+fi
 cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DTAVRIN_WERROR=ON -DTAVRIN_BUILD_TESTS=OFF -DTAVRIN_BUILD_BENCH=OFF >/dev/null
 cmake --build build-deb -j"$(nproc)"
