@@ -11,7 +11,6 @@
 
 #include "Fonts.h"
 #include "ScreenSaverForm.h"
-#include "TickProbe.h"
 #include "X11Embed.h"
 
 #include <QApplication>
@@ -91,7 +90,6 @@ SaverRunEnd RunSaverWindow(qint32 parentWnd) {
     QApplication::setQuitOnLastWindowClosed(false);
     InstallFontSubstitutions();
     TerminationWatch termination;
-    TickProbe tickProbe;
 
     if (parentWnd != 0) {
         if (onX11() && !X11WindowSize(quint32(parentWnd))) {
