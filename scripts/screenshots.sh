@@ -4,8 +4,8 @@
 # and the settings dialog with its sound list open. Writes them as PNG files
 # into docs/screenshots/ and fails when it cannot make one of them.
 #   scripts/screenshots.sh [EXE]   the tavrin to show (default build/tavrin/tavrin)
-# The saver is stopped at a fixed tick of its display, so the pictures come
-# out the same from run to run unless the program draws differently.
+# The saver is stopped a fixed time after its window comes up, so the
+# pictures show about the same lines from run to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exe=$(realpath "${1:-build/tavrin/tavrin}")
@@ -73,29 +73,18 @@ window() {
   return 1
 }
 
-# saver NAME SMOOTH INTERVAL TICKS: runs the saver full screen, stops it once
-# its display has made TICKS ticks and saves the screen as NAME.png.
+# saver NAME SMOOTH INTERVAL SECONDS: runs the saver full screen, stops it
+# SECONDS after its window came up and saves the screen as NAME.png.
 saver() {
-  local dir="$work/$1" ticks=0
+  local dir="$work/$1"
   settings "$dir" "$2" "$3"
   xdotool mousemove 480 270
-  TAVRIN_TICK_FILE="$dir/ticks" "$dir/tavrin" /s &
+  "$dir/tavrin" /s &
   pid=$!
-  # Asked for its ticks only once its window is up: SIGUSR1 ends it before.
   window "$pid" 'tavrin' --class >/dev/null || return 1
-  for _ in $(seq 600); do
-    kill -0 "$pid" 2>/dev/null || { echo "screenshots: the saver ended early" >&2; return 1; }
-    rm -f "$dir/ticks"
-    kill -USR1 "$pid"
-    for _ in $(seq 50); do [ -s "$dir/ticks" ] && break; sleep 0.01; done
-    ticks=$(cat "$dir/ticks" 2>/dev/null || echo 0)
-    if [ "$ticks" -ge "$4" ]; then
-      kill -STOP "$pid"
-      break
-    fi
-    sleep 0.02
-  done
-  [ "$ticks" -ge "$4" ] || { echo "screenshots: the saver made only $ticks ticks" >&2; return 1; }
+  sleep "$4"
+  kill -0 "$pid" 2>/dev/null || { echo "screenshots: the saver ended early" >&2; return 1; }
+  kill -STOP "$pid"
   import -silent -window root "$work/$1.xwd.png"
   kill -CONT "$pid"
   kill "$pid"
@@ -121,7 +110,7 @@ dialog() {
   png "$work/dialog.xwd.png" "$out/dialog.png"
 }
 
-saver saver-step 0 250 16
-saver saver-smooth 1 50 220
+saver saver-step 0 250 4
+saver saver-smooth 1 50 11
 dialog
 ls "$out"/saver-step.png "$out"/saver-smooth.png "$out"/dialog.png
