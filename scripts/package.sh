@@ -29,5 +29,5 @@ rm -f build-deb/tavrin_*.deb
 deb=$(ls build-deb/tavrin_*.deb)
 
 # --fail-on warning: an error or a warning fails; informational tags do not.
-lintian --fail-on error,warning --no-tag-display-limit "$deb"
+lintian --fail-on error,warning --tag-display-limit 0 "$deb"
 echo "$deb"
