@@ -10,6 +10,7 @@
 #include "SaverApp.h"
 
 #include "Fonts.h"
+#include "SaverHost.h"
 #include "ScreenSaverForm.h"
 #include "X11Embed.h"
 
@@ -83,7 +84,7 @@ private:
 
 } // namespace
 
-SaverRunEnd RunSaverWindow(qint32 parentWnd) {
+SaverRunEnd RunSaverWindow(qint32 parentWnd, OsServices &os) {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app)
         return SaverRunEnd::Failed;
@@ -118,9 +119,10 @@ SaverRunEnd RunSaverWindow(qint32 parentWnd) {
             return SaverRunEnd::Ended;
     }
 
-    SaverFormDeps deps;
-    deps.parentWnd = parentWnd;
-    TScreenSaverForm form(deps);
+    SystemSaverHost saverHost(os);
+    SaverOptions options;
+    options.parentWnd = parentWnd;
+    TScreenSaverForm form(saverHost, options);
     if (TerminationWatch::pending())
         return SaverRunEnd::Terminated;
     if (form.isClosed())

@@ -6,6 +6,8 @@
 
 namespace tavrin {
 
+class OsServices;
+
 enum class SaverRunEnd {
     Ended,      // closed by input, by its host window going away, or never shown
     Failed,     // the window to draw in does not exist
@@ -15,8 +17,9 @@ enum class SaverRunEnd {
 // Creates TScreenSaverForm, shows it and runs the event loop until the
 // window closes, the preview's parent window goes away, or the process gets
 // SIGTERM. `parentWnd` is the preview's window (0: full screen); one naming
-// no window ends at once with a one-line message on standard error.
-SaverRunEnd RunSaverWindow(qint32 parentWnd);
+// no window ends at once with a one-line message on standard error. Every
+// OS-specific call of the run goes to `os`.
+SaverRunEnd RunSaverWindow(qint32 parentWnd, OsServices &os);
 
 // Ends the process by SIGTERM with its default action, so that the host that
 // sent it sees the saver killed by its signal, as it expects, rather than an

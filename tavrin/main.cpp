@@ -97,7 +97,7 @@ int main(int argc, char **argv) {
         }
         if (!g_title.isEmpty())
             QGuiApplication::setApplicationDisplayName(g_title);
-        switch (tavrin::RunSaverWindow(tavrin::ParentWnd)) {
+        switch (tavrin::RunSaverWindow(tavrin::ParentWnd, tavrin::os())) {
         case tavrin::SaverRunEnd::Ended:
             break;
         case tavrin::SaverRunEnd::Failed:
