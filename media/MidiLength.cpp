@@ -134,10 +134,8 @@ std::optional<double> MidiDurationSeconds(const QByteArray &bytes) {
     std::multimap<uint64_t, uint32_t> tempos;
     uint32_t found = 0;
     while (found < tracks && r.has(8)) {
-        uint32_t id, len;
-        r.be(4, id);
-        r.be(4, len);
-        if (!r.has(len))
+        uint32_t id = 0, len = 0;
+        if (!r.be(4, id) || !r.be(4, len) || !r.has(len))
             return std::nullopt;
         if (id == 0x4D54726B /* MTrk */) {
             uint64_t trackEnd = 0;

@@ -4,7 +4,9 @@
 // to a pipe; the event loop reads it and leaves, so the window and its media
 // player are destroyed in order and the audio device is closed properly. The
 // handler also arms alarm(2): should the loop not get there, SIGALRM's
-// default action ends the process all the same.
+// default action ends the process all the same. Once the run is cleaned up,
+// the entry ends the process by SIGTERM itself (EndByTerminateSignal), which
+// is the end a host that sent it logs as normal.
 #include "SaverApp.h"
 
 #include "Fonts.h"
@@ -17,6 +19,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -81,10 +84,10 @@ private:
 
 } // namespace
 
-bool RunSaverWindow(qint32 parentWnd, OsServices &os) {
+SaverRunEnd RunSaverWindow(qint32 parentWnd, OsServices &os) {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app)
-        return false;
+        return SaverRunEnd::Failed;
     QApplication::setQuitOnLastWindowClosed(false);
     InstallFontSubstitutions();
     TerminationWatch termination;
@@ -93,7 +96,7 @@ bool RunSaverWindow(qint32 parentWnd, OsServices &os) {
         if (onX11() && !X11WindowSize(quint32(parentWnd))) {
             std::fprintf(stderr, "tavrin: window %u does not exist\n",
                          unsigned(quint32(parentWnd)));
-            return false;
+            return SaverRunEnd::Failed;
         }
     }
 
@@ -113,17 +116,19 @@ bool RunSaverWindow(qint32 parentWnd, OsServices &os) {
             QCoreApplication::exit(0);
         });
         if (!X11SelectDestroyNotify(host))
-            return true;
+            return SaverRunEnd::Ended;
     }
 
     SystemSaverHost saverHost(os);
     SaverOptions options;
     options.parentWnd = parentWnd;
     TScreenSaverForm form(saverHost, options);
-    if (form.isClosed() || TerminationWatch::pending())
-        return true;
+    if (TerminationWatch::pending())
+        return SaverRunEnd::Terminated;
+    if (form.isClosed())
+        return SaverRunEnd::Ended;
     if (hosted && (hostGone->fired() || X11ParentOf(quint32(form.winId())) != host))
-        return true; // the host went away: the run ends as it would later
+        return SaverRunEnd::Ended; // the host went away: the run ends as it would later
     running = &form;
     QObject::connect(&form, &TScreenSaverForm::closed, app, &QCoreApplication::quit);
 
@@ -137,7 +142,20 @@ bool RunSaverWindow(qint32 parentWnd, OsServices &os) {
             });
 
     form.show();
-    return QApplication::exec() == 0; // 1: the window could not be drawn
+    const int status = QApplication::exec(); // 1: the window could not be drawn
+    if (g_terminated)
+        return SaverRunEnd::Terminated;
+    return status == 0 ? SaverRunEnd::Ended : SaverRunEnd::Failed;
+}
+
+void EndByTerminateSignal() {
+    std::signal(SIGTERM, SIG_DFL);
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigprocmask(SIG_UNBLOCK, &term, nullptr);
+    std::raise(SIGTERM);
+    std::_Exit(128 + SIGTERM); // not reached: the default action ends the process
 }
 
 } // namespace tavrin

@@ -8,12 +8,22 @@ namespace tavrin {
 
 class OsServices;
 
+enum class SaverRunEnd {
+    Ended,      // closed by input, by its host window going away, or never shown
+    Failed,     // the window to draw in does not exist
+    Terminated, // SIGTERM: the caller cleans up, then calls EndByTerminateSignal
+};
+
 // Creates TScreenSaverForm, shows it and runs the event loop until the
 // window closes, the preview's parent window goes away, or the process gets
 // SIGTERM. `parentWnd` is the preview's window (0: full screen); one naming
-// no window ends at once with a one-line message on standard error and
-// returns false; every other run returns true. Every OS-specific call of the
-// run goes to `os`.
-bool RunSaverWindow(qint32 parentWnd, OsServices &os);
+// no window ends at once with a one-line message on standard error. Every
+// OS-specific call of the run goes to `os`.
+SaverRunEnd RunSaverWindow(qint32 parentWnd, OsServices &os);
+
+// Ends the process by SIGTERM with its default action, so that the host that
+// sent it sees the saver killed by its signal, as it expects, rather than an
+// exit. Called after the cleanup of a run that ended Terminated.
+[[noreturn]] void EndByTerminateSignal();
 
 } // namespace tavrin

@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # the style gates of the test command
   clang-format clang-tidy
+  # the .deb: its shared-library dependencies, the hardening flags, its check
+  dpkg-dev lintian
   # run: Japanese glyphs, Qt's own dialogs in Japanese, MIDI soundfont
   fonts-ipafont-gothic fonts-ipafont-mincho qt6-translations-l10n timgm6mb-soundfont
   # the Help button's xdg-open; checks of the installed desktop entry and saver description

@@ -14,9 +14,12 @@ cmake --install build --prefix "$prefix" >/dev/null
 desktop-file-validate "$prefix/share/applications/tavrin-settings.desktop"
 xmllint --noout "$prefix/share/xscreensaver/config/tavrin.xml"
 test -x "$prefix/libexec/xsecurelock/saver_tavrin"
-test -s "$prefix/share/man/man6/tavrin.6"
-test -s "$prefix/share/tavrin/tavrin000.htm"
+gzip -t "$prefix/share/man/man6/tavrin.6.gz"
+gzip -t "$prefix/share/doc/tavrin/changelog.gz"
+test -s "$prefix/share/doc/tavrin/copyright"
 test -s "$prefix/share/doc/tavrin/README.md"
+cmp "$prefix/etc/xdg/tavrin/tavrin.ini" packaging/tavrin.ini
+test -s "$prefix/share/tavrin/tavrin000.htm"
 "$prefix/bin/tavrin" --version >/dev/null
 
 TAVRIN_INSTALLED_EXE="$prefix/bin/tavrin" \

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then runs every gate: the clang-format check,
 # the build with warnings as errors, every test (also against the installed
-# layout), clang-tidy, the whole suite again under ASan and UBSan, and every
-# fuzz target for a bounded time on a sanitizer build. Fails when any of them
+# layout), the .deb with its lintian check, the README's pictures (made
+# again into docs/screenshots/), clang-tidy, the whole suite again under ASan
+# and UBSan, and every fuzz target for a bounded time on a sanitizer build. Fails when any of them
 # fails; a failed gate other than the build still lets the later ones run, so
 # one run shows everything that is wrong.
 set -euo pipefail
@@ -14,6 +15,8 @@ scripts/check-format.sh || failed+=("clang-format check")
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)" "$@" || failed+=("tests")
 scripts/test-installed.sh || failed+=("installed tests")
+timeout 900 scripts/package.sh --no-deps || failed+=("package (lintian)")
+timeout 180 scripts/screenshots.sh || failed+=("screenshots")
 scripts/tidy.sh || failed+=("clang-tidy")
 scripts/test-asan.sh || failed+=("sanitizer tests")
 scripts/fuzz.sh || failed+=("fuzzing")

@@ -93,8 +93,8 @@ QString UsageText() {
         "  /a                   change the saver password (nothing to do on Linux)\n"
         "  --root, -root        run in $XSCREENSAVER_WINDOW when it is set, else as /s\n"
         "  --window-id WINDOW   the same as /p WINDOW (also -window-id)\n"
-        "  -h, --help           show this help and exit\n"
-        "  --version            show the version and exit\n"
+        "  -h, --help, -help    show this help and exit\n"
+        "  --version, -version  show the version and exit\n"
         "\n"
         "The letter after the first character chooses the mode: /c, -c and /config are\n"
         "the same.\n"
@@ -128,7 +128,8 @@ void print(const std::function<void(const QString &)> &to, std::FILE *fallback,
         std::fputs(text.toLocal8Bit().constData(), fallback);
 }
 
-// The long options, and the single-dash forms hosts use for two of them.
+// The long options, and their single-dash forms, which X11 programs take
+// (-root, -window-id, -help, -version).
 // Returns false when the first argument is none of them, so that the mode
 // table decides.
 bool chooseByOption(const QStringList &args, RunMode &mode, qint32 &window) {
@@ -136,9 +137,9 @@ bool chooseByOption(const QStringList &args, RunMode &mode, qint32 &window) {
     if (a.isEmpty())
         return false;
     const QString &first = a.first();
-    if (first == u"--help" || first == u"-h") {
+    if (first == u"--help" || first == u"-help" || first == u"-h") {
         mode = RunMode::Help;
-    } else if (first == u"--version") {
+    } else if (first == u"--version" || first == u"-version") {
         mode = RunMode::Version;
     } else if (first == u"--root" || first == u"-root") {
         window = hostWindow();

@@ -1,7 +1,8 @@
 // The program's entry: reads the command line once, picks one of the four run
 // modes by the second character of the upper-cased first argument, and runs
 // exactly that mode. A few long options that saver hosts and desktop users
-// expect (--help, --version, --root, --window-id) come first.
+// expect (--help, --version, --root, --window-id, each also with a single
+// dash, as X11 programs take them) come first.
 #pragma once
 
 #include <QString>
@@ -19,8 +20,8 @@ enum class RunMode {
     Settings,
     Preview,
     FullScreen,
-    Help,      // --help, -h: usage on standard output
-    Version,   // --version
+    Help,      // --help, -help, -h: usage on standard output
+    Version,   // --version, -version
     BadOption, // an unknown --option: usage on standard error
 };
 

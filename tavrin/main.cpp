@@ -28,8 +28,9 @@ namespace {
 int g_argc = 0;
 char **g_argv = nullptr;
 std::unique_ptr<QApplication> g_app;
-QString g_title;       // the application title the mode asked for; empty: Qt's default
-bool g_failed = false; // a mode that needs a window found no display or no window
+QString g_title;           // the application title the mode asked for; empty: Qt's default
+bool g_failed = false;     // a mode that needs a window found no display or no window
+bool g_terminated = false; // the saver was ended by SIGTERM
 
 // Starts Qt. Qt ends the process with an abort when it cannot reach its
 // display, so that is asked first; without one this says so and returns false.
@@ -132,12 +133,22 @@ int main(int argc, char **argv) {
         if (!g_title.isEmpty())
             QGuiApplication::setApplicationDisplayName(g_title);
         recoverSettings();
-        if (!tavrin::RunSaverWindow(tavrin::ParentWnd, tavrin::os()))
+        switch (tavrin::RunSaverWindow(tavrin::ParentWnd, tavrin::os())) {
+        case tavrin::SaverRunEnd::Ended:
+            break;
+        case tavrin::SaverRunEnd::Failed:
             g_failed = true;
+            break;
+        case tavrin::SaverRunEnd::Terminated:
+            g_terminated = true;
+            break;
+        }
     };
 
     const tavrin::RunMode mode = tavrin::RunEntry(args, tavrin::os(), runners);
     tavrin::DisarmDisplayLossExit();
     g_app.reset();
+    if (g_terminated)
+        tavrin::EndByTerminateSignal();
     return g_failed ? 1 : tavrin::EntryExitCode(mode);
 }

@@ -379,6 +379,9 @@ TEST_F(SetupDlgTest, EmptyTextAndListsAreWrittenAsEmptyFiles) {
     // fixed order, in code page 932.
     EXPECT_EQ(readFile(paths.settingsFile),
               readFile(QStringLiteral(TAVRIN_TEST_DATA "/settings/created.ini")));
+    // The package's system default settings are these same bytes, so that an
+    // installed saver looks like the dialog until the user saves.
+    EXPECT_EQ(readFile(paths.settingsFile), readFile(QStringLiteral(TAVRIN_SYSTEM_SETTINGS)));
 }
 
 // Every way of breaking a line in the text editor is written as CR LF, so

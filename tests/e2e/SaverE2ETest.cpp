@@ -187,6 +187,14 @@ public:
         return !running() && process.exitStatus() == QProcess::NormalExit &&
                process.exitCode() == 0;
     }
+    // Sends SIGTERM, as a saver host does; true when the run then ended by
+    // that signal (not by an exit, which hosts log as abnormal) within `ms`.
+    bool terminatesWithinMs(int ms) {
+        ::kill(pid_t(process.processId()), SIGTERM);
+        waitFor([this] { return !running(); }, ms);
+        return !running() && process.exitStatus() == QProcess::CrashExit &&
+               process.exitCode() == SIGTERM;
+    }
 
     QProcess process;
 };
@@ -546,7 +554,7 @@ TEST_F(SaverE2E, AHostTooLargeForAPictureEndsTheRunWithAMessage) {
 
 // A saver host runs tavrin through /bin/sh with XSCREENSAVER_WINDOW set
 // (hexadecimal from XScreenSaver, decimal from xsecurelock) and ends it with
-// SIGTERM.
+// SIGTERM, by which the saver then ends.
 TEST_F(SaverE2E, HostedTheWayScreenSaverHostsRunItAndEndedBySigterm) {
     folder.settings(1, 20);
     folder.write("tavrin.T", TypedTextSjis);
@@ -569,8 +577,7 @@ TEST_F(SaverE2E, HostedTheWayScreenSaverHostsRunItAndEndedBySigterm) {
         Saver saver("/bin/sh", {"-c", c.command}, env);
         ASSERT_TRUE(waitFor([&] { return !childrenOf(host.id()).isEmpty(); }));
         ASSERT_TRUE(waitFor([] { return screenshot().pixelColor(300, 250) == Back; }));
-        ::kill(pid_t(saver.process.processId()), SIGTERM);
-        EXPECT_TRUE(saver.endsWithinMs(ExitMs));
+        EXPECT_TRUE(saver.terminatesWithinMs(ExitMs));
     }
 }
 
@@ -655,8 +662,7 @@ TEST(InstalledSaverE2E, TheDialogSavesUnderXdgConfigHomeAndTheHostedSaverReadsIt
             return s.pixelColor(300, 250) == Back &&
                    rowsWith(s.copy(200, 150, 400, 300), Font).first >= 0;
         })) << "the user's colours and text did not appear";
-        ::kill(pid_t(saver.process.processId()), SIGTERM);
-        EXPECT_TRUE(saver.endsWithinMs(ExitMs));
+        EXPECT_TRUE(saver.terminatesWithinMs(ExitMs));
     }
 }
 
