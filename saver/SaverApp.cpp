@@ -7,9 +7,11 @@
 // default action ends the process all the same.
 #include "SaverApp.h"
 
+#include "Colors.h"
 #include "Fonts.h"
 #include "ScreenSaverForm.h"
 #include "TickProbe.h"
+#include "WaylandSaver.h"
 #include "X11Embed.h"
 
 #include <QApplication>
@@ -139,6 +141,62 @@ bool RunSaverWindow(qint32 parentWnd) {
     form.show();
     QApplication::exec();
     return true;
+}
+
+int RunWaylandSaver(WaylandSaver &wayland, bool behindLock) {
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app)
+        return 1;
+    QApplication::setQuitOnLastWindowClosed(false);
+    InstallFontSubstitutions();
+    TerminationWatch termination;
+    TickProbe tickProbe;
+
+    auto printLine = [](const QString &line) {
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    };
+    wayland.onWarning = printLine;
+    QString why;
+    if (!wayland.start(behindLock ? WaylandSaver::Layer::Background : WaylandSaver::Layer::Overlay,
+                       &why)) {
+        printLine(QStringLiteral("tavrin: %1").arg(why));
+        return 1;
+    }
+    bool lost = false;
+    wayland.onLost = [&lost, printLine](const QString &line) {
+        if (!lost)
+            printLine(line);
+        lost = true;
+        QCoreApplication::exit(1);
+    };
+    wayland.onClosed = [] { QCoreApplication::exit(0); };
+
+    // The window is the engine's host only: it is never shown, its picture
+    // goes to the compositor's surfaces, and they report the input.
+    SaverFormDeps deps;
+    deps.grabInput = false;
+    deps.partialCopies = false;
+    deps.screens = [&wayland] {
+        return ScreenLayout{QRect(QPoint(0, 0), wayland.pictureSize()), {}};
+    };
+    deps.devicePixelRatio = [&wayland] { return wayland.scale(); };
+    deps.present = [&wayland](const QImage &picture, int width, int height,
+                              const BitmapDamage &damage) {
+        wayland.present(picture, width, height, damage);
+    };
+    TScreenSaverForm form(deps);
+    if (form.isClosed() || TerminationWatch::pending())
+        return 0;
+    wayland.setBackground(
+        quint32(colorFromWin(form.renderer().Crt1.Canvas().BrushColor()).rgb()) & 0xffffffu);
+    if (!behindLock) {
+        wayland.onInput = [&form] { form.FormKeyDown(0); };
+        wayland.onPointer = [&form](QPoint p) { form.FormMouseMove(p.x(), p.y()); };
+    }
+    wayland.onResize = [&form](QSize size) { form.sequencer().setWindowSize(size); };
+    QObject::connect(&form, &TScreenSaverForm::closed, app, &QCoreApplication::quit);
+    QApplication::exec();
+    return lost ? 1 : 0;
 }
 
 } // namespace tavrin

@@ -13,4 +13,14 @@ namespace tavrin {
 // returns false; every other run returns true.
 bool RunSaverWindow(qint32 parentWnd);
 
+class WaylandSaver;
+
+// The saver on a Wayland compositor's layer surfaces through `wayland`
+// (connected, not started) instead of a window: full screen over every
+// output, or, with `behindLock`, on the background layer of a lock screen,
+// taking no input and running until the compositor closes it. Returns the
+// exit code: 0, or 1 when the surfaces could not be made or the connection
+// was lost (one line on standard error each).
+int RunWaylandSaver(WaylandSaver &wayland, bool behindLock);
+
 } // namespace tavrin

@@ -340,11 +340,14 @@ void TScreenSaverForm::Close() {
 }
 
 void TScreenSaverForm::bitBlt(const QImage &source, int width, int height) {
-    if (presenter_) {
+    if (presenter_ || deps_.present) {
         BitmapDamage damage = renderer_.Crt1.takeDamage();
         if (&source != &renderer_.Crt1.image())
             damage = BitmapDamage{};
-        presenter_->present(source, width, height, damage);
+        if (deps_.present)
+            deps_.present(source, width, height, damage);
+        else
+            presenter_->present(source, width, height, damage);
         return;
     }
     // The window keeps its own copy: the engine goes on drawing into the

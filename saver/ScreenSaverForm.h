@@ -11,6 +11,7 @@
 #pragma once
 
 #include "Beeper.h"
+#include "BitmapDamage.h"
 #include "BlitTarget.h"
 #include "Clock.h"
 #include "LineRenderer.h"
@@ -76,6 +77,11 @@ struct SaverFormDeps {
     // On X11, bring the window up to date from the bitmap's changes instead
     // of copying the whole bitmap at every blit.
     bool partialCopies = true;
+    // Shows the bitmap somewhere other than this window (a Wayland front
+    // end's surfaces): the picture, the size to show and what changed in it
+    // since the last call. Unset: the window shows it.
+    std::function<void(const QImage &picture, int width, int height, const BitmapDamage &damage)>
+        present;
 };
 
 class TScreenSaverForm : public QWidget, public BlitTarget {

@@ -22,6 +22,7 @@ enum class RunMode {
     Help,      // --help, -h: usage on standard output
     Version,   // --version
     BadOption, // an unknown --option: usage on standard error
+    Background, // --background: behind a Wayland lock screen's prompt
 };
 
 // `ModeArg`: argument 1 with ASCII a-z upper-cased, or "/C" without one.
@@ -55,6 +56,7 @@ struct ModeRunners {
     std::function<void()> settings;         // shows the settings dialog modally
     std::function<void()> saver;            // preview or full screen: the saver window
     std::function<void()> beforeCursorRead; // makes the cursor readable (starts the GUI)
+    std::function<void()> background;       // the saver behind a lock screen's prompt
     // Where --help, --version and the unknown-option message go; standard
     // output and standard error when unset.
     std::function<void(const QString &)> printOut;

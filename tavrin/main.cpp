@@ -1,12 +1,17 @@
 // tavrin's entry: wires the run modes to the saver window and the settings
 // dialog. Qt is started only by the modes that need it, so the password mode
-// works without a display.
+// works without a display. A saver run first chooses its front end: the
+// native Wayland one draws on the compositor's layer surfaces through a
+// connection of its own while Qt runs offscreen; the X11 one is Qt's xcb
+// platform.
 #include "DisplayLoss.h"
+#include "FrontEnd.h"
 #include "OsServices.h"
 #include "ParentWnd.h"
 #include "RunModes.h"
 #include "SaverApp.h"
 #include "ScrnSaveSetupDlg.h"
+#include "WaylandSaver.h"
 #include "X11Connection.h"
 
 #include <QApplication>
@@ -17,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -48,6 +54,50 @@ bool ensureApplication() {
     return true;
 }
 
+std::unique_ptr<tavrin::WaylandSaver> g_wayland; // the native front end's connection
+std::optional<tavrin::FrontEnd> g_frontEnd;
+bool g_lockChild = false; // started by a lock screen with a socket of its own
+
+// Chooses the saver's front end once. False, with one line on standard
+// error, when none can run.
+bool chooseFrontEnd() {
+    if (g_frontEnd)
+        return *g_frontEnd != tavrin::FrontEnd::None;
+    tavrin::FrontEndFacts facts;
+    facts.forced = qEnvironmentVariable("TAVRIN_FRONTEND");
+    g_lockChild = !qEnvironmentVariableIsEmpty("WAYLAND_SOCKET");
+    facts.waylandSession = g_lockChild || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const QString forced = facts.forced.trimmed().toLower();
+    if (facts.waylandSession && forced != u"x11") {
+        g_wayland = tavrin::WaylandSaver::connect(&facts.waylandProblem);
+        facts.waylandAnswers = g_wayland != nullptr;
+        facts.layerShell = g_wayland && g_wayland->hasLayerShell();
+    }
+    facts.display = qEnvironmentVariable("DISPLAY");
+    facts.xReachable = forced != u"wayland" && tavrin::X11DisplayReachable();
+    const tavrin::FrontEndChoice choice = tavrin::ChooseFrontEnd(facts);
+    g_frontEnd = choice.frontEnd;
+    if (choice.frontEnd != tavrin::FrontEnd::Wayland)
+        g_wayland.reset();
+    switch (choice.frontEnd) {
+    case tavrin::FrontEnd::None:
+        std::fprintf(stderr, "%s\n", choice.reason.toLocal8Bit().constData());
+        return false;
+    case tavrin::FrontEnd::Wayland:
+        // Qt draws nothing itself: the front end shows the bitmap.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        break;
+    case tavrin::FrontEnd::X11: {
+        // Qt's own Wayland plugin would make an ordinary window of the saver.
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        if (platform.isEmpty() || platform.startsWith("wayland"))
+            qputenv("QT_QPA_PLATFORM", "xcb");
+        break;
+    }
+    }
+    return true;
+}
+
 // Qt's own buttons and dialogs (file, font, colour boxes) speak Japanese,
 // as the rest of the settings dialog does.
 void installQtTranslation() {
@@ -75,7 +125,7 @@ int main(int argc, char **argv) {
     // Without a display the cursor cannot be read, so the full-screen run
     // does not start; that is a failure, unlike the cursor in the top row.
     runners.beforeCursorRead = [] {
-        if (!ensureApplication())
+        if ((tavrin::ParentWnd == 0 && !chooseFrontEnd()) || !ensureApplication())
             g_failed = true;
     };
     runners.settings = [] {
@@ -89,7 +139,35 @@ int main(int argc, char **argv) {
         delete dialog;
     };
     runners.setTitle = [](const QString &title) { g_title = title; };
+    runners.background = [] {
+        if (!chooseFrontEnd()) {
+            g_failed = true;
+            return;
+        }
+        if (*g_frontEnd != tavrin::FrontEnd::Wayland) {
+            std::fprintf(stderr, "tavrin: --background draws on a Wayland compositor with the "
+                                 "layer-shell protocol; there is none\n");
+            g_failed = true;
+            return;
+        }
+        if (!ensureApplication() || tavrin::RunWaylandSaver(*g_wayland, true) != 0)
+            g_failed = true;
+    };
     runners.saver = [] {
+        if (g_failed)
+            return;
+        // The preview's window is an X11 window: only full screen may be native.
+        if (tavrin::ParentWnd == 0) {
+            if (!chooseFrontEnd()) {
+                g_failed = true;
+                return;
+            }
+            if (*g_frontEnd == tavrin::FrontEnd::Wayland) {
+                if (!ensureApplication() || tavrin::RunWaylandSaver(*g_wayland, g_lockChild) != 0)
+                    g_failed = true;
+                return;
+            }
+        }
         if (!ensureApplication()) {
             g_failed = true;
             return;
@@ -102,6 +180,7 @@ int main(int argc, char **argv) {
 
     const tavrin::RunMode mode = tavrin::RunEntry(args, tavrin::os(), runners);
     tavrin::DisarmDisplayLossExit();
+    g_wayland.reset(); // its socket notifier goes before the application
     g_app.reset();
     return g_failed ? 1 : tavrin::EntryExitCode(mode);
 }
