@@ -6,7 +6,8 @@
 # the test is told how to run its clients as that user through
 # TAVRIN_RUN_AS (a command prefix, empty when not root). Exported for the
 # test: WAYLAND_DISPLAY, XDG_RUNTIME_DIR, SWAYSOCK, DISPLAY (sway's Xwayland),
-# TAVRIN_RUN_AS. TAVRIN_SWAY_OUTPUT sizes the output (default 1280x720).
+# TAVRIN_RUN_AS. TAVRIN_SWAY_OUTPUT sizes the output (default 1280x720). The
+# session has a red panel (swaybar) on the top layer, and new windows float.
 # Asked only for the list of its tests (--gtest_list_tests), the program runs
 # without a compositor.
 set -u
@@ -36,9 +37,17 @@ runtime=$(mktemp -d /tmp/tavrin-sway.XXXXXX)
 chmod 700 "$runtime"
 [ ${#runas[@]} -gt 0 ] && chown "$uid:$gid" "$runtime"
 cat >"$runtime/config" <<CONF
-output * resolution ${TAVRIN_SWAY_OUTPUT:-1280x720} position 0 0 bg #000000 solid_color
+output * resolution ${TAVRIN_SWAY_OUTPUT:-1280x720}
 default_border none
 xwayland enable
+for_window [app_id=".*"] floating enable
+bar {
+    position top
+    height 30
+    colors {
+        background #ff0000
+    }
+}
 exec sh -c 'echo "\$DISPLAY" >"\$XDG_RUNTIME_DIR/display.tmp" && mv "\$XDG_RUNTIME_DIR/display.tmp" "\$XDG_RUNTIME_DIR/display"'
 CONF
 
@@ -68,11 +77,18 @@ if [ -z "$socket" ] || [ -z "$swaysock" ] || [ ! -s "$runtime/display" ]; then
 fi
 
 export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" SWAYSOCK="$swaysock"
+# The pointer starts away from the panel: sway 1.7 can crash when a virtual
+# pointer that came in over swaybar goes away.
+"${runas[@]}" swaymsg -q 'seat seat0 cursor set 640 400' || true
 DISPLAY=$(cat "$runtime/display")
 export DISPLAY
 export TAVRIN_RUN_AS="${runas[*]}"
 unset WAYLAND_SOCKET
 "$@"
 rc=$?
+if [ $rc -ne 0 ]; then
+    echo "run-sway: the compositor's last words:" >&2
+    tail -n 15 "$runtime/sway.log" >&2
+fi
 stop
 exit $rc

@@ -122,6 +122,8 @@ struct WaylandSaver::Impl {
     wl_pointer *pointer = nullptr;
     wl_keyboard *keyboard = nullptr;
     uint32_t seatVersion = 0;
+    uint32_t seatCaps = 0;
+    bool takesInput = false;
     zwlr_layer_shell_v1 *layerShell = nullptr;
     wp_viewporter *viewporter = nullptr;
     wp_fractional_scale_manager_v1 *fractionalManager = nullptr;
@@ -322,8 +324,11 @@ void releaseKeyboard(Impl &d) {
 // capabilities say which the seat has now.
 void seatCapabilities(void *data, wl_seat *seat, uint32_t caps) {
     auto *d = static_cast<Impl *>(data);
-    if (d->layer == WaylandSaver::Layer::Background)
-        caps = 0; // behind a lock screen no input is taken
+    d->seatCaps = caps;
+    // Devices are taken once the saver starts on the overlay layer; behind
+    // a lock screen none is.
+    if (!d->takesInput)
+        return;
     if ((caps & WL_SEAT_CAPABILITY_POINTER) && !d->pointer) {
         d->pointer = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(d->pointer, &PointerListener, d);
@@ -553,8 +558,6 @@ bool WaylandSaver::start(Layer layer, QString *why) {
     if (d.outputs.empty())
         return fail(QStringLiteral("the Wayland compositor has no output"));
     d.layer = layer;
-    if (layer == Layer::Background)
-        releasePointer(d), releaseKeyboard(d);
 
     d.text = d.createSurface(nullptr, true);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StartTimeoutMs);
@@ -583,6 +586,10 @@ bool WaylandSaver::start(Layer layer, QString *why) {
         return fail(QStringLiteral("the Wayland compositor closed the saver's surface"));
     d.started = true;
     d.createCovers();
+    if (layer == Layer::Overlay && d.seat) {
+        d.takesInput = true;
+        seatCapabilities(&d, d.seat, d.seatCaps);
+    }
 
     d.notifier = std::make_unique<QSocketNotifier>(wl_display_get_fd(d.display),
                                                    QSocketNotifier::Read);
@@ -632,12 +639,9 @@ std::unique_ptr<Surface> WaylandSaver::Impl::createSurface(Output *output, bool 
     zwlr_layer_surface_v1_set_keyboard_interactivity(
         s->layer, behind ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE
                          : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
-    if (behind) {
-        // An empty input region: the pointer goes through to the prompt.
-        wl_region *none = wl_compositor_create_region(compositor);
-        wl_surface_set_input_region(s->wl, none);
-        wl_region_destroy(none);
-    }
+    // Behind a lock screen the surface keeps its input region, as a wallpaper
+    // does: it lies under everything, and without the seat nothing it gets
+    // is read. (An empty region made sway 1.7 crash on pointer motion.)
     wl_surface_commit(s->wl);
     return s;
 }
