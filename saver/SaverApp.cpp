@@ -187,8 +187,8 @@ int RunWaylandSaver(WaylandSaver &wayland, bool behindLock) {
     TScreenSaverForm form(deps);
     if (form.isClosed() || TerminationWatch::pending())
         return 0;
-    wayland.setBackground(
-        quint32(colorFromWin(form.renderer().Crt1.Canvas().BrushColor()).rgb()) & 0xffffffu);
+    wayland.setBackground(quint32(colorFromWin(form.renderer().Crt1.Canvas().BrushColor()).rgb()) &
+                          0xffffffu);
     if (!behindLock) {
         wayland.onInput = [&form] { form.FormKeyDown(0); };
         wayland.onPointer = [&form](QPoint p) { form.FormMouseMove(p.x(), p.y()); };

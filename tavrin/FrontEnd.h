@@ -16,13 +16,13 @@ enum class FrontEnd {
 
 // What the entry found out before choosing.
 struct FrontEndFacts {
-    QString forced;           // $TAVRIN_FRONTEND; empty: choose
+    QString forced;              // $TAVRIN_FRONTEND; empty: choose
     bool waylandSession = false; // WAYLAND_DISPLAY or WAYLAND_SOCKET is set
     bool waylandAnswers = false; // a compositor answered there
-    bool layerShell = false;  // and offers the layer-shell protocol
-    QString waylandProblem;   // why it did not answer, when it did not
-    bool xReachable = false;  // the X display named by DISPLAY answers
-    QString display;          // $DISPLAY
+    bool layerShell = false;     // and offers the layer-shell protocol
+    QString waylandProblem;      // why it did not answer, when it did not
+    bool xReachable = false;     // the X display named by DISPLAY answers
+    QString display;             // $DISPLAY
 };
 
 struct FrontEndChoice {

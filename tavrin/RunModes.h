@@ -19,9 +19,9 @@ enum class RunMode {
     Settings,
     Preview,
     FullScreen,
-    Help,      // --help, -h: usage on standard output
-    Version,   // --version
-    BadOption, // an unknown --option: usage on standard error
+    Help,       // --help, -h: usage on standard output
+    Version,    // --version
+    BadOption,  // an unknown --option: usage on standard error
     Background, // --background: behind a Wayland lock screen's prompt
 };
 

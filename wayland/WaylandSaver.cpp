@@ -94,7 +94,7 @@ struct Surface {
     bool configured = false;
     std::vector<std::unique_ptr<Buffer>> buffers;
     wl_callback *frame = nullptr;
-    bool pending = false;   // something to show once the frame is done
+    bool pending = false;  // something to show once the frame is done
     StaleRows sinceCommit; // what the compositor's copy lacks
     ~Surface() {
         buffers.clear();
@@ -249,8 +249,8 @@ void outputScale(void *data, wl_output *, int32_t factor) {
     }
     o->scale = factor;
 }
-const wl_output_listener OutputListener = {outputGeometry, outputMode, outputDone, outputScale,
-                                           nullptr, nullptr};
+const wl_output_listener OutputListener = {outputGeometry, outputMode, outputDone,
+                                           outputScale,    nullptr,    nullptr};
 
 void pointerEnter(void *data, wl_pointer *pointer, uint32_t serial, wl_surface *surface,
                   wl_fixed_t x, wl_fixed_t y) {
@@ -282,8 +282,8 @@ void pointerAxisDiscrete(void *data, wl_pointer *, uint32_t, int32_t) {
     static_cast<Impl *>(data)->input();
 }
 const wl_pointer_listener PointerListener = {
-    pointerEnter,      pointerLeave,    pointerMotion,       pointerButton, pointerAxis,
-    pointerFrame,      pointerAxisSource, pointerAxisStop, pointerAxisDiscrete, nullptr};
+    pointerEnter, pointerLeave,      pointerMotion,   pointerButton,       pointerAxis,
+    pointerFrame, pointerAxisSource, pointerAxisStop, pointerAxisDiscrete, nullptr};
 
 void keyboardKeymap(void *, wl_keyboard *, uint32_t, int32_t fd, uint32_t) {
     close(fd); // any key ends the run: the key's meaning does not matter
@@ -560,7 +560,8 @@ bool WaylandSaver::start(Layer layer, QString *why) {
     d.layer = layer;
 
     d.text = d.createSurface(nullptr, true);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StartTimeoutMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(StartTimeoutMs);
     auto waitFor = [&](const std::function<bool()> &done) {
         while (!done() && d.text && !d.lost && std::chrono::steady_clock::now() < deadline)
             if (!d.roundtrip(StartTimeoutMs))
@@ -591,8 +592,8 @@ bool WaylandSaver::start(Layer layer, QString *why) {
         seatCapabilities(&d, d.seat, d.seatCaps);
     }
 
-    d.notifier = std::make_unique<QSocketNotifier>(wl_display_get_fd(d.display),
-                                                   QSocketNotifier::Read);
+    d.notifier =
+        std::make_unique<QSocketNotifier>(wl_display_get_fd(d.display), QSocketNotifier::Read);
     QObject::connect(d.notifier.get(), &QSocketNotifier::activated, [&d] {
         if (d.lost)
             return;
@@ -624,7 +625,8 @@ std::unique_ptr<Surface> WaylandSaver::Impl::createSurface(Output *output, bool 
     wl_surface_add_listener(s->wl, &SurfaceListener, s.get());
     if (viewporter && fractionalManager) {
         s->viewport = wp_viewporter_get_viewport(viewporter, s->wl);
-        s->fractional = wp_fractional_scale_manager_v1_get_fractional_scale(fractionalManager, s->wl);
+        s->fractional =
+            wp_fractional_scale_manager_v1_get_fractional_scale(fractionalManager, s->wl);
         wp_fractional_scale_v1_add_listener(s->fractional, &FractionalListener, s.get());
     }
     const bool behind = layer == WaylandSaver::Layer::Background;
@@ -666,10 +668,9 @@ void WaylandSaver::Impl::updateDevice(Surface &s) {
         return;
     QSize device;
     if (s.viewport && s.preferred120 > 0) {
-        device = QSize(int(std::lround(double(s.logical.width()) * s.preferred120 /
-                                       FractionalDenominator)),
-                       int(std::lround(double(s.logical.height()) * s.preferred120 /
-                                       FractionalDenominator)));
+        device = QSize(
+            int(std::lround(double(s.logical.width()) * s.preferred120 / FractionalDenominator)),
+            int(std::lround(double(s.logical.height()) * s.preferred120 / FractionalDenominator)));
     } else {
         const int factor = s.output ? std::max(s.output->scale, 1) : 1;
         device = s.logical * factor;
@@ -902,8 +903,7 @@ void WaylandSaver::setBackground(quint32 rgb) {
             repaint(*o->cover);
 }
 
-void WaylandSaver::present(const QImage &image, int width, int height,
-                           const BitmapDamage &damage) {
+void WaylandSaver::present(const QImage &image, int width, int height, const BitmapDamage &damage) {
     Impl &d = *d_;
     d.source = &image;
     d.sourceSize = QSize(width, height);

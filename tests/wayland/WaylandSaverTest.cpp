@@ -202,8 +202,7 @@ public:
         QImage img;
         waitFor([&] {
             img = shot(output);
-            return !img.isNull() && contains(img, Font) &&
-                   (behind || rowsAre(img, 0, 1, Back));
+            return !img.isNull() && contains(img, Font) && (behind || rowsAre(img, 0, 1, Back));
         });
         return img;
     }
@@ -270,8 +269,8 @@ TEST_F(WaylandSaverTest, CoversEveryOutputAndWindow) {
         startAs(window, exe_, {QStringLiteral("/c")});
     }
     ASSERT_TRUE(waitFor([] {
-        const auto tree = client(QStringLiteral("swaymsg"), {QStringLiteral("-t"),
-                                                             QStringLiteral("get_tree")});
+        const auto tree =
+            client(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree")});
         static const QRegularExpression floating(QStringLiteral("\"floating_nodes\": \\[\\s*\\{"));
         return tree && tree->contains(floating);
     })) << "the dialog window is up";
@@ -298,8 +297,8 @@ TEST_F(WaylandSaverTest, CoversEveryOutputAndWindow) {
     })) << "an output made while the saver runs is covered";
     EXPECT_EQ(exitCode(0), -1) << errors().toStdString();
 
-    ASSERT_TRUE(swaymsg({QStringLiteral("output"), QStringLiteral("HEADLESS-3"),
-                         QStringLiteral("disable")}));
+    ASSERT_TRUE(swaymsg(
+        {QStringLiteral("output"), QStringLiteral("HEADLESS-3"), QStringLiteral("disable")}));
     QThread::msleep(500);
     EXPECT_EQ(exitCode(0), -1) << "an output going away does not end the run";
     EXPECT_FALSE(shot(QStringLiteral("HEADLESS-1")).isNull());
@@ -338,34 +337,33 @@ TEST_F(WaylandSaverTest, ScaleTwoFillsTheOutputInDevicePixels) {
     EXPECT_EQ(exitCode(), 0);
 }
 
-// A key, a button, a scroll and a motion away from where the pointer first
-// came in each end the run with status 0.
-TEST_F(WaylandSaverTest, InputEndsTheRun) {
-    struct Case {
-        const char *what;
-        std::function<bool(WaylandSaverTest &)> act;
-    };
-    const Case cases[] = {
+// A key, a button and a scroll each end the run with status 0. Each case has
+// a compositor of its own, and a pointer device stays until the saver has
+// ended: sway 1.7 may crash when a virtual pointer goes away.
+class WaylandInputTest : public WaylandSaverTest,
+                         public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(WaylandInputTest, EndsTheRun) {
+    const QString input = QString::fromUtf8(GetParam());
+    start();
+    ASSERT_TRUE(contains(waitForText(), Font)) << errors().toStdString();
+    const QString done = dir_.filePath(QStringLiteral("done"));
+    QProcess device;
+    if (input == u"key") {
         // The pause lets the saver take the new keyboard before the key.
-        {"key",
-         [](WaylandSaverTest &) {
-             return client(QStringLiteral("wtype"), {"-s", "700", "x"}).has_value();
-         }},
-        {"button", [](WaylandSaverTest &t) { return t.pointer({"click"}); }},
-        {"scroll", [](WaylandSaverTest &t) { return t.pointer({"scroll"}); }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        start();
-        ASSERT_TRUE(contains(waitForText(), Font)) << errors().toStdString();
-        EXPECT_TRUE(c.act(*this));
-        EXPECT_EQ(exitCode(), 0) << errors().toStdString();
-        if (saver_.state() != QProcess::NotRunning) {
-            saver_.kill();
-            saver_.waitForFinished(WaitMs);
-        }
+        EXPECT_TRUE(client(QStringLiteral("wtype"), {"-s", "700", "x"}).has_value());
+    } else {
+        startAs(device, QStringLiteral(TAVRIN_VIRTUAL_POINTER), {input, "until", done});
+        ASSERT_TRUE(device.waitForStarted(WaitMs));
+    }
+    EXPECT_EQ(exitCode(), 0) << errors().toStdString();
+    QFile(done).open(QIODevice::WriteOnly);
+    if (device.state() != QProcess::NotRunning) {
+        EXPECT_TRUE(device.waitForFinished(WaitMs));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Input, WaylandInputTest, ::testing::Values("key", "click", "scroll"));
 
 // The place where the compositor first reports the pointer on the saver (at
 // its first motion over it) only records the place; a motion from there
@@ -375,8 +373,8 @@ TEST_F(WaylandSaverTest, PointerMotionEndsTheRun) {
     const QString done = dir_.filePath(QStringLiteral("done"));
     QProcess device; // a pointer device there before the saver, and after
     startAs(device, QStringLiteral(TAVRIN_VIRTUAL_POINTER),
-            {"move", "300", "300", "until", moved, "move", "1", "0", "wait", "200", "move", "1", "0",
-             "until", done});
+            {"move", "300", "300", "until", moved, "move", "1", "0", "wait", "200", "move", "1",
+             "0", "until", done});
     ASSERT_TRUE(device.waitForStarted(WaitMs));
     QThread::msleep(500);
     start();
@@ -395,11 +393,17 @@ TEST_F(WaylandSaverTest, BackgroundModeDrawsAndTakesNoInput) {
     const QImage img = waitForText({}, true);
     ASSERT_TRUE(contains(img, Font)) << errors().toStdString();
     EXPECT_TRUE(contains(img, Panel)) << "the panel stays above the background layer";
+    const QString done = dir_.filePath(QStringLiteral("done"));
+    QProcess device;
+    startAs(device, QStringLiteral(TAVRIN_VIRTUAL_POINTER),
+            {"move", "300", "300", "move", "50", "50", "click", "scroll", "until", done});
+    ASSERT_TRUE(device.waitForStarted(WaitMs));
     ASSERT_TRUE(client(QStringLiteral("wtype"), {"-s", "700", "x"}).has_value());
-    ASSERT_TRUE(pointer({"move", "300", "300", "move", "50", "50", "click", "scroll"}));
-    EXPECT_EQ(exitCode(700), -1) << "no input ends it: " << errors().toStdString();
+    EXPECT_EQ(exitCode(1000), -1) << "no input ends it: " << errors().toStdString();
     saver_.terminate();
     EXPECT_EQ(exitCode(), 0);
+    QFile(done).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(device.waitForFinished(WaitMs));
 }
 
 // The front end is chosen at start: forced onto X11 the saver draws on
