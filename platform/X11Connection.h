@@ -3,9 +3,13 @@
 // only one piece of code knows how Qt hands out its xcb connection.
 #pragma once
 
+#include <memory>
+
 struct xcb_connection_t;
 
 namespace tavrin {
+
+class DisplayConnection;
 
 // Qt's own xcb connection; nullptr when there is no GUI application or it
 // does not run on X11 (Qt's offscreen platform, Wayland).
@@ -18,5 +22,10 @@ bool onX11();
 // the application object exists, since Qt ends the process when it cannot
 // reach its display.
 bool X11DisplayReachable();
+
+// The application's X connection for the display-loss exit: broken once
+// xcb reports an error on it, named "X display" and $DISPLAY. nullptr when
+// the application does not run on X11.
+std::unique_ptr<DisplayConnection> X11DisplayConnection();
 
 } // namespace tavrin

@@ -10,7 +10,6 @@
 #include "Colors.h"
 #include "Fonts.h"
 #include "ScreenSaverForm.h"
-#include "TickProbe.h"
 #include "WaylandSaver.h"
 #include "X11Embed.h"
 
@@ -90,7 +89,6 @@ bool RunSaverWindow(qint32 parentWnd) {
     QApplication::setQuitOnLastWindowClosed(false);
     InstallFontSubstitutions();
     TerminationWatch termination;
-    TickProbe tickProbe;
 
     if (parentWnd != 0) {
         if (onX11() && !X11WindowSize(quint32(parentWnd))) {
@@ -150,7 +148,6 @@ int RunWaylandSaver(WaylandSaver &wayland, bool behindLock) {
     QApplication::setQuitOnLastWindowClosed(false);
     InstallFontSubstitutions();
     TerminationWatch termination;
-    TickProbe tickProbe;
 
     auto printLine = [](const QString &line) {
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());

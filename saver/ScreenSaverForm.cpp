@@ -4,7 +4,6 @@
 #include "Colors.h"
 #include "DisplayLock.h"
 #include "Fonts.h"
-#include "TickProbe.h"
 #include "X11Embed.h"
 #include "X11Presenter.h"
 #include "X11Screens.h"
@@ -133,10 +132,7 @@ TScreenSaverForm::TScreenSaverForm(SaverFormDeps deps, QWidget *parent)
     };
     playlist_->mayPlay = [this] { return takeMusicTurn(); };
     sequencer_ = std::make_unique<TextSequencer>(renderer_, *timer1_, pump_, clock_, beeper_);
-    timer1_->onTimer = [this] {
-        sequencer_->Timer1Timer();
-        countTick();
-    };
+    timer1_->onTimer = [this] { sequencer_->Timer1Timer(); };
 
     CreateParams();
     if (deps_.partialCopies && onX11()) {

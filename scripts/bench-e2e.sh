@@ -24,5 +24,6 @@ fi
 if [[ " $parts " == *" wayland "* ]]; then
   echo
   echo "Wayland (headless sway 1920x1080, pixman):"
-  TAVRIN_SWAY_OUTPUT=1920x1080 tests/run-sway.sh bench/e2e/measure-wayland.sh "$build/tavrin/tavrin"
+  TAVRIN_SWAY_OUTPUT=1920x1080 tests/run-sway.sh bench/e2e/measure-wayland.sh "$build/tavrin/tavrin" \
+    "$build/bench/e2e/libFrameCounter.so"
 fi

@@ -50,7 +50,7 @@ bool ensureApplication() {
     }
     g_app = std::make_unique<QApplication>(g_argc, g_argv);
     // Losing the X server later ends the process with a line and exit code 1.
-    tavrin::ArmDisplayLossExit();
+    tavrin::ArmDisplayLossExit(tavrin::X11DisplayConnection());
     return true;
 }
 

@@ -7,9 +7,10 @@
 #   x11       on a private Xvfb 1920x1080x24 (the X11 path alone),
 # all in the same run. CPU per display tick counts the saver and what draws
 # its picture: sway (and Xwayland when used) or the Xvfb. The ratios compare
-# the native path with the other two in the same round.
+# the native path with the other two in the same round. FrameCounter
+# (LD_PRELOAD, see measure.sh) counts the display ticks from outside.
 #
-# usage: tests/run-sway.sh bench/e2e/measure-wayland.sh TAVRIN_EXE
+# usage: tests/run-sway.sh bench/e2e/measure-wayland.sh TAVRIN_EXE FRAMECOUNTER_SO
 # environment: WARMUP (s, default 3), MEASURE (s, default 15), ROUNDS
 #              (default 1; figures are medians), WAYLAND_SCENARIOS (default
 #              "native-smooth xwayland-smooth x11-smooth native-step
@@ -17,6 +18,7 @@
 set -euo pipefail
 
 tavrin_exe=$(readlink -f "$1")
+framecounter=$(readlink -f "$2")
 warmup=${WARMUP:-3}
 measure=${MEASURE:-15}
 rounds=${ROUNDS:-1}
@@ -51,14 +53,8 @@ cpu_ticks() { # pid...: user + system ticks of them all (0 for none)
 }
 
 saver_ticks() {
-  rm -f "$work/saver/ticks"
-  kill -USR1 "$saver_pid"
-  for _ in $(seq 300); do
-    [ -s "$work/saver/ticks" ] && { cat "$work/saver/ticks"; return; }
-    sleep 0.01
-  done
-  echo "bench-wayland: the saver did not report its ticks" >&2
-  exit 1
+  [ -s "$work/saver/frames" ] || { echo "bench-wayland: no tick count" >&2; exit 1; }
+  od -An -tu8 -N8 "$work/saver/frames" | tr -d ' '
 }
 
 mkdir -p "$work/saver"
@@ -99,7 +95,9 @@ run() {
     xwayland) env+=(TAVRIN_FRONTEND=x11 DISPLAY="$session_display") ;;
     x11) env+=(-u WAYLAND_DISPLAY DISPLAY="$xvfb_display") ;;
   esac
-  env+=(LANG=C.UTF-8 LC_ALL=C.UTF-8 TAVRIN_TICK_FILE="$work/saver/ticks")
+  rm -f "$work/saver/frames"
+  env+=(LANG=C.UTF-8 LC_ALL=C.UTF-8 FRAME_COUNT_FILE="$work/saver/frames" FRAME_TIMER_INTERVAL=10
+        LD_PRELOAD="$framecounter")
   "${runas[@]}" "${env[@]}" "$work/saver/tavrin" /s >"$work/saver.log" 2>&1 &
   saver_pid=$!
   sleep "$warmup"
