@@ -9,6 +9,7 @@
 
 #include "Colors.h"
 #include "Fonts.h"
+#include "SaverHost.h"
 #include "ScreenSaverForm.h"
 #include "WaylandSaver.h"
 #include "X11Embed.h"
@@ -82,7 +83,7 @@ private:
 
 } // namespace
 
-bool RunSaverWindow(qint32 parentWnd) {
+bool RunSaverWindow(qint32 parentWnd, OsServices &os) {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app)
         return false;
@@ -117,9 +118,10 @@ bool RunSaverWindow(qint32 parentWnd) {
             return true;
     }
 
-    SaverFormDeps deps;
-    deps.parentWnd = parentWnd;
-    TScreenSaverForm form(deps);
+    SystemSaverHost saverHost(os);
+    SaverOptions options;
+    options.parentWnd = parentWnd;
+    TScreenSaverForm form(saverHost, options);
     if (form.isClosed() || TerminationWatch::pending())
         return true;
     if (hosted && (hostGone->fired() || X11ParentOf(quint32(form.winId())) != host))
@@ -141,7 +143,27 @@ bool RunSaverWindow(qint32 parentWnd) {
     return true;
 }
 
-int RunWaylandSaver(WaylandSaver &wayland, bool behindLock) {
+namespace {
+
+// The program's host with the Wayland front end's idea of the screen: one
+// picture the size of the text's surface, in its device pixels; the other
+// outputs are the front end's to cover.
+class WaylandSaverHost final : public SystemSaverHost {
+public:
+    WaylandSaverHost(OsServices &os, const WaylandSaver &wayland)
+        : SystemSaverHost(os), wayland_(wayland) {}
+    ScreenLayout screens() override {
+        return ScreenLayout{QRect(QPoint(0, 0), wayland_.pictureSize()), {}};
+    }
+    std::optional<qreal> devicePixelRatio() override { return wayland_.scale(); }
+
+private:
+    const WaylandSaver &wayland_;
+};
+
+} // namespace
+
+int RunWaylandSaver(WaylandSaver &wayland, bool behindLock, OsServices &os) {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app)
         return 1;
@@ -168,29 +190,25 @@ int RunWaylandSaver(WaylandSaver &wayland, bool behindLock) {
     };
     wayland.onClosed = [] { QCoreApplication::exit(0); };
 
-    // The window is the engine's host only: it is never shown, its picture
-    // goes to the compositor's surfaces, and they report the input.
-    SaverFormDeps deps;
-    deps.grabInput = false;
-    deps.partialCopies = false;
-    deps.screens = [&wayland] {
-        return ScreenLayout{QRect(QPoint(0, 0), wayland.pictureSize()), {}};
-    };
-    deps.devicePixelRatio = [&wayland] { return wayland.scale(); };
-    deps.present = [&wayland](const QImage &picture, int width, int height,
-                              const BitmapDamage &damage) {
+    // The window is the engine's front end only: it is never shown, its
+    // picture goes to the compositor's surfaces, and they report the input.
+    WaylandSaverHost saverHost(os, wayland);
+    SaverOptions options;
+    options.grabInput = false;
+    options.partialCopies = false;
+    options.present = [&wayland](const QImage &picture, int width, int height,
+                                 const BitmapDamage &damage) {
         wayland.present(picture, width, height, damage);
     };
-    TScreenSaverForm form(deps);
+    TScreenSaverForm form(saverHost, options);
     if (form.isClosed() || TerminationWatch::pending())
         return 0;
-    wayland.setBackground(quint32(colorFromWin(form.renderer().Crt1.Canvas().BrushColor()).rgb()) &
-                          0xffffffu);
+    wayland.setBackground(quint32(colorFromWin(form.engine().background()).rgb()) & 0xffffffu);
     if (!behindLock) {
         wayland.onInput = [&form] { form.FormKeyDown(0); };
         wayland.onPointer = [&form](QPoint p) { form.FormMouseMove(p.x(), p.y()); };
     }
-    wayland.onResize = [&form](QSize size) { form.sequencer().setWindowSize(size); };
+    wayland.onResize = [&form](QSize size) { form.resizeDevice(size); };
     QObject::connect(&form, &TScreenSaverForm::closed, app, &QCoreApplication::quit);
     QApplication::exec();
     return lost ? 1 : 0;

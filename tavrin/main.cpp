@@ -150,7 +150,7 @@ int main(int argc, char **argv) {
             g_failed = true;
             return;
         }
-        if (!ensureApplication() || tavrin::RunWaylandSaver(*g_wayland, true) != 0)
+        if (!ensureApplication() || tavrin::RunWaylandSaver(*g_wayland, true, tavrin::os()) != 0)
             g_failed = true;
     };
     runners.saver = [] {
@@ -163,7 +163,8 @@ int main(int argc, char **argv) {
                 return;
             }
             if (*g_frontEnd == tavrin::FrontEnd::Wayland) {
-                if (!ensureApplication() || tavrin::RunWaylandSaver(*g_wayland, g_lockChild) != 0)
+                if (!ensureApplication() ||
+                    tavrin::RunWaylandSaver(*g_wayland, g_lockChild, tavrin::os()) != 0)
                     g_failed = true;
                 return;
             }
@@ -174,7 +175,7 @@ int main(int argc, char **argv) {
         }
         if (!g_title.isEmpty())
             QGuiApplication::setApplicationDisplayName(g_title);
-        if (!tavrin::RunSaverWindow(tavrin::ParentWnd))
+        if (!tavrin::RunSaverWindow(tavrin::ParentWnd, tavrin::os()))
             g_failed = true;
     };
 

@@ -379,6 +379,32 @@ TEST_F(SaverE2E, PreviewRunsInsideTheGivenWindowAndIgnoresItsInput) {
     EXPECT_TRUE(saver.endsWithinMs(WaitMs));
 }
 
+// A host made taller while the preview runs: the preview follows it, and
+// the text comes on the new bottom row, over the background down to the
+// host's new foot.
+TEST_F(SaverE2E, APreviewFollowsItsHostMadeTaller) {
+    folder.settings(1, 20);
+    folder.write("tavrin.T", TypedTextSjis);
+    HostWindow host; // 400 x 300 at (200, 150)
+    Saver saver(folder.exe, {"/p", QString::number(host.id())});
+    ASSERT_TRUE(waitFor([] {
+        return rowsWith(screenshot().copy(200, 150, 400, 300), Font).first >= 0;
+    })) << "no text in the preview";
+
+    ASSERT_TRUE(run("xdotool", {"windowsize", QString::number(host.id()), "400", "500"}));
+    std::pair<int, int> rows{-1, -1};
+    QColor foot;
+    const bool followed = waitFor([&] {
+        const QImage s = screenshot().copy(200, 150, 400, 500);
+        foot = s.pixelColor(399, 499);
+        rows = rowsWith(s, Font);
+        return foot == Back && rows.second >= 400;
+    });
+    EXPECT_TRUE(followed) << "host foot " << foot.name().toStdString() << ", text rows "
+                          << rows.first << " to " << rows.second;
+    EXPECT_TRUE(saver.running());
+}
+
 TEST_F(SaverE2E, PreviewOfAWindowThatDoesNotExistFailsWithAMessage) {
     folder.settings(1, 20);
     QProcess p;
