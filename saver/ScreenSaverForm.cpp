@@ -26,7 +26,7 @@ constexpr int Timer1DefaultInterval = 500;
 } // namespace
 
 TScreenSaverForm::TScreenSaverForm(SaverHost &host, SaverOptions options, QWidget *parent)
-    : QWidget(parent), host_(host), options_(options), os_(host.os()), beeper_(os_) {
+    : QWidget(parent), host_(host), options_(std::move(options)), os_(host.os()), beeper_(os_) {
     setObjectName(QStringLiteral("ScreenSaverForm"));
     setWindowTitle(QStringLiteral("ScreenSaverForm"));
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -162,7 +162,7 @@ struct WaylandSaver::Impl {
     void updateDevice(Surface &s);
     void configure(Surface &s, uint32_t serial, uint32_t width, uint32_t height);
     void closed(Surface &s);
-    void entered(Surface &s, wl_output *output);
+    void entered(Surface &s, wl_output *wl);
     void outputChanged(Output &o);
     void removeOutput(uint32_t name);
     Buffer *freeBuffer(Surface &s);

@@ -15,8 +15,8 @@ struct Case {
     const char *reasonHas; // for None: a piece of the line
 };
 
-FrontEndFacts facts(bool session, bool answers, bool layerShell, bool x, QString forced = {},
-                    QString display = QStringLiteral(":0")) {
+FrontEndFacts facts(bool session, bool answers, bool layerShell, bool x, const QString &forced = {},
+                    const QString &display = QStringLiteral(":0")) {
     FrontEndFacts f;
     f.forced = forced;
     f.waylandSession = session;
