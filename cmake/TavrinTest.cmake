@@ -1,4 +1,4 @@
-# tavrin_add_test(NAME SOURCES src... LIBS lib... [XVFB [XVFB_SCREEN WxHxD]] [LABELS label...] [TIMEOUT s])
+# tavrin_add_test(NAME SOURCES src... LIBS lib... [XVFB [XVFB_SCREEN WxHxD]] [SWAY] [LABELS label...] [TIMEOUT s])
 #   Every test case of the program NAME becomes its own CTest test, named
 #   NAME.Suite.Case (ctest -R 'NAME\.' runs one program), with the timeout
 #   (per case, 120 s unless given). Tests run on Qt's offscreen
@@ -7,9 +7,12 @@
 #         display (tests/run-xvfb.sh starts one on a free display number)
 #         and has the label xvfb; XVFB_SCREEN sizes its screen (default
 #         1920x1080x24).
+#   SWAY: each case runs beside its own headless sway (tests/run-sway.sh,
+#         which also says how to run clients as its unprivileged user) and
+#         has the label wayland.
 #   LABELS: labels of every case besides xvfb: realtime for a test that
 #         plays sound in real time (SDL's disk audio driver). The quick
-#         run leaves both out: ctest -LE 'xvfb|realtime'.
+#         run leaves them out: ctest -LE 'xvfb|wayland|realtime'.
 #   The cases are listed (--gtest_list_tests) right after the program is
 #   linked, without a display: a test main calls InitGoogleTest first and
 #   makes no QApplication when asked for the list.
@@ -18,7 +21,7 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 include(GoogleTest)
 
 function(tavrin_add_test name)
-  cmake_parse_arguments(T "XVFB" "TIMEOUT;XVFB_SCREEN" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "XVFB;SWAY" "TIMEOUT;XVFB_SCREEN" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Qt6::Test)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -40,6 +43,9 @@ function(tavrin_add_test name)
     endif()
     list(APPEND launcher ${PROJECT_SOURCE_DIR}/tests/run-xvfb.sh)
     add_dependencies(${name} tavrin)
+  elseif(T_SWAY)
+    list(APPEND launcher ${PROJECT_SOURCE_DIR}/tests/run-sway.sh)
+    add_dependencies(${name} tavrin)
   else()
     # Every non-Xvfb test may touch QtGui (fonts, images): none needs a display.
     list(APPEND launcher QT_QPA_PLATFORM=offscreen)
@@ -48,6 +54,8 @@ function(tavrin_add_test name)
   set(labels ${T_LABELS})
   if(T_XVFB)
     list(APPEND labels xvfb)
+  elseif(T_SWAY)
+    list(APPEND labels wayland)
   endif()
   list(REMOVE_DUPLICATES labels)
   # Parameterized cases keep gtest's names (Instance/Suite.Case/name): their

@@ -36,10 +36,9 @@ public:
                 return true;
             }
         }
-        const QPoint p = QCursor::pos();
-        pt.x = p.x();
-        pt.y = p.y();
-        return true;
+        // Elsewhere (Wayland, the offscreen platform) Qt answers (0, 0)
+        // whatever the pointer's place: that is no answer.
+        return false;
     }
 
     void showCursor(bool show) override {

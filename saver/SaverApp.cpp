@@ -9,9 +9,11 @@
 // is the end a host that sent it logs as normal.
 #include "SaverApp.h"
 
+#include "Colors.h"
 #include "Fonts.h"
 #include "SaverHost.h"
 #include "ScreenSaverForm.h"
+#include "WaylandSaver.h"
 #include "X11Embed.h"
 
 #include <QApplication>
@@ -156,6 +158,81 @@ void EndByTerminateSignal() {
     sigprocmask(SIG_UNBLOCK, &term, nullptr);
     std::raise(SIGTERM);
     std::_Exit(128 + SIGTERM); // not reached: the default action ends the process
+}
+
+namespace {
+
+// The program's host with the Wayland front end's idea of the screen: one
+// picture the size of the text's surface, in its device pixels; the other
+// outputs are the front end's to cover.
+class WaylandSaverHost final : public SystemSaverHost {
+public:
+    WaylandSaverHost(OsServices &os, const WaylandSaver &wayland)
+        : SystemSaverHost(os), wayland_(wayland) {}
+    ScreenLayout screens() override {
+        return ScreenLayout{QRect(QPoint(0, 0), wayland_.pictureSize()), {}};
+    }
+    std::optional<qreal> devicePixelRatio() override { return wayland_.scale(); }
+
+private:
+    const WaylandSaver &wayland_;
+};
+
+} // namespace
+
+SaverRunEnd RunWaylandSaver(WaylandSaver &wayland, bool behindLock, OsServices &os) {
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app)
+        return SaverRunEnd::Failed;
+    QApplication::setQuitOnLastWindowClosed(false);
+    InstallFontSubstitutions();
+    TerminationWatch termination;
+
+    auto printLine = [](const QString &line) {
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    };
+    wayland.onWarning = printLine;
+    QString why;
+    if (!wayland.start(behindLock ? WaylandSaver::Layer::Background : WaylandSaver::Layer::Overlay,
+                       &why)) {
+        printLine(QStringLiteral("tavrin: %1").arg(why));
+        return SaverRunEnd::Failed;
+    }
+    bool lost = false;
+    wayland.onLost = [&lost, printLine](const QString &line) {
+        if (!lost)
+            printLine(line);
+        lost = true;
+        QCoreApplication::exit(1);
+    };
+    wayland.onClosed = [] { QCoreApplication::exit(0); };
+
+    // The window is the engine's front end only: it is never shown, its
+    // picture goes to the compositor's surfaces, and they report the input.
+    WaylandSaverHost saverHost(os, wayland);
+    SaverOptions options;
+    options.grabInput = false;
+    options.partialCopies = false;
+    options.present = [&wayland](const QImage &picture, int width, int height,
+                                 const BitmapDamage &damage) {
+        wayland.present(picture, width, height, damage);
+    };
+    TScreenSaverForm form(saverHost, options);
+    if (TerminationWatch::pending())
+        return SaverRunEnd::Terminated;
+    if (form.isClosed())
+        return SaverRunEnd::Ended;
+    wayland.setBackground(quint32(colorFromWin(form.engine().background()).rgb()) & 0xffffffu);
+    if (!behindLock) {
+        wayland.onInput = [&form] { form.FormKeyDown(0); };
+        wayland.onPointer = [&form](QPoint p) { form.FormMouseMove(p.x(), p.y()); };
+    }
+    wayland.onResize = [&form](QSize size) { form.resizeDevice(size); };
+    QObject::connect(&form, &TScreenSaverForm::closed, app, &QCoreApplication::quit);
+    QApplication::exec();
+    if (lost)
+        return SaverRunEnd::Failed;
+    return g_terminated ? SaverRunEnd::Terminated : SaverRunEnd::Ended;
 }
 
 } // namespace tavrin

@@ -26,4 +26,14 @@ SaverRunEnd RunSaverWindow(qint32 parentWnd, OsServices &os);
 // exit. Called after the cleanup of a run that ended Terminated.
 [[noreturn]] void EndByTerminateSignal();
 
+class WaylandSaver;
+
+// The saver on a Wayland compositor's layer surfaces through `wayland`
+// (connected, not started) instead of a window: full screen over every
+// output, or, with `behindLock`, on the background layer of a lock screen,
+// taking no input and running until the compositor closes it. Failed when the
+// surfaces could not be made or the connection was lost (one line on standard
+// error each); Terminated on SIGTERM, as the window's run.
+SaverRunEnd RunWaylandSaver(WaylandSaver &wayland, bool behindLock, OsServices &os);
+
 } // namespace tavrin

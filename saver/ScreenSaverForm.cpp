@@ -29,7 +29,7 @@ constexpr int Timer1DefaultInterval = 500;
 } // namespace
 
 TScreenSaverForm::TScreenSaverForm(SaverHost &host, SaverOptions options, QWidget *parent)
-    : QWidget(parent), host_(host), options_(options), os_(host.os()), beeper_(os_) {
+    : QWidget(parent), host_(host), options_(std::move(options)), os_(host.os()), beeper_(os_) {
     setObjectName(QStringLiteral("ScreenSaverForm"));
     setWindowTitle(QStringLiteral("ScreenSaverForm"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -277,12 +277,20 @@ void TScreenSaverForm::Close() {
         emit closed();
 }
 
+void TScreenSaverForm::resizeDevice(const QSize &device) {
+    deviceRect_.setSize(device);
+    engine_->resize(device);
+}
+
 void TScreenSaverForm::bitBlt(const QImage &source, int width, int height) {
-    if (presenter_) {
+    if (presenter_ || options_.present) {
         BitmapDamage damage = engine_->takeDamage();
         if (&source != &engine_->picture())
             damage = BitmapDamage{};
-        presenter_->present(source, width, height, damage);
+        if (options_.present)
+            options_.present(source, width, height, damage);
+        else
+            presenter_->present(source, width, height, damage);
         return;
     }
     const QRect changed = lastCopy_.take(source, width, height, ratio_);

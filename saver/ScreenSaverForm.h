@@ -14,6 +14,7 @@
 #pragma once
 
 #include "Beeper.h"
+#include "BitmapDamage.h"
 #include "BlitTarget.h"
 #include "Clock.h"
 #include "CoverWindows.h"
@@ -35,6 +36,7 @@
 #include <QSize>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QWindow;
@@ -53,6 +55,11 @@ struct SaverOptions {
     // On X11, bring the window up to date from the picture's changes instead
     // of copying the whole picture at every copy.
     bool partialCopies = true;
+    // Shows the bitmap somewhere other than this window (a Wayland front
+    // end's surfaces): the picture, the size to show and what changed in it
+    // since the last call. Unset: the window shows it.
+    std::function<void(const QImage &picture, int width, int height, const BitmapDamage &damage)>
+        present;
 };
 
 class TScreenSaverForm : public QWidget, public BlitTarget, private CoverInput {
@@ -100,6 +107,10 @@ public:
     QRect deviceGeometry() const { return deviceRect_; }
     qreal deviceRatio() const { return ratio_; }
     const QList<QWidget *> &covers() const;
+
+    // The picture is shown elsewhere (SaverOptions::present) and its place
+    // there is now `device` pixels large.
+    void resizeDevice(const QSize &device);
 
     // A pointer movement at `global` (Qt's global coordinates), on this
     // window or on a cover: FormMouseMove in this window's device pixels.

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds tavrin in build/ and runs the end-to-end
-# benchmark (bench/e2e/measure.sh): the real saver full screen on its own
+# benchmarks: bench/e2e/measure.sh (the real saver full screen on its own
 # Xvfb, its ticks per second and the CPU time of it and of the X server per
-# tick, against a frame memcpy and against memscroller on the same Xvfb.
-# TAVRIN_BUILD_DIR picks an existing build instead; the environment of
-# measure.sh (ROUNDS, MEASURE, SCENARIOS, EARLIER...) passes through.
+# tick, against a frame memcpy and against memscroller on the same Xvfb),
+# then bench/e2e/measure-wayland.sh beside a headless sway (the native
+# Wayland front end against the same build on Xwayland and on Xvfb).
+# TAVRIN_BUILD_DIR picks an existing build instead; E2E_PARTS (default
+# "x11 wayland") picks the parts; the environment of the measure scripts
+# (ROUNDS, MEASURE, SCENARIOS, WAYLAND_SCENARIOS, EARLIER...) passes through.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${TAVRIN_BUILD_DIR:-}
@@ -13,5 +16,14 @@ if [ -z "$build" ]; then
   build=build
 fi
 cmake --build "$build" --target tavrin FrameCopy FrameCounter FirstLine >/dev/null
-exec bench/e2e/measure.sh "$build/tavrin/tavrin" "$build/bench/e2e/FrameCopy" \
-  "$build/bench/e2e/libFrameCounter.so" "$build/bench/e2e/FirstLine"
+parts=${E2E_PARTS:-x11 wayland}
+if [[ " $parts " == *" x11 "* ]]; then
+  bench/e2e/measure.sh "$build/tavrin/tavrin" "$build/bench/e2e/FrameCopy" \
+    "$build/bench/e2e/libFrameCounter.so" "$build/bench/e2e/FirstLine"
+fi
+if [[ " $parts " == *" wayland "* ]]; then
+  echo
+  echo "Wayland (headless sway 1920x1080, pixman):"
+  TAVRIN_SWAY_OUTPUT=1920x1080 tests/run-sway.sh bench/e2e/measure-wayland.sh "$build/tavrin/tavrin" \
+    "$build/bench/e2e/libFrameCounter.so"
+fi

@@ -21,6 +21,11 @@ packages=(
   clang libfuzzer-14-dev
   # end-to-end benchmark: the peer it is measured against (memscroller)
   xscreensaver-data-extra
+  # the Wayland front end: the client library, wayland-scanner, the protocol descriptions
+  libwayland-dev libwayland-bin wayland-protocols
+  # its tests and benchmark: a headless compositor with Xwayland, screenshots, keys,
+  # Qt's own Wayland plugin (the path the native one is measured against), swayidle
+  sway grim wtype xwayland qt6-wayland swayidle
 )
 
 missing=()

@@ -93,8 +93,17 @@ QString UsageText() {
         "  /a                   change the saver password (nothing to do on Linux)\n"
         "  --root, -root        run in $XSCREENSAVER_WINDOW when it is set, else as /s\n"
         "  --window-id WINDOW   the same as /p WINDOW (also -window-id)\n"
+        "  --background         draw on the background layer of a Wayland lock screen,\n"
+        "                       behind its prompt, taking no input (also /s when\n"
+        "                       WAYLAND_SOCKET is set, as a lock screen's command)\n"
         "  -h, --help, -help    show this help and exit\n"
         "  --version, -version  show the version and exit\n"
+        "\n"
+        "On Wayland, /s draws natively when the compositor offers the layer-shell\n"
+        "protocol (sway, Hyprland, river, labwc, niri, KDE Plasma), else on X11\n"
+        "through Xwayland when DISPLAY answers. TAVRIN_FRONTEND=wayland or\n"
+        "TAVRIN_FRONTEND=x11 forces one. /p, --root and --window-id draw in X11\n"
+        "windows only, since saver hosts are X11 programs.\n"
         "\n"
         "The letter after the first character chooses the mode: /c, -c and /config are\n"
         "the same.\n"
@@ -141,6 +150,8 @@ bool chooseByOption(const QStringList &args, RunMode &mode, qint32 &window) {
         mode = RunMode::Help;
     } else if (first == u"--version" || first == u"-version") {
         mode = RunMode::Version;
+    } else if (first == u"--background") {
+        mode = RunMode::Background;
     } else if (first == u"--root" || first == u"-root") {
         window = hostWindow();
         mode = window != 0 ? RunMode::Preview : RunMode::FullScreen;
@@ -206,13 +217,17 @@ RunMode RunEntry(const QStringList &args, OsServices &os, const ModeRunners &run
         if (runners.saver)
             runners.saver();
         break;
+    case RunMode::Background:
+        if (runners.background)
+            runners.background();
+        break;
     case RunMode::FullScreen: {
         if (runners.beforeCursorRead)
             runners.beforeCursorRead();
+        // Where the platform cannot report the pointer (a Wayland session)
+        // the run starts: a guess would keep it from ever starting.
         CursorPoint pt;
-        if (!os.getCursorPos(pt))
-            pt = CursorPoint{};
-        if (pt.x < 1 || pt.y < 1)
+        if (os.getCursorPos(pt) && (pt.x < 1 || pt.y < 1))
             break;
         if (runners.saver)
             runners.saver();

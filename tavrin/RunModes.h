@@ -20,9 +20,10 @@ enum class RunMode {
     Settings,
     Preview,
     FullScreen,
-    Help,      // --help, -help, -h: usage on standard output
-    Version,   // --version, -version
-    BadOption, // an unknown --option: usage on standard error
+    Help,       // --help, -help, -h: usage on standard output
+    Version,    // --version, -version
+    BadOption,  // an unknown --option: usage on standard error
+    Background, // --background: behind a Wayland lock screen's prompt
 };
 
 // `ModeArg`: argument 1 with ASCII a-z upper-cased, or "/C" without one.
@@ -56,6 +57,7 @@ struct ModeRunners {
     std::function<void()> settings;         // shows the settings dialog modally
     std::function<void()> saver;            // preview or full screen: the saver window
     std::function<void()> beforeCursorRead; // makes the cursor readable (starts the GUI)
+    std::function<void()> background;       // the saver behind a lock screen's prompt
     // Where --help, --version and the unknown-option message go; standard
     // output and standard error when unset.
     std::function<void(const QString &)> printOut;

@@ -1,8 +1,12 @@
 // tavrin's entry: wires the run modes to the saver window and the settings
 // dialog. Qt is started only by the modes that need it, so the password mode
-// works without a display.
+// works without a display. A saver run first chooses its front end: the
+// native Wayland one draws on the compositor's layer surfaces through a
+// connection of its own while Qt runs offscreen; the X11 one is Qt's xcb
+// platform.
 #include "DisplayLoss.h"
 #include "FileReplace.h"
+#include "FrontEnd.h"
 #include "OsServices.h"
 #include "ParentWnd.h"
 #include "Paths.h"
@@ -10,6 +14,7 @@
 #include "SaverApp.h"
 #include "ScrnSaveSetupDlg.h"
 #include "SettingsError.h"
+#include "WaylandSaver.h"
 #include "X11Connection.h"
 
 #include <QApplication>
@@ -21,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -64,6 +70,50 @@ bool ensureApplication(bool plainLoop = false) {
     return true;
 }
 
+std::unique_ptr<tavrin::WaylandSaver> g_wayland; // the native front end's connection
+std::optional<tavrin::FrontEnd> g_frontEnd;
+bool g_lockChild = false; // started by a lock screen with a socket of its own
+
+// Chooses the saver's front end once. False, with one line on standard
+// error, when none can run.
+bool chooseFrontEnd() {
+    if (g_frontEnd)
+        return *g_frontEnd != tavrin::FrontEnd::None;
+    tavrin::FrontEndFacts facts;
+    facts.forced = qEnvironmentVariable("TAVRIN_FRONTEND");
+    g_lockChild = !qEnvironmentVariableIsEmpty("WAYLAND_SOCKET");
+    facts.waylandSession = g_lockChild || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const QString forced = facts.forced.trimmed().toLower();
+    if (facts.waylandSession && forced != u"x11") {
+        g_wayland = tavrin::WaylandSaver::connect(&facts.waylandProblem);
+        facts.waylandAnswers = g_wayland != nullptr;
+        facts.layerShell = g_wayland && g_wayland->hasLayerShell();
+    }
+    facts.display = qEnvironmentVariable("DISPLAY");
+    facts.xReachable = forced != u"wayland" && tavrin::X11DisplayReachable();
+    const tavrin::FrontEndChoice choice = tavrin::ChooseFrontEnd(facts);
+    g_frontEnd = choice.frontEnd;
+    if (choice.frontEnd != tavrin::FrontEnd::Wayland)
+        g_wayland.reset();
+    switch (choice.frontEnd) {
+    case tavrin::FrontEnd::None:
+        std::fprintf(stderr, "%s\n", choice.reason.toLocal8Bit().constData());
+        return false;
+    case tavrin::FrontEnd::Wayland:
+        // Qt draws nothing itself: the front end shows the bitmap.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        break;
+    case tavrin::FrontEnd::X11: {
+        // Qt's own Wayland plugin would make an ordinary window of the saver.
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        if (platform.isEmpty() || platform.startsWith("wayland"))
+            qputenv("QT_QPA_PLATFORM", "xcb");
+        break;
+    }
+    }
+    return true;
+}
+
 // Qt's own buttons and dialogs (file, font, colour boxes) speak Japanese,
 // as the rest of the settings dialog does.
 void installQtTranslation() {
@@ -92,6 +142,20 @@ void recoverSettings() {
     }
 }
 
+// Records how a saver run ended for the exit at the end of main.
+void noteRunEnd(tavrin::SaverRunEnd end) {
+    switch (end) {
+    case tavrin::SaverRunEnd::Ended:
+        break;
+    case tavrin::SaverRunEnd::Failed:
+        g_failed = true;
+        break;
+    case tavrin::SaverRunEnd::Terminated:
+        g_terminated = true;
+        break;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -110,7 +174,7 @@ int main(int argc, char **argv) {
     // Without a display the cursor cannot be read, so the full-screen run
     // does not start; that is a failure, unlike the cursor in the top row.
     runners.beforeCursorRead = [] {
-        if (!ensureApplication(true))
+        if ((tavrin::ParentWnd == 0 && !chooseFrontEnd()) || !ensureApplication(true))
             g_failed = true;
     };
     runners.settings = [] {
@@ -125,7 +189,43 @@ int main(int argc, char **argv) {
         delete dialog;
     };
     runners.setTitle = [](const QString &title) { g_title = title; };
+    runners.background = [] {
+        if (!chooseFrontEnd()) {
+            g_failed = true;
+            return;
+        }
+        if (*g_frontEnd != tavrin::FrontEnd::Wayland) {
+            std::fprintf(stderr, "tavrin: --background draws on a Wayland compositor with the "
+                                 "layer-shell protocol; there is none\n");
+            g_failed = true;
+            return;
+        }
+        if (!ensureApplication(true)) {
+            g_failed = true;
+            return;
+        }
+        recoverSettings();
+        noteRunEnd(tavrin::RunWaylandSaver(*g_wayland, true, tavrin::os()));
+    };
     runners.saver = [] {
+        if (g_failed)
+            return;
+        // The preview's window is an X11 window: only full screen may be native.
+        if (tavrin::ParentWnd == 0) {
+            if (!chooseFrontEnd()) {
+                g_failed = true;
+                return;
+            }
+            if (*g_frontEnd == tavrin::FrontEnd::Wayland) {
+                if (!ensureApplication(true)) {
+                    g_failed = true;
+                    return;
+                }
+                recoverSettings();
+                noteRunEnd(tavrin::RunWaylandSaver(*g_wayland, g_lockChild, tavrin::os()));
+                return;
+            }
+        }
         if (!ensureApplication(true)) {
             g_failed = true;
             return;
@@ -133,20 +233,12 @@ int main(int argc, char **argv) {
         if (!g_title.isEmpty())
             QGuiApplication::setApplicationDisplayName(g_title);
         recoverSettings();
-        switch (tavrin::RunSaverWindow(tavrin::ParentWnd, tavrin::os())) {
-        case tavrin::SaverRunEnd::Ended:
-            break;
-        case tavrin::SaverRunEnd::Failed:
-            g_failed = true;
-            break;
-        case tavrin::SaverRunEnd::Terminated:
-            g_terminated = true;
-            break;
-        }
+        noteRunEnd(tavrin::RunSaverWindow(tavrin::ParentWnd, tavrin::os()));
     };
 
     const tavrin::RunMode mode = tavrin::RunEntry(args, tavrin::os(), runners);
     tavrin::DisarmDisplayLossExit();
+    g_wayland.reset(); // its socket notifier goes before the application
     g_app.reset();
     if (g_terminated)
         tavrin::EndByTerminateSignal();

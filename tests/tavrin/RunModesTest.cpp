@@ -53,6 +53,7 @@ TEST_P(EntryTable, ChoosesModeAndParentWnd) {
     ModeRunners runners;
     runners.settings = [&] { ran << "settings"; };
     runners.saver = [&] { ran << "saver"; };
+    runners.background = [&] { ran << "background"; };
     runners.setTitle = [&](const QString &title) { ran << "title " + title; };
     runners.printOut = [&](const QString &text) { out += text; };
     runners.printErr = [&](const QString &text) { err += text; };
@@ -68,6 +69,7 @@ TEST_P(EntryTable, ChoosesModeAndParentWnd) {
     const QStringList expected = mode == RunMode::Settings  ? QStringList{"settings"}
                                  : mode == RunMode::Preview ? QStringList{"title Veltora", "saver"}
                                  : mode == RunMode::FullScreen ? QStringList{"saver"}
+                                 : mode == RunMode::Background ? QStringList{"background"}
                                                                : QStringList{};
     EXPECT_EQ(ran, expected) << "exactly the chosen mode runs, the preview with its title first";
     EXPECT_EQ(out.isEmpty(), mode != RunMode::Help && mode != RunMode::Version);
@@ -120,6 +122,8 @@ const EntryCase kEntryCases[] = {
     {"DashVersion", {"-version"}, RunMode::Version, 0},
     {"SlashVersionKeepsTheTable", {"/version"}, RunMode::FullScreen, 0},
     {"DashVersionWithMoreKeepsTheTable", {"-versions"}, RunMode::FullScreen, 0},
+    {"Background", {"--background"}, RunMode::Background, 0},
+    {"BackgroundIsNotALetter", {"-background"}, RunMode::FullScreen, 0},
     {"UnknownLongOption", {"--bogus"}, RunMode::BadOption, 0},
     {"LongOptionsAreNotLetters", {"--config"}, RunMode::BadOption, 0},
     {"LongOptionsHaveCase", {"--HELP"}, RunMode::BadOption, 0},
@@ -188,6 +192,7 @@ struct CursorCase {
 
 class FullScreenCursor : public ::testing::TestWithParam<CursorCase> {};
 
+// Where the platform cannot report the pointer (Wayland) the run starts.
 TEST_P(FullScreenCursor, RunsOnlyAwayFromTopRowAndLeftColumn) {
     test::FakeOsServices fake;
     fake.cursor = GetParam().pt;
@@ -203,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
     Entry, FullScreenCursor,
     ::testing::Values(CursorCase{{0, 500}, true, false}, CursorCase{{500, 0}, true, false},
                       CursorCase{{-20, 300}, true, false}, CursorCase{{300, -1}, true, false},
-                      CursorCase{{1, 1}, true, true}, CursorCase{{800, 600}, false, false}));
+                      CursorCase{{1, 1}, true, true}, CursorCase{{800, 600}, false, true},
+                      CursorCase{{0, 0}, false, true}));
 
 TEST(Entry, PreviewSkipsTheCursorTest) {
     test::FakeOsServices fake;

@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# End-to-end cost of the saver on Wayland, run by tests/run-sway.sh beside a
+# private headless sway at 1920x1080 (pixman renderer): the same tavrin with a
+# few hundred lines of typed text at Interval 10, smooth and step, drawn
+#   native    on the compositor's layer surfaces (TAVRIN_FRONTEND=wayland),
+#   xwayland  on X11 through the session's Xwayland (TAVRIN_FRONTEND=x11),
+#   x11       on a private Xvfb 1920x1080x24 (the X11 path alone),
+# all in the same run. CPU per display tick counts the saver and what draws
+# its picture: sway (and Xwayland when used) or the Xvfb. The ratios compare
+# the native path with the other two in the same round. FrameCounter
+# (LD_PRELOAD, see measure.sh) counts the display ticks from outside.
+#
+# usage: tests/run-sway.sh bench/e2e/measure-wayland.sh TAVRIN_EXE FRAMECOUNTER_SO
+# environment: WARMUP (s, default 3), MEASURE (s, default 15), ROUNDS
+#              (default 1; figures are medians), WAYLAND_SCENARIOS (default
+#              "native-smooth xwayland-smooth x11-smooth native-step
+#              xwayland-step x11-step")
+set -euo pipefail
+
+tavrin_exe=$(readlink -f "$1")
+framecounter=$(readlink -f "$2")
+warmup=${WARMUP:-3}
+measure=${MEASURE:-15}
+rounds=${ROUNDS:-1}
+scenarios=${WAYLAND_SCENARIOS:-"native-smooth xwayland-smooth x11-smooth native-step xwayland-step x11-step"}
+hz=$(getconf CLK_TCK)
+read -r -a runas <<<"${TAVRIN_RUN_AS:-}"
+
+[ -n "${SWAYSOCK:-}" ] || { echo "bench-wayland: run me through tests/run-sway.sh" >&2; exit 2; }
+sway_pid=${SWAYSOCK%.sock}
+sway_pid=${sway_pid##*.}
+session_display=$DISPLAY
+
+work=$(mktemp -d)
+xvfb_pid=""
+saver_pid=""
+cleanup() {
+  [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null && wait "$saver_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cpu_ticks() { # pid...: user + system ticks of them all (0 for none)
+  local total=0 stat
+  for p in "$@"; do
+    [ -n "$p" ] || continue
+    stat=$(cat "/proc/$p/stat" 2>/dev/null) || continue
+    stat=${stat##*) }
+    total=$((total + $(awk '{print $12 + $13}' <<<"$stat")))
+  done
+  echo "$total"
+}
+
+saver_ticks() {
+  [ -s "$work/saver/frames" ] || { echo "bench-wayland: no tick count" >&2; exit 1; }
+  od -An -tu8 -N8 "$work/saver/frames" | tr -d ' '
+}
+
+mkdir -p "$work/saver"
+cp "$tavrin_exe" "$work/saver/tavrin"
+awk 'BEGIN {
+  srand(7)
+  split("the quick brown fox jumps over a lazy dog while seven amber lanterns glow above quiet harbour streets", w, " ")
+  for (i = 1; i <= 300; i++) {
+    line = sprintf("%03d", i)
+    n = 4 + int(rand() * 14)
+    for (j = 0; j < n; j++) line = line (rand() < 0.1 ? "\t" : " ") w[1 + int(rand() * 18)]
+    printf "%s\r\n", line
+  }
+}' >"$work/saver/tavrin.T"
+[ ${#runas[@]} -gt 0 ] && chown -R "$(sed -n 's/.*--reuid=\([0-9]*\).*/\1/p' <<<"$TAVRIN_RUN_AS")" "$work"
+
+# The X11 path's own server.
+exec 3>"$work/xvfb-display"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/xvfb-display" ] && break; sleep 0.1; done
+exec 3>&-
+xvfb_display=":$(head -n1 "$work/xvfb-display")"
+
+xwayland_pid() {
+  ps -o pid=,comm= --ppid "$sway_pid" | awk '$2 == "Xwayland" {print $1}' | head -n1
+}
+
+# run NAME: prints "name ticks seconds saver_cpu drawer_cpu"
+run() {
+  local name=$1 path=${1%-*} mode=${1##*-} smooth
+  smooth=$([ "$mode" = smooth ] && echo 1 || echo 0)
+  printf '[Source]\r\nType=1\r\n[Etc]\r\nInterval=10\r\nSmooth=%s\r\nTab=8\r\nStep=0\r\n[Sound]\r\nSW=0\r\n' \
+    "$smooth" >"$work/saver/tavrin.ini"
+  local env=(env)
+  case $path in
+    native) env+=(TAVRIN_FRONTEND=wayland) ;;
+    xwayland) env+=(TAVRIN_FRONTEND=x11 DISPLAY="$session_display") ;;
+    x11) env+=(-u WAYLAND_DISPLAY DISPLAY="$xvfb_display") ;;
+  esac
+  rm -f "$work/saver/frames"
+  env+=(LANG=C.UTF-8 LC_ALL=C.UTF-8 FRAME_COUNT_FILE="$work/saver/frames" FRAME_TIMER_INTERVAL=10
+        LD_PRELOAD="$framecounter")
+  "${runas[@]}" "${env[@]}" "$work/saver/tavrin" /s >"$work/saver.log" 2>&1 &
+  saver_pid=$!
+  sleep "$warmup"
+  if ! kill -0 "$saver_pid" 2>/dev/null; then
+    echo "bench-wayland: $name ended during the warm-up:" >&2
+    cat "$work/saver.log" >&2
+    exit 1
+  fi
+  local drawers
+  case $path in
+    native) drawers="$sway_pid" ;;
+    xwayland) drawers="$sway_pid $(xwayland_pid)" ;;
+    x11) drawers="$xvfb_pid" ;;
+  esac
+  local n0 s0 d0 t0 n1 s1 d1 t1
+  # shellcheck disable=SC2086
+  { n0=$(saver_ticks); s0=$(cpu_ticks "$saver_pid"); d0=$(cpu_ticks $drawers); t0=$(date +%s.%N); }
+  sleep "$measure"
+  # shellcheck disable=SC2086
+  { n1=$(saver_ticks); s1=$(cpu_ticks "$saver_pid"); d1=$(cpu_ticks $drawers); t1=$(date +%s.%N); }
+  kill "$saver_pid"
+  wait "$saver_pid" 2>/dev/null || true
+  saver_pid=""
+  awk -v name="$name" -v n="$((n1 - n0))" -v t0="$t0" -v t1="$t1" -v s="$((s1 - s0))" \
+      -v d="$((d1 - d0))" -v hz="$hz" 'BEGIN { printf "%s %d %.3f %.3f %.3f\n", name, n, t1 - t0, s / hz, d / hz }'
+}
+
+results=()
+for ((round = 1; round <= rounds; round++)); do
+  for s in $scenarios; do
+    results+=("$round $(run "$s")")
+  done
+done
+
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; $rounds round(s), medians"
+printf '%s\n' "${results[@]}" | awk '
+function median(list,   n, a, i, j, t) {
+  n = split(list, a, " ")
+  for (i = 2; i <= n; i++)
+    for (j = i; j > 1 && a[j - 1] + 0 > a[j] + 0; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+  return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+}
+function add(key, v) { vals[key] = (key in vals) ? vals[key] " " v : v }
+{
+  round = $1; name = $2; n = $3; t = $4; s = $5; d = $6
+  if (!(name in seen)) { seen[name] = 1; order[++names] = name }
+  add(name " rate", n / t); rate[round, name] = n / t
+  if (n > 0) {
+    add(name " saver", 1000 * s / n); add(name " drawer", 1000 * d / n); add(name " sum", 1000 * (s + d) / n)
+    perframe[round, name] = (s + d) / n
+  }
+}
+END {
+  for (key in perframe) {
+    split(key, part, SUBSEP); round = part[1]; name = part[2]
+    if (name !~ /^native-/) continue
+    mode = name; sub(/^native-/, "", mode)
+    if ((round, "xwayland-" mode) in perframe) add(name " toxw", perframe[key] / perframe[round, "xwayland-" mode])
+    if ((round, "x11-" mode) in perframe) add(name " tox11", perframe[key] / perframe[round, "x11-" mode])
+    if ((round, "x11-" mode) in rate && rate[round, "x11-" mode] > 0) add(name " ratex11", rate[round, name] / rate[round, "x11-" mode])
+  }
+  printf "\n%-16s %9s %9s %10s %9s %11s %9s %12s\n", "scenario", "ticks/s", "saver", "drawing", "sum", "x xwayland", "x x11", "rate / x11"
+  printf "%-16s %9s %9s %10s %9s %11s %9s %12s\n", "", "", "ms/tick", "ms/tick", "ms/tick", "(sum)", "(sum)", ""
+  for (k = 1; k <= names; k++) {
+    name = order[k]
+    toxw = (name " toxw") in vals ? sprintf("%.3fx", median(vals[name " toxw"])) : "-"
+    tox11 = (name " tox11") in vals ? sprintf("%.3fx", median(vals[name " tox11"])) : "-"
+    r = (name " ratex11") in vals ? sprintf("%.3f", median(vals[name " ratex11"])) : "-"
+    printf "%-16s %9.2f %9.3f %10.3f %9.3f %11s %9s %12s\n", name, median(vals[name " rate"]), median(vals[name " saver"]), median(vals[name " drawer"]), median(vals[name " sum"]), toxw, tox11, r
+  }
+  printf "\n(drawing: sway for native; sway and Xwayland for xwayland; Xvfb for x11)\n"
+}'

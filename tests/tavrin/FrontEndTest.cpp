@@ -1,0 +1,73 @@
+// The saver's front end from what the entry found: native Wayland when the
+// compositor offers layer surfaces, else X11 when its display answers, else
+// one line saying why neither can run; TAVRIN_FRONTEND forces one.
+#include "FrontEnd.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+struct Case {
+    const char *name;
+    FrontEndFacts facts;
+    FrontEnd expected;
+    const char *reasonHas; // for None: a piece of the line
+};
+
+FrontEndFacts facts(bool session, bool answers, bool layerShell, bool x, const QString &forced = {},
+                    const QString &display = QStringLiteral(":0")) {
+    FrontEndFacts f;
+    f.forced = forced;
+    f.waylandSession = session;
+    f.waylandAnswers = answers;
+    f.layerShell = layerShell;
+    f.xReachable = x;
+    f.display = display;
+    if (session && !answers)
+        f.waylandProblem = QStringLiteral("cannot connect to the Wayland display wayland-9");
+    return f;
+}
+
+TEST(FrontEndTest, ChoosesNativeThenX11ThenSaysWhy) {
+    const Case cases[] = {
+        {"sway with Xwayland", facts(true, true, true, true), FrontEnd::Wayland, ""},
+        {"sway without Xwayland", facts(true, true, true, false, {}, {}), FrontEnd::Wayland, ""},
+        {"GNOME: no layer shell, Xwayland", facts(true, true, false, true), FrontEnd::X11, ""},
+        {"plain X11 session", facts(false, false, false, true), FrontEnd::X11, ""},
+        {"compositor gone, X answers", facts(true, false, false, true), FrontEnd::X11, ""},
+        {"no layer shell, no X", facts(true, true, false, false, {}, {}), FrontEnd::None,
+         "zwlr_layer_shell_v1"},
+        {"compositor gone, no X", facts(true, false, false, false, {}, {}), FrontEnd::None,
+         "wayland-9"},
+        {"nothing at all", facts(false, false, false, false, {}, {}), FrontEnd::None,
+         "DISPLAY is not set"},
+        {"X display that does not answer", facts(false, false, false, false, {}, ":7"),
+         FrontEnd::None, "cannot open the X display :7"},
+        {"forced X11 on sway", facts(true, true, true, true, "x11"), FrontEnd::X11, ""},
+        {"forced X11, written loosely", facts(true, true, true, true, " X11 "), FrontEnd::X11, ""},
+        {"forced X11 without X", facts(true, true, true, false, "x11", {}), FrontEnd::None,
+         "TAVRIN_FRONTEND=x11"},
+        {"forced Wayland on GNOME", facts(true, true, false, true, "wayland"), FrontEnd::None,
+         "zwlr_layer_shell_v1"},
+        {"forced Wayland on X11", facts(false, false, false, true, "wayland"), FrontEnd::None,
+         "WAYLAND_DISPLAY is not set"},
+        {"unknown value", facts(true, true, true, true, "mir"), FrontEnd::None, "mir"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const FrontEndChoice choice = ChooseFrontEnd(c.facts);
+        EXPECT_EQ(choice.frontEnd, c.expected);
+        if (c.expected == FrontEnd::None) {
+            EXPECT_TRUE(choice.reason.startsWith(u"tavrin: ")) << choice.reason.toStdString();
+            EXPECT_TRUE(choice.reason.contains(QString::fromUtf8(c.reasonHas)))
+                << choice.reason.toStdString();
+            EXPECT_FALSE(choice.reason.contains(u'\n')) << "one line";
+        } else {
+            EXPECT_TRUE(choice.reason.isEmpty());
+        }
+    }
+}
+
+} // namespace
+} // namespace tavrin

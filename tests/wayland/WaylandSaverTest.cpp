@@ -1,0 +1,457 @@
+// The saver on a Wayland desktop as a person sees it: the built tavrin runs
+// from a folder of its own beside a headless sway (tests/run-sway.sh, with a
+// red panel on the top layer), as the compositor's user, and the tests look
+// at the outputs with grim and drive them with wtype, swaymsg and the tests'
+// own virtual pointer.
+#include <QColor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+constexpr int WaitMs = 15000; // the longest any wait may take before it fails
+constexpr int ExitMs = 3000;  // an input or SIGTERM ends the run within this
+
+// Settings colours (0x00BBGGRR) and what they look like.
+constexpr int BackColorValue = 0x00603010;
+const QColor Back(0x10, 0x30, 0x60);
+constexpr int FontColorValue = 0x0000FFFF; // yellow
+const QColor Font(0xFF, 0xFF, 0x00);
+const QColor Panel(0xFF, 0x00, 0x00); // the session's swaybar
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs = WaitMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// The command prefix that runs a client as the compositor's user.
+QStringList runAs() {
+    return qEnvironmentVariable("TAVRIN_RUN_AS").split(u' ', Qt::SkipEmptyParts);
+}
+
+void startAs(QProcess &p, const QString &program, const QStringList &args) {
+    const QStringList prefix = runAs();
+    if (prefix.isEmpty())
+        p.start(program, args);
+    else
+        p.start(prefix.first(), prefix.mid(1) + QStringList{program} + args);
+}
+
+// Runs a client to its end; its standard output, or nullopt when it failed.
+std::optional<QString> client(const QString &program, const QStringList &args) {
+    QProcess p;
+    startAs(p, program, args);
+    if (!p.waitForFinished(WaitMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+bool swaymsg(const QStringList &args) {
+    return client(QStringLiteral("swaymsg"), args).has_value();
+}
+
+// The uid and gid of --reuid= and --regid= in the prefix; ours without one.
+std::pair<uid_t, gid_t> clientIds() {
+    uid_t uid = getuid();
+    gid_t gid = getgid();
+    for (const QString &a : runAs()) {
+        if (a.startsWith(u"--reuid="))
+            uid = uid_t(a.section(u'=', 1).toUInt());
+        else if (a.startsWith(u"--regid="))
+            gid = gid_t(a.section(u'=', 1).toUInt());
+    }
+    return {uid, gid};
+}
+
+// The rows holding a pixel of exactly `c`, as [first, last]; {-1, -1} when none.
+std::pair<int, int> rowsWith(const QImage &img, const QColor &c) {
+    const QRgb want = c.rgb();
+    int first = -1, last = -1;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (line[x] == want) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    }
+    return {first, last};
+}
+
+// True when every pixel of rows [top, bottom) is `c`.
+bool rowsAre(const QImage &img, int top, int bottom, const QColor &c) {
+    const QRgb want = c.rgb();
+    for (int y = std::max(top, 0); y < std::min(bottom, img.height()); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (line[x] != want)
+                return false;
+    }
+    return true;
+}
+
+bool contains(const QImage &img, const QColor &c) {
+    return rowsWith(img, c).first >= 0;
+}
+
+class WaylandSaverTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            GTEST_SKIP() << "needs tests/run-sway.sh";
+        ASSERT_TRUE(dir_.isValid());
+        exe_ = dir_.filePath(QStringLiteral("tavrin"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRIN_EXE), exe_));
+        // The user the clients run as writes its screenshots here.
+        const auto [uid, gid] = clientIds();
+        ASSERT_EQ(chown(QFile::encodeName(dir_.path()).constData(), uid, gid), 0);
+        writeSettings(50, true, 16);
+        writeText(QStringList{QStringLiteral("the first line of the text"),
+                              QStringLiteral("a second line"), QStringLiteral("and a third")});
+    }
+
+    void TearDown() override {
+        if (saver_.state() != QProcess::NotRunning) {
+            saver_.kill();
+            saver_.waitForFinished(WaitMs);
+        }
+    }
+
+    void writeSettings(int interval, bool smooth, int size) {
+        QFile f(dir_.filePath(QStringLiteral("tavrin.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[Source]\r\nType=1\r\n[Etc]\r\nInterval=%1\r\nSmooth=%2\r\n"
+                               "BackColor=%5\r\n[Font]\r\nSize=%3\r\nColor=%4\r\n"
+                               "Name=IPAGothic\r\n[Sound]\r\nSW=0\r\n")
+                    .arg(interval)
+                    .arg(smooth ? 1 : 0)
+                    .arg(size)
+                    .arg(FontColorValue)
+                    .arg(BackColorValue)
+                    .toUtf8());
+    }
+
+    void writeText(const QStringList &lines) {
+        QFile f(dir_.filePath(QStringLiteral("tavrin.T")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+    }
+
+    // Starts the saver with `args`; `env` changes the session's environment
+    // (an empty value removes the variable).
+    void start(const QStringList &args = {QStringLiteral("/s")},
+               const QList<std::pair<QString, QString>> &env = {}) {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        e.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        for (const auto &[name, value] : env)
+            if (value.isEmpty())
+                e.remove(name);
+            else
+                e.insert(name, value);
+        saver_.setProcessEnvironment(e);
+        startAs(saver_, exe_, args);
+        ASSERT_TRUE(saver_.waitForStarted(WaitMs));
+    }
+
+    // A screenshot of `output` (all outputs when empty); a null image when
+    // grim fails.
+    QImage shot(const QString &output = {}) {
+        const QString path = dir_.filePath(QStringLiteral("shot.png"));
+        QFile::remove(path);
+        QStringList args;
+        if (!output.isEmpty())
+            args << QStringLiteral("-o") << output;
+        args << path;
+        if (!client(QStringLiteral("grim"), args))
+            return {};
+        QImage img = QImage(path).convertToFormat(QImage::Format_RGB32);
+        if (!qEnvironmentVariableIsEmpty("TAVRIN_KEEP_SHOTS"))
+            img.save(QStringLiteral("%1/%2-%3.png")
+                         .arg(qEnvironmentVariable("TAVRIN_KEEP_SHOTS"),
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name())
+                         .arg(shots_++));
+        return img;
+    }
+
+    // Waits until a screenshot shows the text on the saver's background
+    // (the top row in the background colour, unless `behind` the panel);
+    // that screenshot.
+    QImage waitForText(const QString &output = {}, bool behind = false) {
+        QImage img;
+        waitFor([&] {
+            img = shot(output);
+            return !img.isNull() && contains(img, Font) && (behind || rowsAre(img, 0, 1, Back));
+        });
+        return img;
+    }
+
+    // The exit code once the saver has ended within `ms`; -1 while it runs.
+    int exitCode(int ms = ExitMs) {
+        if (!saver_.waitForFinished(ms))
+            return -1;
+        return saver_.exitStatus() == QProcess::NormalExit ? saver_.exitCode() : -2;
+    }
+
+    // Sends SIGTERM, as a host or an idle daemon does; true when the run
+    // then ended by that signal, after its cleanup.
+    bool endsByTerminate(int ms = ExitMs) {
+        saver_.terminate();
+        return saver_.waitForFinished(ms) && saver_.exitStatus() == QProcess::CrashExit &&
+               saver_.exitCode() == SIGTERM;
+    }
+
+    QString errors() { return QString::fromLocal8Bit(saver_.readAllStandardError()); }
+
+    bool pointer(const QStringList &steps) {
+        return client(QStringLiteral(TAVRIN_VIRTUAL_POINTER), steps).has_value();
+    }
+
+    QTemporaryDir dir_;
+    int shots_ = 0;
+    QString exe_;
+    QProcess saver_;
+};
+
+// Native, without Xwayland: the text comes in on the bottom rows and
+// scrolls up, the rest of the output (and the panel) is the background.
+TEST_F(WaylandSaverTest, DrawsAndScrollsWithoutXwayland) {
+    writeText(QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"),
+                          QStringLiteral("four"), QStringLiteral("five")});
+    const QImage before = shot();
+    ASSERT_FALSE(before.isNull());
+    ASSERT_TRUE(contains(before, Panel)) << "the session's panel is up";
+
+    start({QStringLiteral("/s")}, {{QStringLiteral("DISPLAY"), QString()}});
+    QImage first = waitForText();
+    ASSERT_TRUE(contains(first, Font)) << errors().toStdString();
+    const auto [top, bottom] = rowsWith(first, Font);
+    EXPECT_GT(top, first.height() / 2) << "the text starts at the bottom";
+    EXPECT_TRUE(rowsAre(first, 0, top - 40, Back)) << "the panel and the desktop are covered";
+    EXPECT_FALSE(contains(first, Panel));
+
+    QImage later;
+    ASSERT_TRUE(waitFor([&] {
+        later = shot();
+        return !later.isNull() && later != first && contains(later, Font);
+    })) << "two screenshots differ: the text scrolls";
+    EXPECT_LE(rowsWith(later, Font).first, top);
+    EXPECT_EQ(exitCode(0), -1) << "the run goes on: " << errors().toStdString();
+
+    EXPECT_TRUE(endsByTerminate());
+    EXPECT_TRUE(errors().isEmpty()) << errors().toStdString();
+}
+
+// Every output is covered: the one with the text, a second one there from
+// the start, a third one made while the saver runs; a floating window too.
+TEST_F(WaylandSaverTest, CoversEveryOutputAndWindow) {
+    ASSERT_TRUE(swaymsg({QStringLiteral("create_output")}));
+    // A floating window: the settings dialog on Qt's Wayland plugin.
+    QProcess window;
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        window.setProcessEnvironment(e);
+        startAs(window, exe_, {QStringLiteral("/c")});
+    }
+    ASSERT_TRUE(waitFor([] {
+        const auto tree =
+            client(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree")});
+        static const QRegularExpression floating(QStringLiteral("\"floating_nodes\": \\[\\s*\\{"));
+        return tree && tree->contains(floating);
+    })) << "the dialog window is up";
+    const QImage before = shot(QStringLiteral("HEADLESS-1"));
+    ASSERT_FALSE(rowsAre(before, 30, before.height(), QColor(0, 0, 0)));
+
+    start();
+    const QImage text = waitForText(QStringLiteral("HEADLESS-1"));
+    const int top = rowsWith(text, Font).first;
+    ASSERT_GT(top, 0) << errors().toStdString();
+    EXPECT_TRUE(rowsAre(text, 0, top - 40, Back)) << "panel and window covered";
+
+    QImage second;
+    EXPECT_TRUE(waitFor([&] {
+        second = shot(QStringLiteral("HEADLESS-2"));
+        return !second.isNull() && rowsAre(second, 0, second.height(), Back);
+    })) << "the second output shows the background colour only";
+
+    ASSERT_TRUE(swaymsg({QStringLiteral("create_output")}));
+    QImage third;
+    EXPECT_TRUE(waitFor([&] {
+        third = shot(QStringLiteral("HEADLESS-3"));
+        return !third.isNull() && rowsAre(third, 0, third.height(), Back);
+    })) << "an output made while the saver runs is covered";
+    EXPECT_EQ(exitCode(0), -1) << errors().toStdString();
+
+    ASSERT_TRUE(swaymsg(
+        {QStringLiteral("output"), QStringLiteral("HEADLESS-3"), QStringLiteral("disable")}));
+    QThread::msleep(500);
+    EXPECT_EQ(exitCode(0), -1) << "an output going away does not end the run";
+    EXPECT_FALSE(shot(QStringLiteral("HEADLESS-1")).isNull());
+
+    EXPECT_TRUE(endsByTerminate());
+    window.kill();
+    window.waitForFinished(WaitMs);
+}
+
+// At scale 2 the picture is in device pixels: the whole output is covered
+// and the text is twice as tall as at scale 1.
+TEST_F(WaylandSaverTest, ScaleTwoFillsTheOutputInDevicePixels) {
+    writeText(QStringList{QStringLiteral("HHHH")});
+    start();
+    QImage one = waitForText();
+    ASSERT_TRUE(contains(one, Font)) << errors().toStdString();
+    const auto [top1, bottom1] = rowsWith(one, Font);
+    ASSERT_TRUE(endsByTerminate());
+
+    ASSERT_TRUE(swaymsg({QStringLiteral("output"), QStringLiteral("HEADLESS-1"),
+                         QStringLiteral("scale"), QStringLiteral("2")}));
+    start();
+    QImage two = waitForText();
+    ASSERT_TRUE(contains(two, Font)) << errors().toStdString();
+    EXPECT_EQ(two.size(), one.size()) << "grim shows device pixels";
+    const auto [top2, bottom2] = rowsWith(two, Font);
+    const int h1 = bottom1 - top1 + 1;
+    const int h2 = bottom2 - top2 + 1;
+    EXPECT_GE(h2, 2 * h1 - 3) << h1 << " " << h2;
+    EXPECT_LE(h2, 2 * h1 + 3) << h1 << " " << h2;
+    EXPECT_TRUE(rowsAre(two, 0, top2 - 80, Back)) << "the whole output is covered";
+    EXPECT_TRUE(rowsAre(two, 0, 1, Back) && rowsAre(two, two.height() - 1, two.height(), Back));
+    EXPECT_TRUE(endsByTerminate());
+}
+
+// A key, a button and a scroll each end the run with status 0. Each case has
+// a compositor of its own, and a pointer device stays until the saver has
+// ended: sway 1.7 may crash when a virtual pointer goes away.
+class WaylandInputTest : public WaylandSaverTest,
+                         public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(WaylandInputTest, EndsTheRun) {
+    const QString input = QString::fromUtf8(GetParam());
+    start();
+    ASSERT_TRUE(contains(waitForText(), Font)) << errors().toStdString();
+    const QString done = dir_.filePath(QStringLiteral("done"));
+    QProcess device;
+    if (input == u"key") {
+        // The pause lets the saver take the new keyboard before the key.
+        EXPECT_TRUE(client(QStringLiteral("wtype"), {"-s", "700", "x"}).has_value());
+    } else {
+        startAs(device, QStringLiteral(TAVRIN_VIRTUAL_POINTER), {input, "until", done});
+        ASSERT_TRUE(device.waitForStarted(WaitMs));
+    }
+    EXPECT_EQ(exitCode(), 0) << errors().toStdString();
+    QFile(done).open(QIODevice::WriteOnly);
+    if (device.state() != QProcess::NotRunning) {
+        EXPECT_TRUE(device.waitForFinished(WaitMs));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, WaylandInputTest, ::testing::Values("key", "click", "scroll"));
+
+// The place where the compositor first reports the pointer on the saver (at
+// its first motion over it) only records the place; a motion from there
+// ends the run.
+TEST_F(WaylandSaverTest, PointerMotionEndsTheRun) {
+    const QString moved = dir_.filePath(QStringLiteral("moved"));
+    const QString done = dir_.filePath(QStringLiteral("done"));
+    QProcess device; // a pointer device there before the saver, and after
+    startAs(device, QStringLiteral(TAVRIN_VIRTUAL_POINTER),
+            {"move", "300", "300", "until", moved, "move", "1", "0", "wait", "200", "move", "1",
+             "0", "until", done});
+    ASSERT_TRUE(device.waitForStarted(WaitMs));
+    QThread::msleep(500);
+    start();
+    ASSERT_TRUE(contains(waitForText(), Font)) << errors().toStdString();
+    EXPECT_EQ(exitCode(700), -1) << "the first position alone: " << errors().toStdString();
+    QFile(moved).open(QIODevice::WriteOnly);
+    EXPECT_EQ(exitCode(), 0) << errors().toStdString();
+    QFile(done).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(device.waitForFinished(WaitMs));
+}
+
+// Behind a lock screen: the background layer, under the windows, taking no
+// input; it runs until it is ended.
+TEST_F(WaylandSaverTest, BackgroundModeDrawsAndTakesNoInput) {
+    start({QStringLiteral("--background")});
+    const QImage img = waitForText({}, true);
+    ASSERT_TRUE(contains(img, Font)) << errors().toStdString();
+    EXPECT_TRUE(contains(img, Panel)) << "the panel stays above the background layer";
+    const QString done = dir_.filePath(QStringLiteral("done"));
+    QProcess device;
+    startAs(device, QStringLiteral(TAVRIN_VIRTUAL_POINTER),
+            {"move", "300", "300", "move", "50", "50", "click", "scroll", "until", done});
+    ASSERT_TRUE(device.waitForStarted(WaitMs));
+    ASSERT_TRUE(client(QStringLiteral("wtype"), {"-s", "700", "x"}).has_value());
+    EXPECT_EQ(exitCode(1000), -1) << "no input ends it: " << errors().toStdString();
+    EXPECT_TRUE(endsByTerminate());
+    QFile(done).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(device.waitForFinished(WaitMs));
+}
+
+// The front end is chosen at start: forced onto X11 the saver draws on
+// Xwayland; with neither display it says why in one line and exits 1.
+TEST_F(WaylandSaverTest, ChoosesTheFrontEndOrSaysWhyNot) {
+    start({QStringLiteral("/s")}, {{QStringLiteral("TAVRIN_FRONTEND"), QStringLiteral("x11")}});
+    QImage img = waitForText();
+    EXPECT_TRUE(contains(img, Font)) << "drawn on Xwayland: " << errors().toStdString();
+    EXPECT_TRUE(endsByTerminate());
+
+    struct Case {
+        const char *what;
+        QList<std::pair<QString, QString>> env;
+        QString says;
+    };
+    const Case cases[] = {
+        {"no compositor, no X display",
+         {{"WAYLAND_DISPLAY", "wayland-nothing-here"}, {"DISPLAY", ""}},
+         "no display to run on"},
+        {"Wayland forced without a compositor",
+         {{"WAYLAND_DISPLAY", "wayland-nothing-here"}, {"TAVRIN_FRONTEND", "wayland"}},
+         "TAVRIN_FRONTEND=wayland"},
+        {"X11 forced without Xwayland", {{"DISPLAY", ""}, {"TAVRIN_FRONTEND", "x11"}}, "DISPLAY"},
+        {"--background without a compositor",
+         {{"WAYLAND_DISPLAY", "wayland-nothing-here"}},
+         "--background"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool background = QString::fromUtf8(c.what).startsWith(u"--background");
+        start({background ? QStringLiteral("--background") : QStringLiteral("/s")}, c.env);
+        EXPECT_EQ(exitCode(WaitMs), 1);
+        const QString err = errors();
+        EXPECT_EQ(err.count(u'\n'), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.says)) << err.toStdString();
+    }
+}
+
+// The compositor going away ends the run with status 1 and one line.
+TEST_F(WaylandSaverTest, LosingTheCompositorEndsWithOneLine) {
+    start();
+    ASSERT_TRUE(contains(waitForText(), Font)) << errors().toStdString();
+    swaymsg({QStringLiteral("exit")}); // may end before it answers
+    EXPECT_EQ(exitCode(WaitMs), 1);
+    EXPECT_EQ(errors(), QStringLiteral("tavrin: lost the connection to the Wayland display\n"));
+}
+
+} // namespace

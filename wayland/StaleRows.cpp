@@ -1,0 +1,74 @@
+#include "StaleRows.h"
+
+#include <algorithm>
+
+namespace tavrin {
+
+void StaleRows::reset(int width, int height) {
+    width_ = std::max(width, 0);
+    rows_.assign(size_t(std::max(height, 0)), BitmapDamage::Span{});
+    addAll();
+}
+
+void StaleRows::addAll() {
+    all_ = true;
+    std::fill(rows_.begin(), rows_.end(), BitmapDamage::Span{0, width_});
+}
+
+void StaleRows::clear() {
+    all_ = false;
+    std::fill(rows_.begin(), rows_.end(), BitmapDamage::Span{});
+}
+
+void StaleRows::widen(int top, int bottom, int left, int right) {
+    top = std::max(top, 0);
+    bottom = std::min(bottom, height());
+    left = std::max(left, 0);
+    right = std::min(right, width_);
+    if (left >= right)
+        return;
+    for (int y = top; y < bottom; ++y) {
+        BitmapDamage::Span &s = rows_[size_t(y)];
+        if (s.empty())
+            s = {left, right};
+        else
+            s = {std::min(s.left, left), std::max(s.right, right)};
+    }
+}
+
+void StaleRows::add(const BitmapDamage &damage) {
+    if (all_)
+        return;
+    if (damage.whole || int(damage.dirty.size()) != height()) {
+        addAll();
+        return;
+    }
+    for (const BitmapDamage::Move &m : damage.moves)
+        widen(m.top + m.dy, m.bottom + m.dy, m.left + m.dx, m.right + m.dx);
+    for (int y = 0; y < height(); ++y) {
+        const BitmapDamage::Span &s = damage.dirty[size_t(y)];
+        if (!s.empty())
+            widen(y, y + 1, s.left, s.right);
+    }
+}
+
+bool StaleRows::empty() const {
+    return std::all_of(rows_.begin(), rows_.end(),
+                       [](const BitmapDamage::Span &s) { return s.empty(); });
+}
+
+BitmapDamage::Span StaleRows::row(int y) const {
+    if (y < 0 || y >= height())
+        return {};
+    return rows_[size_t(y)];
+}
+
+std::vector<BitmapDamage::Area> StaleRows::areas() const {
+    // The bitmap's own gathering of dirty rows into rectangles.
+    BitmapDamage d;
+    d.whole = false;
+    d.dirty = rows_;
+    return d.sendAreas();
+}
+
+} // namespace tavrin

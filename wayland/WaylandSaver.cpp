@@ -1,0 +1,932 @@
+// The Wayland front end's protocol work. Everything that talks to the
+// compositor lives here; the header knows no Wayland type.
+#include "WaylandSaver.h"
+
+#include "StaleRows.h"
+
+#include "fractional-scale-client-protocol.h"
+#include "viewporter-client-protocol.h"
+// The layer-shell request names an argument "namespace", a C++ keyword.
+#define namespace name_space
+#include "layer-shell-client-protocol.h"
+#undef namespace
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tavrin {
+
+namespace {
+
+// At most this many buffers per surface: one the compositor shows, one it
+// may still read, one to draw into.
+constexpr std::size_t MaxBuffers = 3;
+// How long the start waits for the compositor's answers.
+constexpr int StartTimeoutMs = 5000;
+constexpr int FractionalDenominator = 120;
+constexpr uint32_t AllEdges =
+    ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+    ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
+
+QString errnoText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+struct Surface;
+
+struct Output {
+    WaylandSaver::Impl *owner = nullptr;
+    uint32_t name = 0;
+    wl_output *wl = nullptr;
+    uint32_t version = 0;
+    QPoint origin;
+    int scale = 1;
+    QSize mode;
+    bool done = false;
+    std::unique_ptr<Surface> cover;
+};
+
+// A wl_shm buffer and the rows it lacks compared to the bitmap.
+struct Buffer {
+    Surface *owner = nullptr;
+    wl_buffer *wl = nullptr;
+    uchar *data = nullptr;
+    std::size_t size = 0;
+    QSize dims;
+    int stride = 0;
+    bool busy = false; // the compositor may read it until it releases it
+    StaleRows stale;
+    ~Buffer() {
+        if (wl)
+            wl_buffer_destroy(wl);
+        if (data)
+            munmap(data, size);
+    }
+};
+
+struct Surface {
+    WaylandSaver::Impl *owner = nullptr;
+    bool text = false;
+    Output *output = nullptr; // a cover's output; for the text, the one it entered
+    wl_surface *wl = nullptr;
+    zwlr_layer_surface_v1 *layer = nullptr;
+    wp_viewport *viewport = nullptr;
+    wp_fractional_scale_v1 *fractional = nullptr;
+    QSize logical;
+    int preferred120 = 0; // the fractional scale in 120ths; 0: none given
+    QSize device;
+    bool configured = false;
+    std::vector<std::unique_ptr<Buffer>> buffers;
+    wl_callback *frame = nullptr;
+    bool pending = false;  // something to show once the frame is done
+    StaleRows sinceCommit; // what the compositor's copy lacks
+    ~Surface() {
+        buffers.clear();
+        if (frame)
+            wl_callback_destroy(frame);
+        if (fractional)
+            wp_fractional_scale_v1_destroy(fractional);
+        if (viewport)
+            wp_viewport_destroy(viewport);
+        if (layer)
+            zwlr_layer_surface_v1_destroy(layer);
+        if (wl)
+            wl_surface_destroy(wl);
+    }
+};
+
+struct WaylandSaver::Impl {
+    WaylandSaver *self = nullptr;
+    wl_display *display = nullptr;
+    wl_registry *registry = nullptr;
+    wl_compositor *compositor = nullptr;
+    uint32_t compositorVersion = 0;
+    wl_shm *shm = nullptr;
+    wl_seat *seat = nullptr;
+    wl_pointer *pointer = nullptr;
+    wl_keyboard *keyboard = nullptr;
+    uint32_t seatVersion = 0;
+    uint32_t seatCaps = 0;
+    bool takesInput = false;
+    zwlr_layer_shell_v1 *layerShell = nullptr;
+    wp_viewporter *viewporter = nullptr;
+    wp_fractional_scale_manager_v1 *fractionalManager = nullptr;
+    std::vector<std::unique_ptr<Output>> outputs;
+    std::unique_ptr<Surface> text;
+    WaylandSaver::Layer layer = WaylandSaver::Layer::Overlay;
+    bool started = false;
+    bool lost = false;
+    quint32 background = 0;
+    const QImage *source = nullptr;
+    QSize sourceSize;
+    Surface *pointerOn = nullptr;
+    int commits = 0;
+    bool warnedMap = false;
+    std::unique_ptr<QSocketNotifier> notifier;
+    QMetaObject::Connection beforeBlock;
+
+    ~Impl();
+    bool roundtrip(int timeoutMs);
+    void checkConnection();
+    void loseConnection();
+    void warn(const QString &line) {
+        if (self->onWarning)
+            self->onWarning(line);
+    }
+
+    Output *outputFor(wl_output *wl) {
+        for (auto &o : outputs)
+            if (o->wl == wl)
+                return o.get();
+        return nullptr;
+    }
+    std::unique_ptr<Surface> createSurface(Output *output, bool isText);
+    void createCovers();
+    void recreateText();
+    void updateDevice(Surface &s);
+    void configure(Surface &s, uint32_t serial, uint32_t width, uint32_t height);
+    void closed(Surface &s);
+    void entered(Surface &s, wl_output *wl);
+    void outputChanged(Output &o);
+    void removeOutput(uint32_t name);
+    Buffer *freeBuffer(Surface &s);
+    std::unique_ptr<Buffer> makeBuffer(Surface &s);
+    void fill(const Surface &s, Buffer &b) const;
+    void draw(Surface &s);
+    void pointerAt(Surface *s, wl_fixed_t x, wl_fixed_t y);
+    void input() {
+        if (self->onInput)
+            self->onInput();
+    }
+};
+
+// --- listeners ------------------------------------------------------------
+
+namespace {
+
+using Impl = WaylandSaver::Impl;
+
+void bufferRelease(void *data, wl_buffer *) {
+    auto *b = static_cast<Buffer *>(data);
+    b->busy = false;
+    Surface &s = *b->owner;
+    if (s.pending && !s.frame)
+        s.owner->draw(s);
+}
+const wl_buffer_listener BufferListener = {bufferRelease};
+
+void frameDone(void *data, wl_callback *callback, uint32_t) {
+    auto *s = static_cast<Surface *>(data);
+    wl_callback_destroy(callback);
+    s->frame = nullptr;
+    if (s->pending)
+        s->owner->draw(*s);
+}
+const wl_callback_listener FrameListener = {frameDone};
+
+void layerConfigure(void *data, zwlr_layer_surface_v1 *, uint32_t serial, uint32_t width,
+                    uint32_t height) {
+    auto *s = static_cast<Surface *>(data);
+    s->owner->configure(*s, serial, width, height);
+}
+void layerClosed(void *data, zwlr_layer_surface_v1 *) {
+    auto *s = static_cast<Surface *>(data);
+    s->owner->closed(*s);
+}
+const zwlr_layer_surface_v1_listener LayerListener = {layerConfigure, layerClosed};
+
+void surfaceEnter(void *data, wl_surface *, wl_output *output) {
+    auto *s = static_cast<Surface *>(data);
+    s->owner->entered(*s, output);
+}
+void surfaceLeave(void *, wl_surface *, wl_output *) {}
+const wl_surface_listener SurfaceListener = {surfaceEnter, surfaceLeave};
+
+void preferredScale(void *data, wp_fractional_scale_v1 *, uint32_t scale) {
+    auto *s = static_cast<Surface *>(data);
+    if (s->preferred120 == int(scale))
+        return;
+    s->preferred120 = int(scale);
+    s->owner->updateDevice(*s);
+}
+const wp_fractional_scale_v1_listener FractionalListener = {preferredScale};
+
+void outputGeometry(void *data, wl_output *, int32_t x, int32_t y, int32_t, int32_t, int32_t,
+                    const char *, const char *, int32_t) {
+    static_cast<Output *>(data)->origin = QPoint(x, y);
+}
+void outputMode(void *data, wl_output *, uint32_t flags, int32_t width, int32_t height, int32_t) {
+    if (flags & WL_OUTPUT_MODE_CURRENT)
+        static_cast<Output *>(data)->mode = QSize(width, height);
+}
+void outputDone(void *data, wl_output *) {
+    auto *o = static_cast<Output *>(data);
+    o->done = true;
+    o->owner->outputChanged(*o);
+}
+void outputScale(void *data, wl_output *, int32_t factor) {
+    auto *o = static_cast<Output *>(data);
+    if (factor < 1) {
+        o->owner->warn(QStringLiteral("tavrin: an output reports a scale of %1; 1 is used instead")
+                           .arg(factor));
+        factor = 1;
+    }
+    o->scale = factor;
+}
+const wl_output_listener OutputListener = {outputGeometry, outputMode, outputDone,
+                                           outputScale,    nullptr,    nullptr};
+
+void pointerEnter(void *data, wl_pointer *pointer, uint32_t serial, wl_surface *surface,
+                  wl_fixed_t x, wl_fixed_t y) {
+    auto *d = static_cast<Impl *>(data);
+    // No cursor image over the saver.
+    wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
+    d->pointerOn = surface ? static_cast<Surface *>(wl_surface_get_user_data(surface)) : nullptr;
+    d->pointerAt(d->pointerOn, x, y);
+}
+void pointerLeave(void *data, wl_pointer *, uint32_t, wl_surface *) {
+    static_cast<Impl *>(data)->pointerOn = nullptr;
+}
+void pointerMotion(void *data, wl_pointer *, uint32_t, wl_fixed_t x, wl_fixed_t y) {
+    auto *d = static_cast<Impl *>(data);
+    d->pointerAt(d->pointerOn, x, y);
+}
+void pointerButton(void *data, wl_pointer *, uint32_t, uint32_t, uint32_t, uint32_t state) {
+    if (state == WL_POINTER_BUTTON_STATE_PRESSED)
+        static_cast<Impl *>(data)->input();
+}
+void pointerAxis(void *data, wl_pointer *, uint32_t, uint32_t, wl_fixed_t value) {
+    if (value != 0)
+        static_cast<Impl *>(data)->input();
+}
+void pointerFrame(void *, wl_pointer *) {}
+void pointerAxisSource(void *, wl_pointer *, uint32_t) {}
+void pointerAxisStop(void *, wl_pointer *, uint32_t, uint32_t) {}
+void pointerAxisDiscrete(void *data, wl_pointer *, uint32_t, int32_t) {
+    static_cast<Impl *>(data)->input();
+}
+const wl_pointer_listener PointerListener = {
+    pointerEnter, pointerLeave,      pointerMotion,   pointerButton,       pointerAxis,
+    pointerFrame, pointerAxisSource, pointerAxisStop, pointerAxisDiscrete, nullptr};
+
+void keyboardKeymap(void *, wl_keyboard *, uint32_t, int32_t fd, uint32_t) {
+    close(fd); // any key ends the run: the key's meaning does not matter
+}
+void keyboardEnter(void *, wl_keyboard *, uint32_t, wl_surface *, wl_array *) {}
+void keyboardLeave(void *, wl_keyboard *, uint32_t, wl_surface *) {}
+void keyboardKey(void *data, wl_keyboard *, uint32_t, uint32_t, uint32_t, uint32_t state) {
+    if (state == WL_KEYBOARD_KEY_STATE_PRESSED)
+        static_cast<Impl *>(data)->input();
+}
+void keyboardModifiers(void *, wl_keyboard *, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
+void keyboardRepeat(void *, wl_keyboard *, int32_t, int32_t) {}
+const wl_keyboard_listener KeyboardListener = {keyboardKeymap, keyboardEnter,     keyboardLeave,
+                                               keyboardKey,    keyboardModifiers, keyboardRepeat};
+
+void releasePointer(Impl &d) {
+    if (!d.pointer)
+        return;
+    if (d.seatVersion >= WL_POINTER_RELEASE_SINCE_VERSION)
+        wl_pointer_release(d.pointer);
+    else
+        wl_pointer_destroy(d.pointer);
+    d.pointer = nullptr;
+    d.pointerOn = nullptr;
+}
+
+void releaseKeyboard(Impl &d) {
+    if (!d.keyboard)
+        return;
+    if (d.seatVersion >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
+        wl_keyboard_release(d.keyboard);
+    else
+        wl_keyboard_destroy(d.keyboard);
+    d.keyboard = nullptr;
+}
+
+// Devices come and go (a virtual keyboard, a mouse plugged in): the
+// capabilities say which the seat has now.
+void seatCapabilities(void *data, wl_seat *seat, uint32_t caps) {
+    auto *d = static_cast<Impl *>(data);
+    d->seatCaps = caps;
+    // Devices are taken once the saver starts on the overlay layer; behind
+    // a lock screen none is.
+    if (!d->takesInput)
+        return;
+    if ((caps & WL_SEAT_CAPABILITY_POINTER) && !d->pointer) {
+        d->pointer = wl_seat_get_pointer(seat);
+        wl_pointer_add_listener(d->pointer, &PointerListener, d);
+    } else if (!(caps & WL_SEAT_CAPABILITY_POINTER)) {
+        releasePointer(*d);
+    }
+    if ((caps & WL_SEAT_CAPABILITY_KEYBOARD) && !d->keyboard) {
+        d->keyboard = wl_seat_get_keyboard(seat);
+        wl_keyboard_add_listener(d->keyboard, &KeyboardListener, d);
+    } else if (!(caps & WL_SEAT_CAPABILITY_KEYBOARD)) {
+        releaseKeyboard(*d);
+    }
+}
+void seatName(void *, wl_seat *, const char *) {}
+const wl_seat_listener SeatListener = {seatCapabilities, seatName};
+
+void registryGlobal(void *data, wl_registry *registry, uint32_t name, const char *interface,
+                    uint32_t version) {
+    auto *d = static_cast<Impl *>(data);
+    const std::string_view iface(interface);
+    auto bind = [&](const wl_interface *i, uint32_t upTo) {
+        return wl_registry_bind(registry, name, i, std::min(version, upTo));
+    };
+    if (iface == wl_compositor_interface.name) {
+        d->compositorVersion = std::min(version, 4u);
+        d->compositor = static_cast<wl_compositor *>(bind(&wl_compositor_interface, 4));
+    } else if (iface == wl_shm_interface.name) {
+        d->shm = static_cast<wl_shm *>(bind(&wl_shm_interface, 1));
+    } else if (iface == wl_seat_interface.name && !d->seat) {
+        d->seatVersion = std::min(version, 5u);
+        d->seat = static_cast<wl_seat *>(bind(&wl_seat_interface, 5));
+        wl_seat_add_listener(d->seat, &SeatListener, d);
+    } else if (iface == wl_output_interface.name) {
+        auto o = std::make_unique<Output>();
+        o->owner = d;
+        o->name = name;
+        o->version = std::min(version, 3u);
+        o->wl = static_cast<wl_output *>(bind(&wl_output_interface, 3));
+        wl_output_add_listener(o->wl, &OutputListener, o.get());
+        d->outputs.push_back(std::move(o));
+    } else if (iface == zwlr_layer_shell_v1_interface.name) {
+        d->layerShell = static_cast<zwlr_layer_shell_v1 *>(bind(&zwlr_layer_shell_v1_interface, 4));
+    } else if (iface == wp_viewporter_interface.name) {
+        d->viewporter = static_cast<wp_viewporter *>(bind(&wp_viewporter_interface, 1));
+    } else if (iface == wp_fractional_scale_manager_v1_interface.name) {
+        d->fractionalManager = static_cast<wp_fractional_scale_manager_v1 *>(
+            bind(&wp_fractional_scale_manager_v1_interface, 1));
+    }
+}
+void registryGlobalRemove(void *data, wl_registry *, uint32_t name) {
+    static_cast<Impl *>(data)->removeOutput(name);
+}
+const wl_registry_listener RegistryListener = {registryGlobal, registryGlobalRemove};
+
+void syncDone(void *data, wl_callback *, uint32_t) {
+    *static_cast<bool *>(data) = true;
+}
+const wl_callback_listener SyncListener = {syncDone};
+
+} // namespace
+
+// --- the connection ---------------------------------------------------------
+
+WaylandSaver::Impl::~Impl() {
+    if (beforeBlock)
+        QObject::disconnect(beforeBlock);
+    notifier.reset();
+    text.reset();
+    outputs.clear();
+    if (!display)
+        return;
+    releasePointer(*this);
+    releaseKeyboard(*this);
+    if (seat)
+        wl_seat_destroy(seat);
+    if (fractionalManager)
+        wp_fractional_scale_manager_v1_destroy(fractionalManager);
+    if (viewporter)
+        wp_viewporter_destroy(viewporter);
+    if (layerShell)
+        zwlr_layer_shell_v1_destroy(layerShell);
+    if (shm)
+        wl_shm_destroy(shm);
+    if (compositor)
+        wl_compositor_destroy(compositor);
+    if (registry)
+        wl_registry_destroy(registry);
+    wl_display_flush(display);
+    wl_display_disconnect(display);
+}
+
+// A round trip that gives up after `timeoutMs` instead of waiting for ever
+// on a compositor that does not answer.
+bool WaylandSaver::Impl::roundtrip(int timeoutMs) {
+    if (lost)
+        return false;
+    bool done = false;
+    wl_callback *sync = wl_display_sync(display);
+    wl_callback_add_listener(sync, &SyncListener, &done);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done) {
+        if (wl_display_dispatch_pending(display) < 0)
+            break;
+        if (done)
+            break;
+        while (wl_display_prepare_read(display) != 0)
+            if (wl_display_dispatch_pending(display) < 0)
+                goto failed;
+        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+            wl_display_cancel_read(display);
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            wl_display_cancel_read(display);
+            break;
+        }
+        pollfd p{wl_display_get_fd(display), POLLIN, 0};
+        const int n = poll(&p, 1, int(left.count()));
+        if (n <= 0) {
+            wl_display_cancel_read(display);
+            if (n < 0 && errno == EINTR)
+                continue;
+            break;
+        }
+        if (wl_display_read_events(display) < 0)
+            break;
+    }
+failed:
+    if (!done)
+        wl_callback_destroy(sync);
+    checkConnection();
+    return done;
+}
+
+void WaylandSaver::Impl::checkConnection() {
+    if (!lost && wl_display_get_error(display) != 0)
+        loseConnection();
+}
+
+void WaylandSaver::Impl::loseConnection() {
+    if (lost)
+        return;
+    lost = true;
+    if (notifier)
+        notifier->setEnabled(false);
+    if (self->onLost)
+        self->onLost(QStringLiteral("tavrin: lost the connection to the Wayland display"));
+}
+
+std::unique_ptr<WaylandSaver> WaylandSaver::connect(QString *why) {
+    // Without either variable the library would try "wayland-0", which in
+    // an X session may be somebody else's.
+    if (qEnvironmentVariableIsEmpty("WAYLAND_SOCKET") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        if (why)
+            *why = QStringLiteral("WAYLAND_DISPLAY is not set");
+        return nullptr;
+    }
+    wl_display *display = wl_display_connect(nullptr);
+    if (!display) {
+        if (why)
+            *why = QStringLiteral("cannot connect to the Wayland display %1: %2")
+                       .arg(qEnvironmentVariableIsEmpty("WAYLAND_SOCKET")
+                                ? qEnvironmentVariable("WAYLAND_DISPLAY")
+                                : QStringLiteral("given by WAYLAND_SOCKET"),
+                            errnoText(errno));
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->display = display;
+    impl->registry = wl_display_get_registry(display);
+    std::unique_ptr<WaylandSaver> saver(new WaylandSaver(std::move(impl)));
+    Impl &d = *saver->d_;
+    wl_registry_add_listener(d.registry, &RegistryListener, &d);
+    // The globals, then the outputs' descriptions.
+    if (!d.roundtrip(StartTimeoutMs) || !d.roundtrip(StartTimeoutMs)) {
+        if (why)
+            *why = QStringLiteral("the Wayland display does not answer");
+        return nullptr;
+    }
+    return saver;
+}
+
+WaylandSaver::WaylandSaver(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {
+    d_->self = this;
+}
+
+WaylandSaver::~WaylandSaver() = default;
+
+bool WaylandSaver::hasLayerShell() const {
+    return d_->layerShell != nullptr;
+}
+
+int WaylandSaver::textBuffers() const {
+    return d_->text ? int(d_->text->buffers.size()) : 0;
+}
+
+int WaylandSaver::commits() const {
+    return d_->commits;
+}
+
+QSize WaylandSaver::pictureSize() const {
+    return d_->text ? d_->text->device : QSize();
+}
+
+qreal WaylandSaver::scale() const {
+    const Surface *t = d_->text.get();
+    if (!t || t->logical.width() <= 0)
+        return 1.0;
+    return qreal(t->device.width()) / t->logical.width();
+}
+
+bool WaylandSaver::start(Layer layer, QString *why) {
+    Impl &d = *d_;
+    auto fail = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (!d.layerShell)
+        return fail(QStringLiteral("the Wayland compositor does not offer the layer-shell "
+                                   "protocol (zwlr_layer_shell_v1)"));
+    if (!d.compositor || !d.shm)
+        return fail(QStringLiteral("the Wayland compositor offers no wl_compositor or wl_shm"));
+    if (d.outputs.empty())
+        return fail(QStringLiteral("the Wayland compositor has no output"));
+    d.layer = layer;
+
+    d.text = d.createSurface(nullptr, true);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(StartTimeoutMs);
+    auto waitFor = [&](const std::function<bool()> &done) {
+        while (!done() && d.text && !d.lost && std::chrono::steady_clock::now() < deadline)
+            if (!d.roundtrip(StartTimeoutMs))
+                return false;
+        return done();
+    };
+    if (!waitFor([&] { return d.text && d.text->configured && !d.text->device.isEmpty(); })) {
+        if (d.lost)
+            return fail(QStringLiteral("lost the connection to the Wayland display"));
+        return fail(QStringLiteral("the Wayland compositor did not place the saver's surface"));
+    }
+    // The compositor says which output the text went to once it is shown.
+    waitFor([&] { return d.text && d.text->output; });
+    if (d.lost)
+        return fail(QStringLiteral("lost the connection to the Wayland display"));
+    if (d.text && !d.text->output) {
+        d.warn(QStringLiteral("tavrin: the compositor did not say which output shows the text; "
+                              "the first one is taken"));
+        d.text->output = d.outputs.front().get();
+        d.updateDevice(*d.text);
+    }
+    if (!d.text)
+        return fail(QStringLiteral("the Wayland compositor closed the saver's surface"));
+    d.started = true;
+    d.createCovers();
+    if (layer == Layer::Overlay && d.seat) {
+        d.takesInput = true;
+        seatCapabilities(&d, d.seat, d.seatCaps);
+    }
+
+    d.notifier =
+        std::make_unique<QSocketNotifier>(wl_display_get_fd(d.display), QSocketNotifier::Read);
+    QObject::connect(d.notifier.get(), &QSocketNotifier::activated, [&d] {
+        if (d.lost)
+            return;
+        if (wl_display_dispatch(d.display) < 0)
+            d.loseConnection();
+    });
+    // Events read while the program sent requests wait in the queue; they
+    // are handled, and the requests sent, before the loop sleeps.
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+        d.beforeBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&d] {
+            if (d.lost)
+                return;
+            if (wl_display_dispatch_pending(d.display) < 0 ||
+                (wl_display_flush(d.display) < 0 && errno != EAGAIN))
+                d.loseConnection();
+        });
+    wl_display_flush(d.display);
+    return true;
+}
+
+// --- surfaces ---------------------------------------------------------------
+
+std::unique_ptr<Surface> WaylandSaver::Impl::createSurface(Output *output, bool isText) {
+    auto s = std::make_unique<Surface>();
+    s->owner = this;
+    s->text = isText;
+    s->output = isText ? nullptr : output;
+    s->wl = wl_compositor_create_surface(compositor);
+    wl_surface_add_listener(s->wl, &SurfaceListener, s.get());
+    if (viewporter && fractionalManager) {
+        s->viewport = wp_viewporter_get_viewport(viewporter, s->wl);
+        s->fractional =
+            wp_fractional_scale_manager_v1_get_fractional_scale(fractionalManager, s->wl);
+        wp_fractional_scale_v1_add_listener(s->fractional, &FractionalListener, s.get());
+    }
+    const bool behind = layer == WaylandSaver::Layer::Background;
+    s->layer = zwlr_layer_shell_v1_get_layer_surface(
+        layerShell, s->wl, output ? output->wl : nullptr,
+        behind ? ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND : ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY,
+        "tavrin");
+    zwlr_layer_surface_v1_add_listener(s->layer, &LayerListener, s.get());
+    zwlr_layer_surface_v1_set_size(s->layer, 0, 0);
+    zwlr_layer_surface_v1_set_anchor(s->layer, AllEdges);
+    zwlr_layer_surface_v1_set_exclusive_zone(s->layer, -1);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(
+        s->layer, behind ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE
+                         : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+    // Behind a lock screen the surface keeps its input region, as a wallpaper
+    // does: it lies under everything, and without the seat nothing it gets
+    // is read. (An empty region made sway 1.7 crash on pointer motion.)
+    wl_surface_commit(s->wl);
+    return s;
+}
+
+// Every output but the text's gets a surface in the background colour.
+void WaylandSaver::Impl::createCovers() {
+    if (!started || lost)
+        return;
+    for (auto &o : outputs)
+        if (o->done && !o->cover && !(text && text->output == o.get()))
+            o->cover = createSurface(o.get(), false);
+    wl_display_flush(display);
+}
+
+void WaylandSaver::Impl::recreateText() {
+    text = createSurface(nullptr, true);
+    wl_display_flush(display);
+}
+
+void WaylandSaver::Impl::updateDevice(Surface &s) {
+    if (!s.configured)
+        return;
+    QSize device;
+    if (s.viewport && s.preferred120 > 0) {
+        device = QSize(
+            int(std::lround(double(s.logical.width()) * s.preferred120 / FractionalDenominator)),
+            int(std::lround(double(s.logical.height()) * s.preferred120 / FractionalDenominator)));
+    } else {
+        const int factor = s.output ? std::max(s.output->scale, 1) : 1;
+        device = s.logical * factor;
+    }
+    if (device == s.device)
+        return;
+    s.device = device;
+    s.buffers.clear(); // the compositor keeps what it shows until the next commit
+    s.sinceCommit.reset(device.width(), device.height());
+    if (s.text && started && self->onResize)
+        self->onResize(device);
+    draw(s);
+}
+
+void WaylandSaver::Impl::configure(Surface &s, uint32_t serial, uint32_t width, uint32_t height) {
+    zwlr_layer_surface_v1_ack_configure(s.layer, serial);
+    QSize logical{int(width), int(height)};
+    if (logical.isEmpty() && s.output && !s.output->mode.isEmpty())
+        logical = s.output->mode / std::max(s.output->scale, 1);
+    if (logical.isEmpty()) {
+        warn(QStringLiteral("tavrin: the compositor gave the saver's surface no size; that output "
+                            "stays uncovered"));
+        return;
+    }
+    const bool first = !s.configured;
+    s.configured = true;
+    if (logical != s.logical || first) {
+        s.logical = logical;
+        s.device = QSize();
+        updateDevice(s);
+    }
+}
+
+void WaylandSaver::Impl::closed(Surface &s) {
+    if (s.text) {
+        if (layer == WaylandSaver::Layer::Background) {
+            // The lock screen is done with the surface: the run ends.
+            text.reset();
+            if (self->onClosed)
+                self->onClosed();
+            return;
+        }
+        // Its output went away: the compositor picks another for a new one.
+        recreateText();
+        return;
+    }
+    for (auto &o : outputs)
+        if (o->cover.get() == &s) {
+            o->cover.reset();
+            return;
+        }
+}
+
+void WaylandSaver::Impl::entered(Surface &s, wl_output *wl) {
+    if (!s.text)
+        return;
+    Output *o = outputFor(wl);
+    if (!o || s.output == o)
+        return;
+    s.output = o;
+    // The text's output needs no cover; one made before the compositor said
+    // where the text went would hide it.
+    if (o->cover)
+        o->cover.reset();
+    updateDevice(s);
+    createCovers();
+}
+
+void WaylandSaver::Impl::outputChanged(Output &o) {
+    if (!started)
+        return;
+    if (text && text->output == &o)
+        updateDevice(*text);
+    if (o.cover)
+        updateDevice(*o.cover);
+    else
+        createCovers(); // a new output
+}
+
+void WaylandSaver::Impl::removeOutput(uint32_t name) {
+    for (auto it = outputs.begin(); it != outputs.end(); ++it) {
+        Output &o = **it;
+        if (o.name != name)
+            continue;
+        o.cover.reset();
+        if (text && text->output == &o)
+            text->output = nullptr; // the compositor closes it; a new one follows
+        if (pointerOn && pointerOn->output == &o)
+            pointerOn = nullptr;
+        if (o.version >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+            wl_output_release(o.wl);
+        else
+            wl_output_destroy(o.wl);
+        outputs.erase(it);
+        return;
+    }
+}
+
+// --- buffers and frames -----------------------------------------------------
+
+std::unique_ptr<Buffer> WaylandSaver::Impl::makeBuffer(Surface &s) {
+    auto b = std::make_unique<Buffer>();
+    b->owner = &s;
+    b->dims = s.device;
+    b->stride = s.device.width() * 4;
+    b->size = std::size_t(b->stride) * std::size_t(s.device.height());
+    const int fd = memfd_create("tavrin-picture", MFD_CLOEXEC);
+    if (fd < 0) {
+        if (!warnedMap)
+            warn(QStringLiteral("tavrin: cannot make a picture buffer: %1").arg(errnoText(errno)));
+        warnedMap = true;
+        return nullptr;
+    }
+    void *data = MAP_FAILED;
+    if (ftruncate(fd, off_t(b->size)) == 0)
+        data = mmap(nullptr, b->size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (data == MAP_FAILED) {
+        const int error = errno;
+        close(fd);
+        if (!warnedMap)
+            warn(QStringLiteral("tavrin: cannot map a %1x%2 picture buffer: %3")
+                     .arg(s.device.width())
+                     .arg(s.device.height())
+                     .arg(errnoText(error)));
+        warnedMap = true;
+        return nullptr;
+    }
+    b->data = static_cast<uchar *>(data);
+    wl_shm_pool *pool = wl_shm_create_pool(shm, fd, int32_t(b->size));
+    b->wl = wl_shm_pool_create_buffer(pool, 0, s.device.width(), s.device.height(), b->stride,
+                                      WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    wl_buffer_add_listener(b->wl, &BufferListener, b.get());
+    b->stale.reset(s.device.width(), s.device.height());
+    return b;
+}
+
+Buffer *WaylandSaver::Impl::freeBuffer(Surface &s) {
+    for (auto &b : s.buffers)
+        if (!b->busy)
+            return b.get();
+    if (s.buffers.size() >= MaxBuffers)
+        return nullptr;
+    std::unique_ptr<Buffer> b = makeBuffer(s);
+    if (!b)
+        return nullptr;
+    s.buffers.push_back(std::move(b));
+    return s.buffers.back().get();
+}
+
+// Brings `b` up to date: the bitmap's pixels where it has them, the
+// background colour elsewhere. Only the rows and columns it lacks.
+void WaylandSaver::Impl::fill(const Surface &s, Buffer &b) const {
+    const quint32 pixel = 0xff000000u | background;
+    const QImage *image = s.text ? source : nullptr;
+    const int imageW = image ? std::min(sourceSize.width(), image->width()) : 0;
+    const int imageH = image ? std::min(sourceSize.height(), image->height()) : 0;
+    for (int y = 0; y < b.dims.height(); ++y) {
+        const BitmapDamage::Span span = b.stale.row(y);
+        if (span.empty())
+            continue;
+        auto *row = reinterpret_cast<quint32 *>(b.data + std::size_t(y) * std::size_t(b.stride));
+        int x = span.left;
+        if (y < imageH && x < imageW) {
+            const int end = std::min(span.right, imageW);
+            std::memcpy(row + x, image->constScanLine(y) + std::size_t(x) * 4,
+                        std::size_t(end - x) * 4);
+            x = end;
+        }
+        std::fill(row + x, row + span.right, pixel);
+    }
+    b.stale.clear();
+}
+
+void WaylandSaver::Impl::draw(Surface &s) {
+    if (lost || !s.configured || s.device.isEmpty())
+        return;
+    if (s.frame) {
+        s.pending = true; // after the frame the compositor is showing
+        return;
+    }
+    if (s.sinceCommit.empty()) {
+        s.pending = false;
+        return;
+    }
+    Buffer *b = freeBuffer(s);
+    if (!b) {
+        s.pending = true; // when a buffer comes back, or at the next present
+        return;
+    }
+    s.pending = false;
+    fill(s, *b);
+    wl_surface_attach(s.wl, b->wl, 0, 0);
+    if (s.viewport && s.preferred120 > 0) {
+        wl_surface_set_buffer_scale(s.wl, 1);
+        wp_viewport_set_destination(s.viewport, s.logical.width(), s.logical.height());
+    } else {
+        wl_surface_set_buffer_scale(s.wl, s.output ? std::max(s.output->scale, 1) : 1);
+    }
+    if (compositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION && !s.sinceCommit.all()) {
+        for (const BitmapDamage::Area &a : s.sinceCommit.areas())
+            wl_surface_damage_buffer(s.wl, a.left, a.top, a.right - a.left, a.bottom - a.top);
+    } else {
+        wl_surface_damage(s.wl, 0, 0, INT32_MAX, INT32_MAX);
+    }
+    s.sinceCommit.clear();
+    s.frame = wl_surface_frame(s.wl);
+    wl_callback_add_listener(s.frame, &FrameListener, &s);
+    wl_surface_commit(s.wl);
+    b->busy = true;
+    ++commits;
+    if (wl_display_flush(display) < 0 && errno != EAGAIN)
+        loseConnection();
+}
+
+void WaylandSaver::setBackground(quint32 rgb) {
+    Impl &d = *d_;
+    d.background = rgb & 0xffffffu;
+    auto repaint = [&d](Surface &s) {
+        for (auto &b : s.buffers)
+            b->stale.addAll();
+        s.sinceCommit.addAll();
+        d.draw(s);
+    };
+    if (d.text)
+        repaint(*d.text);
+    for (auto &o : d.outputs)
+        if (o->cover)
+            repaint(*o->cover);
+}
+
+void WaylandSaver::present(const QImage &image, int width, int height, const BitmapDamage &damage) {
+    Impl &d = *d_;
+    d.source = &image;
+    d.sourceSize = QSize(width, height);
+    Surface *t = d.text.get();
+    if (!t || d.lost)
+        return;
+    for (auto &b : t->buffers)
+        b->stale.add(damage);
+    t->sinceCommit.add(damage);
+    d.draw(*t);
+}
+
+// --- input ------------------------------------------------------------------
+
+void WaylandSaver::Impl::pointerAt(Surface *s, wl_fixed_t x, wl_fixed_t y) {
+    if (!self->onPointer)
+        return;
+    // Surface coordinates are logical; the layout's origin is the output's.
+    const QPoint origin = s && s->output ? s->output->origin : QPoint();
+    const qreal factor =
+        s && s->logical.width() > 0 ? qreal(s->device.width()) / s->logical.width() : 1.0;
+    self->onPointer(QPoint(int(std::lround((origin.x() + wl_fixed_to_double(x)) * factor)),
+                           int(std::lround((origin.y() + wl_fixed_to_double(y)) * factor))));
+}
+
+} // namespace tavrin
