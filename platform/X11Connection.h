@@ -3,6 +3,9 @@
 // only one piece of code knows how Qt hands out its xcb connection.
 #pragma once
 
+#include <cstdlib>
+#include <memory>
+
 struct xcb_connection_t;
 
 namespace tavrin {
@@ -18,5 +21,11 @@ bool onX11();
 // the application object exists, since Qt ends the process when it cannot
 // reach its display.
 bool X11DisplayReachable();
+
+// An xcb reply or error, which the caller owns and frees with free().
+struct XcbFree {
+    void operator()(void *p) const { std::free(p); }
+};
+template <typename T> using XcbReply = std::unique_ptr<T, XcbFree>;
 
 } // namespace tavrin

@@ -6,6 +6,7 @@
 #include "TickProbe.h"
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,17 +23,12 @@ char g_tmpPath[4096 + 32];
 struct sigaction g_previous {};
 
 void writeCount() {
+    // to_chars neither allocates nor looks at the locale: safe in a handler.
     char text[32];
-    unsigned long long n = tickprobe::ticks.load(std::memory_order_relaxed);
-    char digits[24];
-    int len = 0;
-    do {
-        digits[len++] = char('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    for (int i = 0; i < len; ++i)
-        text[i] = digits[len - 1 - i];
-    text[len++] = '\n';
+    const unsigned long long n = tickprobe::ticks.load(std::memory_order_relaxed);
+    char *end = std::to_chars(text, text + sizeof text - 1, n).ptr;
+    *end++ = '\n';
+    const int len = int(end - text);
     const int fd = open(g_tmpPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return; // a file of that name exists: it is not ours to touch

@@ -4,6 +4,9 @@
 #include "TextCodec.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <iconv.h>
@@ -126,27 +129,24 @@ bool EncodeAnsi(const QString &text, QByteArray &out) {
 }
 
 QByteArray EncodeUtf16(QStringView text, bool bigEndian) {
-    QByteArray out;
-    out.reserve(text.size() * 2);
-    for (QChar c : text) {
-        const char lo = char(c.unicode() & 0xFF);
-        const char hi = char(c.unicode() >> 8);
-        if (bigEndian)
-            out.append(hi).append(lo);
-        else
-            out.append(lo).append(hi);
-    }
-    return out;
+    // Qt's UTF-16 encoder copies every code unit, a lone surrogate included.
+    QStringEncoder encoder(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE);
+    return encoder.encode(text);
+}
+
+std::optional<ByteOrderMark> DetectMark(QByteArrayView bytes) {
+    // Three bytes hold the longest mark looked for; with a fourth, Qt would
+    // also take FF FE 00 00 for UTF-32.
+    const auto encoding =
+        QStringConverter::encodingForData(bytes.first(std::min<qsizetype>(bytes.size(), 3)));
+    if (!encoding)
+        return std::nullopt;
+    return ByteOrderMark{*encoding, *encoding == QStringConverter::Utf8 ? 3 : 2};
 }
 
 QString DecodeWithMark(const QByteArray &bytes) {
-    const QByteArrayView v(bytes);
-    if (v.startsWith("\xFF\xFE"))
-        return decodeWith(QStringDecoder::Utf16LE, v.sliced(2));
-    if (v.startsWith("\xFE\xFF"))
-        return decodeWith(QStringDecoder::Utf16BE, v.sliced(2));
-    if (v.startsWith("\xEF\xBB\xBF"))
-        return decodeWith(QStringDecoder::Utf8, v.sliced(3));
+    if (const auto mark = DetectMark(bytes))
+        return decodeWith(mark->encoding, QByteArrayView(bytes).sliced(mark->length));
     return DecodeAnsi(bytes);
 }
 
