@@ -111,6 +111,7 @@ private:
     // when a numeric edit holds no number.
     void showSettings(const SettingsModel &settings);
     bool readControls(SettingsModel &settings);
+    void reportUnreadable(const QString &message);
     bool saveAll();
 
     // The form made from TScrnSaveSetupDlg.ui; the handlers reach its controls,
