@@ -109,8 +109,8 @@ private:
     bool keyPressOnEdit(QWidget *edit, QKeyEvent *event);
     // The model into the controls, and back; false (with the error shown)
     // when a numeric edit holds no number.
-    void showSettings(const SettingsModel &settings);
-    bool readControls(SettingsModel &settings);
+    void showSettings(const SettingsModel &s);
+    bool readControls(SettingsModel &s);
     void reportUnreadable(const QString &message);
     bool saveAll();
 

@@ -38,7 +38,7 @@ struct SaverSettings {
 
 // The saver's values from settings loaded for the saver. `newFont` is the
 // font of a new canvas; the settings' font fields replace its own.
-SaverSettings SaverView(const SettingsModel &settings, const TFont &newFont);
+SaverSettings SaverView(const SettingsModel &m, const TFont &newFont);
 
 // Loads the settings for the saver (LoadSettings) and takes its view.
 // `newFont`'s size and face are the defaults of "Size" and "Name".

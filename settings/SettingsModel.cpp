@@ -181,8 +181,8 @@ SavePlan PlanSave(const SettingsModel &before, const SettingsModel &after,
     if (shouldWrite(before.textState, to.textList, target.textExists, after.text != before.text,
                     plan.notes))
         plan.files.push_back({to.textList, EncodeListFileBytes(after.text)});
-    if (shouldWrite(before.fileState, to.fileList, target.fileExists,
-                    after.files != before.files, plan.notes))
+    if (shouldWrite(before.fileState, to.fileList, target.fileExists, after.files != before.files,
+                    plan.notes))
         plan.files.push_back({to.fileList, ListFileBytes(after.files)});
     if (shouldWrite(before.soundState, to.soundList, target.soundExists,
                     after.sounds != before.sounds, plan.notes))

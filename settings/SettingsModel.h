@@ -51,8 +51,8 @@ struct FontAtHand {
 
 // One list file as the load found it.
 struct ListFileState {
-    bool existed = false;    // it was there and was read
-    bool unreadable = false; // it was there but could not be read: a save keeps it
+    bool existed = false;       // it was there and was read
+    bool unreadable = false;    // it was there but could not be read: a save keeps it
     unsigned losses = LossNone; // what the load could not hold (ListLoss)
 
     bool operator==(const ListFileState &) const = default;
@@ -100,7 +100,7 @@ SettingsModel LoadSettings(const SettingsPaths &paths, SettingsReader reader,
 
 // A key's value as the settings file stores it: flags as 1 or 0, numbers
 // and colours as signed decimal numbers.
-QString StoredValue(const SettingsModel &settings, SettingId id);
+QString StoredValue(const SettingsModel &s, SettingId id);
 
 // What a save finds where it writes.
 struct SaveTarget {

@@ -155,7 +155,12 @@ TEST(SavePlanTest, ListFilesAreWrittenOnlyWhenNewMissingOrEdited) {
         {"not edited", {true}, true, false, false, false},
         {"not edited, lossy", {true, false, LossNul}, true, false, false, false},
         {"edited", {true}, true, true, true, false},
-        {"edited, lossy", {true, false, LossUndecodable | LossEmptyEntries}, true, true, true, true},
+        {"edited, lossy",
+         {true, false, LossUndecodable | LossEmptyEntries},
+         true,
+         true,
+         true,
+         true},
         {"edited, empty lines only", {true, false, LossEmptyEntries}, true, true, true, false},
     };
     for (const Case &c : cases) {

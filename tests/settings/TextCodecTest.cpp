@@ -66,8 +66,9 @@ TEST(DecodeWithMark, DropsTheMarkAndDecodesAccordingly) {
         {"mark only", B("\xFF\xFE"), QString()},
         {"utf-8 mark only", B("\xEF\xBB\xBF"), QString()},
         // These files are never UTF-32: its mark reads as UTF-16LE and a NUL.
-        {"utf-32le mark", B("\xFF\xFE\x00\x00"
-                            "A\x00"),
+        {"utf-32le mark",
+         B("\xFF\xFE\x00\x00"
+           "A\x00"),
          QString(QChar(0)) + u'A'},
         {"no mark, cp932", B("\x82\xA0"), QStringLiteral("あ")},
         {"a second mark is text",
