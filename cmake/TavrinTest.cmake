@@ -1,4 +1,4 @@
-# tavrin_add_test(NAME SOURCES src... LIBS lib... [XVFB [XVFB_SCREEN WxHxD]] [LABELS label] [TIMEOUT s])
+# tavrin_add_test(NAME SOURCES src... LIBS lib... [XVFB [XVFB_SCREEN WxHxD]] [LABELS label...] [TIMEOUT s])
 #   Every test case of the program NAME becomes its own CTest test, named
 #   NAME.Suite.Case (ctest -R 'NAME\.' runs one program), with the timeout
 #   (per case, 120 s unless given). Tests run on Qt's offscreen
@@ -7,6 +7,9 @@
 #         display (tests/run-xvfb.sh starts one on a free display number)
 #         and has the label xvfb; XVFB_SCREEN sizes its screen (default
 #         1920x1080x24).
+#   LABELS: labels of every case besides xvfb: realtime for a test that
+#         plays sound in real time (SDL's disk audio driver). The quick
+#         run leaves both out: ctest -LE 'xvfb|realtime'.
 #   The cases are listed (--gtest_list_tests) right after the program is
 #   linked, without a display: a test main calls InitGoogleTest first and
 #   makes no QApplication when asked for the list.
@@ -15,7 +18,7 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 include(GoogleTest)
 
 function(tavrin_add_test name)
-  cmake_parse_arguments(T "XVFB" "TIMEOUT;LABELS;XVFB_SCREEN" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "TIMEOUT;XVFB_SCREEN" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Qt6::Test)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -42,18 +45,27 @@ function(tavrin_add_test name)
     list(APPEND launcher QT_QPA_PLATFORM=offscreen)
   endif()
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
-  # One label per test: the discovered cases would get a list split apart.
-  set(props TIMEOUT ${T_TIMEOUT})
+  set(labels ${T_LABELS})
   if(T_XVFB)
-    list(APPEND props LABELS xvfb)
-  elseif(T_LABELS)
-    list(APPEND props LABELS ${T_LABELS})
+    list(APPEND labels xvfb)
   endif()
+  list(REMOVE_DUPLICATES labels)
   # Parameterized cases keep gtest's names (Instance/Suite.Case/name): their
   # printed values may be raw bytes that differ from run to run.
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ${props})
+    PROPERTIES TIMEOUT ${T_TIMEOUT})
+  # The labels go on after discovery, from a file CTest reads after the
+  # discovered cases' own (they are listed in ${name}_TESTS): passed through
+  # gtest_discover_tests, a list of labels would be split into properties.
+  if(labels)
+    set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+    file(WRITE "${labels_file}"
+      "if(${name}_TESTS)\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
+  endif()
 endfunction()

@@ -7,8 +7,6 @@
 // since no row could ever hold it.
 #include "LineRenderer.h"
 
-#include "EngineGlobals.h"
-
 #include <algorithm>
 #include <limits>
 #include <optional>

@@ -31,6 +31,9 @@ public:
 
     // The offscreen bitmap with the text font and the background brush.
     TBitmap Crt1;
+    // The part of the current line that is not drawn yet: the sequencer puts
+    // a new line in, PrintLine leaves only its undrawn rest.
+    QString CurLine;
 
     // NOLINTBEGIN(bugprone-reserved-identifier): the cursor and layout fields keep their names
     qint32 _cx = 0;     // cursor x: pixel column of the next piece

@@ -1,10 +1,8 @@
 // The display tick and its three line sources.
 #include "TextSequencer.h"
 
-#include "EngineGlobals.h"
 #include "Macros.h"
 #include "SaverSettings.h"
-#include "SourceFile.h"
 
 namespace tavrin {
 
@@ -34,7 +32,7 @@ TextSequencer::TextSequencer(LineRenderer &renderer, Timer &timer, MessagePump &
     : r_(renderer), timer_(timer), pump_(pump), clock_(clock), beeper_(beeper), locale_(locale) {}
 
 void TextSequencer::ExpandMacros() {
-    if (expandLineMacros(CurLine, clock_.now(), locale_))
+    if (expandLineMacros(r_.CurLine, clock_.now(), locale_))
         BeepRequest = true;
 }
 
@@ -44,7 +42,7 @@ void TextSequencer::Timer1Timer() {
     pump_.processMessages();
 
     r_.dYH = r_.Crt1.Canvas().TextHeight(QStringLiteral("H"));
-    if (r_.Crt1.Width() != window_.width())
+    if (r_.Crt1.Width() != window_.width() || r_.Crt1.Height() != window_.height())
         sizeToWindow();
     BeepRequest = false;
 
@@ -87,13 +85,13 @@ void TextSequencer::beepIfRequested() {
 }
 
 void TextSequencer::stepTypedText() {
-    if (!CurLine.isEmpty()) {
+    if (!r_.CurLine.isEmpty()) {
         r_.PrintLine();
         advance();
         return;
     }
     if (Phase >= 0) {
-        CurLine = Lines.value(Phase).left(MaxSourceLineLength);
+        r_.CurLine = Lines.value(Phase).left(MaxSourceLineLength);
         ExpandMacros();
         beepIfRequested();
         r_.PrintLine();
@@ -102,7 +100,7 @@ void TextSequencer::stepTypedText() {
             Phase = -(LineCount + 1);
         return;
     }
-    CurLine.clear();
+    r_.CurLine.clear();
     r_.PrintLine();
     advance();
     ++Phase;
@@ -110,9 +108,9 @@ void TextSequencer::stepTypedText() {
 
 void TextSequencer::stepClock(qint32 &phase) {
     if (phase == 0)
-        CurLine = defaultDateTimeString(clock_.now(), locale_);
+        r_.CurLine = defaultDateTimeString(clock_.now(), locale_);
     else
-        CurLine.clear();
+        r_.CurLine.clear();
     r_.PrintLine();
     advance();
     if (++phase >= LineCount - 2)
@@ -129,7 +127,7 @@ bool TextSequencer::openNextFile() {
         const qint32 entry = Phase;
         if (++Phase >= count)
             Phase = 0;
-        auto file = std::make_shared<SrcFileReader>();
+        auto file = std::make_unique<SrcFileReader>();
         if (file->open(Lines[entry].left(MaxSourceLineLength))) {
             SrcFile = std::move(file);
             return true;
@@ -160,7 +158,7 @@ void TextSequencer::stepFileList() {
         ++EndOfFile;
         return;
     }
-    if (!CurLine.isEmpty()) {
+    if (!r_.CurLine.isEmpty()) {
         r_.PrintLine();
         advance();
         return;
@@ -170,7 +168,7 @@ void TextSequencer::stepFileList() {
         EndOfFile = -(LineCount + 1);
         return;
     }
-    CurLine = SrcFile->readLine();
+    r_.CurLine = SrcFile->readLine();
     ExpandMacros();
     r_.PrintLine();
     advance();

@@ -8,6 +8,7 @@
 #include "Beeper.h"
 #include "Clock.h"
 #include "LineRenderer.h"
+#include "SourceFile.h"
 #include "Timer.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,8 @@
 #include <QSize>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <memory>
 
 namespace tavrin {
 
@@ -39,10 +42,10 @@ int EffectiveInterval(int interval);
 class TextSequencer {
 public:
     // None of the objects is owned; all must outlive the sequencer. The
-    // window gives its renderer (with Crt1's font, brush, _Tab and _Step set),
-    // its Timer1 (which calls Timer1Timer), a QtMessagePump, a SystemClock, a
-    // SystemBeeper and QLocale::system(). Then it sets the fields below and
-    // the window size, and enables the timer.
+    // engine (SaverEngine) gives its renderer (with Crt1's font, brush, _Tab
+    // and _Step set), the front end's Timer1 (which calls Timer1Timer), its
+    // message pump, clock, beeper and locale, then sets the fields below and
+    // the window size.
     TextSequencer(LineRenderer &renderer, Timer &timer, MessagePump &pump, const Clock &clock,
                   Beeper &beeper, const QLocale &locale = QLocale::system());
 
@@ -56,8 +59,12 @@ public:
     qint32 Phase = 0;     // next line, next file, or place in the clock cycle
     qint32 EndOfFile = 0; // 0 no file open, > 0 reading, < 0 blank run after a file
     bool BeepRequest = false;
+    // The text file being read; null while no file is open.
+    std::unique_ptr<SrcFileReader> SrcFile;
 
-    // The window's client size; the window keeps it current.
+    // The window's client size; the window keeps it current. The next tick
+    // lays the picture out again for any new size: the bitmap takes it, is
+    // cleared, and the cursor goes to the new bottom row.
     void setWindowSize(const QSize &size) { window_ = size; }
     QSize windowSize() const { return window_; }
 
@@ -85,7 +92,7 @@ private:
     const Clock &clock_;
     Beeper &beeper_;
     QLocale locale_;
-    QSize window_;
+    QSize window_{0, 0};
     // The clock's cycle while no listed file can be opened; from the clock
     // row again once a file opens.
     qint32 noFilePhase_ = 0;

@@ -4,16 +4,22 @@
 
 namespace tavrin {
 
+class OsServices;
+
 class Beeper {
 public:
     virtual ~Beeper() = default;
     virtual void beep() = 0;
 };
 
-// Beeps through the current OsServices (the display's bell on X11).
+// Beeps through the given OS services (the display's bell on X11).
 class SystemBeeper : public Beeper {
 public:
+    explicit SystemBeeper(OsServices &os) : os_(os) {}
     void beep() override;
+
+private:
+    OsServices &os_;
 };
 
 } // namespace tavrin

@@ -17,7 +17,7 @@ void setOsServices(OsServices *services) {
 }
 
 void SystemBeeper::beep() {
-    os().messageBeep();
+    os_.messageBeep();
 }
 
 } // namespace tavrin

@@ -1,5 +1,7 @@
 #include "X11Connection.h"
 
+#include "DisplayLoss.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -24,6 +26,34 @@ bool X11DisplayReachable() {
     const bool ok = xcb_connection_has_error(c) == 0;
     xcb_disconnect(c);
     return ok;
+}
+
+namespace {
+
+class X11DisplayConnectionImpl final : public DisplayConnection {
+public:
+    X11DisplayConnectionImpl(xcb_connection_t *connection, const QByteArray &display)
+        : connection_(connection), name_("X display " + display) {}
+    // Only reads the connection's error state, which xcb guards for its
+    // threads.
+    bool broken() const override { return xcb_connection_has_error(connection_) != 0; }
+    QByteArray name() const override { return name_; }
+
+private:
+    xcb_connection_t *connection_;
+    QByteArray name_;
+};
+
+} // namespace
+
+std::unique_ptr<DisplayConnection> X11DisplayConnection() {
+    xcb_connection_t *connection = X11Connection();
+    if (!connection)
+        return nullptr;
+    QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        display = "(unknown)";
+    return std::make_unique<X11DisplayConnectionImpl>(connection, display);
 }
 
 } // namespace tavrin

@@ -3,12 +3,17 @@
 // only one piece of code knows how Qt hands out its xcb connection.
 #pragma once
 
+<<<<<<< HEAD
 #include <cstdlib>
+=======
+>>>>>>> main
 #include <memory>
 
 struct xcb_connection_t;
 
 namespace tavrin {
+
+class DisplayConnection;
 
 // Qt's own xcb connection; nullptr when there is no GUI application or it
 // does not run on X11 (Qt's offscreen platform, Wayland).
@@ -22,10 +27,17 @@ bool onX11();
 // reach its display.
 bool X11DisplayReachable();
 
+<<<<<<< HEAD
 // An xcb reply or error, which the caller owns and frees with free().
 struct XcbFree {
     void operator()(void *p) const { std::free(p); }
 };
 template <typename T> using XcbReply = std::unique_ptr<T, XcbFree>;
+=======
+// The application's X connection for the display-loss exit: broken once
+// xcb reports an error on it, named "X display" and $DISPLAY. nullptr when
+// the application does not run on X11.
+std::unique_ptr<DisplayConnection> X11DisplayConnection();
+>>>>>>> main
 
 } // namespace tavrin

@@ -8,8 +8,8 @@
 #include "SaverApp.h"
 
 #include "Fonts.h"
+#include "SaverHost.h"
 #include "ScreenSaverForm.h"
-#include "TickProbe.h"
 #include "X11Embed.h"
 
 #include <QApplication>
@@ -81,14 +81,13 @@ private:
 
 } // namespace
 
-bool RunSaverWindow(qint32 parentWnd) {
+bool RunSaverWindow(qint32 parentWnd, OsServices &os) {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app)
         return false;
     QApplication::setQuitOnLastWindowClosed(false);
     InstallFontSubstitutions();
     TerminationWatch termination;
-    TickProbe tickProbe;
 
     if (parentWnd != 0) {
         if (onX11() && !X11WindowSize(quint32(parentWnd))) {
@@ -117,9 +116,10 @@ bool RunSaverWindow(qint32 parentWnd) {
             return true;
     }
 
-    SaverFormDeps deps;
-    deps.parentWnd = parentWnd;
-    TScreenSaverForm form(deps);
+    SystemSaverHost saverHost(os);
+    SaverOptions options;
+    options.parentWnd = parentWnd;
+    TScreenSaverForm form(saverHost, options);
     if (form.isClosed() || TerminationWatch::pending())
         return true;
     if (hosted && (hostGone->fired() || X11ParentOf(quint32(form.winId())) != host))

@@ -10,5 +10,5 @@ if [ -z "$build" ]; then
   scripts/build.sh
   build=build
 fi
-cmake --build "$build" --target tavrin >/dev/null
-exec bench/soak/soak.sh "$build/tavrin/tavrin" "${1:-30}"
+cmake --build "$build" --target tavrin FrameCounter >/dev/null
+exec bench/soak/soak.sh "$build/tavrin/tavrin" "${1:-30}" "$build/bench/e2e/libFrameCounter.so"

@@ -44,7 +44,7 @@ bool ensureApplication() {
     }
     g_app = std::make_unique<QApplication>(g_argc, g_argv);
     // Losing the X server later ends the process with a line and exit code 1.
-    tavrin::ArmDisplayLossExit();
+    tavrin::ArmDisplayLossExit(tavrin::X11DisplayConnection());
     return true;
 }
 
@@ -96,7 +96,7 @@ int main(int argc, char **argv) {
         }
         if (!g_title.isEmpty())
             QGuiApplication::setApplicationDisplayName(g_title);
-        if (!tavrin::RunSaverWindow(tavrin::ParentWnd))
+        if (!tavrin::RunSaverWindow(tavrin::ParentWnd, tavrin::os()))
             g_failed = true;
     };
 

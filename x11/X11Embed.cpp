@@ -40,6 +40,38 @@ std::optional<quint32> X11ParentOf(quint32 window) {
     return tree->parent;
 }
 
+X11SizeWatch::X11SizeWatch(quint32 window, std::function<void(const QSize &)> onResized)
+    : window_(window), onResized_(std::move(onResized)),
+      size_(X11WindowSize(window).value_or(QSize())) {
+    X11SelectDestroyNotify(window); // the structure events carry the size too
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+X11SizeWatch::~X11SizeWatch() {
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool X11SizeWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    auto *event = static_cast<xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
+        return false;
+    auto *configure = reinterpret_cast<xcb_configure_notify_event_t *>(event);
+    // A window's own notice has event == window; its parent's copy does not.
+    if (configure->window != window_ || configure->event != window_)
+        return false;
+    const QSize size(configure->width, configure->height);
+    if (size != size_) {
+        size_ = size;
+        if (onResized_)
+            onResized_(size);
+    }
+    return false;
+}
+
 bool X11SelectDestroyNotify(quint32 window) {
     xcb_connection_t *c = X11Connection();
     if (!c || window == 0)

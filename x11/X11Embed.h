@@ -1,7 +1,8 @@
 // The X11 side of the preview: the size of the foreign window we are drawn
-// in (asked of the X server, since Qt reports 0 x 0 for a foreign window),
-// and a watch that reports when our own window is destroyed, which happens
-// when its parent goes away. The connection itself comes from X11Connection.h.
+// in (asked of the X server, since Qt reports 0 x 0 for a foreign window), a
+// watch that reports when it changes size, and a watch that reports when our
+// own window is destroyed, which happens when its parent goes away. The
+// connection itself comes from X11Connection.h.
 #pragma once
 
 #include "X11Connection.h"
@@ -41,6 +42,22 @@ private:
     QList<quint32> windows_;
     std::function<void()> onDestroyed_;
     bool fired_ = false;
+};
+
+// Calls `onResized` with the new size (device pixels) whenever the X server
+// reports that foreign window `window` changed size. Asks the server for the
+// window's structure events itself; installed on the application for as long
+// as it lives.
+class X11SizeWatch final : public QAbstractNativeEventFilter {
+public:
+    X11SizeWatch(quint32 window, std::function<void(const QSize &)> onResized);
+    ~X11SizeWatch() override;
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+    quint32 window_;
+    std::function<void(const QSize &)> onResized_;
+    QSize size_;
 };
 
 } // namespace tavrin

@@ -2,10 +2,14 @@
 #include "X11Screens.h"
 #include "X11Connection.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavrin {
 
@@ -46,6 +50,31 @@ QList<Monitor> X11Monitors() {
             Monitor{QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels), true});
     monitors.first().primary = true;
     return monitors;
+}
+
+ScreenLayout CurrentScreenLayout() {
+    QList<QRect> rects;
+    if (onX11()) {
+        for (const Monitor &m : X11Monitors())
+            rects << m.rect;
+    } else if (const QScreen *primary = QGuiApplication::primaryScreen()) {
+        auto device = [](const QScreen *s) {
+            const QRect g = s->geometry();
+            const qreal r = s->devicePixelRatio();
+            return QRect(g.topLeft(),
+                         QSize(int(std::lround(g.width() * r)), int(std::lround(g.height() * r))));
+        };
+        rects << device(primary);
+        for (const QScreen *s : QGuiApplication::screens())
+            if (s != primary)
+                rects << device(s);
+    }
+    if (rects.isEmpty())
+        rects << QRect(0, 0, 640, 480);
+    ScreenLayout layout;
+    layout.primary = rects.takeFirst();
+    layout.others = rects;
+    return layout;
 }
 
 void X11SetGeometry(quint32 window, const QRect &rect) {

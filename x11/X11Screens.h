@@ -4,6 +4,8 @@
 // each monitor exactly, so it asks the X server (RandR) itself.
 #pragma once
 
+#include "ScreenLayout.h"
+
 #include <QList>
 #include <QRect>
 #include <QtGlobal>
@@ -19,6 +21,11 @@ struct Monitor {
 // primary, the first it lists counts as primary. Without RandR monitors the
 // whole root window is the one monitor. Empty when not on X11.
 QList<Monitor> X11Monitors();
+
+// The monitors the full-screen saver covers: X11Monitors() on X11, Qt's
+// screens elsewhere (a screen's origin is the same in both units; only its
+// size is scaled), and one 640 x 480 monitor when neither knows any.
+ScreenLayout CurrentScreenLayout();
 
 // Moves and sizes X11 window `window` to `rect` (device pixels, relative to
 // its parent). Qt learns the new geometry from the server's notice.

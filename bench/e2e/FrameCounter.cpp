@@ -1,9 +1,17 @@
-// The end-to-end benchmark's frame counter for a peer program it measures
-// against: loaded with LD_PRELOAD, it counts the program's pauses between
-// frames (a select() with no descriptors and a timeout, the way the peer
-// sleeps once per frame) in a 64-bit counter inside the file named by
+// The end-to-end benchmark's frame counter, loaded with LD_PRELOAD into the
+// program it measures. It keeps a 64-bit counter inside the file named by
 // FRAME_COUNT_FILE, mapped shared, so the script reads the count at any time
-// without a signal or a system call in the measured program.
+// without a signal or a system call in the measured program, and the
+// measured program carries nothing for the benchmark. What it counts:
+//   - without FRAME_TIMER_INTERVAL, the pauses between frames of the peer
+//     program (a select() with no descriptors and a timeout, the way the peer
+//     sleeps once per frame);
+//   - with FRAME_TIMER_INTERVAL=MS, the restarts of a Qt timer whose interval
+//     is MS: tavrin's display tick stops its timer on entry and starts it
+//     again on the way out, once per tick (the start also counts once when
+//     the run begins, which a difference of two readings cancels).
+// The hooks are plain exported functions of the names the dynamic linker
+// looks up; the counter needs neither Qt nor the program's headers.
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -16,15 +24,25 @@
 namespace {
 
 using SelectFn = int (*)(int, fd_set *, fd_set *, fd_set *, timeval *);
+// QTimer::start() and QTimer::interval() const, called with the timer as
+// the first argument as every member function is.
+using TimerStartFn = void (*)(void *);
+using TimerIntervalFn = int (*)(const void *);
+
+constexpr const char *TimerStartName = "_ZN6QTimer5startEv";
+constexpr const char *TimerIntervalName = "_ZNK6QTimer8intervalEv";
 
 std::atomic<std::uint64_t> *g_frames = nullptr;
 SelectFn g_select = nullptr;
+int g_timerInterval = 0; // 0: count the peer's select() pauses
 
 __attribute__((constructor)) void openCounter() {
     g_select = reinterpret_cast<SelectFn>(dlsym(RTLD_NEXT, "select"));
     const char *path = std::getenv("FRAME_COUNT_FILE");
     if (!path || !*path)
         return;
+    if (const char *interval = std::getenv("FRAME_TIMER_INTERVAL"))
+        g_timerInterval = std::atoi(interval);
     const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
@@ -36,13 +54,29 @@ __attribute__((constructor)) void openCounter() {
     close(fd);
 }
 
+void count() {
+    g_frames->fetch_add(1, std::memory_order_relaxed);
+}
+
 } // namespace
 
 extern "C" int select(int nfds, fd_set *readfds, fd_set *writefds, fd_set *exceptfds,
                       timeval *timeout) {
-    if (nfds == 0 && timeout && g_frames)
-        g_frames->fetch_add(1, std::memory_order_relaxed);
+    if (nfds == 0 && timeout && g_frames && g_timerInterval == 0)
+        count();
     if (!g_select)
         g_select = reinterpret_cast<SelectFn>(dlsym(RTLD_NEXT, "select"));
     return g_select(nfds, readfds, writefds, exceptfds, timeout);
+}
+
+// QTimer::start(): found by the dynamic linker here before Qt's own, since
+// the counter is preloaded; it counts and goes on to Qt's.
+extern "C" void _ZN6QTimer5startEv(void *timer) { // NOLINT(bugprone-reserved-identifier)
+    static const auto start = reinterpret_cast<TimerStartFn>(dlsym(RTLD_NEXT, TimerStartName));
+    static const auto interval =
+        reinterpret_cast<TimerIntervalFn>(dlsym(RTLD_NEXT, TimerIntervalName));
+    if (g_frames && g_timerInterval > 0 && interval && interval(timer) == g_timerInterval)
+        count();
+    if (start)
+        start(timer);
 }

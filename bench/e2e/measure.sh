@@ -6,10 +6,12 @@
 # Size 36, and idle in smooth mode at Interval 10000. Two baselines are
 # measured in the same run: one memcpy of a 1920x1080x4 frame (FrameCopy),
 # and memscroller, a full-screen scroller of XScreenSaver's extra hacks, run
-# with -delay 10000 on the same Xvfb, its frames counted by FrameCounter
-# (LD_PRELOAD). Every CPU figure per frame is given as a ratio to both.
+# with -delay 10000 on the same Xvfb. FrameCounter (LD_PRELOAD) counts the
+# frames of both from outside: memscroller's pauses, and tavrin's display
+# ticks (the restarts of its display timer). Every CPU figure per frame is
+# given as a ratio to both baselines.
 #
-# usage: measure.sh TAVRIN_EXE FRAMECOPY_EXE [FRAMECOUNTER_SO]
+# usage: measure.sh TAVRIN_EXE FRAMECOPY_EXE FRAMECOUNTER_SO
 # environment: WARMUP (s, default 3), MEASURE (s, default 20), IDLE_WARMUP
 #              (s, default 12: past the first tick), IDLE_MEASURE (s, default
 #              30), SCENARIOS (default "memscroller smooth step clock size36
@@ -48,18 +50,6 @@ cpu_ticks() {
   stat=$(cat "/proc/$1/stat")
   stat=${stat##*) }
   awk '{print $12 + $13}' <<<"$stat"
-}
-
-# The saver's own tick count, asked for with SIGUSR1.
-saver_ticks() {
-  rm -f "$work/ticks"
-  kill -USR1 "$saver_pid"
-  for _ in $(seq 200); do
-    [ -s "$work/ticks" ] && { cat "$work/ticks"; return; }
-    sleep 0.01
-  done
-  echo "bench-e2e: the saver did not report its ticks" >&2
-  exit 1
 }
 
 baseline_ns() {
@@ -107,8 +97,10 @@ export QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_FONTDIR=/usr/share
 # The saver does not start with the pointer in the top row or left column.
 xdotool mousemove 200 200
 
-# The peer's frame count, read from the counter it keeps in a shared file.
-peer_frames() {
+# The frame count, read from the counter the measured program keeps in a
+# shared file.
+frames() {
+  [ -s "$work/frames" ] || { echo "bench-e2e: no frame count from $name" >&2; exit 1; }
   od -An -tu8 -N8 "$work/frames" | tr -d ' '
 }
 
@@ -117,19 +109,18 @@ peer_frames() {
 # "peer" runs memscroller instead of the saver.
 run() {
   local name=$1 folder=$2 interval=$3 smooth=$4 text=$5 size=$6 seconds=$7 warm=$8
-  local base1 base2 count
+  local base1 base2
   base1=$(baseline_ns)
+  [ -n "$framecounter" ] || { echo "bench-e2e: no frame counter library given" >&2; exit 1; }
+  rm -f "$work/frames"
   if [ "$folder" = peer ]; then
     [ -x "$memscroller" ] || { echo "bench-e2e: $memscroller is missing (scripts/install-deps.sh)" >&2; exit 1; }
-    [ -n "$framecounter" ] || { echo "bench-e2e: no frame counter library given" >&2; exit 1; }
-    rm -f "$work/frames"
     FRAME_COUNT_FILE="$work/frames" LD_PRELOAD="$framecounter" \
       "$memscroller" -root -delay 10000 >"$work/saver.log" 2>&1 &
-    count=peer_frames
   else
     write_settings "$folder" "$interval" "$smooth" "$text" "$size"
-    TAVRIN_TICK_FILE="$work/ticks" "$folder/tavrin" /s >"$work/saver.log" 2>&1 &
-    count=saver_ticks
+    FRAME_COUNT_FILE="$work/frames" FRAME_TIMER_INTERVAL="$interval" LD_PRELOAD="$framecounter" \
+      "$folder/tavrin" /s >"$work/saver.log" 2>&1 &
   fi
   saver_pid=$!
   sleep "$warm"
@@ -139,9 +130,9 @@ run() {
     exit 1
   fi
   local t0 n0 s0 x0 t1 n1 s1 x1 hwm
-  n0=$($count); s0=$(cpu_ticks "$saver_pid"); x0=$(cpu_ticks "$xvfb_pid"); t0=$(date +%s.%N)
+  n0=$(frames); s0=$(cpu_ticks "$saver_pid"); x0=$(cpu_ticks "$xvfb_pid"); t0=$(date +%s.%N)
   sleep "$seconds"
-  n1=$($count); s1=$(cpu_ticks "$saver_pid"); x1=$(cpu_ticks "$xvfb_pid"); t1=$(date +%s.%N)
+  n1=$(frames); s1=$(cpu_ticks "$saver_pid"); x1=$(cpu_ticks "$xvfb_pid"); t1=$(date +%s.%N)
   hwm=$(awk '/VmHWM/ {print $2}' "/proc/$saver_pid/status")
   kill "$saver_pid"
   wait "$saver_pid" 2>/dev/null || true

@@ -2,7 +2,6 @@
 // scrolls and the drawing of an 80-character Latin or Japanese line, each
 // printed at the end as a ratio to a plain memmove of the whole frame
 // measured in the same run.
-#include "EngineGlobals.h"
 #include "Fonts.h"
 #include "LineRenderer.h"
 
@@ -57,11 +56,10 @@ void BM_ScrollUpNumStep(benchmark::State &state) {
 void printLine(benchmark::State &state, const QString &line) {
     Setup s;
     for (auto _ : state) {
-        CurLine = line;
+        s.r.CurLine = line;
         s.r.PrintLine();
         benchmark::ClobberMemory();
     }
-    resetEngineGlobals();
 }
 
 void BM_PrintLineLatin80(benchmark::State &state) {

@@ -2,7 +2,6 @@
 // the typed text and for the file list (a line read from a text file), each
 // printed at the end as a ratio to a plain memmove of the whole frame measured
 // in the same run. Step mode, so every tick is a fetch tick.
-#include "EngineGlobals.h"
 #include "Fonts.h"
 #include "TextSequencer.h"
 
@@ -63,7 +62,6 @@ struct Setup {
     TextSequencer seq{r, timer, pump, clock, beeper, QLocale(QStringLiteral("ja_JP"))};
 
     Setup() {
-        resetEngineGlobals();
         TFont font;
         font.Name = QStringLiteral("IPAGothic");
         font.Size = 12;
@@ -72,7 +70,6 @@ struct Setup {
         r.Crt1.Canvas().SetBrushColor(clNavy);
         seq.setWindowSize(QSize(frameWidth, frameHeight));
     }
-    ~Setup() { resetEngineGlobals(); }
 };
 
 void BM_FetchTickTypedText(benchmark::State &state) {
@@ -106,10 +103,10 @@ void BM_FetchTickFileList(benchmark::State &state) {
     s.seq.Lines = {path};
     s.seq.Timer1Timer(); // opens the file
     for (auto _ : state) {
-        if (s.seq.EndOfFile != 1 || !CurLine.isEmpty()) {
+        if (s.seq.EndOfFile != 1 || !s.r.CurLine.isEmpty()) {
             // At the end of the file: read it again from the start, untimed.
             state.PauseTiming();
-            while (s.seq.EndOfFile != 1 || !CurLine.isEmpty())
+            while (s.seq.EndOfFile != 1 || !s.r.CurLine.isEmpty())
                 s.seq.Timer1Timer();
             state.ResumeTiming();
         }

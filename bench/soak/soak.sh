@@ -5,9 +5,12 @@
 # audio driver writing to /dev/null) for a given number of minutes. Every
 # SAMPLE seconds it records the resident memory, the open files, the CPU time
 # and the saver's tick count; at the end it prints the growth of each after
-# the first minute (start-up, font and audio caches, is not counted).
+# the first minute (start-up, font and audio caches, is not counted). The
+# ticks are counted from outside by the end-to-end benchmark's counter
+# (bench/e2e/FrameCounter.cpp, preloaded), which restarts of the display
+# timer advance.
 #
-# usage: soak.sh TAVRIN_EXE [MINUTES]     (MINUTES default 30)
+# usage: soak.sh TAVRIN_EXE [MINUTES] FRAMECOUNTER_SO     (MINUTES default 30)
 # environment: SAMPLE (s, default 10), SCREEN (default 800x600x24),
 #              SOAK_LOG (file for the samples; default: a new file in /tmp)
 # The saver and its X server run at a lower priority (nice 10): the figures
@@ -17,6 +20,7 @@ set -euo pipefail
 
 tavrin_exe=$(readlink -f "$1")
 minutes=${2:-30}
+framecounter=$(readlink -f "${3:?usage: soak.sh TAVRIN_EXE [MINUTES] FRAMECOUNTER_SO}")
 sample=${SAMPLE:-10}
 screen=${SCREEN:-800x600x24}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -71,19 +75,16 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
 # The saver does not start with the pointer in the top row or left column.
 xdotool mousemove 200 200
 
-TAVRIN_TICK_FILE="$work/ticks" nice -n 10 "$work/saver/tavrin" /s >"$work/saver.log" 2>&1 &
+# The display timer runs at Interval 1: the counter counts its restarts.
+FRAME_COUNT_FILE="$work/ticks" FRAME_TIMER_INTERVAL=1 LD_PRELOAD="$framecounter" \
+  nice -n 10 "$work/saver/tavrin" /s >"$work/saver.log" 2>&1 &
 saver_pid=$!
-# SIGUSR1 before the saver has set up its tick probe would end it.
 sleep 3
 
+# The tick count, read from the counter's shared file.
 ticks() {
-  rm -f "$work/ticks"
-  kill -USR1 "$saver_pid" 2>/dev/null || return 1
-  for _ in $(seq 300); do
-    [ -s "$work/ticks" ] && { cat "$work/ticks"; return 0; }
-    sleep 0.01
-  done
-  return 1
+  [ -s "$work/ticks" ] || return 1
+  od -An -tu8 -N8 "$work/ticks" | tr -d ' '
 }
 
 # "seconds rss_kb open_files cpu_ticks saver_ticks"

@@ -100,6 +100,9 @@ TEST(DialogProcess, SettingsModeOpensTheDialogAndCancelWritesNothing) {
 
     xdotool({"windowactivate", "--sync", id});
     xdotool({"key", "Escape"});
+    // A key the dialog takes and ignores leaves no trace to wait for: the
+    // half second is the room a wrong close would need, and the process
+    // ending ends the wait early.
     EXPECT_FALSE(app.waitForFinished(500)) << "Esc closed the dialog";
 
     xdotool({"mousemove", QString::number(x + 496 + 37), QString::number(y + 40 + 12)});

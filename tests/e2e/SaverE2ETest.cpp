@@ -74,6 +74,25 @@ QImage screenshot() {
         QImage::Format_RGB32);
 }
 
+// Waits until the picture in `area` has changed twice: whatever was queued
+// for the saver before this was called, its event loop has gone past it and
+// drawn two ticks since.
+bool drawsTwiceMore(const QRect &area) {
+    QImage last = screenshot().copy(area);
+    for (int change = 0; change < 2; ++change) {
+        const bool changed = waitFor([&] {
+            QImage now = screenshot().copy(area);
+            if (now == last)
+                return false;
+            last = std::move(now);
+            return true;
+        });
+        if (!changed)
+            return false;
+    }
+    return true;
+}
+
 // The rows holding a pixel of exactly `c`, as [first, last]; {-1, -1} when none.
 std::pair<int, int> rowsWith(const QImage &img, const QColor &c) {
     const QRgb want = c.rgb();
@@ -350,12 +369,40 @@ TEST_F(SaverE2E, PreviewRunsInsideTheGivenWindowAndIgnoresItsInput) {
     movePointer(400, 300);
     ASSERT_TRUE(run("xdotool", {"key", "a", "click", "1"}));
     EXPECT_TRUE(waitFor([&] { return host.keys > 0; })) << "the key press did not reach the host";
-    QTest::qWait(500); // room for a wrong exit
+    // Had the saver taken the input for its own, it would have stopped
+    // drawing and ended instead of drawing on.
+    EXPECT_TRUE(drawsTwiceMore(QRect(200, 150, 400, 300))) << "the saver stopped drawing";
     EXPECT_TRUE(saver.running());
 
     // When the host window goes away, the run ends.
     hostWindow.reset();
     EXPECT_TRUE(saver.endsWithinMs(WaitMs));
+}
+
+// A host made taller while the preview runs: the preview follows it, and
+// the text comes on the new bottom row, over the background down to the
+// host's new foot.
+TEST_F(SaverE2E, APreviewFollowsItsHostMadeTaller) {
+    folder.settings(1, 20);
+    folder.write("tavrin.T", TypedTextSjis);
+    HostWindow host; // 400 x 300 at (200, 150)
+    Saver saver(folder.exe, {"/p", QString::number(host.id())});
+    ASSERT_TRUE(waitFor([] {
+        return rowsWith(screenshot().copy(200, 150, 400, 300), Font).first >= 0;
+    })) << "no text in the preview";
+
+    ASSERT_TRUE(run("xdotool", {"windowsize", QString::number(host.id()), "400", "500"}));
+    std::pair<int, int> rows{-1, -1};
+    QColor foot;
+    const bool followed = waitFor([&] {
+        const QImage s = screenshot().copy(200, 150, 400, 500);
+        foot = s.pixelColor(399, 499);
+        rows = rowsWith(s, Font);
+        return foot == Back && rows.second >= 400;
+    });
+    EXPECT_TRUE(followed) << "host foot " << foot.name().toStdString() << ", text rows "
+                          << rows.first << " to " << rows.second;
+    EXPECT_TRUE(saver.running());
 }
 
 TEST_F(SaverE2E, PreviewOfAWindowThatDoesNotExistFailsWithAMessage) {

@@ -1,7 +1,7 @@
 // The line renderer drawn into an image: cursor state, pixels, remainders,
 // control characters, scrolling and beeps, without a window.
 #include "LineRenderer.h"
-#include "EngineGlobals.h"
+#include "TextSequencer.h"
 #include "platform/CountingBeeper.h"
 #include "surface/TestFont.h"
 
@@ -53,7 +53,6 @@ public:
 class LineRendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetEngineGlobals();
         r.beeper = &beeper;
         r.target = &target;
         w0 = r.Crt1.Canvas().TextWidth(QStringLiteral("0"));
@@ -63,8 +62,6 @@ protected:
         ASSERT_EQ(r.Crt1.Canvas().TextWidth(QStringLiteral("H")), w0)
             << "test font is not fixed-pitch";
     }
-    void TearDown() override { resetEngineGlobals(); }
-
     // Pixels of [x0, x1) x [y0, y1) that are not background.
     int ink(int x0, int y0, int x1, int y1) const {
         int n = 0;
@@ -78,12 +75,10 @@ protected:
     // The image of `line` printed on the bottom row of a fresh renderer at
     // least `wideWidth` pixels wide, cropped to the test window's width.
     QImage reference(const QString &line, int wideWidth, int step = 0) const {
-        const QString saved = CurLine;
         Renderer other;
         other._Tab = r._Tab;
         other.start(std::max(wideWidth, r.W()), r.H(), step);
         other.print(line);
-        CurLine = saved;
         return other.image().copy(0, 0, r.W(), r.H());
     }
 
@@ -102,7 +97,7 @@ TEST_F(LineRendererTest, FirstLineIsDrawnOnTheBottomRowOfAClearedScreen) {
     EXPECT_EQ(r._cx, 0);
     EXPECT_EQ(r._ix, 0);
     EXPECT_EQ(r._cy, 4 * dYH);
-    EXPECT_TRUE(CurLine.isEmpty());
+    EXPECT_TRUE(r.CurLine.isEmpty());
     EXPECT_EQ(ink(0, 0, r.W(), 4 * dYH), 0);
     EXPECT_GT(ink(0, 4 * dYH, w0, 5 * dYH), 0);
     EXPECT_GT(ink(w0, 4 * dYH, 2 * w0, 5 * dYH), 0);
@@ -146,13 +141,13 @@ TEST_F(LineRendererTest, WideLineStopsBeforeTheEdgeAndTheRestGoesToTheNextCall) 
     r.start(10 * w0 + 5, 2 * dYH);
     r.print(QStringLiteral("0123456789HBCDEF"));
     // H would pass the edge: not drawn, kept for the next row.
-    EXPECT_EQ(CurLine, QStringLiteral("HBCDEF"));
+    EXPECT_EQ(r.CurLine, QStringLiteral("HBCDEF"));
     EXPECT_TRUE(r.LineFull);
     EXPECT_EQ(ink(10 * w0, dYH, r.W(), 2 * dYH), 0);
     EXPECT_EQ(r.image(), reference(QStringLiteral("0123456789"), 20 * w0));
 
-    r.print(CurLine);
-    EXPECT_TRUE(CurLine.isEmpty());
+    r.print(r.CurLine);
+    EXPECT_TRUE(r.CurLine.isEmpty());
     EXPECT_FALSE(r.LineFull);
     EXPECT_EQ(r.image(), reference(QStringLiteral("HBCDEF6789"), 20 * w0));
 }
@@ -186,9 +181,9 @@ TEST_F(LineRendererTest, WrappedLinesLoseNothing) {
         r.start(c.width, 6 * dYH);
         r.print(QString::fromStdU16String(c.line));
         int printed = 1;
-        while (!CurLine.isEmpty() && printed < 10) {
+        while (!r.CurLine.isEmpty() && printed < 10) {
             r.ScrollUp(r.NumStep);
-            r.print(CurLine);
+            r.print(r.CurLine);
             ++printed;
         }
         EXPECT_EQ(printed, int(c.rows.size()));
@@ -217,7 +212,7 @@ TEST_F(LineRendererTest, PieceEndingExactlyAtTheEdgeIsDrawnWholeButEndsTheRow) {
         SCOPED_TRACE(c.line.toStdString());
         r.start(10 * w0, 2 * dYH);
         r.print(c.line);
-        EXPECT_EQ(CurLine, c.rest);
+        EXPECT_EQ(r.CurLine, c.rest);
         EXPECT_EQ(r.image(), reference(QStringLiteral("0123456789"), 20 * w0));
     }
 }
@@ -246,7 +241,7 @@ TEST_F(LineRendererTest, TabsMoveToTheNextStopCountedInTextUnits) {
         r._Tab = c.tab;
         r.start(40 * w0, 2 * dYH);
         r.print(c.line);
-        EXPECT_TRUE(CurLine.isEmpty());
+        EXPECT_TRUE(r.CurLine.isEmpty());
         EXPECT_EQ(r.image(), reference(c.same, 40 * w0));
     }
 }
@@ -255,7 +250,7 @@ TEST_F(LineRendererTest, PieceAfterATabPastTheEdgeStartsTheNextRow) {
     r._Tab = 8;
     r.start(10 * w0 + 5, 2 * dYH);
     r.print(QStringLiteral("abcdefgh\tXYZ"));
-    EXPECT_EQ(CurLine, QStringLiteral("XYZ"));
+    EXPECT_EQ(r.CurLine, QStringLiteral("XYZ"));
     EXPECT_EQ(r.image(), reference(QStringLiteral("abcdefgh"), 20 * w0));
 }
 
@@ -342,7 +337,7 @@ TEST_F(LineRendererTest, BellDrawsADotAndBeepsOncePerBell) {
         r.start(c.width * w0 + 1, 2 * dYH);
         r.print(c.line);
         EXPECT_EQ(beeper.count, c.beeps);
-        EXPECT_EQ(CurLine, c.rest);
+        EXPECT_EQ(r.CurLine, c.rest);
         EXPECT_EQ(r.image(), reference(c.same, 20 * w0));
     }
 }
@@ -368,7 +363,7 @@ TEST_F(LineRendererTest, SurrogatePairIsOnePiece) {
         SCOPED_TRACE(line.toStdString());
         r.start(1, 2 * dYH);
         r.print(line);
-        EXPECT_EQ(CurLine, QString::fromStdU16String(c.rest));
+        EXPECT_EQ(r.CurLine, QString::fromStdU16String(c.rest));
     }
 }
 
@@ -376,7 +371,7 @@ TEST_F(LineRendererTest, LoneSurrogatesInAWideWindowEndTheLine) {
     r.start(40 * w0, 2 * dYH);
     r.print(QString::fromUtf16(u"a\xDF9F"
                                u"b\xD842"));
-    EXPECT_TRUE(CurLine.isEmpty());
+    EXPECT_TRUE(r.CurLine.isEmpty());
     EXPECT_FALSE(r.LineFull);
 }
 
@@ -461,7 +456,7 @@ TEST_F(LineRendererTest, WindowLowerThanOneRowDrawsAtTheTop) {
     EXPECT_EQ(r._cy, 0);
     r.print(QStringLiteral("AB\nC"));
     EXPECT_EQ(r._cy, 0);
-    EXPECT_TRUE(CurLine.isEmpty());
+    EXPECT_TRUE(r.CurLine.isEmpty());
     EXPECT_GT(ink(0, 0, 3 * w0, r.H()), 0);
 }
 
@@ -475,11 +470,27 @@ TEST_F(LineRendererTest, EmptyBitmapBeforeTheFirstTickIsHarmless) {
     EXPECT_TRUE(target.shown.isNull());
 }
 
-TEST_F(LineRendererTest, ResetClearsTheModuleLevelLine) {
-    CurLine = QStringLiteral("rest");
-    resetEngineGlobals();
-    EXPECT_TRUE(CurLine.isEmpty());
-    EXPECT_EQ(SrcFile, nullptr);
+// The undrawn rest and the open text file belong to one engine: a renderer
+// and a sequencer made while another holds a rest start with none.
+TEST_F(LineRendererTest, ANewEngineStartsWithoutARestOrAnOpenFile) {
+    r.start(10 * w0 + 5, 2 * dYH);
+    r.print(QStringLiteral("0123456789HBCDEF"));
+    ASSERT_FALSE(r.CurLine.isEmpty());
+    Renderer other;
+    EXPECT_TRUE(other.CurLine.isEmpty());
+    test::CountingBeeper quiet;
+    struct : Timer {
+        void setEnabled(bool) override {}
+        bool enabled() const override { return false; }
+        void setInterval(int) override {}
+        int interval() const override { return 0; }
+    } timer;
+    struct : MessagePump {
+        void processMessages() override {}
+    } pump;
+    const SystemClock clock;
+    const TextSequencer seq(other, timer, pump, clock, quiet);
+    EXPECT_EQ(seq.SrcFile, nullptr);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 
 using namespace tavrin::test;
 
@@ -89,6 +90,19 @@ public:
     xcb_window_t id;
 };
 
+// True while process `pid` holds a file open whose path starts with `prefix`.
+bool holdsOpen(qint64 pid, const QString &prefix) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const fs::directory_entry &fd :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const fs::path target = fs::read_symlink(fd.path(), error);
+        if (!error && QString::fromStdString(target.string()).startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
 // Hosts start one copy per monitor: only one of them plays, and when it ends
 // another takes the music over.
 TEST(SaverMusic, OfTwoHostedCopiesOnePlaysAndTheOtherTakesOverWhenItEnds) {
@@ -115,8 +129,19 @@ TEST(SaverMusic, OfTwoHostedCopiesOnePlaysAndTheOtherTakesOverWhenItEnds) {
     }
     auto heard = [&](int i) { return !soundsIn(outputs[i]).empty(); };
     ASSERT_TRUE(waitUntil([&] { return heard(0) || heard(1); }, 15000)) << "no copy played";
-    // Long enough for the other copy to have started too, had it not waited.
-    QTest::qWait(2500);
+    // A copy opens the music's lock file when it first asks for its turn and
+    // keeps it open: once both have it open, both have had their answer.
+    const QString lock = dir.filePath("tavrin-music-display");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return holdsOpen(savers[0].processId(), lock) && holdsOpen(savers[1].processId(), lock);
+        },
+        15000))
+        << "a copy never asked for the music";
+    // A sound that does not start has no event to wait for: a copy that
+    // played despite its answer would open its output at once and write to
+    // it within a few audio buffers, well within this.
+    QTest::qWait(1000);
     ASSERT_NE(heard(0), heard(1)) << "both copies played";
     const int holder = heard(0) ? 0 : 1;
     const int other = 1 - holder;

@@ -3,10 +3,8 @@
 // says so).
 #include "ScreenSaverForm.h"
 #include "Colors.h"
-#include "EngineGlobals.h"
-#include "media/FakeMediaPlayer.h"
 #include "platform/FakeOsServices.h"
-#include "platform/FakeTimer.h"
+#include "saver/FakeSaverHost.h"
 #include "settings/SettingsFolder.h"
 
 #include <QKeyEvent>
@@ -16,33 +14,23 @@
 #include <gtest/gtest.h>
 
 using namespace tavrin;
-using tavrin::test::FakeMediaPlayer;
 using tavrin::test::FakeOsServices;
-using tavrin::test::FakeTimer;
+using tavrin::test::FakeSaverHost;
 using tavrin::test::SettingsFolder;
 
 namespace {
 
 class FormTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetEngineGlobals(); }
-
     std::unique_ptr<TScreenSaverForm> create() {
-        SaverFormDeps d;
-        d.parentWnd = parentWnd;
-        d.os = &os;
-        d.paths = files.paths;
-        d.makeTimer = [](int) { return std::make_unique<FakeTimer>(); };
-        d.makePlayer = [this] { return std::make_unique<FakeMediaPlayer>(&player); };
-        d.showError = [this](const QString &m) { errors << m; };
-        d.parentSize = [](qint32 w) {
-            return w == 123 ? std::optional(QSize(152, 112)) : std::nullopt;
-        };
-        d.screens = [this] { return layout; };
-        d.devicePixelRatio = [this] { return ratioForCreate; };
-        d.musicTurn = [] { return true; };
-        d.grabInput = false;
-        return std::make_unique<TScreenSaverForm>(d);
+        host.playerLog = &player;
+        host.parents = {{123, QSize(152, 112)}};
+        host.layout = layout;
+        host.ratio = ratioForCreate;
+        SaverOptions options;
+        options.parentWnd = parentWnd;
+        options.grabInput = false;
+        return std::make_unique<TScreenSaverForm>(host, options);
     }
     void ini(const QByteArray &text) { SettingsFolder::write(files.paths.settingsFile, text); }
 
@@ -52,7 +40,8 @@ protected:
     FakeOsServices os;
     SettingsFolder files;
     QStringList player;
-    QStringList errors;
+    FakeSaverHost host{os, files.paths};
+    QStringList &errors = host.errors;
 };
 
 TEST_F(FormTest, FullScreenCreationAppliesTheSettingsAndStartsTimerAndMusic) {
@@ -68,16 +57,16 @@ TEST_F(FormTest, FullScreenCreationAppliesTheSettingsAndStartsTimerAndMusic) {
     EXPECT_EQ(form->geometry(), QRect(0, 0, 320, 240));
     EXPECT_FALSE(form->isClosed());
 
-    const TCanvas &canvas = form->renderer().Crt1.Canvas();
+    const TCanvas &canvas = form->engine().renderer().Crt1.Canvas();
     EXPECT_EQ(canvas.Font().Color, clYellow);
     EXPECT_EQ(canvas.Font().Size, 12);
     EXPECT_TRUE(canvas.Font().Bold);
     EXPECT_EQ(canvas.BrushColor(), clNavy);
-    EXPECT_EQ(form->renderer()._Tab, 4);
-    EXPECT_EQ(form->renderer()._Step, 2);
-    EXPECT_EQ(form->renderer().Crt1.Width(), 0); // sized by the first tick
+    EXPECT_EQ(form->engine().renderer()._Tab, 4);
+    EXPECT_EQ(form->engine().renderer()._Step, 2);
+    EXPECT_EQ(form->engine().renderer().Crt1.Width(), 0); // sized by the first tick
 
-    TextSequencer &seq = form->sequencer();
+    const TextSequencer &seq = form->engine().sequencer();
     EXPECT_EQ(seq.Lines, (QStringList{"one", "two"}));
     EXPECT_EQ(seq.sourcetype, 1);
     EXPECT_TRUE(seq.fsmooth);
@@ -105,7 +94,7 @@ TEST_F(FormTest, AFailedVersionQueryClosesBeforeAnythingIsLoaded) {
     EXPECT_FALSE(form->Timer1().enabled());
     EXPECT_TRUE(player.isEmpty());
     EXPECT_TRUE(errors.isEmpty());
-    EXPECT_EQ(form->renderer()._Tab, 8);
+    EXPECT_EQ(form->engine().renderer()._Tab, 8);
     EXPECT_EQ(os.cursorShowCount, 0); // hidden at creation, shown again at the close
 }
 
@@ -204,8 +193,8 @@ TEST_F(FormTest, AnUnreadableListFileIsShownAndTheRunGoesOn) {
     EXPECT_TRUE(errors[0].contains(files.paths.fileList));
     EXPECT_FALSE(form->isClosed());
     EXPECT_TRUE(form->Timer1().enabled());
-    EXPECT_EQ(form->renderer()._Tab, 5);
-    EXPECT_TRUE(form->sequencer().Lines.isEmpty());
+    EXPECT_EQ(form->engine().renderer()._Tab, 5);
+    EXPECT_TRUE(form->engine().sequencer().Lines.isEmpty());
 }
 
 TEST_F(FormTest, AFileListOfMissingFilesBecomesTheClock) {
@@ -223,8 +212,8 @@ TEST_F(FormTest, AFileListOfMissingFilesBecomesTheClock) {
         SCOPED_TRACE(c.list.constData());
         SettingsFolder::write(files.paths.fileList, c.list);
         auto form = create();
-        EXPECT_EQ(form->sequencer().sourcetype, c.sourcetype);
-        EXPECT_EQ(form->sequencer().Lines, c.lines);
+        EXPECT_EQ(form->engine().sequencer().sourcetype, c.sourcetype);
+        EXPECT_EQ(form->engine().sequencer().Lines, c.lines);
     }
 }
 
@@ -259,11 +248,11 @@ TEST_F(FormTest, TheEngineWorksInDevicePixelsAtEveryRatio) {
         auto form = create();
         EXPECT_EQ(form->deviceGeometry(), QRect(0, 0, 640, 480));
         EXPECT_EQ(form->size(), QSize(640, 480) / ratio);
-        EXPECT_EQ(form->sequencer().windowSize(), QSize(640, 480));
+        EXPECT_EQ(form->engine().sequencer().windowSize(), QSize(640, 480));
         form->Timer1().onTimer();
-        EXPECT_EQ(form->renderer().Crt1.Width(), 640);
-        EXPECT_EQ(form->renderer().Crt1.Height(), 480);
-        const int height = form->renderer().dYH;
+        EXPECT_EQ(form->engine().renderer().Crt1.Width(), 640);
+        EXPECT_EQ(form->engine().renderer().Crt1.Height(), 480);
+        const int height = form->engine().renderer().dYH;
         if (ratio == 1.0)
             heightAtOne = height;
         else
@@ -277,7 +266,7 @@ TEST_F(FormTest, APreviewFillsItsHostInDevicePixels) {
     auto form = create();
     EXPECT_EQ(form->deviceGeometry(), QRect(0, 0, 152, 112));
     EXPECT_EQ(form->size(), QSize(76, 56));
-    EXPECT_EQ(form->sequencer().windowSize(), QSize(152, 112));
+    EXPECT_EQ(form->engine().sequencer().windowSize(), QSize(152, 112));
     EXPECT_TRUE(form->covers().isEmpty());
 }
 
@@ -307,7 +296,7 @@ TEST_F(FormTest, OtherMonitorsAreCoveredAndTheirInputEndsTheRun) {
         SCOPED_TRACE(c.name);
         auto form = create();
         EXPECT_EQ(form->deviceGeometry(), QRect(1920, 0, 1280, 1024));
-        EXPECT_EQ(form->sequencer().windowSize(), QSize(1280, 1024));
+        EXPECT_EQ(form->engine().sequencer().windowSize(), QSize(1280, 1024));
         ASSERT_EQ(form->covers().size(), 2);
         EXPECT_EQ(form->covers()[0]->geometry(), QRect(0, 0, 1920, 1080));
         EXPECT_EQ(form->covers()[1]->geometry(), QRect(3200, 0, 800, 600));
@@ -328,7 +317,8 @@ TEST_F(FormTest, TheFirstTickDrawsTheFirstLineOnTheBottomRow) {
     auto form = create();
     form->Timer1().onTimer();
     const QImage shot = form->grab().toImage();
-    const int rowTop = (240 / form->renderer().NumStep - 1) * form->renderer().NumStep;
+    const int rowTop =
+        (240 / form->engine().renderer().NumStep - 1) * form->engine().renderer().NumStep;
     auto whiteIn = [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y)
             for (int x = 0; x < 80; ++x)
@@ -336,7 +326,7 @@ TEST_F(FormTest, TheFirstTickDrawsTheFirstLineOnTheBottomRow) {
                     return true;
         return false;
     };
-    EXPECT_TRUE(whiteIn(rowTop, rowTop + form->renderer().NumStep));
+    EXPECT_TRUE(whiteIn(rowTop, rowTop + form->engine().renderer().NumStep));
     EXPECT_FALSE(whiteIn(0, rowTop));
 }
 

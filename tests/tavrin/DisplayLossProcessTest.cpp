@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,22 +75,29 @@ private:
         // A child of an earlier round (a server, tavrin, xwininfo) ending
         // interrupts the wait with SIGCHLD: wait again rather than close
         // the pipe under the server, which then fails to report its display.
-        pollfd p{fds[0], POLLIN, 0};
-        char buf[32] = {};
-        int ready = -1;
+        // The server writes the number and the newline after it apart: the
+        // pipe stays open up to the newline, as the server ends when it
+        // cannot write it.
+        std::string number;
         QElapsedTimer waited;
         waited.start();
-        do {
-            ready = poll(&p, 1, int(std::max<qint64>(0, 10000 - waited.elapsed())));
-        } while (ready < 0 && errno == EINTR);
-        ssize_t got = -1;
-        if (pid_ > 0 && ready == 1) {
-            do {
-                got = read(fds[0], buf, sizeof buf - 1);
-            } while (got < 0 && errno == EINTR);
+        while (pid_ > 0 && number.find('\n') == std::string::npos) {
+            pollfd p{fds[0], POLLIN, 0};
+            const int ready = poll(&p, 1, int(std::max<qint64>(0, 10000 - waited.elapsed())));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready != 1)
+                break;
+            char buf[32];
+            const ssize_t got = read(fds[0], buf, sizeof buf);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            number.append(buf, size_t(got));
         }
-        if (got > 0)
-            display_ = QStringLiteral(":") + QString::fromLatin1(buf).trimmed();
+        if (number.find('\n') != std::string::npos)
+            display_ = QStringLiteral(":") + QString::fromStdString(number).trimmed();
         close(fds[0]);
     }
 
@@ -101,6 +110,10 @@ QProcessEnvironment envFor(const QString &display) {
     env.insert("DISPLAY", display);
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("SDL_AUDIODRIVER", "dummy");
+    // A runtime folder of its own: without one Qt says so on standard error
+    // once the window is up, a line that is not the one looked for.
+    static const QTemporaryDir runtime;
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
     return env;
 }
 
@@ -122,6 +135,22 @@ QString rootWindow(const QString &display) {
     return {};
 }
 
+// Waits until a window shows on `display`, where nothing but `program` runs;
+// false when the program ends first or none shows within 15 s.
+bool windowShows(const QString &display, QProcess &program) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 15000 && program.state() == QProcess::Running) {
+        QProcess search;
+        search.setProcessEnvironment(envFor(display));
+        search.start("xdotool", {"search", "--onlyvisible", "--name", "."});
+        if (search.waitForFinished(5000) && !search.readAllStandardOutput().trimmed().isEmpty())
+            return true;
+        program.waitForFinished(100); // returns at once when it ends
+    }
+    return false;
+}
+
 TEST(DisplayLossProcess, EveryModeEndsWithAnExitCodeAndOneLine) {
     for (const char *mode : {"/s", "/p", "/c"}) {
         SCOPED_TRACE(mode);
@@ -137,9 +166,9 @@ TEST(DisplayLossProcess, EveryModeEndsWithAnExitCodeAndOneLine) {
         tavrin.setProcessEnvironment(envFor(xvfb.display()));
         tavrin.start(TAVRIN_EXE, args);
         ASSERT_TRUE(tavrin.waitForStarted(5000));
-        // Its window is up and its event loop running well within this.
-        EXPECT_FALSE(tavrin.waitForFinished(2500))
-            << "ended before the server went: " << tavrin.readAllStandardError().toStdString();
+        // A window is shown from the event loop: it runs once one shows.
+        ASSERT_TRUE(windowShows(xvfb.display(), tavrin))
+            << "no window before the server went: " << tavrin.readAllStandardError().toStdString();
         tavrin.readAllStandardError(); // what it said while running is not the point
 
         xvfb.kill();

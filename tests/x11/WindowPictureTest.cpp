@@ -1,11 +1,11 @@
 // Under Xvfb: the saver window with partial copies shows, after every tick,
 // exactly what a whole copy of the bitmap at its last blit would show. The
 // ticks are driven by hand; the picture is read back from the X server.
-#include "EngineGlobals.h"
 #include "Fonts.h"
 #include "ScreenSaverForm.h"
+#include "engine/SaverEngineTestAccess.h"
 #include "platform/FakeOsServices.h"
-#include "platform/FakeTimer.h"
+#include "saver/FakeSaverHost.h"
 #include "settings/SettingsFolder.h"
 
 #include <QApplication>
@@ -25,7 +25,7 @@
 
 using namespace tavrin;
 using tavrin::test::FakeOsServices;
-using tavrin::test::FakeTimer;
+using tavrin::test::FakeSaverHost;
 using tavrin::test::SettingsFolder;
 
 namespace {
@@ -106,10 +106,7 @@ void PrintTo(const Case &c, std::ostream *os) {
 
 class WindowPicture : public ::testing::TestWithParam<Case> {
 protected:
-    void SetUp() override {
-        resetEngineGlobals();
-        os.cursor = {200, 200};
-    }
+    void SetUp() override { os.cursor = {200, 200}; }
 
     FakeOsServices os;
     SettingsFolder files;
@@ -136,19 +133,17 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
     }
     SettingsFolder::write(files.paths.textList, text);
 
-    SaverFormDeps d;
-    d.os = &os;
-    d.paths = files.paths;
-    d.makeTimer = [](int) { return std::make_unique<FakeTimer>(); };
-    d.showError = [](const QString &m) { ADD_FAILURE() << m.toStdString(); };
-    d.screens = [] { return ScreenLayout{QRect(0, 0, 480, 300), {}}; };
-    d.grabInput = false;
-    d.partialCopies = k.partial;
-    TScreenSaverForm form(d);
+    FakeSaverHost host(os, files.paths);
+    host.layout = ScreenLayout{QRect(0, 0, 480, 300), {}};
+    SaverOptions options;
+    options.grabInput = false;
+    options.partialCopies = k.partial;
+    TScreenSaverForm form(host, options);
+    ASSERT_TRUE(host.errors.isEmpty()) << host.errors.join(u'\n').toStdString();
     ASSERT_EQ(form.drawsOnX11(), k.partial);
     BlitSpy spy(form);
-    form.renderer().target = &spy;
-    form.renderer().beeper = nullptr;
+    LineRenderer &r = SaverEngineTestAccess::renderer(form.engine());
+    r.target = &spy;
     form.show();
     ASSERT_TRUE(waitFor([&] { return form.windowHandle() && form.windowHandle()->isExposed(); }));
 
@@ -181,7 +176,6 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
             form.resize(400, 280);
             ASSERT_TRUE(waitFor([&] { return form.size() == QSize(400, 280); }));
         }
-        LineRenderer &r = form.renderer();
         TCanvas &canvas = r.Crt1.Canvas();
         if (k.disturbance == Disturbance::Overwrite && tick == disturbAt) {
             canvas.TextOut(0, 40, QString(200, QLatin1Char('W')));

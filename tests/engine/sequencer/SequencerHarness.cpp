@@ -6,24 +6,32 @@
 namespace tavrin::test {
 
 SequencerHarness::SequencerHarness(int rows, int width, bool smooth) : rows_(rows) {
-    resetEngineGlobals();
-    renderer.Crt1.Canvas().SetFont(testFont());
-    renderer.Crt1.Canvas().SetBrushColor(clBlack);
-    pitch_ = renderer.Crt1.Canvas().TextHeight(QStringLiteral("H"));
+    settings.font = testFont();
+    settings.BackColor = clBlack;
+    settings.fsmooth = smooth;
+    TBitmap probe;
+    probe.Canvas().SetFont(testFont());
+    pitch_ = probe.Canvas().TextHeight(QStringLiteral("H"));
     // A few spare pixels below the last row keep the bitmap's bottom pixel row,
     // which a scroll does not move, out of every text row.
-    seq.setWindowSize(QSize(width, rows * pitch_ + 3));
-    seq.fsmooth = smooth;
+    size_ = QSize(width, rows * pitch_ + 3);
 }
 
-SequencerHarness::~SequencerHarness() {
-    resetEngineGlobals();
+SaverEngine &SequencerHarness::engine() {
+    if (!engine_) {
+        engine_ = std::make_unique<SaverEngine>(
+            settings,
+            EngineServices{timer, pump, clock, beeper, &window, QLocale(QStringLiteral("ja_JP"))});
+        engine_->resize(size_);
+    }
+    return *engine_;
 }
 
 TickResult SequencerHarness::tick() {
+    SaverEngine &e = engine();
     const size_t before = window.copies.size();
     const int beepsBefore = beeper.count;
-    seq.Timer1Timer();
+    e.Timer1Timer();
     TickResult r;
     r.copies.assign(window.copies.begin() + before, window.copies.end());
     r.beeps = beeper.count - beepsBefore;
@@ -36,7 +44,7 @@ QStringList SequencerHarness::fetches(int n, const QStringList &candidates) {
     for (int i = 0; i < maxTicks && shown.size() < n; ++i) {
         const TickResult r = tick();
         // A fetch tick leaves SumStep at 0, or at NumStep when it opened a file.
-        if (seq.SumStep != 0 && seq.SumStep != renderer.NumStep)
+        if (seq().SumStep != 0 && seq().SumStep != renderer().NumStep)
             continue;
         shown << (r.copies.empty() ? QStringLiteral("-")
                                    : textOnRow(r.copies.back(), rows_ - 1, candidates));
@@ -53,12 +61,10 @@ QImage SequencerHarness::rowShowing(const QString &text) const {
     LineRenderer ref;
     ref.Crt1.Canvas().SetFont(testFont());
     ref.Crt1.Canvas().SetBrushColor(clBlack);
-    ref.Crt1.SetSize(seq.windowSize().width(), pitch_);
+    ref.Crt1.SetSize((engine_ ? engine_->size() : size_).width(), pitch_);
     ref.ClearScreen();
-    const QString saved = CurLine;
-    CurLine = text;
+    ref.CurLine = text;
     ref.PrintLine();
-    CurLine = saved;
     return ref.Crt1.image().copy();
 }
 

@@ -1,13 +1,13 @@
-// A text sequencer wired to fakes: a timer that records its switching, a
+// The display engine wired to fakes: a timer that records its switching, a
 // message pump that records when it runs, a clock the test sets, a counting
-// beeper and a window that keeps every copy of the bitmap. The font is fixed
+// beeper and a window that keeps every copy of the picture. The font is fixed
 // (IPAGothic, 12 points) and the window is sized to a chosen row count, so a
-// test can say which text each tick put on which row.
+// test can say which text each tick put on which row. A test fills
+// `settings` before the first tick, which builds the engine from them.
 #pragma once
 
-#include "EngineGlobals.h"
 #include "QtPrinters.h"
-#include "TextSequencer.h"
+#include "SaverEngine.h"
 #include "platform/CountingBeeper.h"
 #include "platform/FakeTimer.h"
 #include "surface/TestFont.h"
@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace tavrin::test {
@@ -65,7 +66,11 @@ class SequencerHarness {
 public:
     // A window `rows` row pitches high (plus a few pixels) and `width` wide.
     explicit SequencerHarness(int rows = 20, int width = 400, bool smooth = false);
-    ~SequencerHarness();
+
+    // The engine, built from `settings` at the first call.
+    SaverEngine &engine();
+    const TextSequencer &seq() { return engine().sequencer(); }
+    const LineRenderer &renderer() { return engine().renderer(); }
 
     TickResult tick();
     // Ticks until `n` fetch ticks have passed (failing after far more ticks
@@ -84,17 +89,19 @@ public:
     int pitch() const { return pitch_; }
     int rows() const { return rows_; }
 
+    // Black background, the test font, typed text, step mode unless asked.
+    SaverSettings settings;
     FakeTimer timer;
     RecordingWindow window;
     RecordingPump pump{timer, window};
     FakeClock clock;
     CountingBeeper beeper;
-    LineRenderer renderer{&beeper, &window};
-    TextSequencer seq{renderer, timer, pump, clock, beeper, QLocale(QStringLiteral("ja_JP"))};
 
 private:
     int rows_;
     int pitch_;
+    QSize size_;
+    std::unique_ptr<SaverEngine> engine_;
 };
 
 } // namespace tavrin::test

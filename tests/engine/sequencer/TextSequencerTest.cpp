@@ -45,7 +45,7 @@ bool scrolledOnePixel(const QImage &before, const QImage &after) {
 
 TEST(TextSequencerTest, TimerIsStoppedForTheWholeTickAndMessagesComeFirst) {
     SequencerHarness h;
-    h.seq.Lines = {QStringLiteral("a"), QStringLiteral("b")};
+    h.settings.sourceLines = {QStringLiteral("a"), QStringLiteral("b")};
     std::vector<size_t> copiesAfterTick;
     for (int i = 0; i < 3; ++i) {
         h.tick();
@@ -91,8 +91,9 @@ TEST_P(FirstLineTest, ComesAtTheExpectedTickOnTheBottomRow) {
     QTemporaryDir dir;
     SequencerHarness h(20, 400, c.smooth);
     const QString first = QStringLiteral("first line");
-    h.seq.sourcetype = c.fileList ? 0 : 1;
-    h.seq.Lines = {c.fileList ? writeFile(dir, "f.txt", "first line\r\nsecond\r\n") : first};
+    h.settings.sourcetype = c.fileList ? 0 : 1;
+    h.settings.sourceLines = {c.fileList ? writeFile(dir, "f.txt", "first line\r\nsecond\r\n")
+                                         : first};
 
     const int expectedTick = (c.smooth ? h.pitch() : 1) + (c.fileList ? 1 : 0);
     const QImage blankRow = h.rowShowing(QString());
@@ -106,7 +107,7 @@ TEST_P(FirstLineTest, ComesAtTheExpectedTickOnTheBottomRow) {
             EXPECT_EQ(h.rowOf(img, h.rows() - 1), blankRow);
     }
     const TickResult r = h.tick();
-    EXPECT_EQ(h.seq.LineCount, 20);
+    EXPECT_EQ(h.seq().LineCount, 20);
     ASSERT_FALSE(r.copies.empty());
     EXPECT_EQ(h.textOnRow(r.copies.back(), h.rows() - 1, {first}), first);
     // Everything above the new line is still empty.
@@ -127,7 +128,7 @@ TEST_P(ModeTest, ThreeTypedLinesThenOneMoreBlankRowThanTheWindowHolds) {
     SequencerHarness h(20, 400, GetParam());
     const QStringList lines = {QStringLiteral("line 1"), QStringLiteral("line 2"),
                                QStringLiteral("line 3")};
-    h.seq.Lines = lines;
+    h.settings.sourceLines = lines;
     const QStringList expected = lines + repeated(QString(), 21) + QStringList{lines[0]};
     EXPECT_EQ(h.fetches(expected.size(), lines + QStringList{QString()}), expected);
 }
@@ -135,7 +136,7 @@ TEST_P(ModeTest, ThreeTypedLinesThenOneMoreBlankRowThanTheWindowHolds) {
 TEST_P(ModeTest, EarlierLinesMoveUpOneRowPerLine) {
     const bool smooth = GetParam();
     SequencerHarness h(20, 400, smooth);
-    h.seq.Lines = {QStringLiteral("line 1"), QStringLiteral("line 2")};
+    h.settings.sourceLines = {QStringLiteral("line 1"), QStringLiteral("line 2")};
     h.fetches(2, {});
     const QImage &shown = h.window.copies.back();
     EXPECT_EQ(h.rowOf(shown, h.rows() - 1), h.rowShowing(QStringLiteral("line 2")));
@@ -174,11 +175,11 @@ TEST_P(MacroLineTest, ShowsTheExpansionAndBeepsOnce) {
     const MacroLineCase &c = GetParam();
     SequencerHarness h;
     const QString shown = QString::fromUtf8(c.shown);
-    h.seq.Lines = {QString::fromUtf8(c.line), QStringLiteral("next")};
+    h.settings.sourceLines = {QString::fromUtf8(c.line), QStringLiteral("next")};
     TickResult r = h.tick();
     EXPECT_EQ(r.beeps, c.beeps);
     EXPECT_EQ(h.textOnRow(r.copies.back(), h.rows() - 1, {shown}), shown);
-    EXPECT_FALSE(h.seq.BeepRequest);
+    EXPECT_FALSE(h.seq().BeepRequest);
     r = h.tick();
     EXPECT_EQ(r.beeps, 0);
     EXPECT_EQ(h.textOnRow(r.copies.back(), h.rows() - 1, {QStringLiteral("next")}),
@@ -201,24 +202,24 @@ TEST_P(WideLineTest, RestIsDrawnWithoutASecondExpansionOrBeep) {
     SequencerHarness h(20, 200);
     const QString wide = QString(40, u'W') + QStringLiteral("$$bb");
     if (fileList) {
-        h.seq.sourcetype = 0;
-        h.seq.Lines = {writeFile(dir, "wide.txt", wide.toUtf8() + "\r\nnext\r\n")};
+        h.settings.sourcetype = 0;
+        h.settings.sourceLines = {writeFile(dir, "wide.txt", wide.toUtf8() + "\r\nnext\r\n")};
         h.tick(); // opens the file
     } else {
-        h.seq.Lines = {wide, QStringLiteral("next")};
+        h.settings.sourceLines = {wide, QStringLiteral("next")};
     }
     TickResult r = h.tick();
     EXPECT_EQ(r.beeps, 1);
-    const QString rest = CurLine;
+    const QString rest = h.renderer().CurLine;
     ASSERT_FALSE(rest.isEmpty());
     ASSERT_TRUE(rest.endsWith(QStringLiteral("W$b"))) << rest.toStdString();
-    const int phase = h.seq.Phase;
+    const int phase = h.seq().Phase;
 
     r = h.tick();
     EXPECT_EQ(r.beeps, 0);
     EXPECT_EQ(h.textOnRow(r.copies.back(), h.rows() - 1, {rest}), rest);
-    EXPECT_TRUE(CurLine.isEmpty());
-    EXPECT_EQ(h.seq.Phase, phase);
+    EXPECT_TRUE(h.renderer().CurLine.isEmpty());
+    EXPECT_EQ(h.seq().Phase, phase);
 
     r = h.tick();
     EXPECT_EQ(h.textOnRow(r.copies.back(), h.rows() - 1, {QStringLiteral("next")}),
@@ -230,9 +231,10 @@ INSTANTIATE_TEST_SUITE_P(Sources, WideLineTest, ::testing::Values(false, true),
 
 TEST(TextSequencerTest, SourceLinesAreCutAt4096TextUnits) {
     SequencerHarness h(20, 200);
-    h.seq.Lines = {QString(4090, u'x') + QStringLiteral("ABCDEFGHIJ")};
+    h.settings.sourceLines = {QString(4090, u'x') + QStringLiteral("ABCDEFGHIJ")};
     h.tick();
-    EXPECT_TRUE(CurLine.endsWith(QStringLiteral("xABCDEF"))) << CurLine.right(12).toStdString();
+    EXPECT_TRUE(h.renderer().CurLine.endsWith(QStringLiteral("xABCDEF")))
+        << h.renderer().CurLine.right(12).toStdString();
 }
 
 struct ClockCase {
@@ -292,9 +294,9 @@ class FileListTest : public ::testing::TestWithParam<FileListCase> {};
 TEST_P(FileListTest, ReadsEachFileThenItsBlankRun) {
     const FileListCase &c = GetParam();
     SequencerHarness h(4);
-    h.seq.sourcetype = 0;
+    h.settings.sourcetype = 0;
     for (const QString &f : c.files)
-        h.seq.Lines << dataFile(f.toLatin1().constData());
+        h.settings.sourceLines << dataFile(f.toLatin1().constData());
     QStringList candidates = c.shown;
     candidates.removeAll(QStringLiteral("-"));
     EXPECT_EQ(h.fetches(c.shown.size(), candidates), c.shown);
@@ -329,8 +331,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TextSequencerTest, FileListStates) {
     SequencerHarness h(4);
-    h.seq.sourcetype = 0;
-    h.seq.Lines = {dataFile("two.txt"), dataFile("empty.txt")};
+    h.settings.sourcetype = 0;
+    h.settings.sourceLines = {dataFile("two.txt"), dataFile("empty.txt")};
     const struct {
         int phase;
         int endOfFile;
@@ -340,9 +342,9 @@ TEST(TextSequencerTest, FileListStates) {
     for (size_t i = 0; i < std::size(afterTick); ++i) {
         SCOPED_TRACE(i + 1);
         h.tick();
-        EXPECT_EQ(h.seq.Phase, afterTick[i].phase);
-        EXPECT_EQ(h.seq.EndOfFile, afterTick[i].endOfFile);
-        EXPECT_EQ(SrcFile != nullptr, afterTick[i].open);
+        EXPECT_EQ(h.seq().Phase, afterTick[i].phase);
+        EXPECT_EQ(h.seq().EndOfFile, afterTick[i].endOfFile);
+        EXPECT_EQ(h.seq().SrcFile != nullptr, afterTick[i].open);
     }
 }
 
@@ -350,8 +352,8 @@ TEST(TextSequencerTest, FileListStates) {
 // the file's last lines climb at once; the end-of-file tick copies nothing.
 TEST(TextSequencerTest, FileEndScrollsTheWholePictureInStepMode) {
     SequencerHarness h(5);
-    h.seq.sourcetype = 0;
-    h.seq.Lines = {dataFile("two.txt")};
+    h.settings.sourcetype = 0;
+    h.settings.sourceLines = {dataFile("two.txt")};
     const QString x = QStringLiteral("line x");
     const QString y = QStringLiteral("line y");
     const QString _;
@@ -398,9 +400,10 @@ class UnopenableFileTest : public ::testing::TestWithParam<bool> {};
 TEST_P(UnopenableFileTest, IsPassedOverAndTheNextFileShown) {
     QTemporaryDir dir;
     SequencerHarness h(4, 400, GetParam());
-    h.seq.sourcetype = 0;
-    h.seq.Lines = {writeFile(dir, "a.txt", "from a\n"), writeFile(dir, "b.txt", "from b\n"),
-                   writeFile(dir, "c.txt", "from c\n")};
+    h.settings.sourcetype = 0;
+    h.settings.sourceLines = {writeFile(dir, "a.txt", "from a\n"),
+                              writeFile(dir, "b.txt", "from b\n"),
+                              writeFile(dir, "c.txt", "from c\n")};
     const QStringList texts = {QStringLiteral("from a"), QStringLiteral("from b"),
                                QStringLiteral("from c"), QString()};
     // The first tick clears the screen in step mode; smooth mode scrolls
@@ -422,18 +425,18 @@ TEST_P(UnopenableFileTest, IsPassedOverAndTheNextFileShown) {
 TEST_P(UnopenableFileTest, NoneOpenShowsTheClockUntilOneCanBeOpened) {
     QTemporaryDir dir;
     SequencerHarness h(4, 400, GetParam());
-    h.seq.sourcetype = 0;
+    h.settings.sourcetype = 0;
     const QString later = dir.filePath(QStringLiteral("later.txt"));
-    h.seq.Lines = {dir.filePath(QStringLiteral("never.txt")), later};
+    h.settings.sourceLines = {dir.filePath(QStringLiteral("never.txt")), later};
     const QString clockRow = QStringLiteral("2024/03/05 13:04:05");
     EXPECT_EQ(h.fetches(5, {clockRow, QString()}),
               (QStringList{clockRow, "", clockRow, "", clockRow}));
-    EXPECT_EQ(SrcFile, nullptr);
-    EXPECT_EQ(h.seq.EndOfFile, 0);
+    EXPECT_EQ(h.seq().SrcFile, nullptr);
+    EXPECT_EQ(h.seq().EndOfFile, 0);
 
     writeFile(dir, "later.txt", "now here\n");
     EXPECT_EQ(h.fetches(2, {QStringLiteral("now here")}), (QStringList{"-", "now here"}));
-    EXPECT_EQ(h.seq.Phase, 0);
+    EXPECT_EQ(h.seq().Phase, 0);
 
     // Gone again after its blank run: the clock comes back from its own row.
     // Smooth mode's blank periods copy nothing; it scrolls between them.
@@ -446,26 +449,45 @@ TEST_P(UnopenableFileTest, NoneOpenShowsTheClockUntilOneCanBeOpened) {
 INSTANTIATE_TEST_SUITE_P(StepAndSmooth, UnopenableFileTest, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "Smooth" : "Step"; });
 
-TEST(TextSequencerTest, OnlyAWidthChangeResizesTheBitmap) {
-    SequencerHarness h(20, 400);
-    h.seq.Lines = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
-    h.tick();
-    const QSize first = h.seq.windowSize();
-
-    h.seq.setWindowSize(QSize(first.width(), first.height() / 2));
-    h.tick();
-    EXPECT_EQ(h.renderer.Crt1.Height(), first.height());
-    EXPECT_EQ(h.seq.LineCount, 20);
-
-    h.seq.setWindowSize(QSize(300, 10 * h.pitch() + 3));
-    const TickResult r = h.tick();
-    EXPECT_EQ(h.renderer.Crt1.Width(), 300);
-    EXPECT_EQ(h.renderer.Crt1.Height(), 10 * h.pitch() + 3);
-    EXPECT_EQ(h.seq.LineCount, 10);
-    // Cleared, and the next line ("c": Phase was kept) on the new bottom row.
-    const QImage &shown = r.copies.back();
-    EXPECT_EQ(h.rowOf(shown, 9), h.rowShowing(QStringLiteral("c")));
-    EXPECT_EQ(h.rowOf(shown, 8), h.rowShowing(QString()));
+// Any change of the window's size, the height alone included, lays the
+// picture out again at the next tick: the bitmap takes the new size, is
+// cleared, and the next line comes on the new bottom row (the place in the
+// text is kept). The same size again changes nothing.
+TEST(TextSequencerTest, AnyChangeOfSizeLaysThePictureOutAgain) {
+    const struct {
+        const char *name;
+        int width;
+        int rows;
+        bool laidOut;
+    } cases[] = {
+        {"same size", 400, 20, false}, {"lower", 400, 10, true}, {"taller", 400, 30, true},
+        {"narrower", 300, 20, true},   {"both", 300, 10, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SequencerHarness h(20, 400);
+        h.settings.sourceLines = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        h.tick();
+        h.tick();
+        const QSize size(c.width, c.rows * h.pitch() + 3);
+        h.engine().resize(size);
+        const TickResult r = h.tick();
+        EXPECT_EQ(QSize(h.renderer().Crt1.Width(), h.renderer().Crt1.Height()), size);
+        EXPECT_EQ(h.seq().LineCount, c.rows);
+        ASSERT_FALSE(r.copies.empty());
+        const QImage &shown = r.copies.back();
+        EXPECT_EQ(shown.size(), size);
+        EXPECT_EQ(h.rowOf(shown, c.rows - 1), h.rowShowing(QStringLiteral("c")));
+        EXPECT_EQ(h.rowOf(shown, c.rows - 2),
+                  h.rowShowing(c.laidOut ? QString() : QStringLiteral("b")));
+        if (!c.laidOut) {
+            EXPECT_EQ(h.rowOf(shown, c.rows - 3), h.rowShowing(QStringLiteral("a")));
+            continue;
+        }
+        // Nothing of the old picture is left anywhere above.
+        for (int row = 0; row < c.rows - 2; ++row)
+            EXPECT_EQ(h.rowOf(shown, row), h.rowShowing(QString())) << row;
+    }
 }
 
 // A hand-edited step that would bring the pitch to zero or less counts as no
@@ -477,12 +499,12 @@ TEST(TextSequencerTest, StepFarBelowTheCellHeightShowsTheLinesAsWithoutAStep) {
         for (qint32 step : {0, -dYH, -30, -1000, INT_MIN}) {
             SCOPED_TRACE(testing::Message() << (smooth ? "smooth " : "step ") << step);
             SequencerHarness h(4, 100, smooth);
-            h.renderer._Step = step;
-            h.seq.Lines = {QStringLiteral("a"), QStringLiteral("b")};
+            h.settings.Step = step;
+            h.settings.sourceLines = {QStringLiteral("a"), QStringLiteral("b")};
             EXPECT_EQ(h.fetches(2, {QStringLiteral("a"), QStringLiteral("b")}),
                       (QStringList{"a", "b"}));
-            EXPECT_EQ(h.renderer.NumStep, dYH);
-            EXPECT_EQ(h.seq.LineCount, 4);
+            EXPECT_EQ(h.renderer().NumStep, dYH);
+            EXPECT_EQ(h.seq().LineCount, 4);
             if (!smooth) {
                 EXPECT_EQ(h.textOnRow(h.window.copies.back(), 2, {QStringLiteral("a")}),
                           QStringLiteral("a"));

@@ -1,0 +1,17 @@
+// The monitors a full-screen run covers, in device pixels: the one the text
+// is drawn on and the others, which are only covered in the background
+// colour. Found by the display's front end (x11/), handed to the saver
+// window through its host.
+#pragma once
+
+#include <QList>
+#include <QRect>
+
+namespace tavrin {
+
+struct ScreenLayout {
+    QRect primary;
+    QList<QRect> others;
+};
+
+} // namespace tavrin
