@@ -3,10 +3,7 @@
 // only one piece of code knows how Qt hands out its xcb connection.
 #pragma once
 
-<<<<<<< HEAD
 #include <cstdlib>
-=======
->>>>>>> main
 #include <memory>
 
 struct xcb_connection_t;
@@ -27,17 +24,15 @@ bool onX11();
 // reach its display.
 bool X11DisplayReachable();
 
-<<<<<<< HEAD
 // An xcb reply or error, which the caller owns and frees with free().
 struct XcbFree {
     void operator()(void *p) const { std::free(p); }
 };
 template <typename T> using XcbReply = std::unique_ptr<T, XcbFree>;
-=======
+
 // The application's X connection for the display-loss exit: broken once
 // xcb reports an error on it, named "X display" and $DISPLAY. nullptr when
 // the application does not run on X11.
 std::unique_ptr<DisplayConnection> X11DisplayConnection();
->>>>>>> main
 
 } // namespace tavrin
