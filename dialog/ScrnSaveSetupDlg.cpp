@@ -5,8 +5,7 @@
 #include "Colors.h"
 #include "FileReplace.h"
 #include "FormStyle.h"
-#include "IniFile.h"
-#include "ListFile.h"
+#include "IniDocument.h"
 #include "OwnerWindow.h"
 #include "SettingsError.h"
 #include "ui_TScrnSaveSetupDlg.h"
@@ -14,6 +13,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTextDocument>
+
+#include <utility>
 
 namespace tavrin {
 
@@ -25,29 +26,6 @@ const QString FileSourceCaption = QStringLiteral("ファイル");
 // Told with the error of a list file that could not be read.
 const QString KeptNote = QStringLiteral(
     "このファイルは読み込めなかったため、OK を押しても書き換えずにそのまま残します。");
-
-// Told before OK replaces an edited list file that the dialog could not show
-// whole: what of the file's content will be gone.
-QString replacedNote(const QString &path, unsigned losses) {
-    QStringList what;
-    if (losses & LossNul)
-        what << QStringLiteral("NUL 文字とそれより後ろの内容");
-    if (losses & LossUndecodable)
-        what << QStringLiteral("文字として読めなかったバイト");
-    if (losses & LossLoneSurrogate)
-        what << QStringLiteral("対になっていないサロゲート");
-    return path + QStringLiteral("\nこのファイルの次の内容は画面に表示できませんでした: ") +
-           what.join(QStringLiteral("、")) +
-           QStringLiteral("。\n内容が編集されたため、表示されている内容でファイルを置き換えます。");
-}
-
-// Losses that the user is told of before a save; empty lines of a list are
-// dropped without a word.
-constexpr unsigned kToldLosses = LossNul | LossUndecodable | LossLoneSurrogate;
-
-const SettingKey &key(SettingId id) {
-    return settingKey(id);
-}
 
 // The form's sample font: white bold "ＭＳ Ｐ明朝" of 14 points.
 TFont formSampleFont() {
@@ -309,73 +287,42 @@ void TScrnSaveSetupDlg::reportUnreadable(const QString &message) {
 // A list file that exists but cannot be read is reported and kept out of the
 // next save; the other files are still loaded, so that OK writes back only
 // what was read.
-void TScrnSaveSetupDlg::loadList(ListState &state, const QString &path, bool entries) {
-    if (!FileExists(path))
-        return;
-    try {
-        const LoadedListFile loaded = entries ? LoadListFile(path) : LoadTextFile(path);
-        state.existed = true;
-        state.losses = loaded.losses;
-        if (entries) {
-            QListWidget *list = &state == &soundList ? ui.LBoxSound : ui.LBoxFile;
-            setListEntries(list, loaded.entries);
-            state.entries = loaded.entries;
-        } else {
-            setEditorText(ui.MemoText, loaded.text);
-            // As the editor holds it, so that only the user's edits differ.
-            state.text = editorText(ui.MemoText);
-        }
-    } catch (const SettingsError &e) {
-        state.kept = true;
+void TScrnSaveSetupDlg::FormCreate() {
+    loaded =
+        LoadSettings(paths, SettingsReader::Dialog, {sampFont.Size, sampFont.Name, sampFont.Bold});
+    for (const SettingsError &e : loaded.errors)
         reportUnreadable(e.message());
-    }
+    showSettings(loaded);
+    // As the editor holds the text, so that only the user's edits differ.
+    loaded.text = editorText(ui.MemoText);
 }
 
-void TScrnSaveSetupDlg::FormCreate() {
-    loadList(textList, paths.textList, false);
-    loadList(fileList, paths.fileList, true);
-    loadList(soundList, paths.soundList, true);
+void TScrnSaveSetupDlg::showSettings(const SettingsModel &s) {
+    setEditorText(ui.MemoText, s.text);
+    setListEntries(ui.LBoxFile, s.files);
+    setListEntries(ui.LBoxSound, s.sounds);
+    ui.CBoxSound->setChecked(s.sound);
 
-    const TIniFile ini(paths.settingsFile);
-
-    if (ini.ReadFlag(key(SettingId::SW))) {
-        ui.CBoxSound->setChecked(true);
-        if (FileExists(paths.soundList)) {
-            if (!soundList.kept)
-                loadList(soundList, paths.soundList, true);
-        } else {
-            ui.CBoxSound->setChecked(false);
-        }
-    } else {
-        ui.CBoxSound->setChecked(false);
-    }
-
-    const qint32 type = ini.ReadInteger(key(SettingId::Type));
-
-    // Each style is set exactly from its flag; the form's sample is bold, so
-    // a missing "Bold" keeps it bold.
     TFont samp = sampFont;
-    samp.Color = ini.ReadInteger(key(SettingId::Color));
-    samp.Size = ini.ReadInteger(key(SettingId::Size), samp.Size);
-    samp.Name = ini.ReadString(key(SettingId::Name), samp.Name);
-    samp.Bold = ini.ReadInteger(key(SettingId::Bold), samp.Bold ? 1 : 0) == 1;
-    samp.Italic = ini.ReadInteger(key(SettingId::Italic), samp.Italic ? 1 : 0) == 1;
-    const qint32 underline = ini.ReadInteger(key(SettingId::UnderLine));
-    samp.Underline = underline == 1;
-    samp.StrikeOut = ini.ReadInteger(key(SettingId::StrikeOut), underline) == 1;
+    samp.Color = s.font.color;
+    samp.Size = s.font.size;
+    samp.Name = s.font.name;
+    samp.Bold = s.font.bold;
+    samp.Italic = s.font.italic;
+    samp.Underline = s.font.underline;
+    samp.StrikeOut = s.font.strikeOut;
     setSampleFont(samp);
 
-    ui.EdtTab->setText(QString::number(ini.ReadInteger(key(SettingId::Tab))));
-    ui.EdtStep->setText(QString::number(ini.ReadInteger(key(SettingId::Step))));
+    ui.EdtTab->setText(QString::number(s.tab));
+    ui.EdtStep->setText(QString::number(s.step));
     // The scroll bar takes the interval within its range (its change handler
     // copies that into the edit); the edit then shows the number as read.
-    const qint32 interval = ini.ReadInteger(key(SettingId::Interval));
-    ui.ScrollBar1->setValue(interval);
-    ui.EdtIntTime->setText(QString::number(interval));
-    setSampleColor(ini.ReadInteger(key(SettingId::BackColor), sampColor));
-    ui.CBoxSmooth->setChecked(ini.ReadFlag(key(SettingId::Smooth)));
+    ui.ScrollBar1->setValue(s.interval);
+    ui.EdtIntTime->setText(QString::number(s.interval));
+    setSampleColor(s.backColor);
+    ui.CBoxSmooth->setChecked(s.smooth);
 
-    if (type == 1) {
+    if (s.typedText) {
         ui.RBtnText->setChecked(true);
         ui.LblType->setText(TextSourceCaption);
         ui.MemoText->show();
@@ -435,110 +382,42 @@ void TScrnSaveSetupDlg::BtnOKClick() {
         accept();
 }
 
-// Whether OK writes a list file, and the note to give first when it replaces
-// content the dialog could not show. A file that could not be read is kept,
-// and so is one whose text or entries the user did not change.
-bool TScrnSaveSetupDlg::shouldWrite(const ListState &state, const QString &path, bool edited,
-                                    QStringList &notes) const {
-    if (state.kept)
-        return false;
-    // A list nobody edited keeps its bytes, whatever encoding or line breaks
-    // it was written with.
-    if (!state.existed || !FileExists(path))
-        return true;
-    if (!edited)
-        return false;
-    if (state.losses & kToldLosses)
-        notes << replacedNote(path, state.losses & kToldLosses);
-    return true;
-}
-
-// Prepares the three list files and the settings file (its keys in their
-// fixed order), then replaces them together: a failure names the file and
-// the reason, and leaves every file as it was.
-bool TScrnSaveSetupDlg::saveAll() {
+bool TScrnSaveSetupDlg::readControls(SettingsModel &s) {
     // The numbers are converted before anything is written, so a text that
     // is none leaves every file as it was.
-    struct Number {
-        SettingId id;
-        QLineEdit *edit;
-        qint32 value;
-    };
-    Number numbers[] = {{SettingId::Tab, ui.EdtTab, 0},
-                        {SettingId::Step, ui.EdtStep, 0},
-                        {SettingId::Interval, ui.EdtIntTime, 0}};
-    for (Number &n : numbers) {
-        if (!StrToIntChecked(n.edit->text(), n.value)) {
+    for (auto [edit, value] : {std::pair{ui.EdtTab, &s.tab}, std::pair{ui.EdtStep, &s.step},
+                               std::pair{ui.EdtIntTime, &s.interval}}) {
+        if (!StrToIntChecked(edit->text(), *value)) {
             dialogs.showMessage(
-                this, QStringLiteral("'%1' is not a valid integer value").arg(n.edit->text()),
-                true);
+                this, QStringLiteral("'%1' is not a valid integer value").arg(edit->text()), true);
             return false;
         }
     }
-    const auto number = [&numbers](SettingId id) {
-        for (const Number &n : numbers)
-            if (n.id == id)
-                return n.value;
-        return 0;
-    };
-    const auto flag = [](bool on) { return on ? 1 : 0; };
-    const auto valueOf = [&](SettingId id) -> QString {
-        switch (id) {
-        case SettingId::SW:
-            return QString::number(flag(ui.CBoxSound->isChecked()));
-        case SettingId::Type:
-            return QString::number(flag(ui.RBtnText->isChecked()));
-        case SettingId::Color:
-            return QString::number(sampFont.Color);
-        case SettingId::Size:
-            return QString::number(sampFont.Size);
-        case SettingId::Name:
-            return sampFont.Name;
-        case SettingId::Bold:
-            return QString::number(flag(sampFont.Bold));
-        case SettingId::Italic:
-            return QString::number(flag(sampFont.Italic));
-        case SettingId::UnderLine:
-            return QString::number(flag(sampFont.Underline));
-        case SettingId::StrikeOut:
-            return QString::number(flag(sampFont.StrikeOut));
-        case SettingId::Tab:
-        case SettingId::Step:
-        case SettingId::Interval:
-            return QString::number(number(id));
-        case SettingId::BackColor:
-            return QString::number(sampColor);
-        case SettingId::Smooth:
-            return QString::number(flag(ui.CBoxSmooth->isChecked()));
-        }
-        return QString();
-    };
+    s.sound = ui.CBoxSound->isChecked();
+    s.typedText = ui.RBtnText->isChecked();
+    s.font = {sampFont.Color,  sampFont.Size,      sampFont.Name,     sampFont.Bold,
+              sampFont.Italic, sampFont.Underline, sampFont.StrikeOut};
+    s.backColor = sampColor;
+    s.smooth = ui.CBoxSmooth->isChecked();
+    s.text = editorText(ui.MemoText);
+    s.files = listEntries(ui.LBoxFile);
+    s.sounds = listEntries(ui.LBoxSound);
+    return true;
+}
 
+// Plans the three list files and the settings file (its keys in their fixed
+// order), then replaces them together: a failure names the file and the
+// reason, and leaves every file as it was.
+bool TScrnSaveSetupDlg::saveAll() {
+    SettingsModel edited = loaded;
+    if (!readControls(edited))
+        return false;
     try {
         CreateSettingsFolder(savePaths);
-        std::vector<PendingFile> files;
-        QStringList notes;
-        const QString text = editorText(ui.MemoText);
-        if (shouldWrite(textList, savePaths.textList, text != textList.text, notes))
-            files.push_back({savePaths.textList, EncodeListFileBytes(text)});
-        const QStringList fileEntries = listEntries(ui.LBoxFile);
-        if (shouldWrite(fileList, savePaths.fileList, fileEntries != fileList.entries, notes))
-            files.push_back({savePaths.fileList, ListFileBytes(fileEntries)});
-        const QStringList soundEntries = listEntries(ui.LBoxSound);
-        if (shouldWrite(soundList, savePaths.soundList, soundEntries != soundList.entries, notes))
-            files.push_back({savePaths.soundList, ListFileBytes(soundEntries)});
-
-        IniDocument ini = ReadIniForWriting(savePaths.settingsFile);
-        for (const SettingKey &k : SettingKeys) {
-            if (!ini.setValue(k, valueOf(k.id)))
-                throw SettingsError(savePaths.settingsFile,
-                                    QStringLiteral("a value cannot hold a line break"));
-        }
-        files.push_back({savePaths.settingsFile, ini.bytes()});
-
-        for (const QString &note : notes)
+        const SavePlan plan = PlanSave(loaded, edited, ReadSaveTarget(savePaths));
+        for (const QString &note : plan.notes)
             dialogs.showMessage(this, note, false);
-        ReplaceFiles(files);
+        ReplaceFiles(plan.files);
     } catch (const SettingsError &e) {
         dialogs.showMessage(this, e.message(), true);
         return false;

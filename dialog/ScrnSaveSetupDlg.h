@@ -9,6 +9,7 @@
 #include "MediaPlayer.h"
 #include "OsServices.h"
 #include "Paths.h"
+#include "SettingsModel.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -56,9 +57,9 @@ public:
     void setSampleColor(qint32 color);
 
     // The list files the load could not read; OK leaves them as they are.
-    bool textListKept() const { return textList.kept; }
-    bool fileListKept() const { return fileList.kept; }
-    bool soundListKept() const { return soundList.kept; }
+    bool textListKept() const { return loaded.textState.unreadable; }
+    bool fileListKept() const { return loaded.fileState.unreadable; }
+    bool soundListKept() const { return loaded.soundState.unreadable; }
 
     // Form events.
     void FormCreate();
@@ -106,18 +107,10 @@ private:
     void enterControl(QWidget *control);
     void exitControl(QWidget *control);
     bool keyPressOnEdit(QWidget *edit, QKeyEvent *event);
-    // One list file as the load left it.
-    struct ListState {
-        bool kept = false;    // exists but could not be read
-        bool existed = false; // was loaded
-        unsigned losses = 0;  // what the load could not hold (ListLoss)
-        QString text;         // the editor's text right after the load
-        QStringList entries;  // the list's entries right after the load
-    };
-
-    void loadList(ListState &state, const QString &path, bool entries);
-    bool shouldWrite(const ListState &state, const QString &path, bool edited,
-                     QStringList &notes) const;
+    // The model into the controls, and back; false (with the error shown)
+    // when a numeric edit holds no number.
+    void showSettings(const SettingsModel &s);
+    bool readControls(SettingsModel &s);
     void reportUnreadable(const QString &message);
     bool saveAll();
 
@@ -129,9 +122,9 @@ private:
 
     TFont sampFont;
     qint32 sampColor = 0;
-    ListState textList;
-    ListState fileList;
-    ListState soundList;
+    // The settings as the load left them, the lists as the controls hold
+    // them, so that only the user's edits differ at OK.
+    SettingsModel loaded;
     // The control that has the focus within the dialog; it keeps it while
     // another window is active.
     QPointer<QWidget> activeControl;

@@ -12,12 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 
 namespace tavrin {
 
@@ -131,9 +130,9 @@ TFont fontFromBox(const FontChoice &choice, const TFont &before) {
 
 // The help page shipped with tavrin, written from the program's resources
 // into the user's cache folder so that a browser can open it. The page goes
-// into a new file of its own that is then renamed over the page's name, so
-// a symbolic link planted there (or in place of the folder) is never written
-// through; a link found there is refused.
+// into a new file of its own that is then renamed over the page's name
+// (QSaveFile), so a reader never sees half a page. A symbolic link found in
+// the page's or the folder's place is refused, never written through.
 struct HelpPage {
     QString path;  // where the page is (or would be)
     QString error; // why it could not be written; empty on success
@@ -166,13 +165,9 @@ HelpPage shippedHelpPage() {
         return cannotWrite(existing.reason);
     if (existing.status == RegularFileRead::Read && existing.bytes == page)
         return {path, {}};
-    QTemporaryFile out(dir + QStringLiteral("/tavrin000.XXXXXX"));
-    if (!out.open() || out.write(page) != page.size() || !out.flush())
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(page) != page.size() || !out.commit())
         return cannotWrite(out.errorString());
-    if (std::rename(QFile::encodeName(out.fileName()).constData(),
-                    QFile::encodeName(path).constData()) != 0)
-        return cannotWrite(SystemErrorText(errno));
-    out.setAutoRemove(false); // renamed: it is the page now
     return {path, {}};
 }
 
@@ -332,7 +327,6 @@ void TScrnSaveSetupDlg::MPSoundNotify() {
         return;
     if (MPSound->Mode() == mpStopped)
         ui.BtnStop->setEnabled(false);
-    MPSound->setNotify(true);
 }
 
 // Help: the author's web page when the build names its host, otherwise the

@@ -1,13 +1,14 @@
-// What the saver window reads when it is created: the settings file key by
-// key in its order, with the saver's own defaults, and the list files the
-// keys call for. A plain function over the settings layer, so the reading
-// and the file-list pruning are tested without a window.
+// The saver's view of the settings model: what the saver window takes when it
+// is created, with the text font as the canvas draws it and the source as
+// lines. Plain functions, so the reading and the file-list pruning are tested
+// without a window.
 #pragma once
 
 #include "Colors.h"
 #include "Fonts.h"
 #include "Paths.h"
 #include "SettingsError.h"
+#include "SettingsModel.h"
 
 #include <QList>
 #include <QString>
@@ -35,8 +36,12 @@ struct SaverSettings {
     QList<SettingsError> errors;
 };
 
-// Reads the settings and list files. `newFont` is the font of a new canvas:
-// its size and face are the defaults of "Size" and "Name".
+// The saver's values from settings loaded for the saver. `newFont` is the
+// font of a new canvas; the settings' font fields replace its own.
+SaverSettings SaverView(const SettingsModel &m, const TFont &newFont);
+
+// Loads the settings for the saver (LoadSettings) and takes its view.
+// `newFont`'s size and face are the defaults of "Size" and "Name".
 SaverSettings ReadSaverSettings(const SettingsPaths &paths, const TFont &newFont);
 
 // The lines of an editor text (CR LF breaks) as the hidden text box holds

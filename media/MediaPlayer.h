@@ -16,7 +16,7 @@ enum MPDeviceTypes { dtAutoSelect, dtWaveAudio, dtSequencer };
 
 // mpNotReady: no device open. After Open and after the end of a playback the
 // mode is mpStopped.
-enum MPModes { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaused, mpOpen };
+enum MPModes { mpNotReady, mpStopped, mpPlaying };
 
 enum NotifyValue { nvSuccessful, nvSuperseded, nvAborted, nvFailure };
 
@@ -57,17 +57,11 @@ public:
     virtual void Close() = 0;
     virtual MPModes Mode() const = 0;
 
-    // Kept for callers that re-arm notices; every Play asks for one notice
-    // whatever its value.
-    bool Notify() const { return notify; }
-    void setNotify(bool on) { notify = on; }
-
     std::function<void(NotifyValue)> OnNotify;
 
 private:
     QString fileName;
     MPDeviceTypes deviceType = dtAutoSelect;
-    bool notify = true;
 };
 
 // The program's player (SDL_mixer; MIDI through FluidSynth with the system's

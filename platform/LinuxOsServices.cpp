@@ -12,8 +12,6 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-
 namespace tavrin {
 
 namespace {
@@ -27,12 +25,11 @@ public:
         // is in its scaled units, rounded, once a scale factor is in use.
         if (xcb_connection_t *c = X11Connection()) {
             const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-            xcb_query_pointer_reply_t *reply =
-                xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+            const XcbReply<xcb_query_pointer_reply_t> reply(
+                xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr));
             if (reply) {
                 pt.x = reply->root_x;
                 pt.y = reply->root_y;
-                std::free(reply);
                 return true;
             }
         }

@@ -3,6 +3,7 @@
 // only one piece of code knows how Qt hands out its xcb connection.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 
 struct xcb_connection_t;
@@ -22,6 +23,12 @@ bool onX11();
 // the application object exists, since Qt ends the process when it cannot
 // reach its display.
 bool X11DisplayReachable();
+
+// An xcb reply or error, which the caller owns and frees with free().
+struct XcbFree {
+    void operator()(void *p) const { std::free(p); }
+};
+template <typename T> using XcbReply = std::unique_ptr<T, XcbFree>;
 
 // The application's X connection for the display-loss exit: broken once
 // xcb reports an error on it, named "X display" and $DISPLAY. nullptr when

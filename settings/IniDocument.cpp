@@ -5,6 +5,9 @@
 
 #include "TextCodec.h"
 
+#include <charconv>
+#include <system_error>
+
 namespace tavrin {
 
 namespace {
@@ -126,25 +129,15 @@ bool StrToIntChecked(const QString &text, qint32 &value) {
         hex = true;
         i += 2;
     }
-    if (i == n)
-        return false;
+    // The rest is all digits. A character beyond Latin-1 becomes '?', which
+    // is none; from_chars takes ASCII digits only, and no sign.
+    const QByteArray digits = QStringView(text).sliced(i).toLatin1();
+    const char *const end = digits.constData() + digits.size();
     quint64 acc = 0;
+    const auto [stop, error] = std::from_chars(digits.constData(), end, acc, hex ? 16 : 10);
     const quint64 limit = hex ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
-    for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        int digit;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (hex && c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (hex && c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
-        else
-            return false;
-        acc = acc * (hex ? 16 : 10) + quint64(digit);
-        if (acc > limit)
-            return false;
-    }
+    if (error != std::errc() || stop != end || acc > limit)
+        return false;
     // Hexadecimal digits give the bit pattern; a sign then negates it.
     const quint32 bits = negative ? quint32(0u - quint32(acc)) : quint32(acc);
     value = qint32(bits);
@@ -164,19 +157,13 @@ IniDocument::IniDocument(QByteArray bytes) : bytes_(std::move(bytes)) {
 }
 
 void IniDocument::parse() {
-    const QByteArrayView v(bytes_);
-    if (v.startsWith("\xFF\xFE")) {
-        encoding_ = Encoding::Utf16Le;
-        markLength_ = 2;
-    } else if (v.startsWith("\xFE\xFF")) {
-        encoding_ = Encoding::Utf16Be;
-        markLength_ = 2;
-    } else if (v.startsWith("\xEF\xBB\xBF")) {
-        encoding_ = Encoding::Utf8;
-        markLength_ = 3;
-    } else {
-        encoding_ = Encoding::Ansi;
-        markLength_ = 0;
+    encoding_ = Encoding::Ansi;
+    markLength_ = 0;
+    if (const auto mark = DetectMark(bytes_)) {
+        markLength_ = mark->length;
+        encoding_ = mark->encoding == QStringConverter::Utf16LE   ? Encoding::Utf16Le
+                    : mark->encoding == QStringConverter::Utf16BE ? Encoding::Utf16Be
+                                                                  : Encoding::Utf8;
     }
     text_ = DecodeWithMark(bytes_);
 

@@ -38,11 +38,11 @@ std::optional<QByteArray> readIniBytes(const QString &path, bool forWriting) {
     return std::nullopt;
 }
 
-IniDocument readDocument(const QString &path) {
+} // namespace
+
+IniDocument ReadIni(const QString &path) {
     return IniDocument(readIniBytes(path, false).value_or(QByteArray()));
 }
-
-} // namespace
 
 IniDocument ReadIniForWriting(const QString &path) {
     return IniDocument(readIniBytes(path, true).value_or(QByteArray()));
@@ -51,12 +51,12 @@ IniDocument ReadIniForWriting(const QString &path) {
 TIniFile::TIniFile(const QString &fileName) : fileName_(fileName) {}
 
 qint32 TIniFile::ReadInteger(const QString &section, const QString &ident, qint32 def) const {
-    return readDocument(fileName_).readInteger(section, ident, def);
+    return ReadIni(fileName_).readInteger(section, ident, def);
 }
 
 QString TIniFile::ReadString(const QString &section, const QString &ident,
                              const QString &def) const {
-    return readDocument(fileName_).readString(section, ident, def);
+    return ReadIni(fileName_).readString(section, ident, def);
 }
 
 void TIniFile::WriteInteger(const QString &section, const QString &ident, qint32 value) {

@@ -40,6 +40,10 @@ private:
     QString fileName_;
 };
 
+// The settings file's content for a reading: empty when the file is missing
+// or cannot be read, so that every key takes its default.
+IniDocument ReadIni(const QString &path);
+
 // The settings file's content for an edit: empty when the file is missing.
 // Throws SettingsError naming the file when it exists but cannot be read
 // (a folder in its place included).

@@ -60,8 +60,10 @@ struct Decoded {
 
 Decoded decodeListBytes(const QByteArray &bytes) {
     Decoded d;
-    const QByteArrayView v(bytes);
-    const bool le = v.startsWith("\xFF\xFE"), be = v.startsWith("\xFE\xFF");
+    const auto mark = DetectMark(bytes);
+    const bool le = mark && mark->encoding == QStringConverter::Utf16LE;
+    const bool be = mark && mark->encoding == QStringConverter::Utf16BE;
+    const bool utf8Mark = mark && mark->encoding == QStringConverter::Utf8;
     QByteArray body = bytes;
     if (!le && !be) {
         // Without a mark a NUL byte ends the text before the encoding is
@@ -81,7 +83,7 @@ Decoded decodeListBytes(const QByteArray &bytes) {
         again = "\xFF\xFE" + EncodeUtf16(d.text, false);
     else if (be)
         again = "\xFE\xFF" + EncodeUtf16(d.text, true);
-    else if (body.startsWith("\xEF\xBB\xBF"))
+    else if (utf8Mark)
         again = "\xEF\xBB\xBF" + d.text.toUtf8();
     else if (IsValidUtf8(body))
         again = body;

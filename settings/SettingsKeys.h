@@ -1,9 +1,9 @@
 // The one table of the settings file: every section and key with its value
-// type and the default both readers share. The saver's reader, the dialog's
-// reader and the dialog's writer all name keys through it, so a new key is
-// one row here. A reader whose default differs (the font face and size come
-// from the font at hand, "StrikeOut" follows "UnderLine", the background from
-// the surface) passes its own default instead.
+// type and its default. The settings model (SettingsModel) reads and writes
+// every key through it, so a new key is one row here. The keys marked
+// readerDefault take their default from elsewhere: the font face and size
+// from the font at hand, "StrikeOut" from "UnderLine". The dialog's "Bold"
+// also defaults to its font's (see LoadSettings).
 #pragma once
 
 #include <QString>
@@ -68,7 +68,7 @@ inline constexpr std::array<SettingKey, 14> SettingKeys = {{
     {SettingId::Tab, u"Etc", u"Tab", SettingType::Integer, 8, false},
     {SettingId::Step, u"Etc", u"Step", SettingType::Integer, 0, false},
     {SettingId::Interval, u"Etc", u"Interval", SettingType::Integer, 1000, false},
-    {SettingId::BackColor, u"Etc", u"BackColor", SettingType::Colour, 0, true},
+    {SettingId::BackColor, u"Etc", u"BackColor", SettingType::Colour, 0, false},
     {SettingId::Smooth, u"Etc", u"Smooth", SettingType::Flag, 0, false},
 }};
 

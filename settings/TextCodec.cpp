@@ -4,6 +4,9 @@
 #include "TextCodec.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <iconv.h>
@@ -126,17 +129,19 @@ bool EncodeAnsi(const QString &text, QByteArray &out) {
 }
 
 QByteArray EncodeUtf16(QStringView text, bool bigEndian) {
-    QByteArray out;
-    out.reserve(text.size() * 2);
-    for (QChar c : text) {
-        const char lo = char(c.unicode() & 0xFF);
-        const char hi = char(c.unicode() >> 8);
-        if (bigEndian)
-            out.append(hi).append(lo);
-        else
-            out.append(lo).append(hi);
-    }
-    return out;
+    // Qt's UTF-16 encoder copies every code unit, a lone surrogate included.
+    QStringEncoder encoder(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE);
+    return encoder.encode(text);
+}
+
+std::optional<ByteOrderMark> DetectMark(QByteArrayView bytes) {
+    // Three bytes hold the longest mark looked for; with a fourth, Qt would
+    // also take FF FE 00 00 for UTF-32.
+    const auto encoding =
+        QStringConverter::encodingForData(bytes.first(std::min<qsizetype>(bytes.size(), 3)));
+    if (!encoding)
+        return std::nullopt;
+    return ByteOrderMark{*encoding, *encoding == QStringConverter::Utf8 ? 3 : 2};
 }
 
 namespace {
@@ -157,12 +162,13 @@ QByteArrayView withoutCutSequence(QByteArrayView head) {
 } // namespace
 
 DetectedEncoding DetectEncoding(QByteArrayView head, bool more) {
-    if (head.startsWith("\xFF\xFE"))
-        return {TextEncoding::Utf16LE, 2};
-    if (head.startsWith("\xFE\xFF"))
-        return {TextEncoding::Utf16BE, 2};
-    if (head.startsWith("\xEF\xBB\xBF"))
-        return {TextEncoding::Utf8, 3};
+    if (const auto mark = DetectMark(head)) {
+        const TextEncoding encoding =
+            mark->encoding == QStringConverter::Utf16LE   ? TextEncoding::Utf16LE
+            : mark->encoding == QStringConverter::Utf16BE ? TextEncoding::Utf16BE
+                                                          : TextEncoding::Utf8;
+        return {encoding, int(mark->length)};
+    }
     const bool utf8 = IsValidUtf8(more ? withoutCutSequence(head) : head);
     return {utf8 ? TextEncoding::Utf8 : TextEncoding::Ansi, 0};
 }

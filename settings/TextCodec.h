@@ -6,6 +6,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringConverter>
+
+#include <optional>
 
 namespace tavrin {
 
@@ -25,6 +28,16 @@ bool EncodeAnsi(const QString &text, QByteArray &out);
 
 // The UTF-16 code units of `text`, little- or big-endian, without a mark.
 QByteArray EncodeUtf16(QStringView text, bool bigEndian);
+
+// A byte-order mark at the start of a file: the encoding it names (UTF-8,
+// UTF-16LE or UTF-16BE) and its length in bytes.
+struct ByteOrderMark {
+    QStringConverter::Encoding encoding;
+    qsizetype length;
+};
+// The mark `bytes` start with, if any. FF FE 00 00 is UTF-16LE too: these
+// files are never UTF-32.
+std::optional<ByteOrderMark> DetectMark(QByteArrayView bytes);
 
 // The encodings a file can be read in; Ansi is code page 932.
 enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };

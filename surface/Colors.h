@@ -10,20 +10,12 @@ namespace tavrin {
 
 // Plain colours.
 inline constexpr qint32 clBlack = 0x000000;
-inline constexpr qint32 clMaroon = 0x000080;
 inline constexpr qint32 clGreen = 0x008000;
-inline constexpr qint32 clOlive = 0x008080;
 inline constexpr qint32 clNavy = 0x800000;
-inline constexpr qint32 clPurple = 0x800080;
-inline constexpr qint32 clTeal = 0x808000;
-inline constexpr qint32 clGray = 0x808080;
-inline constexpr qint32 clSilver = 0xC0C0C0;
 inline constexpr qint32 clRed = 0x0000FF;
 inline constexpr qint32 clLime = 0x00FF00;
 inline constexpr qint32 clYellow = 0x00FFFF;
 inline constexpr qint32 clBlue = 0xFF0000;
-inline constexpr qint32 clFuchsia = 0xFF00FF;
-inline constexpr qint32 clAqua = 0xFFFF00;
 inline constexpr qint32 clWhite = 0xFFFFFF;
 
 // System colours: the flag bit and the system's colour index.

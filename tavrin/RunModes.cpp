@@ -3,8 +3,8 @@
 #include "OsServices.h"
 #include "ParentWnd.h"
 
+#include <charconv>
 #include <cstdio>
-#include <limits>
 
 #ifndef TAVRIN_VERSION
 #define TAVRIN_VERSION "unknown"
@@ -54,29 +54,22 @@ qint32 ParseParentWnd(const QStringList &args) {
 }
 
 qint32 ParseWindowId(const QString &s) {
-    bool ok = false;
+    // from_chars takes ASCII digits only, and no blanks; a character beyond
+    // Latin-1 becomes '?', which is none.
+    const auto whole = [](QStringView text, auto &value, int base) {
+        const QByteArray bytes = text.toLatin1();
+        const char *const end = bytes.constData() + bytes.size();
+        const auto [stop, error] = std::from_chars(bytes.constData(), end, value, base);
+        return error == std::errc() && stop == end;
+    };
+    // Hexadecimal: the full 32-bit pattern, no sign.
     if (s.startsWith(u"0x") || s.startsWith(u"0X")) {
-        const QString digits = s.mid(2);
-        // Only hexadecimal digits: toUInt would also take a sign or blanks.
-        for (QChar c : digits)
-            if (!c.isDigit() && !(c.toLower() >= u'a' && c.toLower() <= u'f'))
-                return 0;
-        const qulonglong v = digits.toULongLong(&ok, 16);
-        if (!ok || digits.isEmpty() || v > std::numeric_limits<quint32>::max())
-            return 0;
-        return static_cast<qint32>(static_cast<quint32>(v));
+        quint32 v = 0;
+        return whole(QStringView(s).sliced(2), v, 16) ? static_cast<qint32>(v) : 0;
     }
     // Decimal: an optional minus sign and digits, nothing else.
-    const int start = s.startsWith(u'-') ? 1 : 0;
-    if (s.size() == start)
-        return 0;
-    for (int i = start; i < s.size(); ++i)
-        if (s.at(i) < u'0' || s.at(i) > u'9')
-            return 0;
-    const qlonglong v = s.toLongLong(&ok, 10);
-    if (!ok || v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
-        return 0;
-    return static_cast<qint32>(v);
+    qint32 v = 0;
+    return whole(s, v, 10) ? v : 0;
 }
 
 QString UsageText() {

@@ -6,8 +6,6 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-
 namespace tavrin {
 
 std::optional<QSize> X11WindowSize(quint32 window) {
@@ -15,17 +13,17 @@ std::optional<QSize> X11WindowSize(quint32 window) {
     if (!c || window == 0)
         return std::nullopt;
     xcb_generic_error_t *error = nullptr;
-    xcb_get_geometry_reply_t *reply =
-        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), &error);
-    std::free(error);
+    const XcbReply<xcb_get_geometry_reply_t> reply(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), &error));
+    // The missing reply says all the error would.
+    const XcbReply<xcb_generic_error_t> ignoredError(error);
     if (!reply)
         return std::nullopt;
     // A pixmap id also answers a geometry request; only a window has a parent.
-    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    const XcbReply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
     const bool isWindow = tree != nullptr;
-    std::free(tree);
     const QSize size(reply->width, reply->height);
-    std::free(reply);
     if (!isWindow)
         return std::nullopt;
     return size;
@@ -35,12 +33,11 @@ std::optional<quint32> X11ParentOf(quint32 window) {
     xcb_connection_t *c = X11Connection();
     if (!c || window == 0)
         return std::nullopt;
-    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    const XcbReply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
     if (!tree)
         return std::nullopt;
-    const quint32 parent = tree->parent;
-    std::free(tree);
-    return parent;
+    return tree->parent;
 }
 
 X11SizeWatch::X11SizeWatch(quint32 window, std::function<void(const QSize &)> onResized)
@@ -79,17 +76,14 @@ bool X11SelectDestroyNotify(quint32 window) {
     xcb_connection_t *c = X11Connection();
     if (!c || window == 0)
         return false;
-    xcb_get_window_attributes_reply_t *attributes =
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    const XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
     if (!attributes)
         return false;
     const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    std::free(attributes);
-    xcb_generic_error_t *error = xcb_request_check(
-        c, xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &mask));
-    const bool ok = error == nullptr;
-    std::free(error);
-    return ok;
+    const XcbReply<xcb_generic_error_t> error(xcb_request_check(
+        c, xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &mask)));
+    return error == nullptr;
 }
 
 X11DestroyWatch::X11DestroyWatch(QList<quint32> windows, std::function<void()> onDestroyed)

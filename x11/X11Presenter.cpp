@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 namespace tavrin {
@@ -28,14 +27,12 @@ bool windowTakesRgb32(xcb_connection_t *c, xcb_window_t window) {
     const xcb_setup_t *setup = xcb_get_setup(c);
     if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
         return false;
-    xcb_get_geometry_reply_t *geometry =
-        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-    xcb_get_window_attributes_reply_t *attributes =
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    const XcbReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    const XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
     const int depth = geometry ? geometry->depth : 0;
     const xcb_visualid_t visual = attributes ? attributes->visual : 0;
-    std::free(geometry);
-    std::free(attributes);
     if (depth != 24 && depth != 32)
         return false;
     bool bpp32 = false;
@@ -90,13 +87,12 @@ std::unique_ptr<X11Presenter> X11Presenter::create(quint32 window) {
     const xcb_gcontext_t quietGc = xcb_generate_id(c);
     const uint32_t noExposures[] = {0};
     xcb_create_gc(c, quietGc, window, XCB_GC_GRAPHICS_EXPOSURES, noExposures);
-    xcb_get_window_attributes_reply_t *attributes =
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    const XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
     if (attributes && !(attributes->your_event_mask & XCB_EVENT_MASK_VISIBILITY_CHANGE)) {
         const uint32_t mask[] = {attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE};
         xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, mask);
     }
-    std::free(attributes);
     auto presenter = std::unique_ptr<X11Presenter>(new X11Presenter(c, window, gc, quietGc));
     QCoreApplication::instance()->installNativeEventFilter(presenter.get());
     return presenter;

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace tavrin {
 
@@ -22,19 +21,18 @@ QList<Monitor> X11Monitors() {
     QList<Monitor> monitors;
     const xcb_query_extension_reply_t *randr = xcb_get_extension_data(c, &xcb_randr_id);
     if (randr && randr->present) {
-        xcb_randr_query_version_reply_t *version = xcb_randr_query_version_reply(
+        const XcbReply<xcb_randr_query_version_reply_t> version(xcb_randr_query_version_reply(
             c, xcb_randr_query_version(c, XCB_RANDR_MAJOR_VERSION, XCB_RANDR_MINOR_VERSION),
-            nullptr);
+            nullptr));
         const bool hasMonitors =
             version && (version->major_version > 1 ||
                         (version->major_version == 1 && version->minor_version >= 5));
-        std::free(version);
-        xcb_randr_get_monitors_reply_t *reply =
+        const XcbReply<xcb_randr_get_monitors_reply_t> reply(
             hasMonitors ? xcb_randr_get_monitors_reply(
                               c, xcb_randr_get_monitors(c, screen->root, 1), nullptr)
-                        : nullptr;
+                        : nullptr);
         if (reply) {
-            for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem;
+            for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
                  xcb_randr_monitor_info_next(&it)) {
                 const xcb_randr_monitor_info_t *m = it.data;
                 if (m->width == 0 || m->height == 0)
@@ -45,7 +43,6 @@ QList<Monitor> X11Monitors() {
                 else
                     monitors.append(monitor);
             }
-            std::free(reply);
         }
     }
     if (monitors.isEmpty())

@@ -589,10 +589,8 @@ TEST_F(SoundTestTest, PlayReplaceStopAndEnd) {
     EXPECT_FALSE(stop->isEnabled());
 
     play->click();
-    player->setNotify(false);
     player->finish();
     EXPECT_FALSE(stop->isEnabled());
-    EXPECT_TRUE(player->Notify());
     EXPECT_TRUE(boxes.messages.isEmpty());
 }
 

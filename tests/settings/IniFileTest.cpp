@@ -76,6 +76,7 @@ TEST(StrToIntChecked, FollowsThePlatformRule) {
         {"$g", false, 0},
         {"1.5", false, 0},
         {"１２", false, 0}, // full-width digits are not digits here
+        {"1²", false, 0},   // nor a Latin-1 superscript
     };
     for (const IntCase &c : cases) {
         qint32 v = 12345;

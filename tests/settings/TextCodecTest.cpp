@@ -64,6 +64,12 @@ TEST(DecodeWithMark, DropsTheMarkAndDecodesAccordingly) {
            "a\xFF"),
          QStringLiteral("a") + kFffd},
         {"mark only", B("\xFF\xFE"), QString()},
+        {"utf-8 mark only", B("\xEF\xBB\xBF"), QString()},
+        // These files are never UTF-32: its mark reads as UTF-16LE and a NUL.
+        {"utf-32le mark",
+         B("\xFF\xFE\x00\x00"
+           "A\x00"),
+         QString(QChar(0)) + u'A'},
         {"no mark, cp932", B("\x82\xA0"), QStringLiteral("あ")},
         {"a second mark is text",
          B("\xEF\xBB\xBF\xEF\xBB\xBF"
@@ -116,6 +122,14 @@ TEST(DetectEncoding, MarkElseUtf8WhenValidElseCodePage932) {
         EXPECT_EQ(int(found.encoding), int(c.encoding)) << c.what;
         EXPECT_EQ(found.markBytes, c.markBytes) << c.what;
     }
+}
+
+TEST(EncodeUtf16, WritesEveryUnitInTheOrderAskedForWithoutAMark) {
+    const QString text = QStringLiteral("A") + QChar(0xD800) + QChar(0x20AC); // a lone surrogate
+    EXPECT_EQ(EncodeUtf16(text, false), B("A\x00\x00\xD8\xAC\x20"));
+    EXPECT_EQ(EncodeUtf16(text, true), B("\x00"
+                                         "A\xD8\x00\x20\xAC"));
+    EXPECT_TRUE(EncodeUtf16(QString(), false).isEmpty());
 }
 
 struct EncodeCase {

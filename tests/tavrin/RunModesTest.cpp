@@ -100,6 +100,8 @@ const EntryCase kEntryCases[] = {
     {"PreviewHexTooLong", {"/p", "0x100000000"}, RunMode::Preview, 0},
     {"PreviewHexBad", {"/p", "0xZZ"}, RunMode::Preview, 0},
     {"PreviewHexEmpty", {"/p", "0x"}, RunMode::Preview, 0},
+    {"PreviewHexSigned", {"/p", "0x-5"}, RunMode::Preview, 0},
+    {"PreviewFullWidthDigits", {"/p", QString::fromUtf8("１２")}, RunMode::Preview, 0},
     {"PreviewAlone", {"/p"}, RunMode::Preview, 0},
     {"PreviewColon", {"/p:123"}, RunMode::Preview, 0},
     {"PreviewText", {"/p", "abc"}, RunMode::Preview, 0},
