@@ -16,6 +16,8 @@
 #              "native-smooth xwayland-smooth x11-smooth native-step
 #              xwayland-step x11-step")
 set -euo pipefail
+# shellcheck source=bench/common/proc.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../common/proc.sh"
 
 tavrin_exe=$(readlink -f "$1")
 framecounter=$(readlink -f "$2")
@@ -35,26 +37,13 @@ work=$(mktemp -d)
 xvfb_pid=""
 saver_pid=""
 cleanup() {
-  [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null && wait "$saver_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop_processes "$saver_pid" "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-cpu_ticks() { # pid...: user + system ticks of them all (0 for none)
-  local total=0 stat
-  for p in "$@"; do
-    [ -n "$p" ] || continue
-    stat=$(cat "/proc/$p/stat" 2>/dev/null) || continue
-    stat=${stat##*) }
-    total=$((total + $(awk '{print $12 + $13}' <<<"$stat")))
-  done
-  echo "$total"
-}
-
 saver_ticks() {
-  [ -s "$work/saver/frames" ] || { echo "bench-wayland: no tick count" >&2; exit 1; }
-  od -An -tu8 -N8 "$work/saver/frames" | tr -d ' '
+  counter_value "$work/saver/frames" || { echo "bench-wayland: no tick count" >&2; exit 1; }
 }
 
 mkdir -p "$work/saver"
@@ -72,12 +61,10 @@ awk 'BEGIN {
 [ ${#runas[@]} -gt 0 ] && chown -R "$(sed -n 's/.*--reuid=\([0-9]*\).*/\1/p' <<<"$TAVRIN_RUN_AS")" "$work"
 
 # The X11 path's own server.
-exec 3>"$work/xvfb-display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/xvfb-display" ] && break; sleep 0.1; done
-exec 3>&-
-xvfb_display=":$(head -n1 "$work/xvfb-display")"
+launch_xvfb "$work/xvfb-display" Xvfb -screen 0 1920x1080x24 -nolisten tcp -noreset ||
+  { echo "bench-wayland: Xvfb did not start" >&2; exit 1; }
+xvfb_pid=$launched_pid
+xvfb_display=$launched_display
 
 xwayland_pid() {
   ps -o pid=,comm= --ppid "$sway_pid" | awk '$2 == "Xwayland" {print $1}' | head -n1
