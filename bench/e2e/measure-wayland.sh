@@ -18,6 +18,8 @@
 set -euo pipefail
 # shellcheck source=bench/common/proc.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../common/proc.sh"
+# shellcheck source=bench/common/text.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../common/text.sh"
 
 tavrin_exe=$(readlink -f "$1")
 framecounter=$(readlink -f "$2")
@@ -48,16 +50,7 @@ saver_ticks() {
 
 mkdir -p "$work/saver"
 cp "$tavrin_exe" "$work/saver/tavrin"
-awk 'BEGIN {
-  srand(7)
-  split("the quick brown fox jumps over a lazy dog while seven amber lanterns glow above quiet harbour streets", w, " ")
-  for (i = 1; i <= 300; i++) {
-    line = sprintf("%03d", i)
-    n = 4 + int(rand() * 14)
-    for (j = 0; j < n; j++) line = line (rand() < 0.1 ? "\t" : " ") w[1 + int(rand() * 18)]
-    printf "%s\r\n", line
-  }
-}' >"$work/saver/tavrin.T"
+typed_text >"$work/saver/tavrin.T"
 [ ${#runas[@]} -gt 0 ] && chown -R "$(sed -n 's/.*--reuid=\([0-9]*\).*/\1/p' <<<"$TAVRIN_RUN_AS")" "$work"
 
 # The X11 path's own server.

@@ -31,6 +31,8 @@
 set -euo pipefail
 # shellcheck source=bench/common/proc.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../common/proc.sh"
+# shellcheck source=bench/common/text.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../common/text.sh"
 
 tavrin_exe=$(readlink -f "$1")
 framecopy=$(readlink -f "$2")
@@ -68,16 +70,7 @@ if [ -n "$earlier" ]; then
   mkdir -p "$work/earlier"
   cp "$earlier" "$work/earlier/tavrin"
 fi
-awk 'BEGIN {
-  srand(7)
-  split("the quick brown fox jumps over a lazy dog while seven amber lanterns glow above quiet harbour streets", w, " ")
-  for (i = 1; i <= 300; i++) {
-    line = sprintf("%03d", i)
-    n = 4 + int(rand() * 14)
-    for (j = 0; j < n; j++) line = line (rand() < 0.1 ? "\t" : " ") w[1 + int(rand() * 18)]
-    printf "%s\r\n", line
-  }
-}' >"$work/text.T"
+typed_text >"$work/text.T"
 
 write_settings() { # folder interval smooth text|clock size
   if [ "$4" = clock ]; then : >"$1/tavrin.T"; else cp "$work/text.T" "$1/tavrin.T"; fi
