@@ -113,13 +113,7 @@ for ((round = 1; round <= rounds; round++)); do
 done
 
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; $rounds round(s), medians"
-printf '%s\n' "${results[@]}" | awk '
-function median(list,   n, a, i, j, t) {
-  n = split(list, a, " ")
-  for (i = 2; i <= n; i++)
-    for (j = i; j > 1 && a[j - 1] + 0 > a[j] + 0; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
-  return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-}
+printf '%s\n' "${results[@]}" | awk "$median_awk"'
 function add(key, v) { vals[key] = (key in vals) ? vals[key] " " v : v }
 {
   round = $1; name = $2; n = $3; t = $4; s = $5; d = $6

@@ -222,13 +222,7 @@ for ((round = 1; round <= rounds; round++)); do
 done
 
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; $rounds round(s), medians"
-printf '%s\n' "${results[@]}" | awk '
-function median(list,   n, a, i, j, t) {
-  n = split(list, a, " ")
-  for (i = 2; i <= n; i++)
-    for (j = i; j > 1 && a[j - 1] + 0 > a[j] + 0; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
-  return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-}
+printf '%s\n' "${results[@]}" | awk "$median_awk"'
 function add(key, v) { vals[key] = (key in vals) ? vals[key] " " v : v }
 {
   round = $1; name = $2; asked = $3; n = $4; t = $5; s = $6; x = $7; hwm = $8; base = $9 * 1e-9
@@ -268,13 +262,7 @@ END {
   printf "\nmemcpy of a 1920x1080x4 frame: %.0f us (median)\n", median(vals[order[1] " base"])
 }'
 if [ ${#starts[@]} -gt 0 ]; then
-  printf '%s\n' "${starts[@]}" | awk '
-function median(list,   n, a, i, j, t) {
-  n = split(list, a, " ")
-  for (i = 2; i <= n; i++)
-    for (j = i; j > 1 && a[j - 1] + 0 > a[j] + 0; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
-  return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-}
+  printf '%s\n' "${starts[@]}" | awk "$median_awk"'
 {
   if (!($2 in seen)) { seen[$2] = 1; order[++names] = $2 }
   ms[$2] = ($2 in ms) ? ms[$2] " " $3 : $3
