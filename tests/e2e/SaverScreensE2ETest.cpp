@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -14,7 +13,6 @@
 #include <QRegularExpression>
 #include <QSize>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
