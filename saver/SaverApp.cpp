@@ -84,14 +84,25 @@ private:
     bool installed_ = false;
 };
 
+// The program's QApplication made ready for a saver run: it does not quit
+// when its last window closes (the saver ends the loop itself), and the
+// Japanese face substitutions are in place. Null when the program made no
+// QApplication.
+QApplication *PrepareSaverApplication() {
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app)
+        return nullptr;
+    QApplication::setQuitOnLastWindowClosed(false);
+    InstallFontSubstitutions();
+    return app;
+}
+
 } // namespace
 
 SaverRunEnd RunSaverWindow(qint32 parentWnd, OsServices &os) {
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    QApplication *app = PrepareSaverApplication();
     if (!app)
         return SaverRunEnd::Failed;
-    QApplication::setQuitOnLastWindowClosed(false);
-    InstallFontSubstitutions();
     TerminationWatch termination;
 
     if (parentWnd != 0) {
@@ -181,11 +192,9 @@ private:
 } // namespace
 
 SaverRunEnd RunWaylandSaver(WaylandSaver &wayland, bool behindLock, OsServices &os) {
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    QApplication *app = PrepareSaverApplication();
     if (!app)
         return SaverRunEnd::Failed;
-    QApplication::setQuitOnLastWindowClosed(false);
-    InstallFontSubstitutions();
     TerminationWatch termination;
 
     auto printLine = [](const QString &line) {

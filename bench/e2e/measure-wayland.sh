@@ -16,6 +16,10 @@
 #              "native-smooth xwayland-smooth x11-smooth native-step
 #              xwayland-step x11-step")
 set -euo pipefail
+# shellcheck source=bench/common/proc.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../common/proc.sh"
+# shellcheck source=bench/common/text.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../common/text.sh"
 
 tavrin_exe=$(readlink -f "$1")
 framecounter=$(readlink -f "$2")
@@ -35,49 +39,25 @@ work=$(mktemp -d)
 xvfb_pid=""
 saver_pid=""
 cleanup() {
-  [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null && wait "$saver_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop_processes "$saver_pid" "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-cpu_ticks() { # pid...: user + system ticks of them all (0 for none)
-  local total=0 stat
-  for p in "$@"; do
-    [ -n "$p" ] || continue
-    stat=$(cat "/proc/$p/stat" 2>/dev/null) || continue
-    stat=${stat##*) }
-    total=$((total + $(awk '{print $12 + $13}' <<<"$stat")))
-  done
-  echo "$total"
-}
-
 saver_ticks() {
-  [ -s "$work/saver/frames" ] || { echo "bench-wayland: no tick count" >&2; exit 1; }
-  od -An -tu8 -N8 "$work/saver/frames" | tr -d ' '
+  counter_value "$work/saver/frames" || { echo "bench-wayland: no tick count" >&2; exit 1; }
 }
 
 mkdir -p "$work/saver"
 cp "$tavrin_exe" "$work/saver/tavrin"
-awk 'BEGIN {
-  srand(7)
-  split("the quick brown fox jumps over a lazy dog while seven amber lanterns glow above quiet harbour streets", w, " ")
-  for (i = 1; i <= 300; i++) {
-    line = sprintf("%03d", i)
-    n = 4 + int(rand() * 14)
-    for (j = 0; j < n; j++) line = line (rand() < 0.1 ? "\t" : " ") w[1 + int(rand() * 18)]
-    printf "%s\r\n", line
-  }
-}' >"$work/saver/tavrin.T"
+typed_text >"$work/saver/tavrin.T"
 [ ${#runas[@]} -gt 0 ] && chown -R "$(sed -n 's/.*--reuid=\([0-9]*\).*/\1/p' <<<"$TAVRIN_RUN_AS")" "$work"
 
 # The X11 path's own server.
-exec 3>"$work/xvfb-display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/xvfb-display" ] && break; sleep 0.1; done
-exec 3>&-
-xvfb_display=":$(head -n1 "$work/xvfb-display")"
+launch_xvfb "$work/xvfb-display" Xvfb -screen 0 1920x1080x24 -nolisten tcp -noreset ||
+  { echo "bench-wayland: Xvfb did not start" >&2; exit 1; }
+xvfb_pid=$launched_pid
+xvfb_display=$launched_display
 
 xwayland_pid() {
   ps -o pid=,comm= --ppid "$sway_pid" | awk '$2 == "Xwayland" {print $1}' | head -n1
@@ -133,13 +113,7 @@ for ((round = 1; round <= rounds; round++)); do
 done
 
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; $rounds round(s), medians"
-printf '%s\n' "${results[@]}" | awk '
-function median(list,   n, a, i, j, t) {
-  n = split(list, a, " ")
-  for (i = 2; i <= n; i++)
-    for (j = i; j > 1 && a[j - 1] + 0 > a[j] + 0; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
-  return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-}
+printf '%s\n' "${results[@]}" | awk "$median_awk"'
 function add(key, v) { vals[key] = (key in vals) ? vals[key] " " v : v }
 {
   round = $1; name = $2; n = $3; t = $4; s = $5; d = $6

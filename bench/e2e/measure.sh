@@ -29,6 +29,10 @@
 #              text scenarios are run too, named with a trailing "@earlier"),
 #              FIRSTLINE_RUNS (default 7)
 set -euo pipefail
+# shellcheck source=bench/common/proc.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../common/proc.sh"
+# shellcheck source=bench/common/text.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../common/text.sh"
 
 tavrin_exe=$(readlink -f "$1")
 framecopy=$(readlink -f "$2")
@@ -50,20 +54,10 @@ xvfb_pid=""
 saver_pid=""
 more_xvfb=()
 cleanup() {
-  [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null && wait "$saver_pid" 2>/dev/null
-  for p in "${more_xvfb[@]}"; do kill "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop_processes "$saver_pid" "${more_xvfb[@]}" "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-# Process CPU time (user + system, all threads) in clock ticks.
-cpu_ticks() {
-  local stat
-  stat=$(cat "/proc/$1/stat")
-  stat=${stat##*) }
-  awk '{print $12 + $13}' <<<"$stat"
-}
 
 baseline_ns() {
   "$framecopy" | awk '/frame_memcpy_ns/ {print $2}'
@@ -76,16 +70,7 @@ if [ -n "$earlier" ]; then
   mkdir -p "$work/earlier"
   cp "$earlier" "$work/earlier/tavrin"
 fi
-awk 'BEGIN {
-  srand(7)
-  split("the quick brown fox jumps over a lazy dog while seven amber lanterns glow above quiet harbour streets", w, " ")
-  for (i = 1; i <= 300; i++) {
-    line = sprintf("%03d", i)
-    n = 4 + int(rand() * 14)
-    for (j = 0; j < n; j++) line = line (rand() < 0.1 ? "\t" : " ") w[1 + int(rand() * 18)]
-    printf "%s\r\n", line
-  }
-}' >"$work/text.T"
+typed_text >"$work/text.T"
 
 write_settings() { # folder interval smooth text|clock size
   if [ "$4" = clock ]; then : >"$1/tavrin.T"; else cp "$work/text.T" "$1/tavrin.T"; fi
@@ -95,17 +80,10 @@ write_settings() { # folder interval smooth text|clock size
   } >"$1/tavrin.ini"
 }
 
-fdfile="$work/display"
-exec 3>"$fdfile"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$fdfile" ] && break
-  sleep 0.1
-done
-exec 3>&-
-[ -s "$fdfile" ] || { echo "bench-e2e: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$fdfile")"
+launch_xvfb "$work/display" Xvfb -screen 0 1920x1080x24 -nolisten tcp -noreset ||
+  { echo "bench-e2e: Xvfb did not start" >&2; exit 1; }
+xvfb_pid=$launched_pid
+export DISPLAY=$launched_display
 export QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_FONTDIR=/usr/share/fonts
 # The saver does not start with the pointer in the top row or left column.
 xdotool mousemove 200 200
@@ -113,20 +91,13 @@ xdotool mousemove 200 200
 # start_xvfb SIZE [ARG...]: another Xvfb, its display in started_display and
 # its pid in started_pid, the pointer placed where the saver starts.
 start_xvfb() {
-  local size=$1 file
+  local size=$1
   shift
-  file=$(mktemp "$work/display.XXXXXX")
-  exec 4>"$file"
-  Xvfb -displayfd 4 -screen 0 "${size}x24" -nolisten tcp -noreset "$@" >/dev/null 2>&1 &
-  started_pid=$!
+  launch_xvfb "$(mktemp "$work/display.XXXXXX")" Xvfb -screen 0 "${size}x24" -nolisten tcp -noreset "$@" ||
+    { echo "bench-e2e: Xvfb $size did not start" >&2; exit 1; }
+  started_pid=$launched_pid
   more_xvfb+=("$started_pid")
-  for _ in $(seq 100); do
-    [ -s "$file" ] && break
-    sleep 0.1
-  done
-  exec 4>&-
-  [ -s "$file" ] || { echo "bench-e2e: Xvfb $size did not start" >&2; exit 1; }
-  started_display=":$(head -n1 "$file")"
+  started_display=$launched_display
   DISPLAY=$started_display xdotool mousemove 200 200
 }
 display_4k=""
@@ -136,8 +107,7 @@ display_probe=""
 # The frame count, read from the counter the measured program keeps in a
 # shared file.
 frames() {
-  [ -s "$work/frames" ] || { echo "bench-e2e: no frame count from $name" >&2; exit 1; }
-  od -An -tu8 -N8 "$work/frames" | tr -d ' '
+  counter_value "$work/frames" || { echo "bench-e2e: no frame count from $name" >&2; exit 1; }
 }
 
 # run NAME FOLDER INTERVAL SMOOTH TEXT SIZE SECONDS WARMUP: prints one result
@@ -169,7 +139,7 @@ run() {
   n0=$(frames); s0=$(cpu_ticks "$saver_pid"); x0=$(cpu_ticks "$xvfb_pid"); t0=$(date +%s.%N)
   sleep "$seconds"
   n1=$(frames); s1=$(cpu_ticks "$saver_pid"); x1=$(cpu_ticks "$xvfb_pid"); t1=$(date +%s.%N)
-  hwm=$(awk '/VmHWM/ {print $2}' "/proc/$saver_pid/status")
+  hwm=$(status_kb "$saver_pid" VmHWM)
   kill "$saver_pid"
   wait "$saver_pid" 2>/dev/null || true
   saver_pid=""
@@ -252,13 +222,7 @@ for ((round = 1; round <= rounds; round++)); do
 done
 
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; $rounds round(s), medians"
-printf '%s\n' "${results[@]}" | awk '
-function median(list,   n, a, i, j, t) {
-  n = split(list, a, " ")
-  for (i = 2; i <= n; i++)
-    for (j = i; j > 1 && a[j - 1] + 0 > a[j] + 0; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
-  return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-}
+printf '%s\n' "${results[@]}" | awk "$median_awk"'
 function add(key, v) { vals[key] = (key in vals) ? vals[key] " " v : v }
 {
   round = $1; name = $2; asked = $3; n = $4; t = $5; s = $6; x = $7; hwm = $8; base = $9 * 1e-9
@@ -298,13 +262,7 @@ END {
   printf "\nmemcpy of a 1920x1080x4 frame: %.0f us (median)\n", median(vals[order[1] " base"])
 }'
 if [ ${#starts[@]} -gt 0 ]; then
-  printf '%s\n' "${starts[@]}" | awk '
-function median(list,   n, a, i, j, t) {
-  n = split(list, a, " ")
-  for (i = 2; i <= n; i++)
-    for (j = i; j > 1 && a[j - 1] + 0 > a[j] + 0; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
-  return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-}
+  printf '%s\n' "${starts[@]}" | awk "$median_awk"'
 {
   if (!($2 in seen)) { seen[$2] = 1; order[++names] = $2 }
   ms[$2] = ($2 in ms) ? ms[$2] " " $3 : $3

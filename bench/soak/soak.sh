@@ -17,6 +17,8 @@
 # are CPU time per tick, which that does not change, and a half-hour run then
 # leaves a shared machine usable.
 set -euo pipefail
+# shellcheck source=bench/common/proc.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../common/proc.sh"
 
 tavrin_exe=$(readlink -f "$1")
 minutes=${2:-30}
@@ -32,8 +34,7 @@ log=${SOAK_LOG:-$(mktemp /tmp/tavrin-soak.XXXXXX)}
 xvfb_pid=""
 saver_pid=""
 cleanup() {
-  [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null && wait "$saver_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop_processes "$saver_pid" "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -59,17 +60,10 @@ printf '%s\r\n%s\r\n' "$work/texts/quiet.wav" "$work/texts/note.mid" >"$work/sav
 printf '[Source]\r\nType=0\r\n[Etc]\r\nInterval=1\r\nSmooth=1\r\nTab=8\r\nStep=0\r\n[Sound]\r\nSW=1\r\n' \
   >"$work/saver/tavrin.ini"
 
-fdfile="$work/display"
-exec 3>"$fdfile"
-nice -n 10 Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$fdfile" ] && break
-  sleep 0.1
-done
-exec 3>&-
-[ -s "$fdfile" ] || { echo "soak: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$fdfile")"
+launch_xvfb "$work/display" nice -n 10 Xvfb -screen 0 "$screen" -nolisten tcp -noreset ||
+  { echo "soak: Xvfb did not start" >&2; exit 1; }
+xvfb_pid=$launched_pid
+export DISPLAY=$launched_display
 export QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_FONTDIR=/usr/share/fonts
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
 # The saver does not start with the pointer in the top row or left column.
@@ -83,16 +77,15 @@ sleep 3
 
 # The tick count, read from the counter's shared file.
 ticks() {
-  [ -s "$work/ticks" ] || return 1
-  od -An -tu8 -N8 "$work/ticks" | tr -d ' '
+  counter_value "$work/ticks"
 }
 
 # "seconds rss_kb open_files cpu_ticks saver_ticks"
 take_sample() {
   local rss fds cpu n
-  rss=$(awk '/VmRSS/ {print $2}' "/proc/$saver_pid/status")
+  rss=$(status_kb "$saver_pid" VmRSS)
   fds=$(find "/proc/$saver_pid/fd" -mindepth 1 -maxdepth 1 | wc -l)
-  cpu=$(awk '{print $14 + $15}' "/proc/$saver_pid/stat")
+  cpu=$(cpu_ticks "$saver_pid")
   n=$(ticks) || return 1
   echo "$1 $rss $fds $cpu $n"
 }

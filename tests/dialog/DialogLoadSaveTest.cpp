@@ -2,6 +2,7 @@
 // four files with the dialog's defaults, the height by the sound box, the
 // keys that do not close it, and OK's check and save, compared byte for byte
 // with small fixtures.
+#include "ApplicationTestMain.h"
 #include "EditorsFakes.h"
 #include "IniFile.h"
 #include "ScrnSaveSetupDlg.h"
@@ -742,9 +743,5 @@ TEST_F(SetupDlgTest, ForegroundOwnerIsDisabledWhileTheDialogExists) {
 } // namespace tavrin::test
 
 int main(int argc, char **argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests))
-        return RUN_ALL_TESTS(); // listing the cases needs no application or display
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    return tavrin::test::runTestsWithApplication(argc, argv);
 }

@@ -3,6 +3,9 @@
 // look at the screen from outside (screenshots of the root window, the X
 // window tree) and drive it with xdotool. The test process is an X client of
 // its own, which also makes the windows a preview is put into.
+#include "ApplicationTestMain.h"
+#include "ProcessTestUtil.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QCursor>
@@ -29,6 +32,8 @@
 #include <memory>
 
 namespace {
+
+using tavrin::test::rowsWith;
 
 constexpr int ScreenW = 1920;
 constexpr int ScreenH = 1080;
@@ -91,23 +96,6 @@ bool drawsTwiceMore(const QRect &area) {
             return false;
     }
     return true;
-}
-
-// The rows holding a pixel of exactly `c`, as [first, last]; {-1, -1} when none.
-std::pair<int, int> rowsWith(const QImage &img, const QColor &c) {
-    const QRgb want = c.rgb();
-    int first = -1, last = -1;
-    for (int y = 0; y < img.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
-        for (int x = 0; x < img.width(); ++x)
-            if (line[x] == want) {
-                if (first < 0)
-                    first = y;
-                last = y;
-                break;
-            }
-    }
-    return {first, last};
 }
 
 bool allPixels(const QImage &img, const QRect &r, const QColor &c) {
@@ -669,9 +657,5 @@ TEST(InstalledSaverE2E, TheDialogSavesUnderXdgConfigHomeAndTheHostedSaverReadsIt
 } // namespace
 
 int main(int argc, char **argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests))
-        return RUN_ALL_TESTS(); // listing the cases needs no application or display
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    return tavrin::test::runTestsWithApplication(argc, argv);
 }

@@ -2,9 +2,10 @@
 // the built tavrin runs from a temporary folder on an Xvfb display whose
 // monitors the test lays out with RandR (xrandr), under Qt scale factors 1
 // and 2, and the test reads the whole root window back from the X server.
+#include "ProcessTestUtil.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -12,7 +13,6 @@
 #include <QRegularExpression>
 #include <QSize>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -34,14 +34,7 @@ const QRgb Font = qRgb(0xFF, 0xFF, 0x00);
 constexpr int FontPoints = 20; // 27 pixels at 96 dots per inch
 
 bool waitFor(const std::function<bool()> &done, int timeoutMs = WaitMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
+    return tavrin::test::pollUntil(done, timeoutMs);
 }
 
 bool run(const QString &program, const QStringList &args) {

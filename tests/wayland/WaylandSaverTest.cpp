@@ -3,9 +3,10 @@
 // red panel on the top layer), as the compositor's user, and the tests look
 // at the outputs with grim and drive them with wtype, swaymsg and the tests'
 // own virtual pointer.
+#include "ProcessTestUtil.h"
+
 #include <QColor>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -22,6 +23,8 @@
 
 namespace {
 
+using tavrin::test::rowsWith;
+
 constexpr int WaitMs = 15000; // the longest any wait may take before it fails
 constexpr int ExitMs = 3000;  // an input or SIGTERM ends the run within this
 
@@ -33,14 +36,7 @@ const QColor Font(0xFF, 0xFF, 0x00);
 const QColor Panel(0xFF, 0x00, 0x00); // the session's swaybar
 
 bool waitFor(const std::function<bool()> &done, int timeoutMs = WaitMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
+    return tavrin::test::pollUntil(done, timeoutMs);
 }
 
 // The command prefix that runs a client as the compositor's user.
@@ -80,23 +76,6 @@ std::pair<uid_t, gid_t> clientIds() {
             gid = gid_t(a.section(u'=', 1).toUInt());
     }
     return {uid, gid};
-}
-
-// The rows holding a pixel of exactly `c`, as [first, last]; {-1, -1} when none.
-std::pair<int, int> rowsWith(const QImage &img, const QColor &c) {
-    const QRgb want = c.rgb();
-    int first = -1, last = -1;
-    for (int y = 0; y < img.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
-        for (int x = 0; x < img.width(); ++x)
-            if (line[x] == want) {
-                if (first < 0)
-                    first = y;
-                last = y;
-                break;
-            }
-    }
-    return {first, last};
 }
 
 // True when every pixel of rows [top, bottom) is `c`.

@@ -1,6 +1,7 @@
 // Under Xvfb: the saver window with partial copies shows, after every tick,
 // exactly what a whole copy of the bitmap at its last blit would show. The
 // ticks are driven by hand; the picture is read back from the X server.
+#include "ApplicationTestMain.h"
 #include "Fonts.h"
 #include "ScreenSaverForm.h"
 #include "engine/SaverEngineTestAccess.h"
@@ -223,15 +224,13 @@ INSTANTIATE_TEST_SUITE_P(
 } // namespace
 
 int main(int argc, char **argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests))
-        return RUN_ALL_TESTS(); // listing the cases needs no application or display
-    QApplication app(argc, argv);
-    InstallFontSubstitutions();
-    if (!qApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        std::fprintf(stderr,
-                     "WindowPictureTest needs an X server (run it under tests/run-xvfb.sh)\n");
-        return 1;
-    }
-    return RUN_ALL_TESTS();
+    return tavrin::test::runTestsWithApplication(argc, argv, [] {
+        InstallFontSubstitutions();
+        if (!qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+            std::fprintf(stderr,
+                         "WindowPictureTest needs an X server (run it under tests/run-xvfb.sh)\n");
+            return 1;
+        }
+        return 0;
+    });
 }
