@@ -9,7 +9,8 @@
 stop_processes() {
   local p
   for p in "$@"; do
-    [ -n "$p" ] && kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
+    # A process ended by the signal makes wait return 143: not a failure here.
+    { [ -n "$p" ] && kill "$p" 2>/dev/null && wait "$p" 2>/dev/null; } || true
   done
   return 0
 }

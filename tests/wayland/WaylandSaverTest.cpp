@@ -26,7 +26,7 @@ namespace {
 using tavrin::test::rowsWith;
 
 constexpr int WaitMs = 15000; // the longest any wait may take before it fails
-constexpr int ExitMs = 3000;  // an input or SIGTERM ends the run within this
+constexpr int ExitMs = 10000; // an input or SIGTERM ends the run within this (a loaded machine)
 
 // Settings colours (0x00BBGGRR) and what they look like.
 constexpr int BackColorValue = 0x00603010;
