@@ -397,6 +397,15 @@ WaylandSaver::Impl::~Impl() {
         QObject::disconnect(beforeBlock);
     notifier.reset();
     text.reset();
+    for (auto &o : outputs) {
+        o->cover.reset();
+        if (display && o->wl) {
+            if (o->version >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+                wl_output_release(o->wl);
+            else
+                wl_output_destroy(o->wl);
+        }
+    }
     outputs.clear();
     if (!display)
         return;
@@ -459,8 +468,8 @@ bool WaylandSaver::Impl::roundtrip(int timeoutMs) {
             break;
     }
 failed:
-    if (!done)
-        wl_callback_destroy(sync);
+    // The client destroys its callback proxy whether or not the answer came.
+    wl_callback_destroy(sync);
     checkConnection();
     return done;
 }
