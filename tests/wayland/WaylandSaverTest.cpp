@@ -336,7 +336,12 @@ TEST_P(WaylandInputTest, EndsTheRun) {
         // The pause lets the saver take the new keyboard before the key.
         EXPECT_TRUE(client(QStringLiteral("wtype"), {"-s", "700", "x"}).has_value());
     } else {
-        startAs(device, QStringLiteral(TAVRIN_VIRTUAL_POINTER), {input, "until", done});
+        // The saver takes the new pointer device only once the compositor
+        // has told it of the device: the input is given again a little
+        // later should the first one come before that.
+        startAs(
+            device, QStringLiteral(TAVRIN_VIRTUAL_POINTER),
+            {"wait", "700", input, "wait", "1500", input, "wait", "3000", input, "until", done});
         ASSERT_TRUE(device.waitForStarted(WaitMs));
     }
     EXPECT_EQ(exitCode(), 0) << errors().toStdString();
