@@ -56,6 +56,11 @@ public:
     // Closes the device; does nothing when none is open.
     virtual void Close() = 0;
     virtual MPModes Mode() const = 0;
+    // For a process that ends at once (by SIGTERM): no notice follows, and
+    // destroying the player then leaves the sound output and the loaded file
+    // to the end of the process instead of closing them, which can wait long
+    // for the audio thread to finish the sound it is making.
+    virtual void abandon() { OnNotify = nullptr; }
 
     std::function<void(NotifyValue)> OnNotify;
 

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <unordered_map>
+#include <vector>
 
 namespace tavrin {
 
@@ -50,8 +53,12 @@ struct Reader {
     }
 };
 
-// Walks one track: its end tick, and its tempo changes into `tempos`.
-bool parseTrack(Reader r, uint64_t &endTick, std::multimap<uint64_t, uint32_t> &tempos) {
+using Tempos = std::multimap<uint64_t, uint32_t>; // tick -> microseconds per quarter note
+using EventFn = std::function<void(uint64_t tick)>;
+
+// Walks one track: its end tick, its tempo changes into `tempos` and the
+// tick of each channel event to `onEvent` (when set).
+bool parseTrack(Reader r, uint64_t &endTick, Tempos &tempos, const EventFn &onEvent) {
     uint64_t tick = 0;
     uint32_t status = 0;
     while (r.p < r.end) {
@@ -85,15 +92,54 @@ bool parseTrack(Reader r, uint64_t &endTick, std::multimap<uint64_t, uint32_t> &
             }
             if (status >= 0xF0 || !r.skip(dataBytes))
                 return false;
+            if (onEvent)
+                onEvent(tick);
         }
     }
     endTick = tick;
     return true;
 }
 
+// Seconds from the start at a tick, for ticks met in increasing order: the
+// tempo changes passed so far are kept.
+class TickClock {
+public:
+    TickClock(const Tempos &tempos, uint32_t division) : tempos_(tempos), division_(division) {
+        next_ = tempos_.begin();
+    }
+    double seconds(uint64_t tick) {
+        if (division_ & 0x8000) {
+            // SMPTE time: frames per second (-24, -25, -29 for 29.97, -30)
+            // and ticks per frame; tempo changes do not apply.
+            const int fps = -int(int8_t(division_ >> 8));
+            return double(tick) / ((fps == 29 ? 29.97 : fps) * int(division_ & 0xFF));
+        }
+        while (next_ != tempos_.end() && next_->first < tick) {
+            at_ += double(next_->first - tick_) * tempo_ / (1e6 * division_);
+            tick_ = next_->first;
+            tempo_ = next_->second;
+            ++next_;
+        }
+        return at_ + double(tick - tick_) * tempo_ / (1e6 * division_);
+    }
+
+private:
+    const Tempos &tempos_;
+    uint32_t division_;
+    Tempos::const_iterator next_;
+    uint64_t tick_ = 0;
+    double at_ = 0;
+    uint32_t tempo_ = 500000; // microseconds per quarter note
+};
+
 } // namespace
 
 std::optional<double> MidiDurationSeconds(const QByteArray &bytes) {
+    const std::optional<MidiTiming> timing = MidiTimingOf(bytes);
+    return timing ? std::optional<double>(timing->seconds) : std::nullopt;
+}
+
+std::optional<MidiTiming> MidiTimingOf(const QByteArray &bytes) {
     Reader r{reinterpret_cast<const unsigned char *>(bytes.constData()),
              reinterpret_cast<const unsigned char *>(bytes.constData()) + bytes.size()};
 
@@ -129,49 +175,48 @@ std::optional<double> MidiDurationSeconds(const QByteArray &bytes) {
         return std::nullopt;
     if (format > 2 || tracks == 0 || division == 0)
         return std::nullopt;
+    if (division & 0x8000) {
+        const int fps = -int(int8_t(division >> 8));
+        if ((division & 0xFF) == 0 || (fps != 24 && fps != 25 && fps != 29 && fps != 30))
+            return std::nullopt;
+    }
 
+    // The tracks, checked and their tempo changes gathered; unknown chunks
+    // are skipped.
+    std::vector<Reader> found;
     uint64_t endTick = 0;
-    std::multimap<uint64_t, uint32_t> tempos;
-    uint32_t found = 0;
-    while (found < tracks && r.has(8)) {
+    Tempos tempos;
+    while (found.size() < tracks && r.has(8)) {
         uint32_t id = 0, len = 0;
         if (!r.be(4, id) || !r.be(4, len) || !r.has(len))
             return std::nullopt;
         if (id == 0x4D54726B /* MTrk */) {
+            found.push_back(Reader{r.p, r.p + len});
             uint64_t trackEnd = 0;
-            if (!parseTrack(Reader{r.p, r.p + len}, trackEnd, tempos))
+            if (!parseTrack(found.back(), trackEnd, tempos, {}))
                 return std::nullopt;
             endTick = std::max(endTick, trackEnd);
-            ++found;
         }
-        r.p += len; // unknown chunks are skipped
+        r.p += len;
     }
-    if (found == 0)
+    if (found.empty())
         return std::nullopt;
 
-    if (division & 0x8000) {
-        // SMPTE time: frames per second (-24, -25, -29 for 29.97, -30) and
-        // ticks per frame; tempo changes do not apply.
-        const int fps = -int(int8_t(division >> 8));
-        const int perFrame = int(division & 0xFF);
-        if (perFrame == 0 || (fps != 24 && fps != 25 && fps != 29 && fps != 30))
-            return std::nullopt;
-        const double rate = (fps == 29 ? 29.97 : fps) * perFrame;
-        return double(endTick) / rate;
+    // Each track's events counted by the tenth of a second they fall in.
+    std::unordered_map<int64_t, qint64> perTenth;
+    for (const Reader &t : found) {
+        TickClock clock(tempos, division);
+        uint64_t ignored = 0;
+        Tempos again;
+        parseTrack(t, ignored, again,
+                   [&](uint64_t tick) { ++perTenth[int64_t(clock.seconds(tick) * 10)]; });
     }
-
-    double seconds = 0;
-    uint64_t at = 0;
-    uint32_t tempo = 500000; // microseconds per quarter note
-    for (const auto &[tick, value] : tempos) {
-        if (tick >= endTick)
-            break;
-        seconds += double(tick - at) * tempo / (1e6 * division);
-        at = tick;
-        tempo = value;
-    }
-    seconds += double(endTick - at) * tempo / (1e6 * division);
-    return seconds;
+    MidiTiming timing;
+    for (const auto &[tenth, count] : perTenth)
+        timing.busiestTenth = std::max(timing.busiestTenth, count);
+    TickClock clock(tempos, division);
+    timing.seconds = clock.seconds(endTick);
+    return timing;
 }
 
 } // namespace tavrin

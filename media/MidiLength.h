@@ -1,6 +1,7 @@
 // Length of a Standard MIDI File, from its tracks, delta times and tempo
 // changes. FluidSynth reports the end of a song seconds late, so the player
-// uses this length to tell when the song's notes are over.
+// uses this length to tell when the song's notes are over, and the busiest
+// tenth of a second to refuse a file the synthesizer could not play in time.
 #pragma once
 
 #include <QByteArray>
@@ -13,5 +14,17 @@ namespace tavrin {
 // last event). Accepts a plain MIDI file or one wrapped in a RIFF "RMID"
 // chunk. Returns nothing for data that is not a well-formed MIDI file.
 std::optional<double> MidiDurationSeconds(const QByteArray &bytes);
+
+struct MidiTiming {
+    double seconds = 0; // as MidiDurationSeconds
+    // The most channel events (notes, controllers, programs, pitch bends...)
+    // of all tracks within one tenth of a second of the song (the song cut
+    // into tenths from its start).
+    qint64 busiestTenth = 0;
+};
+
+// The length and the busiest tenth of a second; nothing for data that is
+// not a well-formed MIDI file.
+std::optional<MidiTiming> MidiTimingOf(const QByteArray &bytes);
 
 } // namespace tavrin

@@ -106,6 +106,12 @@ private:
 // size; real songs stay far below this.
 constexpr qint64 megabyte = qint64(1024) * 1024;
 constexpr qint64 maxMidiBytes = 16 * megabyte;
+// The synthesizer handles a song's events inside the audio callback, which
+// holds the audio lock and runs at a high priority: a file with far more
+// events at once than any song (a million notes at one instant) would keep a
+// core busy and every call into the library waiting for seconds. Dense songs
+// have a few hundred events in a tenth of a second.
+constexpr qint64 maxEventsPerTenth = 2000;
 
 bool isMidiName(const QString &path) {
     const QString ext = QFileInfo(path).suffix().toLower();
@@ -193,6 +199,8 @@ SdlMediaPlayer::SdlMediaPlayer(const QString &font, QObject *parent)
 
 SdlMediaPlayer::~SdlMediaPlayer() {
     OnNotify = nullptr;
+    if (abandoned)
+        return;
     Close();
     releaseAudio();
 }
@@ -326,7 +334,16 @@ void SdlMediaPlayer::Open() {
                           .arg(size / megabyte)
                           .arg(maxMidiBytes / megabyte)));
         SynthLog::newFile();
-        seconds = MidiDurationSeconds(bytes);
+        if (const std::optional<MidiTiming> timing = MidiTimingOf(bytes)) {
+            if (timing->busiestTenth > maxEventsPerTenth)
+                throw MediaError(cannotPlay(
+                    path, QStringLiteral("it has %1 notes and other events within a tenth of a "
+                                         "second, more than the synthesizer can play in time "
+                                         "(at most %2)")
+                              .arg(timing->busiestTenth)
+                              .arg(maxEventsPerTenth)));
+            seconds = timing->seconds;
+        }
     }
 
     const QByteArray name = QFile::encodeName(path);
@@ -389,6 +406,23 @@ void SdlMediaPlayer::Close() {
     music = nullptr;
     midiSeconds.reset();
     mode = mpNotReady;
+}
+
+void SdlMediaPlayer::abandon() {
+    OnNotify = nullptr;
+    pendingPlay = 0;
+    abandoned = true;
+    // Every call into SDL_mixer takes the audio lock, which the audio thread
+    // holds while the synthesizer renders; a dense MIDI song can keep it for
+    // seconds. Only the hooks are cut off here, without the lock: they post
+    // nothing once the target is gone and no Play is current.
+    if (owner == this) {
+        currentPlay = 0;
+        endFrames = -1;
+    }
+    std::lock_guard lock(targetMutex);
+    if (target == this)
+        target = nullptr;
 }
 
 void SdlMediaPlayer::takenOver() {

@@ -28,6 +28,7 @@ public:
     void Stop() override;
     void Close() override;
     MPModes Mode() const override { return mode; }
+    void abandon() override;
 
     // The system's General MIDI soundfont (Debian's default-GM link), else
     // the first known soundfont that exists; empty when none does.
@@ -45,6 +46,7 @@ private:
     QString soundFont;
     _Mix_Music *music = nullptr;
     bool audioHeld = false;
+    bool abandoned = false;
     MPModes mode = mpNotReady;
     std::optional<double> midiSeconds; // length of an open MIDI file
     uint64_t pendingPlay = 0;          // the Play whose notice is still due

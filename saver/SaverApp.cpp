@@ -1,8 +1,9 @@
 // The saver's run: the main window, the event loop and the ways it ends.
 //
 // Screen-saver hosts end a saver with SIGTERM. The handler only writes a byte
-// to a pipe; the event loop reads it and leaves, so the window and its media
-// player are destroyed in order and the audio device is closed properly. The
+// to a pipe; the event loop reads it and leaves, so the window is destroyed in
+// order. Its media player is only cut off from the run: closing the audio
+// output waits for the audio thread, and the process ends anyway. The
 // handler also arms alarm(2): should the loop not get there, SIGALRM's
 // default action ends the process all the same. Once the run is cleaned up,
 // the entry ends the process by SIGTERM itself (EndByTerminateSignal), which
@@ -97,6 +98,15 @@ QApplication *PrepareSaverApplication() {
     return app;
 }
 
+// A run ended by SIGTERM: the process ends right after the cleanup, and the
+// music is left playing to that end rather than closed (the closing waits for
+// the synthesizer's current chunk, seconds for a dense song). The music's
+// lock is a file lock, which the kernel releases with the process.
+SaverRunEnd leaveMusic(TScreenSaverForm &form) {
+    form.MPSound().abandon();
+    return SaverRunEnd::Terminated;
+}
+
 } // namespace
 
 SaverRunEnd RunSaverWindow(qint32 parentWnd, OsServices &os) {
@@ -137,7 +147,7 @@ SaverRunEnd RunSaverWindow(qint32 parentWnd, OsServices &os) {
     options.parentWnd = parentWnd;
     TScreenSaverForm form(saverHost, options);
     if (TerminationWatch::pending())
-        return SaverRunEnd::Terminated;
+        return leaveMusic(form);
     if (form.isClosed())
         return SaverRunEnd::Ended;
     if (hosted && (hostGone->fired() || X11ParentOf(quint32(form.winId())) != host))
@@ -157,7 +167,7 @@ SaverRunEnd RunSaverWindow(qint32 parentWnd, OsServices &os) {
     form.show();
     const int status = QApplication::exec(); // 1: the window could not be drawn
     if (g_terminated)
-        return SaverRunEnd::Terminated;
+        return leaveMusic(form);
     return status == 0 ? SaverRunEnd::Ended : SaverRunEnd::Failed;
 }
 
@@ -228,7 +238,7 @@ SaverRunEnd RunWaylandSaver(WaylandSaver &wayland, bool behindLock, OsServices &
     };
     TScreenSaverForm form(saverHost, options);
     if (TerminationWatch::pending())
-        return SaverRunEnd::Terminated;
+        return leaveMusic(form);
     if (form.isClosed())
         return SaverRunEnd::Ended;
     wayland.setBackground(quint32(colorFromWin(form.engine().background()).rgb()) & 0xffffffu);
@@ -241,7 +251,7 @@ SaverRunEnd RunWaylandSaver(WaylandSaver &wayland, bool behindLock, OsServices &
     QApplication::exec();
     if (lost)
         return SaverRunEnd::Failed;
-    return g_terminated ? SaverRunEnd::Terminated : SaverRunEnd::Ended;
+    return g_terminated ? leaveMusic(form) : SaverRunEnd::Ended;
 }
 
 } // namespace tavrin
