@@ -162,6 +162,62 @@ TEST(MidiLengthRefused, NotAWellFormedMidiFile) {
         EXPECT_FALSE(MidiDurationSeconds(q(c.file)).has_value()) << c.name;
 }
 
+// `event` `n` times over.
+Bytes times(const Bytes &event, int n) {
+    Bytes out;
+    for (int i = 0; i < n; ++i)
+        out.insert(out.end(), event.begin(), event.end());
+    return out;
+}
+
+// The busiest tenth of a second counts the channel events of all tracks by
+// the time they sound at, tempo changes and the time division applied.
+TEST(MidiBusiestTenth, CountsChannelEventsOfAllTracksByTheirTime) {
+    const Bytes noteAtOnce{0x00, 0x90, 60, 100};
+    const struct {
+        const char *name;
+        Bytes file;
+        qint64 busiest;
+    } cases[] = {
+        {"two tracks' events at one instant add up",
+         smf(1, 480,
+             {cat({times(noteAtOnce, 1500), endOfTrack}),
+              cat({times({0x00, 0x80, 60, 0}, 1500), endOfTrack})}),
+         3000},
+        // A tick lasts 10 ms: events at the odd ticks, five in every tenth.
+        {"two ticks apart at a tempo of a second a quarter",
+         smf(0, 100,
+             {cat({tempo(1000000), {0x01, 0x90, 60, 100}, times({0x02, 0x90, 60, 100}, 299),
+                   endOfTrack})}),
+         5},
+        {"a quarter apart after a tempo of 1 microsecond a quarter",
+         smf(1, 480,
+             {cat({tempo(1), endOfTrack}),
+              cat({times({0x83, 0x60, 0x90, 60, 100}, 1000), endOfTrack})}),
+         1000},
+        {"running status, programs and pitch bends count",
+         smf(0, 480,
+             {cat({{0x00, 0xC0, 5, 0x00, 0xE0, 0, 64, 0x00, 0x90, 60, 100, 0x00, 61, 100},
+                   endOfTrack})}),
+         4},
+        {"meta and sysex events do not",
+         smf(0, 480,
+             {cat({times({0x00, 0xFF, 0x01, 0x01, 'a'}, 50), times({0x00, 0xF0, 0x01, 0xF7}, 50),
+                   noteAtOnce, endOfTrack})}),
+         1},
+        // A thousand ticks a second: events at the odd ticks, 50 a tenth.
+        {"SMPTE division: 25 frames of 40 ticks, two ticks apart",
+         smf(0, uint16_t((uint8_t(-25) << 8) | 40),
+             {cat({{0x01, 0x90, 60, 100}, times({0x02, 0x90, 60, 100}, 299), endOfTrack})}),
+         50},
+    };
+    for (const auto &c : cases) {
+        const std::optional<MidiTiming> timing = MidiTimingOf(q(c.file));
+        ASSERT_TRUE(timing.has_value()) << c.name;
+        EXPECT_EQ(timing->busiestTenth, c.busiest) << c.name;
+    }
+}
+
 TEST(MidiLengthFixture, NoteMidIsSixTenthsOfASecond) {
     QFile f(QStringLiteral(TAVRIN_TEST_DATA "/media/note.mid"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -2,6 +2,7 @@
 // output for each file, the one notice per Play and when it comes, and the
 // files and outputs it cannot open.
 #include "SdlMediaPlayer.h"
+#include "DenseMidi.h"
 #include "DiskAudio.h"
 
 #include <QCoreApplication>
@@ -213,6 +214,8 @@ TEST_F(SdlMediaPlayerTest, FilesThatCannotBeOpenedRaiseAMessageNamingTheFileAndT
         {write("huge.mid",
                QByteArray("MThd\0\0\0\6\0\0\0\1\0\x60") + QByteArray(17 * 1024 * 1024, '\0')),
          "far larger than any MIDI song"},
+        // The synthesizer would be busy for seconds with the audio locked.
+        {write("dense.mid", denseMidi(1001)), "2002 notes and other events within a tenth"},
     };
     std::size_t opened = 0;
     for (const auto &c : cases) {
@@ -265,6 +268,41 @@ TEST_F(SdlMediaPlayerTest, DestroyingAPlayingPlayerEndsTheSoundWithoutANotice) {
     const std::vector<Sound> sounds = soundsIn(output);
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_LT(sounds[0].end - sounds[0].start, 0.5) << "the note went on to its end";
+}
+
+// The most events at once the player takes (a thousand note pairs) still play.
+TEST_F(SdlMediaPlayerTest, AThousandNotePairsAtOneInstantPlay) {
+    QFile f(dir.filePath("dense.mid"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(denseMidi(1000));
+    f.close();
+    play(f.fileName());
+    ASSERT_TRUE(waitForSound(0));
+    ASSERT_TRUE(waitForNotices(1));
+    EXPECT_EQ(notices[0], nvSuccessful);
+}
+
+// A process ending by SIGTERM abandons its player: no notice comes any more,
+// and destroying it leaves the output running to the process's end. Run in a
+// child process, which keeps the output open.
+TEST_F(SdlMediaPlayerTest, AnAbandonedPlayerSendsNoNoticeAndIsDestroyedWithoutClosingTheOutput) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            play(data + "note.mid");
+            if (!waitForSound(0))
+                std::_Exit(2);
+            player->abandon();
+            // The note's end (0.6 s) passes without a notice.
+            waitForOutput(writtenSeconds(output), 1.5);
+            if (!notices.empty())
+                std::_Exit(3);
+            player.reset();
+            if (!waitForOutput(writtenSeconds(output), 0.3))
+                std::_Exit(4); // the output was closed
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SdlMediaPlayerNoOutput, OpenRaisesWhenThereIsNoAudioOutputAndRecoversLater) {
