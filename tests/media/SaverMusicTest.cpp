@@ -2,6 +2,7 @@
 // plays its sound list in order (a copy of the executable with its own
 // settings and sound list runs until three files have sounded), and of two
 // hosted copies only one plays at a time.
+#include "DenseMidi.h"
 #include "DiskAudio.h"
 #include "TestFiles.h"
 
@@ -14,7 +15,10 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace tavrin::test;
 
@@ -157,6 +161,74 @@ TEST(SaverMusic, OfTwoHostedCopiesOnePlaysAndTheOtherTakesOverWhenItEnds) {
             p.kill();
         p.waitForFinished(2000);
     }
+}
+
+// The music's lock file in `folder` (named after the display).
+QString musicLockIn(const QString &folder) {
+    const QStringList found =
+        QDir(folder).entryList({QStringLiteral("tavrin-music-display*.lock")}, QDir::Files);
+    return found.isEmpty() ? QString() : QDir(folder).filePath(found.first());
+}
+
+// True when no process holds the lock on the file at `path`.
+bool lockFree(const QString &path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+// A host ends the saver with SIGTERM whatever its sound list holds: a song of
+// a million notes at one instant kept the synthesizer inside the audio
+// callback for seconds, so the run's end waited on the audio lock until the
+// two-second alarm ended it by SIGALRM instead. Such a song is refused and
+// passed over, the next file plays, and SIGTERM ends the run by that signal
+// with the music's lock released.
+TEST(SaverMusic, SigtermEndsAHostedRunBySigtermWhateverTheSoundListHolds) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exe = dir.filePath("tavrin");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRIN_EXE), exe));
+    writeFile(dir.filePath("tavrin.ini"), "[Sound]\r\nSW=1\r\n");
+    writeFile(dir.filePath("dense.mid"), denseMidi(1000000));
+    writeFile(dir.filePath("tavrin.S"),
+              QFile::encodeName(dir.filePath("dense.mid") + "\r\n" + data + "note.mid\r\n"));
+    const QString output = dir.filePath("out.raw");
+
+    Host host(0);
+    QProcess saver;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SDL_AUDIODRIVER", "disk");
+    env.insert("SDL_DISKAUDIOFILE", output);
+    env.insert("XDG_RUNTIME_DIR", dir.path());
+    saver.setProcessEnvironment(env);
+    saver.start(exe, {"--window-id", QString::number(host.id)});
+    ASSERT_TRUE(saver.waitForStarted(5000));
+    // The music starts when the audio output opens. The synthesizer, given
+    // the dense song, took its first instant right after that, for seconds;
+    // the signal comes at the first sound or within a second.
+    auto running = [&] { return saver.state() == QProcess::Running; };
+    const bool started = waitUntil([&] { return !running() || QFile::exists(output); }, 20000);
+    waitUntil([&] { return !running() || !soundsIn(output).empty(); }, 1000);
+    const QString lock = musicLockIn(dir.path());
+    const bool locked = !lockFree(lock);
+    const bool ranOn = running();
+    ::kill(pid_t(saver.processId()), SIGTERM);
+    if (!saver.waitForFinished(10000)) {
+        saver.kill();
+        saver.waitForFinished(2000);
+    }
+    const QString err = QString::fromLocal8Bit(saver.readAllStandardError());
+    ASSERT_TRUE(ranOn) << "the saver ended by itself: " << err.toStdString();
+    EXPECT_TRUE(started) << "no music";
+    EXPECT_TRUE(locked) << "the playing copy did not hold the music's lock";
+    EXPECT_EQ(saver.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(saver.exitCode(), SIGTERM) << "ended by signal " << saver.exitCode()
+                                         << (saver.exitCode() == SIGALRM ? " (the alarm)" : "");
+    EXPECT_TRUE(lockFree(lock)) << "the music's lock is still held";
+    EXPECT_TRUE(err.contains(QStringLiteral("dense.mid cannot be played"))) << err.toStdString();
 }
 
 } // namespace
