@@ -187,7 +187,9 @@ TEST(MidiBusiestTenth, CountsChannelEventsOfAllTracksByTheirTime) {
         // A tick lasts 10 ms: events at the odd ticks, five in every tenth.
         {"two ticks apart at a tempo of a second a quarter",
          smf(0, 100,
-             {cat({tempo(1000000), {0x01, 0x90, 60, 100}, times({0x02, 0x90, 60, 100}, 299),
+             {cat({tempo(1000000),
+                   {0x01, 0x90, 60, 100},
+                   times({0x02, 0x90, 60, 100}, 299),
                    endOfTrack})}),
          5},
         {"a quarter apart after a tempo of 1 microsecond a quarter",
