@@ -61,12 +61,14 @@ midi "$work/busy.mid" 577000 1000 20
 midi "$work/spread.mid" 1000000 1 1
 midi "$work/instant.mid" 1000000 1000000 0
 
-launch_xvfb "$work/display" Xvfb -screen 0 1920x1080x24 -nolisten tcp
+launch_xvfb "$work/display" Xvfb -screen 0 1920x1080x24 -nolisten tcp -noreset ||
+  { echo "sigterm.sh: Xvfb did not start" >&2; exit 1; }
 xvfb_pid=$launched_pid
 export DISPLAY=$launched_display
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
 
-# run EXE SCENARIO: one run; prints "CPU_PERCENT END_MS".
+# run EXE SCENARIO: one run; prints "CPU_PERCENT END_MS", or nothing (and
+# the saver's standard error) when it ended before the signal.
 run() {
   local dir="$work/run" start end
   rm -rf "$dir"
@@ -78,7 +80,7 @@ run() {
     *) printf '%s\r\n' "$work/$2.mid" >"$dir/tavrin.S" ;;
   esac
   [ "$2" = off ] || printf '[Sound]\r\nSW=1\r\n' >"$dir/tavrin.ini"
-  XDG_RUNTIME_DIR=$dir "$dir/tavrin" --root 2>/dev/null &
+  XDG_RUNTIME_DIR=$dir "$dir/tavrin" --root 2>"$dir/err" &
   saver_pid=$!
   sleep "$warmup"
   start=$(cpu_ticks "$saver_pid")
@@ -86,7 +88,11 @@ run() {
   end=$(cpu_ticks "$saver_pid")
   local t0 t1
   t0=$(date +%s%N)
-  kill -TERM "$saver_pid"
+  if ! kill -TERM "$saver_pid" 2>/dev/null; then
+    saver_pid=""
+    echo "$2: the saver ended by itself: $(grep -v CRITICAL "$dir/err" | head -n3)" >&2
+    return 0
+  fi
   wait "$saver_pid" 2>/dev/null || true
   t1=$(date +%s%N)
   saver_pid=""
@@ -105,7 +111,9 @@ for _ in $(seq "$rounds"); do
   for name in "${names[@]}"; do
     exe=$tavrin_exe
     [[ $name == *@earlier ]] && exe=$earlier
-    read -r c m < <(run "$exe" "${name%@earlier}")
+    c="" m=""
+    read -r c m < <(run "$exe" "${name%@earlier}") || true
+    [ -n "$m" ] || continue
     cpu[$name]+="$c "
     ms[$name]+="$m "
   done
@@ -115,6 +123,7 @@ load=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "SIGTERM to the end of the run, and CPU while playing (median of $rounds; load $load):"
 base_ms=$(tr ' ' '\n' <<<"${ms[off]:-}" | grep . | median || true)
 for name in "${names[@]}"; do
+  [ -n "${ms[$name]:-}" ] || { printf '  %-16s no run reached the signal\n' "$name"; continue; }
   m=$(tr ' ' '\n' <<<"${ms[$name]}" | grep . | median)
   c=$(tr ' ' '\n' <<<"${cpu[$name]}" | grep . | median)
   ratio="-"
