@@ -43,6 +43,7 @@ class QWindow;
 
 namespace tavrin {
 
+class X11HostedWindow;
 class X11Presenter;
 class X11SizeWatch;
 
@@ -101,6 +102,15 @@ public:
     // True when the window draws on X11 itself (see X11Presenter).
     bool drawsOnX11() const { return presenter_ != nullptr; }
 
+    // The window system's id of the window the picture is shown in: a
+    // preview on X11 draws in a plain child window of its host's
+    // (X11HostedWindow; 0 when it could not be made), anything else in this
+    // widget's native window.
+    quint32 nativeWindow();
+    // Shows the window: maps the preview's own X11 window, or shows this
+    // widget.
+    void showWindow();
+
     // Where the window is, in device pixels (root coordinates full screen,
     // the parent's in the preview), and the windows covering the other
     // monitors.
@@ -142,6 +152,12 @@ private:
     void FormCreate();
     void buildEngine(const SaverSettings &settings);
     bool preview() const;
+    // A preview on X11: our own child window of the host's with the
+    // presenter on it; false when the presenter cannot draw in it, and the
+    // preview is then a native widget inside the host.
+    bool makeHostedWindow();
+    // Shows the current picture in `area` of the hosted window.
+    void paintHosted(const QRect &area);
     // Places the window at `device` (device pixels): Qt's geometry as near
     // as its units allow, the X11 window exactly.
     void placeAt(const QRect &device);
@@ -171,6 +187,10 @@ private:
     QWindow *foreignParent_ = nullptr;
     // The preview follows its host's size.
     std::unique_ptr<X11SizeWatch> hostSize_;
+    // A preview on X11 draws in this window, which Qt does not know of, and
+    // this widget is never shown.
+    bool xcbHosted_ = false;
+    std::unique_ptr<X11HostedWindow> hosted_;
     std::unique_ptr<X11Presenter> presenter_;
 
     std::unique_ptr<CoverWindows> covers_;
