@@ -114,24 +114,25 @@ void TScreenSaverForm::CreateParams() {
                 winId();
                 windowHandle()->setParent(foreignParent_);
             }
-            hostSize_ = std::make_unique<X11SizeWatch>(quint32(options_.parentWnd),
-                                                       [this](const QSize &size) {
-                                                           if (closed_)
-                                                               return;
-                                                           placeAt(QRect(QPoint(0, 0), size));
-                                                           // A widget that is never shown gets no
-                                                           // resize events.
-                                                           if (xcbHosted_ && engine_) {
-                                                               if (presenter_)
-                                                                   presenter_->invalidate();
-                                                               engine_->resize(size);
-                                                           }
-                                                       });
+            hostSize_ = std::make_unique<X11SizeWatch>(
+                quint32(options_.parentWnd), [this](const QSize &size) { hostResized(size); });
         }
     } else {
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                        Qt::X11BypassWindowManagerHint);
         setFocusPolicy(Qt::StrongFocus);
+    }
+}
+
+void TScreenSaverForm::hostResized(const QSize &size) {
+    if (closed_)
+        return;
+    placeAt(QRect(QPoint(0, 0), size));
+    // A widget that is never shown gets no resize events.
+    if (xcbHosted_ && engine_) {
+        if (presenter_)
+            presenter_->invalidate();
+        engine_->resize(size);
     }
 }
 

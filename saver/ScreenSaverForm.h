@@ -1,8 +1,10 @@
 // TScreenSaverForm: the saver window, full screen or as a preview inside a
-// foreign X11 window, whose size it follows. A thin front end over the display engine: it builds
-// the engine from the settings once when it is created, starts the display
-// timer and the music, turns any key, button or movement into a close in
-// full screen, and shows the engine's picture.
+// foreign X11 window, whose size it follows; there the picture goes to a
+// plain X11 child window (X11HostedWindow) and the widget is never shown. A
+// thin front end over the display engine: it builds the engine from the
+// settings once when it is created, starts the display timer and the music,
+// turns any key, button or movement into a close in full screen, and shows
+// the engine's picture.
 //
 // The engine counts device pixels: the picture is as large as the window is
 // on the screen, whatever Qt's scale factor, and the text font's pixel size
@@ -158,6 +160,8 @@ private:
     bool makeHostedWindow();
     // Shows the current picture in `area` of the hosted window.
     void paintHosted(const QRect &area);
+    // The preview's host is now `size` device pixels large: so is the window.
+    void hostResized(const QSize &size);
     // Places the window at `device` (device pixels): Qt's geometry as near
     // as its units allow, the X11 window exactly.
     void placeAt(const QRect &device);
