@@ -140,10 +140,17 @@ bool TScreenSaverForm::makeHostedWindow() {
     if (!options_.partialCopies)
         return false;
     xcbHosted_ = true;
-    hosted_ = X11HostedWindow::create(quint32(options_.parentWnd), QSize(1, 1), windowTitle());
-    if (!hosted_)
-        return true; // the host is gone: there is nothing to draw in, and the run ends
-    presenter_ = X11Presenter::create(hosted_->id());
+    // The host's visual first; pixels the presenter cannot write (another
+    // class or layout) take the screen's.
+    for (const auto visual : {X11HostedWindow::Visual::Host, X11HostedWindow::Visual::Screen}) {
+        hosted_ = X11HostedWindow::create(quint32(options_.parentWnd), QSize(1, 1), windowTitle(),
+                                          visual);
+        if (!hosted_)
+            return true; // the host is gone: there is nothing to draw in, and the run ends
+        presenter_ = X11Presenter::create(hosted_->id());
+        if (presenter_)
+            break;
+    }
     if (!presenter_) {
         hosted_.reset();
         xcbHosted_ = false;

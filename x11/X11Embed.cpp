@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace tavrin {
 
@@ -115,22 +116,35 @@ bool X11DestroyWatch::nativeEventFilter(const QByteArray &eventType, void *messa
 }
 
 std::unique_ptr<X11HostedWindow> X11HostedWindow::create(quint32 host, const QSize &size,
-                                                         const QString &title) {
+                                                         const QString &title, Visual visual) {
     xcb_connection_t *c = X11Connection();
     if (!c || host == 0)
         return nullptr;
     const xcb_window_t window = xcb_generate_id(c);
     // No background: the window keeps what is on the screen until it is
     // drawn, instead of flashing a colour first. Exposure and structure
-    // notices: its repaints and its end (with its host).
-    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE,
-                               XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    // notices: its repaints and its end (with its host). The screen's visual
+    // may differ from the host's in depth and colormap, which are then given.
+    uint8_t depth = XCB_COPY_FROM_PARENT;
+    xcb_visualid_t visualId = XCB_COPY_FROM_PARENT;
+    uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK;
+    std::vector<uint32_t> values{XCB_BACK_PIXMAP_NONE};
+    if (visual == Visual::Screen) {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        depth = screen->root_depth;
+        visualId = screen->root_visual;
+        mask |= XCB_CW_BORDER_PIXEL | XCB_CW_COLORMAP;
+        values.push_back(0); // the border's pixel
+        values.push_back(XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+        values.push_back(screen->default_colormap);
+    } else {
+        values.push_back(XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    }
     const XcbReply<xcb_generic_error_t> error(xcb_request_check(
-        c, xcb_create_window_checked(c, XCB_COPY_FROM_PARENT, window, host, 0, 0,
-                                     uint16_t(std::clamp(size.width(), 1, 65535)),
-                                     uint16_t(std::clamp(size.height(), 1, 65535)), 0,
-                                     XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                                     XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values)));
+        c, xcb_create_window_checked(
+               c, depth, window, host, 0, 0, uint16_t(std::clamp(size.width(), 1, 65535)),
+               uint16_t(std::clamp(size.height(), 1, 65535)), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+               visualId, mask, values.data())));
     if (error)
         return nullptr;
     // The name that tools such as xwininfo show, in both encodings.

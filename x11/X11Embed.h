@@ -70,14 +70,16 @@ private:
 // (_NET_WM_STATE requests to the root), which a host that watches the root
 // reports as unexpected; a window inside a host has no window manager, so
 // this one is made with xcb directly. It takes no input: keys and buttons go
-// on to the host. It uses the host's visual and depth.
+// on to the host. It takes the host's visual and depth, or the screen's own
+// visual when asked (for a host whose pixels the saver cannot write).
 class X11HostedWindow final : public QAbstractNativeEventFilter {
 public:
+    enum class Visual { Host, Screen };
     // A window of `size` (device pixels) at the top-left of `host`, named
-    // `title`, not mapped yet; nullptr when the application does not run on
-    // X11 or `host` names no window.
-    static std::unique_ptr<X11HostedWindow> create(quint32 host, const QSize &size,
-                                                   const QString &title);
+    // `title`, of the host's or the screen's visual, not mapped yet; nullptr
+    // when the application does not run on X11 or `host` names no window.
+    static std::unique_ptr<X11HostedWindow>
+    create(quint32 host, const QSize &size, const QString &title, Visual visual = Visual::Host);
     ~X11HostedWindow() override;
     X11HostedWindow(const X11HostedWindow &) = delete;
     X11HostedWindow &operator=(const X11HostedWindow &) = delete;

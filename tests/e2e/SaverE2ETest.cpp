@@ -30,6 +30,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -496,34 +497,46 @@ TEST_F(SaverE2E, HostedErrorsGoToStandardErrorAndTheTextIsDrawn) {
     }
 }
 
+// The visual of a host window: the root's, a 32-bit TrueColor one (as a host
+// made for a compositor may have), or a DirectColor one, whose pixels the
+// saver's bitmap cannot be written to as they are.
+enum class HostVisual { Root, Depth32, DirectColor };
+
 // A host window of a connection of its own, destroyed at a moment the test
-// chooses; of the root's depth, or of a 32-bit TrueColor visual (as a host
-// made for a compositor may be).
+// chooses.
 class RawHost {
 public:
-    explicit RawHost(uint16_t width = 400, uint16_t height = 300, bool depth32 = false)
+    explicit RawHost(uint16_t width = 400, uint16_t height = 300,
+                     HostVisual kind = HostVisual::Root)
         : c_(xcb_connect(nullptr, nullptr)), id(xcb_generate_id(c_)) {
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         xcb_visualid_t visual = XCB_COPY_FROM_PARENT;
-        if (depth32)
-            for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d))
-                if (d.data->depth == 32 && d.data->visuals_len > 0)
-                    visual = xcb_depth_visuals(d.data)->visual_id;
-        EXPECT_TRUE(!depth32 || visual != XCB_COPY_FROM_PARENT)
-            << "the server has no 32-bit visual";
+        uint8_t depth = 0;
+        for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d))
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                if ((kind == HostVisual::Depth32 && d.data->depth == 32) ||
+                    (kind == HostVisual::DirectColor && d.data->depth == 24 &&
+                     v.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR)) {
+                    visual = v.data->visual_id;
+                    depth = d.data->depth;
+                }
+        EXPECT_TRUE(kind == HostVisual::Root || visual != XCB_COPY_FROM_PARENT)
+            << "the server has no such visual";
         if (visual == XCB_COPY_FROM_PARENT) {
             const uint32_t values[] = {1};
             xcb_create_window(c_, XCB_COPY_FROM_PARENT, id, screen->root, 200, 150, width, height,
                               0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
                               XCB_CW_OVERRIDE_REDIRECT, values);
         } else {
-            // Another depth than its parent's needs a border and a colormap.
+            // Another visual than its parent's needs a colormap, another
+            // depth a border.
             const xcb_colormap_t colormap = xcb_generate_id(c_);
             xcb_create_colormap(c_, XCB_COLORMAP_ALLOC_NONE, colormap, screen->root, visual);
             const uint32_t values[] = {0, 1, colormap};
-            xcb_create_window(
-                c_, 32, id, screen->root, 200, 150, width, height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                visual, XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_COLORMAP, values);
+            xcb_create_window(c_, depth, id, screen->root, 200, 150, width, height, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+                              XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_COLORMAP,
+                              values);
         }
         xcb_map_window(c_, id);
         free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
@@ -620,38 +633,31 @@ TEST_F(SaverE2E, AHostedSaverSendsNoWindowManagerStateRequests) {
     folder.settings(1, 20);
     folder.write("tavrin.T", TypedTextSjis);
     const struct {
-        const char *name;
-        std::function<QStringList(quint32)> args;
-        bool fromEnvironment; // the host's window in $XSCREENSAVER_WINDOW
-        bool depth32;         // the host's pixels have an alpha byte
+        const char *option;
+        const char *id; // the host's id as "dec" or "hex"; nullptr: in $XSCREENSAVER_WINDOW
+        HostVisual visual;
     } cases[] = {
-        {"/p",
-         [](quint32 id) {
-             return QStringList{"/p", QString::number(id)};
-         },
-         false, false},
-        {"--window-id",
-         [](quint32 id) {
-             return QStringList{"--window-id", "0x" + QString::number(id, 16)};
-         },
-         false, false},
-        {"--root", [](quint32) { return QStringList{"--root"}; }, true, false},
-        {"/p in a 32-bit host",
-         [](quint32 id) {
-             return QStringList{"/p", QString::number(id)};
-         },
-         false, true},
+        {"/p", "dec", HostVisual::Root},        {"--window-id", "hex", HostVisual::Root},
+        {"--root", nullptr, HostVisual::Root},  {"/p", "dec", HostVisual::Depth32},
+        {"/p", "dec", HostVisual::DirectColor},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
+        const char *const visuals[] = {"root", "32-bit", "DirectColor"};
+        SCOPED_TRACE(std::string(c.option) + " in a host of the " + visuals[int(c.visual)] +
+                     " visual");
         // 400 x 300 at (200, 150); its connection sends no requests either.
-        RawHost host(400, 300, c.depth32);
+        RawHost host(400, 300, c.visual);
         RootWatch watch;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("XSCREENSAVER_WINDOW");
-        if (c.fromEnvironment)
+        QStringList args{c.option};
+        if (!c.id)
             env.insert("XSCREENSAVER_WINDOW", QString::number(host.id));
-        Saver saver(folder.exe, c.args(host.id), env);
+        else if (c.id == std::string_view("hex"))
+            args << "0x" + QString::number(host.id, 16);
+        else
+            args << QString::number(host.id);
+        Saver saver(folder.exe, args, env);
 
         ASSERT_TRUE(waitFor([] {
             const QImage s = screenshot();
