@@ -1,6 +1,6 @@
 // The sound module's entry: the one symbol the program looks up in it.
-#include "SdlMediaPlayer.h"
 #include "SoundModule.h"
+#include "SdlMediaPlayer.h"
 
 #include <QtGlobal>
 

@@ -67,8 +67,7 @@ TEST(SoundModule, WithoutAUsableModuleEveryOpenFailsAndThePlayerStaysClosed) {
 TEST(SoundModule, TheFirstPlaceHoldingTheModuleIsUsedAndItsPlayerSounds) {
     QTemporaryDir dir;
     const QString output = useDiskAudio(dir);
-    auto player =
-        makeMediaPlayer({dir.filePath("missing/tavrin-sound.so"), TAVRIN_SOUND_MODULE});
+    auto player = makeMediaPlayer({dir.filePath("missing/tavrin-sound.so"), TAVRIN_SOUND_MODULE});
     std::vector<NotifyValue> notices;
     player->OnNotify = [&](NotifyValue v) { notices.push_back(v); };
     player->setFileName(data + "quiet.wav");
