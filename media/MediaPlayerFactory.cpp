@@ -90,6 +90,11 @@ public:
             inner_->Close();
     }
     MPModes Mode() const override { return inner_ ? inner_->Mode() : mpNotReady; }
+    void abandon() override {
+        OnNotify = nullptr;
+        if (inner_)
+            inner_->abandon();
+    }
 
 private:
     MediaPlayer &device() {

@@ -5,6 +5,6 @@
 #include <QtGlobal>
 
 // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the caller takes ownership.
-extern "C" Q_DECL_EXPORT tavrin::MediaPlayer *tavrin_make_sound_player_1() {
+extern "C" Q_DECL_EXPORT tavrin::MediaPlayer *tavrin_make_sound_player_2() {
     return new tavrin::SdlMediaPlayer();
 }

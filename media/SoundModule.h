@@ -10,7 +10,7 @@
 namespace tavrin {
 
 inline constexpr char soundModuleFileName[] = "tavrin-sound.so";
-inline constexpr char soundModuleEntry[] = "tavrin_make_sound_player_1";
+inline constexpr char soundModuleEntry[] = "tavrin_make_sound_player_2";
 
 // The exported function: a new player, owned by the caller.
 using MakeSoundPlayerFn = MediaPlayer *(*)();

@@ -74,6 +74,10 @@ run() {
   rm -rf "$dir"
   mkdir -p "$dir"
   cp "$1" "$dir/tavrin"
+  # The sound module, which the player loads from beside the executable.
+  if [ -e "$(dirname "$1")/tavrin-sound.so" ]; then
+    cp "$(dirname "$1")/tavrin-sound.so" "$dir/"
+  fi
   case $2 in
     off) printf '[Sound]\r\nSW=0\r\n' >"$dir/tavrin.ini" ;;
     note) printf '%s\r\n' "$root/tests/data/media/note.mid" >"$dir/tavrin.S" ;;

@@ -187,8 +187,7 @@ bool lockFree(const QString &path) {
 TEST(SaverMusic, SigtermEndsAHostedRunBySigtermWhateverTheSoundListHolds) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString exe = dir.filePath("tavrin");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRIN_EXE), exe));
+    const QString exe = copyTavrin(dir.path());
     writeFile(dir.filePath("tavrin.ini"), "[Sound]\r\nSW=1\r\n");
     writeFile(dir.filePath("dense.mid"), denseMidi(1000000));
     writeFile(dir.filePath("tavrin.S"),

@@ -211,8 +211,8 @@ TEST_F(SdlMediaPlayerTest, FilesThatCannotBeOpenedRaiseAMessageNamingTheFileAndT
         {dir.path(), "folder"},
         {write("nochannels.wav", noChannels), "no sound channels"},
         // A song far beyond any real one would take memory many times its size.
-        {write("huge.mid",
-               QByteArray("MThd\0\0\0\6\0\0\0\1\0\x60") + QByteArray(qsizetype(17) * 1024 * 1024, '\0')),
+        {write("huge.mid", QByteArray("MThd\0\0\0\6\0\0\0\1\0\x60") +
+                               QByteArray(qsizetype(17) * 1024 * 1024, '\0')),
          "far larger than any MIDI song"},
         // The synthesizer would be busy for seconds with the audio locked.
         {write("dense.mid", denseMidi(1001)), "2002 notes and other events within a tenth"},

@@ -94,6 +94,38 @@ TEST(SoundModule, TheFirstPlaceHoldingTheModuleIsUsedAndItsPlayerSounds) {
     }
 }
 
+// Abandoning the program's player reaches the module's: no notice comes, and
+// destroying it leaves the output running to the end of the process (a child
+// process here, which keeps the output open).
+TEST(SoundModule, AbandoningThePlayerAbandonsTheModulesPlayer) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    const QString output = useDiskAudio(dir);
+    EXPECT_EXIT(
+        {
+            auto player = makeMediaPlayer({TAVRIN_SOUND_MODULE});
+            bool notified = false;
+            player->OnNotify = [&](NotifyValue) { notified = true; };
+            player->setFileName(data + "loud.wav");
+            player->Open();
+            player->Play();
+            if (!waitUntil([&] { return !soundsIn(output).empty(); }, 15000))
+                std::_Exit(2);
+            player->abandon();
+            // The sound's end passes without a notice.
+            const double at = writtenSeconds(output);
+            waitUntil([&] { return writtenSeconds(output) > at + 1.5; }, 10000);
+            if (notified)
+                std::_Exit(3);
+            player.reset();
+            const double after = writtenSeconds(output);
+            if (!waitUntil([&] { return writtenSeconds(output) > after + 0.3; }, 5000))
+                std::_Exit(4); // the output was closed
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
