@@ -22,6 +22,9 @@ constexpr size_t GiveBackBytes = size_t(16) << 20;
 constexpr int SparePictures = 3;
 // A move to the top copies this many rows at a time, giving back behind it.
 constexpr int ReleaseRows = 64;
+// The pieces' ready cells hold at most this many bytes together; pieces
+// beyond it (a text of many different ideographs) are drawn by the painter.
+constexpr size_t CellBudget = size_t(2) << 20;
 
 // The part of `r` inside a width x height image.
 TRect clipped(const TRect &r, int width, int height) {
@@ -52,6 +55,7 @@ void TCanvas::SetFont(const TFont &font) {
     fontQColor_ = colorFromWin(font.Color);
     metrics_.emplace(qfont_);
     pieceCache_.clear();
+    cellBytes_ = 0;
     if (painter_)
         painter_->setFont(qfont_);
 }
@@ -64,12 +68,65 @@ void TCanvas::SetFontScale(qreal scale) {
 TCanvas::Piece &TCanvas::piece(const QString &s) const {
     auto it = pieceCache_.find(s);
     if (it == pieceCache_.end()) {
-        if (pieceCache_.size() >= 4096)
+        if (pieceCache_.size() >= 4096) {
             pieceCache_.clear();
-        it = pieceCache_.insert(
-            s, Piece{metrics_->horizontalAdvance(s), std::nullopt, metrics_->boundingRect(s)});
+            cellBytes_ = 0;
+        }
+        it = pieceCache_.insert(s, Piece{metrics_->horizontalAdvance(s), std::nullopt,
+                                         metrics_->boundingRect(s), QImage(), std::nullopt});
     }
     return *it;
+}
+
+QStaticText &TCanvas::staticText(Piece &p, const QString &s) const {
+    if (!p.text) {
+        p.text.emplace(s);
+        p.text->setTextFormat(Qt::PlainText);
+        p.text->setPerformanceHint(QStaticText::AggressiveCaching);
+        p.text->prepare(QTransform(), qfont_);
+    }
+    return *p.text;
+}
+
+const QImage *TCanvas::readyCell(Piece &p, const QString &s, quint32 background) {
+    if (p.cellFor == background)
+        return p.cell.isNull() ? nullptr : &p.cell;
+    if (!p.cell.isNull())
+        cellBytes_ -= size_t(p.cell.sizeInBytes());
+    p.cell = QImage();
+    p.cellFor = background;
+    const int w = p.width;
+    const int h = metrics_->height();
+    const size_t bytes = size_t(std::max(w, 0)) * size_t(std::max(h, 0)) * 4;
+    if (w <= 0 || h <= 0 || cellBytes_ + bytes > CellBudget)
+        return nullptr;
+    // The glyphs are drawn over the brush on an area that holds the cell and
+    // all their ink with room for antialiasing; when nothing outside the
+    // cell changed, the cell's pixels are what TextOut leaves anywhere.
+    const QRect cellRect(0, 0, w, h);
+    const QRect area =
+        cellRect.united(p.ink.translated(0, metrics_->ascent()).adjusted(-2, -2, 2, 2));
+    QImage canvas(area.size(), QImage::Format_RGB32);
+    if (canvas.isNull())
+        return nullptr;
+    canvas.fill(background);
+    {
+        QPainter painter(&canvas);
+        painter.setFont(qfont_);
+        painter.setPen(fontQColor_);
+        painter.drawStaticText(-area.left(), -area.top(), staticText(p, s));
+    }
+    const QRect inCanvas = cellRect.translated(-area.left(), -area.top());
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto *row = reinterpret_cast<const quint32 *>(canvas.constScanLine(y));
+        const bool cellRow = y >= inCanvas.top() && y <= inCanvas.bottom();
+        for (int x = 0; x < canvas.width(); ++x)
+            if (row[x] != background && !(cellRow && x >= inCanvas.left() && x <= inCanvas.right()))
+                return nullptr;
+    }
+    p.cell = canvas.copy(inCanvas);
+    cellBytes_ += size_t(p.cell.sizeInBytes());
+    return &p.cell;
 }
 
 int TCanvas::TextWidth(const QString &s) const {
@@ -99,8 +156,7 @@ void TCanvas::openPainter() {
 }
 
 void TCanvas::beginPaint() {
-    if (batchDepth_++ == 0)
-        openPainter();
+    ++batchDepth_;
 }
 
 void TCanvas::endPaint() {
@@ -136,7 +192,15 @@ void TCanvas::TextOut(int x, int y, const QString &s) {
                          clamp(std::min<qint64>(y, baseline + ink.top() - 1)),
                          clamp(std::max<qint64>(qint64(x) + w, qint64(x) + ink.right() + 2)),
                          clamp(std::max<qint64>(qint64(y) + h, baseline + ink.bottom() + 2)));
+    if (s.size() <= 2) {
+        if (const QImage *cell = readyCell(piece(s), s, brushPixel())) {
+            copyCell(*cell, x, y);
+            return;
+        }
+    }
     PaintBatch batch(*this);
+    if (!painter_)
+        openPainter();
     if (!painter_)
         return;
     painter_->setPen(fontQColor_);
@@ -144,14 +208,23 @@ void TCanvas::TextOut(int x, int y, const QString &s) {
         painter_->drawText(x, y + metrics_->ascent(), s);
         return;
     }
-    Piece &p = piece(s);
-    if (!p.text) {
-        p.text.emplace(s);
-        p.text->setTextFormat(Qt::PlainText);
-        p.text->setPerformanceHint(QStaticText::AggressiveCaching);
-        p.text->prepare(QTransform(), qfont_);
-    }
-    painter_->drawStaticText(x, y, *p.text);
+    painter_->drawStaticText(x, y, staticText(piece(s), s));
+}
+
+void TCanvas::copyCell(const QImage &cell, int x, int y) {
+    QImage &img = owner_.image_;
+    const TRect c = clipped(TRect{x, y, int(std::min<qint64>(qint64(x) + cell.width(), INT_MAX)),
+                                  int(std::min<qint64>(qint64(y) + cell.height(), INT_MAX))},
+                            img.width(), img.height());
+    if (c.Width() <= 0 || c.Height() <= 0)
+        return;
+    owner_.prepareWrite();
+    const qsizetype stride = img.bytesPerLine();
+    uchar *bits = img.bits();
+    const size_t rowBytes = size_t(c.Width()) * 4;
+    for (int row = c.Top; row < c.Bottom; ++row)
+        std::memcpy(bits + row * stride + qsizetype(c.Left) * 4,
+                    cell.constScanLine(row - y) + size_t(c.Left - x) * 4, rowBytes);
 }
 
 void TCanvas::FillRect(const TRect &r) {
@@ -159,7 +232,7 @@ void TCanvas::FillRect(const TRect &r) {
     const TRect c = clipped(r, img.width(), img.height());
     if (c.Width() <= 0 || c.Height() <= 0)
         return;
-    const quint32 pixel = brushQColor_.rgb() | 0xFF000000u;
+    const quint32 pixel = brushPixel();
     owner_.damage_.filled(c.Left, c.Top, c.Right, c.Bottom, pixel);
     owner_.prepareWrite();
     const qsizetype stride = img.bytesPerLine();
@@ -249,8 +322,6 @@ bool TBitmap::SetSize(int width, int height) {
     height_ = held ? height : 0;
     setView();
     damage_.reset(width_, height_);
-    if (canvas_.batchDepth_ > 0)
-        canvas_.openPainter();
     return held;
 }
 
@@ -277,11 +348,8 @@ void TBitmap::prepareWrite() {
     store_ = std::move(fresh);
     offset_ = 0;
     released_ = 0;
-    const bool painting = canvas_.painter_ != nullptr;
     canvas_.painter_.reset();
     setView();
-    if (painting)
-        canvas_.openPainter();
 }
 
 bool TBitmap::scrollRows(int top, int bottom, int up) {
@@ -291,7 +359,6 @@ bool TBitmap::scrollRows(int top, int bottom, int up) {
     if (keptAbove + keptBelow >= bottom - top || up > storeRows_ - height_)
         return false;
     const size_t rowBytes = size_t(width_) * 4;
-    const bool painting = canvas_.painter_ != nullptr;
     canvas_.painter_.reset();
     if (offset_ + up + height_ > storeRows_)
         rebase();
@@ -303,8 +370,6 @@ bool TBitmap::scrollRows(int top, int bottom, int up) {
     offset_ += up;
     releaseAbove();
     setView();
-    if (painting)
-        canvas_.openPainter();
     return true;
 }
 

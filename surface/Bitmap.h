@@ -77,9 +77,9 @@ public:
 
     const QImage &image() const;
 
-    // Keeps one painter open on the bitmap from construction to destruction,
-    // so that a run of TextOut calls does not open one each. Nestable. The
-    // bitmap must not be resized while one is alive.
+    // Keeps a painter, once one is needed, open on the bitmap until the
+    // outermost batch ends, so that a run of TextOut calls does not open one
+    // each. Nestable. Pieces drawn from their ready pixels need none.
     class PaintBatch {
     public:
         explicit PaintBatch(TCanvas &canvas);
@@ -97,6 +97,10 @@ private:
     void beginPaint();
     void openPainter();
     void endPaint();
+    // The brush as a pixel of the bitmap.
+    quint32 brushPixel() const { return brushQColor_.rgb() | 0xFF000000u; }
+    // Copies a ready cell to (x, y), clipped to the bitmap.
+    void copyCell(const QImage &cell, int x, int y);
 
     TBitmap &owner_;
     qint32 brushColor_ = clWhite;
@@ -114,9 +118,20 @@ private:
         // Covers every pixel the glyphs draw, relative to the baseline's
         // left end.
         QRect ink;
+        // The cell as TextOut leaves it over the brush colour `cellFor`,
+        // when the glyphs stay inside the cell: drawing the piece is then a
+        // copy of these pixels, with no painter. Null when the glyphs reach
+        // outside it or the pixels would not fit in the budget.
+        QImage cell;
+        std::optional<quint32> cellFor;
     };
     Piece &piece(const QString &s) const;
+    QStaticText &staticText(Piece &p, const QString &s) const;
+    // The piece's ready cell over `background`, or null when it has none.
+    const QImage *readyCell(Piece &p, const QString &s, quint32 background);
     mutable QHash<QString, Piece> pieceCache_;
+    // Bytes held by the pieces' ready cells.
+    mutable size_t cellBytes_ = 0;
     std::unique_ptr<QPainter> painter_;
     int batchDepth_ = 0;
 };
