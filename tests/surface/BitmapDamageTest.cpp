@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <random>
+#include <vector>
 
 using namespace tavrin;
 using tavrin::test::testFont;
@@ -173,6 +175,51 @@ TEST(BitmapDamage, ScrollsAndSendsCoverOnlyTheColumnsWithInk) {
     ASSERT_FALSE(d.moves.empty());
     EXPECT_EQ(d.moves.back(), (BitmapDamage::Move{0, 57, 1000, 59, 0, -2}));
     EXPECT_EQ(inkCovers(bmp), "");
+}
+
+// Rows to send are gathered into rectangles that cover every row's span.
+// A screen of text lines of different widths must neither cost a request per
+// pixel row nor be sent at the widest line's width throughout; rows of one
+// width go in one rectangle.
+TEST(BitmapDamage, SendAreasTradePixelsAgainstRequests) {
+    struct Case {
+        const char *name;
+        std::vector<int> widths; // of each band of `rows` rows, from column 0
+        int rows;
+        std::size_t maxAreas;
+        double maxExcess; // covered pixels beyond the spans, as a share of them
+    };
+    const Case cases[] = {
+        {"one width", {700, 700, 700, 700, 700, 700}, 17, 1, 0.0},
+        {"text lines", {880, 120, 640, 300, 900, 60, 500, 720, 200, 880, 90, 610}, 17, 12, 0.25},
+        {"thin rows", {900, 10, 900, 10, 900, 10, 900, 10}, 1, 1, 2.0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        BitmapDamage d;
+        d.whole = false;
+        long long needed = 0;
+        for (const int w : k.widths)
+            for (int i = 0; i < k.rows; ++i) {
+                d.dirty.push_back(BitmapDamage::Span{0, w});
+                needed += w;
+            }
+        const std::vector<BitmapDamage::Area> areas = d.sendAreas();
+        long long covered = 0;
+        for (const BitmapDamage::Area &a : areas)
+            covered += (long long)(a.right - a.left) * (a.bottom - a.top);
+        for (int y = 0; y < int(d.dirty.size()); ++y) {
+            const BitmapDamage::Span s = d.dirty[size_t(y)];
+            EXPECT_TRUE(std::any_of(areas.begin(), areas.end(),
+                                    [&](const BitmapDamage::Area &a) {
+                                        return a.top <= y && y < a.bottom && a.left <= s.left &&
+                                               s.right <= a.right;
+                                    }))
+                << "row " << y;
+        }
+        EXPECT_LE(areas.size(), k.maxAreas);
+        EXPECT_LE(double(covered - needed), k.maxExcess * double(needed));
+    }
 }
 
 // Text: its cell and whatever its glyphs reach beyond it count as ink, in
