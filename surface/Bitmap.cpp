@@ -237,10 +237,14 @@ void TCanvas::FillRect(const TRect &r) {
     owner_.prepareWrite();
     const qsizetype stride = img.bytesPerLine();
     uchar *bits = img.bits();
-    for (int y = c.Top; y < c.Bottom; ++y) {
-        auto *row = reinterpret_cast<quint32 *>(bits + y * stride);
-        std::fill(row + c.Left, row + c.Right, pixel);
-    }
+    // The first row is filled pixel by pixel and copied to the others: a
+    // block copy is several times faster than the pixel loop.
+    uchar *first = bits + c.Top * stride + qsizetype(c.Left) * 4;
+    auto *row = reinterpret_cast<quint32 *>(first);
+    std::fill(row, row + c.Width(), pixel);
+    const size_t rowBytes = size_t(c.Width()) * 4;
+    for (int y = c.Top + 1; y < c.Bottom; ++y)
+        std::memcpy(bits + y * stride + qsizetype(c.Left) * 4, first, rowBytes);
 }
 
 void TCanvas::CopyRect(const TRect &dest, const TRect &source) {
