@@ -264,12 +264,15 @@ void TCanvas::CopyRect(const TRect &dest, const TRect &source) {
     const qint64 bottom = std::min<qint64>({qint64(source.Top) + h, height, height - dy});
     if (right <= left || bottom <= top || (dx == 0 && dy == 0))
         return;
-    owner_.damage_.moved(
-        BitmapDamage::Move{int(left), int(top), int(right), int(bottom), int(dx), int(dy)});
+    const BitmapDamage::Move move{int(left), int(top), int(right), int(bottom), int(dx), int(dy)};
     owner_.prepareWrite();
+    // The view move reads the log as it was before this move.
     if (dx == 0 && dy < 0 && left == 0 && right == width &&
-        owner_.scrollRows(int(top), int(bottom), int(-dy)))
+        owner_.scrollRows(int(top), int(bottom), int(-dy))) {
+        owner_.damage_.moved(move);
         return;
+    }
+    owner_.damage_.moved(move);
     const qsizetype stride = img.bytesPerLine();
     uchar *bits = img.bits();
     const size_t rowBytes = size_t(right - left) * 4;
@@ -307,6 +310,7 @@ bool TBitmap::SetSize(int width, int height) {
     store_.reset(); // the old picture goes first, so that its memory can be had again
     storeRows_ = 0;
     released_ = 0;
+    storeInk_.clear();
     bool held = width <= kMaxSide && height <= kMaxSide;
     if (held && width != 0 && height != 0) {
         // A large picture gets a store several pictures tall whose passed rows
@@ -318,6 +322,7 @@ bool TBitmap::SetSize(int width, int height) {
             store_ = std::make_shared<Store>(size_t(width) * 4 * size_t(rows), giveBack);
             storeRows_ = rows;
             giveBack_ = giveBack;
+            storeInk_.assign(size_t(rows), StoreRow{});
         } catch (const std::bad_alloc &) {
             held = false;
         }
@@ -350,6 +355,7 @@ void TBitmap::prepareWrite() {
     auto fresh = std::make_shared<Store>(store_->size(), giveBack_);
     std::memcpy(fresh->data(), image_.constBits(), size_t(width_) * 4 * size_t(height_));
     store_ = std::move(fresh);
+    storeInk_.assign(size_t(storeRows_), StoreRow{});
     offset_ = 0;
     released_ = 0;
     canvas_.painter_.reset();
@@ -366,6 +372,12 @@ bool TBitmap::scrollRows(int top, int bottom, int up) {
     canvas_.painter_.reset();
     if (offset_ + up + height_ > storeRows_)
         rebase();
+    // The top rows leave the view as they are.
+    for (int row = 0; row < up; ++row) {
+        const BitmapDamage::Span ink = damage_.inkOf(row);
+        storeInk_[size_t(offset_ + row)] =
+            StoreRow{true, damage_.backgroundOf(row), ink.left, ink.right};
+    }
     uchar *view = store_->data() + size_t(offset_) * rowBytes;
     // Rows below first: the rows above are written where those are read.
     std::memmove(view + size_t(bottom) * rowBytes, view + size_t(bottom - up) * rowBytes,
@@ -380,15 +392,25 @@ bool TBitmap::scrollRows(int top, int bottom, int up) {
 void TBitmap::rebase() {
     const size_t rowBytes = size_t(width_) * 4;
     const size_t grain = store_->grain();
-    uchar *base = store_->data();
     const int from = offset_;
     // Rows from `height_` down are never written by the move: once copied
     // they are given back, so the picture is not held twice on the way.
     size_t kept = size_t(height_) * rowBytes;
     for (int row = 0; row < height_; row += ReleaseRows) {
         const int rows = std::min(ReleaseRows, height_ - row);
-        std::memmove(base + size_t(row) * rowBytes, base + size_t(from + row) * rowBytes,
-                     size_t(rows) * rowBytes);
+        for (int r = row; r < row + rows; ++r) {
+            // A store row inside the view holds its view row (not written yet:
+            // rows are written in order); one above it what it held when the
+            // view left it, unless it was given back since.
+            StoreRow now;
+            if (r >= from) {
+                const BitmapDamage::Span ink = damage_.inkOf(r - from);
+                now = StoreRow{true, damage_.backgroundOf(r - from), ink.left, ink.right};
+            } else if (!giveBack_) {
+                now = storeInk_[size_t(r)];
+            }
+            rebaseRow(r, from + r, now);
+        }
         const size_t copied = size_t(from + row + rows) * rowBytes / grain * grain;
         if (giveBack_ && copied > kept) {
             store_->release(kept, copied - kept);
@@ -397,6 +419,36 @@ void TBitmap::rebase() {
     }
     offset_ = 0;
     released_ = 0;
+}
+
+void TBitmap::rebaseRow(int row, int from, const StoreRow &now) {
+    const size_t rowBytes = size_t(width_) * 4;
+    uchar *base = store_->data();
+    auto *dest = reinterpret_cast<quint32 *>(base + size_t(row) * rowBytes);
+    const auto *source = reinterpret_cast<const quint32 *>(base + size_t(from) * rowBytes);
+    const int viewRow = from - offset_;
+    const BitmapDamage::Span ink = damage_.inkOf(viewRow);
+    const quint32 background = damage_.backgroundOf(viewRow);
+    if (!ink.empty())
+        std::memcpy(dest + ink.left, source + ink.left, size_t(ink.right - ink.left) * 4);
+    // Outside the ink the row is its background: only what the store row may
+    // hold besides it there is cleared.
+    int left = 0;
+    int right = width_;
+    if (now.known && now.background == background) {
+        left = std::max(now.left, 0);
+        right = std::min(now.right, width_);
+    }
+    auto clear = [&](int from, int to) {
+        if (from < to)
+            std::fill(dest + from, dest + to, background);
+    };
+    if (ink.empty()) {
+        clear(left, right);
+        return;
+    }
+    clear(left, std::min(right, ink.left));
+    clear(std::max(left, ink.right), right);
 }
 
 void TBitmap::releaseAbove() {

@@ -188,6 +188,16 @@ private:
     // Moves the view to the top of the store, giving back the rows it
     // leaves as it goes.
     void rebase();
+    // Brings store row `row` to what view row `from` holds, given what the
+    // store row holds now; moves only the view row's ink and clears only
+    // what may differ from its background.
+    struct StoreRow {
+        bool known = false;
+        quint32 background = 0;
+        int left = 0; // columns [left, right) may differ from the background
+        int right = 0;
+    };
+    void rebaseRow(int row, int from, const StoreRow &now);
     // Gives back the memory above the view once there is enough of it.
     void releaseAbove();
 
@@ -196,6 +206,10 @@ private:
     std::shared_ptr<Store> store_;
     int storeRows_ = 0;
     int offset_ = 0;
+    // What the store's rows above the view held when the view left them:
+    // their background colour and the columns that may differ from it.
+    // Unknown rows may hold anything.
+    std::vector<StoreRow> storeInk_;
     bool giveBack_ = false; // rows the view leaves are given back
     size_t released_ = 0;   // bytes [0, released_) of the store hold nothing
     QImage image_;          // null while either side is 0

@@ -108,6 +108,12 @@ BitmapDamage::Span DamageLog::inkOf(int row) const {
     return Span{r.left, r.right};
 }
 
+std::uint32_t DamageLog::backgroundOf(int row) const {
+    if (row < 0 || row >= height_)
+        return 0;
+    return ink_[size_t(row)].background;
+}
+
 void DamageLog::widen(RowInk &row, int left, int right) const {
     left = std::max(left, 0);
     right = std::min(right, width_);
