@@ -375,7 +375,7 @@ bool TBitmap::scrollRows(int top, int bottom, int up) {
     // The top rows leave the view as they are.
     for (int row = 0; row < up; ++row) {
         const BitmapDamage::Span ink = damage_.inkOf(row);
-        storeInk_[size_t(offset_ + row)] =
+        storeInk_[size_t(offset_) + size_t(row)] =
             StoreRow{true, damage_.backgroundOf(row), ink.left, ink.right};
     }
     uchar *view = store_->data() + size_t(offset_) * rowBytes;
