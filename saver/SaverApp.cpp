@@ -140,7 +140,7 @@ SaverRunEnd RunSaverWindow(qint32 parentWnd, OsServices &os) {
         return SaverRunEnd::Terminated;
     if (form.isClosed())
         return SaverRunEnd::Ended;
-    if (hosted && (hostGone->fired() || X11ParentOf(quint32(form.winId())) != host))
+    if (hosted && (hostGone->fired() || X11ParentOf(form.nativeWindow()) != host))
         return SaverRunEnd::Ended; // the host went away: the run ends as it would later
     running = &form;
     QObject::connect(&form, &TScreenSaverForm::closed, app, &QCoreApplication::quit);
@@ -148,13 +148,13 @@ SaverRunEnd RunSaverWindow(qint32 parentWnd, OsServices &os) {
     std::unique_ptr<X11DestroyWatch> windowGone;
     if (hosted)
         windowGone =
-            std::make_unique<X11DestroyWatch>(QList<quint32>{quint32(form.winId())}, [&form] {
+            std::make_unique<X11DestroyWatch>(QList<quint32>{form.nativeWindow()}, [&form] {
                 form.Timer2().setEnabled(false);
                 form.Timer1().setEnabled(false);
                 QCoreApplication::exit(0);
             });
 
-    form.show();
+    form.showWindow();
     const int status = QApplication::exec(); // 1: the window could not be drawn
     if (g_terminated)
         return SaverRunEnd::Terminated;

@@ -49,7 +49,7 @@ TScreenSaverForm::TScreenSaverForm(SaverHost &host, SaverOptions options, QWidge
     timer1_->onTimer = [this] { engine_->Timer1Timer(); };
 
     CreateParams();
-    if (options_.partialCopies && onX11()) {
+    if (!xcbHosted_ && options_.partialCopies && onX11()) {
         presenter_ = X11Presenter::create(quint32(winId()));
         if (presenter_) {
             // Drawn by the presenter, not through Qt's backing store.
@@ -84,6 +84,10 @@ void TScreenSaverForm::placeAt(const QRect &device) {
 void TScreenSaverForm::applyDeviceGeometry() {
     if (!onX11())
         return;
+    if (hosted_)
+        hosted_->resize(deviceRect_.size());
+    if (xcbHosted_)
+        return; // the widget has no window of its own
     if (testAttribute(Qt::WA_WState_Created))
         X11SetGeometry(quint32(winId()), deviceRect_);
     if (covers_)
@@ -104,21 +108,78 @@ void TScreenSaverForm::CreateParams() {
         setEnabled(false);
         setWindowTitle(QStringLiteral("Veltora"));
         if (onX11()) {
-            foreignParent_ = QWindow::fromWinId(WId(quint32(options_.parentWnd)));
-            setAttribute(Qt::WA_NativeWindow);
-            winId();
-            windowHandle()->setParent(foreignParent_);
-            hostSize_ = std::make_unique<X11SizeWatch>(quint32(options_.parentWnd),
-                                                       [this](const QSize &size) {
-                                                           if (!closed_)
-                                                               placeAt(QRect(QPoint(0, 0), size));
-                                                       });
+            if (!makeHostedWindow()) {
+                foreignParent_ = QWindow::fromWinId(WId(quint32(options_.parentWnd)));
+                setAttribute(Qt::WA_NativeWindow);
+                winId();
+                windowHandle()->setParent(foreignParent_);
+            }
+            hostSize_ = std::make_unique<X11SizeWatch>(
+                quint32(options_.parentWnd), [this](const QSize &size) { hostResized(size); });
         }
     } else {
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                        Qt::X11BypassWindowManagerHint);
         setFocusPolicy(Qt::StrongFocus);
     }
+}
+
+void TScreenSaverForm::hostResized(const QSize &size) {
+    if (closed_)
+        return;
+    placeAt(QRect(QPoint(0, 0), size));
+    // A widget that is never shown gets no resize events.
+    if (xcbHosted_ && engine_) {
+        if (presenter_)
+            presenter_->invalidate();
+        engine_->resize(size);
+    }
+}
+
+bool TScreenSaverForm::makeHostedWindow() {
+    if (!options_.partialCopies)
+        return false;
+    xcbHosted_ = true;
+    // The host's visual first; pixels the presenter cannot write (another
+    // class or layout) take the screen's.
+    for (const auto visual : {X11HostedWindow::Visual::Host, X11HostedWindow::Visual::Screen}) {
+        hosted_ = X11HostedWindow::create(quint32(options_.parentWnd), QSize(1, 1), windowTitle(),
+                                          visual);
+        if (!hosted_)
+            return true; // the host is gone: there is nothing to draw in, and the run ends
+        presenter_ = X11Presenter::create(hosted_->id());
+        if (presenter_)
+            break;
+    }
+    if (!presenter_) {
+        hosted_.reset();
+        xcbHosted_ = false;
+        return false;
+    }
+    presenter_->onLost = [this] { paintHosted(QRect(QPoint(0, 0), deviceRect_.size())); };
+    hosted_->onExposed = [this](const QRect &area) { paintHosted(area); };
+    return true;
+}
+
+void TScreenSaverForm::paintHosted(const QRect &area) {
+    if (presenter_ && engine_)
+        presenter_->paint(engine_->picture(), area,
+                          quint32(colorFromWin(engine_->background()).rgb()));
+}
+
+quint32 TScreenSaverForm::nativeWindow() {
+    if (xcbHosted_)
+        return hosted_ ? hosted_->id() : 0;
+    return quint32(winId());
+}
+
+void TScreenSaverForm::showWindow() {
+    if (!xcbHosted_) {
+        show();
+        return;
+    }
+    if (hosted_ && !closed_)
+        hosted_->map();
 }
 
 void TScreenSaverForm::buildEngine(const SaverSettings &settings) {
@@ -246,7 +307,8 @@ void TScreenSaverForm::FormMouseMove(qint32 x, qint32 y) {
 }
 
 bool TScreenSaverForm::FormCloseQuery() {
-    return tavrin::FormCloseQuery(os_, options_.parentWnd, PlatformId, quintptr(winId()), mouse);
+    return tavrin::FormCloseQuery(os_, options_.parentWnd, PlatformId, quintptr(nativeWindow()),
+                                  mouse);
 }
 
 void TScreenSaverForm::FormClose() {

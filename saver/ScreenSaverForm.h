@@ -1,8 +1,10 @@
 // TScreenSaverForm: the saver window, full screen or as a preview inside a
-// foreign X11 window, whose size it follows. A thin front end over the display engine: it builds
-// the engine from the settings once when it is created, starts the display
-// timer and the music, turns any key, button or movement into a close in
-// full screen, and shows the engine's picture.
+// foreign X11 window, whose size it follows; there the picture goes to a
+// plain X11 child window (X11HostedWindow) and the widget is never shown. A
+// thin front end over the display engine: it builds the engine from the
+// settings once when it is created, starts the display timer and the music,
+// turns any key, button or movement into a close in full screen, and shows
+// the engine's picture.
 //
 // The engine counts device pixels: the picture is as large as the window is
 // on the screen, whatever Qt's scale factor, and the text font's pixel size
@@ -43,6 +45,7 @@ class QWindow;
 
 namespace tavrin {
 
+class X11HostedWindow;
 class X11Presenter;
 class X11SizeWatch;
 
@@ -101,6 +104,15 @@ public:
     // True when the window draws on X11 itself (see X11Presenter).
     bool drawsOnX11() const { return presenter_ != nullptr; }
 
+    // The window system's id of the window the picture is shown in: a
+    // preview on X11 draws in a plain child window of its host's
+    // (X11HostedWindow; 0 when it could not be made), anything else in this
+    // widget's native window.
+    quint32 nativeWindow();
+    // Shows the window: maps the preview's own X11 window, or shows this
+    // widget.
+    void showWindow();
+
     // Where the window is, in device pixels (root coordinates full screen,
     // the parent's in the preview), and the windows covering the other
     // monitors.
@@ -142,6 +154,14 @@ private:
     void FormCreate();
     void buildEngine(const SaverSettings &settings);
     bool preview() const;
+    // A preview on X11: our own child window of the host's with the
+    // presenter on it; false when the presenter cannot draw in it, and the
+    // preview is then a native widget inside the host.
+    bool makeHostedWindow();
+    // Shows the current picture in `area` of the hosted window.
+    void paintHosted(const QRect &area);
+    // The preview's host is now `size` device pixels large: so is the window.
+    void hostResized(const QSize &size);
     // Places the window at `device` (device pixels): Qt's geometry as near
     // as its units allow, the X11 window exactly.
     void placeAt(const QRect &device);
@@ -171,6 +191,10 @@ private:
     QWindow *foreignParent_ = nullptr;
     // The preview follows its host's size.
     std::unique_ptr<X11SizeWatch> hostSize_;
+    // A preview on X11 draws in this window, which Qt does not know of, and
+    // this widget is never shown.
+    bool xcbHosted_ = false;
+    std::unique_ptr<X11HostedWindow> hosted_;
     std::unique_ptr<X11Presenter> presenter_;
 
     std::unique_ptr<CoverWindows> covers_;

@@ -19,36 +19,38 @@ namespace tavrin {
 
 namespace {
 
-// True when `window`'s pixels are 32 bits of xRGB with the byte order of
-// this machine.
-bool windowTakesRgb32(xcb_connection_t *c, xcb_window_t window) {
+// The depth of `window` (24 or 32) when its pixels are 32 bits of xRGB with
+// the byte order of this machine; 0 when they are anything else.
+uint8_t rgb32Depth(xcb_connection_t *c, xcb_window_t window) {
     if (std::endian::native != std::endian::little)
-        return false;
+        return 0;
     const xcb_setup_t *setup = xcb_get_setup(c);
     if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
-        return false;
+        return 0;
     const XcbReply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
     const XcbReply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-    const int depth = geometry ? geometry->depth : 0;
+    const uint8_t depth = geometry ? geometry->depth : 0;
     const xcb_visualid_t visual = attributes ? attributes->visual : 0;
     if (depth != 24 && depth != 32)
-        return false;
+        return 0;
     bool bpp32 = false;
     for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
         if (f.data->depth == depth)
             bpp32 = f.data->bits_per_pixel == 32;
     if (!bpp32)
-        return false;
+        return 0;
     for (auto s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s))
         for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d))
             for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
                 if (v.data->visual_id == visual)
                     return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
-                           v.data->red_mask == 0xff0000 && v.data->green_mask == 0xff00 &&
-                           v.data->blue_mask == 0xff;
-    return false;
+                                   v.data->red_mask == 0xff0000 && v.data->green_mask == 0xff00 &&
+                                   v.data->blue_mask == 0xff
+                               ? depth
+                               : 0;
+    return 0;
 }
 
 // True, with the colour in `pixel`, when every pixel of `area` (inside
@@ -74,7 +76,8 @@ bool isUniform(const QImage &image, const QRect &area, quint32 &pixel) {
 
 std::unique_ptr<X11Presenter> X11Presenter::create(quint32 window) {
     xcb_connection_t *c = X11Connection();
-    if (!c || window == 0 || !windowTakesRgb32(c, window))
+    const uint8_t depth = c && window != 0 ? rgb32Depth(c, window) : 0;
+    if (depth == 0)
         return nullptr;
     // Graphics exposures on: a copy from a covered part of the window is
     // reported, and the picture is then sent again. They cost an event for
@@ -93,13 +96,14 @@ std::unique_ptr<X11Presenter> X11Presenter::create(quint32 window) {
         const uint32_t mask[] = {attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE};
         xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, mask);
     }
-    auto presenter = std::unique_ptr<X11Presenter>(new X11Presenter(c, window, gc, quietGc));
+    auto presenter = std::unique_ptr<X11Presenter>(new X11Presenter(c, window, depth, gc, quietGc));
     QCoreApplication::instance()->installNativeEventFilter(presenter.get());
     return presenter;
 }
 
-X11Presenter::X11Presenter(void *connection, quint32 window, quint32 gc, quint32 quietGc)
-    : c_(connection), window_(window), gc_(gc), quietGc_(quietGc) {}
+X11Presenter::X11Presenter(void *connection, quint32 window, quint8 depth, quint32 gc,
+                           quint32 quietGc)
+    : c_(connection), window_(window), depth_(depth), gc_(gc), quietGc_(quietGc) {}
 
 X11Presenter::~X11Presenter() {
     if (QCoreApplication::instance())
@@ -119,7 +123,6 @@ void X11Presenter::put(const QImage &image, int left, int top, int width, int he
         fill(area, pixel);
         return;
     }
-    const uint8_t depth = 24;
     const size_t rowBytes = size_t(area.width()) * 4;
     // Requests are limited in length; the rows go in as many as it takes.
     const size_t maxBytes = size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
@@ -138,7 +141,7 @@ void X11Presenter::put(const QImage &image, int left, int top, int width, int he
             data = packed_.data();
         }
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, uint16_t(area.width()),
-                      uint16_t(rows), int16_t(area.left()), int16_t(y), 0, depth,
+                      uint16_t(rows), int16_t(area.left()), int16_t(y), 0, depth_,
                       uint32_t(rowBytes * size_t(rows)), data);
     }
 }
@@ -171,7 +174,8 @@ void X11Presenter::present(const QImage &image, int width, int height, const Bit
 
 void X11Presenter::fill(const QRect &area, quint32 pixel) {
     auto *c = static_cast<xcb_connection_t *>(c_);
-    const uint32_t foreground = pixel & 0xffffff;
+    // A 32-bit window's top byte is its alpha: opaque, as the bitmap is.
+    const uint32_t foreground = depth_ == 32 ? (pixel | 0xff000000u) : (pixel & 0xffffffu);
     xcb_change_gc(c, gc_, XCB_GC_FOREGROUND, &foreground);
     const xcb_rectangle_t rect{int16_t(area.left()), int16_t(area.top()), uint16_t(area.width()),
                                uint16_t(area.height())};

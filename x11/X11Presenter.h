@@ -44,7 +44,7 @@ public:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
-    X11Presenter(void *connection, quint32 window, quint32 gc, quint32 quietGc);
+    X11Presenter(void *connection, quint32 window, quint8 depth, quint32 gc, quint32 quietGc);
     // Sends `image`'s pixels in the rectangle, or one fill when they are all
     // the same colour.
     void put(const QImage &image, int left, int top, int width, int height);
@@ -53,6 +53,7 @@ private:
 
     void *c_;
     quint32 window_;
+    quint8 depth_;    // 24 or 32: the pixels' alpha byte counts in a 32-bit window
     quint32 gc_;      // reports copies from covered parts
     quint32 quietGc_; // does not: for copies while wholly visible
     // Until the server says the window is wholly visible, copies are made

@@ -30,6 +30,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -193,31 +194,56 @@ bool fullScreenShown() {
     return s.pixelColor(0, 0) == Back && s.pixelColor(ScreenW - 1, ScreenH - 1) == Back;
 }
 
-// Counts the windows that any client maps on the root window.
-class MapWatch {
+// Watches the root window from a connection of its own (out of Qt's way):
+// counts the windows that any client maps on it, and the window-manager
+// state requests (_NET_WM_STATE client messages) any client sends to it.
+// A client sends those with the structure and substructure-redirect masks;
+// the server delivers them to every client that selected either on the root,
+// so the watch selects structure notices besides the substructure ones (a
+// redirect would make it the window manager).
+class RootWatch {
 public:
-    MapWatch() {
-        c_ = xcb_connect(nullptr, nullptr); // a connection of its own, out of Qt's way
+    RootWatch() {
+        c_ = xcb_connect(nullptr, nullptr);
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(c_, root, XCB_CW_EVENT_MASK, &mask);
+        const char name[] = "_NET_WM_STATE";
+        xcb_intern_atom_reply_t *atom =
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof name - 1, name), nullptr);
+        netWmState_ = atom ? atom->atom : XCB_NONE;
+        free(atom);
         sync();
     }
-    ~MapWatch() { xcb_disconnect(c_); }
+    ~RootWatch() { xcb_disconnect(c_); }
     int maps() {
-        sync();
-        int n = 0;
-        while (xcb_generic_event_t *e = xcb_poll_for_event(c_)) {
-            if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY)
-                ++n;
-            free(e);
-        }
-        return n;
+        take();
+        return maps_;
+    }
+    int stateRequests() {
+        take();
+        return stateRequests_;
     }
 
 private:
     void sync() { free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+    // Counts everything the server has sent so far.
+    void take() {
+        sync();
+        while (xcb_generic_event_t *e = xcb_poll_for_event(c_)) {
+            const uint8_t type = e->response_type & 0x7f;
+            if (type == XCB_MAP_NOTIFY)
+                ++maps_;
+            else if (type == XCB_CLIENT_MESSAGE &&
+                     reinterpret_cast<xcb_client_message_event_t *>(e)->type == netWmState_)
+                ++stateRequests_;
+            free(e);
+        }
+    }
     xcb_connection_t *c_ = nullptr;
+    xcb_atom_t netWmState_ = XCB_NONE;
+    int maps_ = 0;
+    int stateRequests_ = 0;
 };
 
 // A top-level window of the test that a preview is put into; counts its keys.
@@ -313,7 +339,7 @@ TEST_F(SaverE2E, ThePointerInTheTopRowOrLeftColumnStopsTheRunBeforeAnyWindow) {
     for (auto [x, y] : {std::pair{500, 0}, std::pair{0, 500}}) {
         SCOPED_TRACE(QStringLiteral("%1,%2").arg(x).arg(y).toStdString());
         movePointer(x, y);
-        MapWatch watch;
+        RootWatch watch;
         Saver saver(folder.exe, {"/s"});
         EXPECT_TRUE(saver.endsWithinMs(WaitMs));
         EXPECT_EQ(watch.maps(), 0);
@@ -445,7 +471,7 @@ TEST_F(SaverE2E, HostedErrorsGoToStandardErrorAndTheTextIsDrawn) {
         folder.write("tavrin.T", TypedTextSjis);
         c.soundList(folder);
         HostWindow host;
-        MapWatch watch;
+        RootWatch watch;
         QProcess saver;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("SDL_AUDIODRIVER", c.audioDriver);
@@ -471,17 +497,47 @@ TEST_F(SaverE2E, HostedErrorsGoToStandardErrorAndTheTextIsDrawn) {
     }
 }
 
+// The visual of a host window: the root's, a 32-bit TrueColor one (as a host
+// made for a compositor may have), or a DirectColor one, whose pixels the
+// saver's bitmap cannot be written to as they are.
+enum class HostVisual { Root, Depth32, DirectColor };
+
 // A host window of a connection of its own, destroyed at a moment the test
 // chooses.
 class RawHost {
 public:
-    explicit RawHost(uint16_t width = 400, uint16_t height = 300)
+    explicit RawHost(uint16_t width = 400, uint16_t height = 300,
+                     HostVisual kind = HostVisual::Root)
         : c_(xcb_connect(nullptr, nullptr)), id(xcb_generate_id(c_)) {
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-        const uint32_t values[] = {1};
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, id, screen->root, 200, 150, width, height, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                          XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_visualid_t visual = XCB_COPY_FROM_PARENT;
+        uint8_t depth = 0;
+        for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d))
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                if ((kind == HostVisual::Depth32 && d.data->depth == 32) ||
+                    (kind == HostVisual::DirectColor && d.data->depth == 24 &&
+                     v.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR)) {
+                    visual = v.data->visual_id;
+                    depth = d.data->depth;
+                }
+        EXPECT_TRUE(kind == HostVisual::Root || visual != XCB_COPY_FROM_PARENT)
+            << "the server has no such visual";
+        if (visual == XCB_COPY_FROM_PARENT) {
+            const uint32_t values[] = {1};
+            xcb_create_window(c_, XCB_COPY_FROM_PARENT, id, screen->root, 200, 150, width, height,
+                              0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                              XCB_CW_OVERRIDE_REDIRECT, values);
+        } else {
+            // Another visual than its parent's needs a colormap, another
+            // depth a border.
+            const xcb_colormap_t colormap = xcb_generate_id(c_);
+            xcb_create_colormap(c_, XCB_COLORMAP_ALLOC_NONE, colormap, screen->root, visual);
+            const uint32_t values[] = {0, 1, colormap};
+            xcb_create_window(c_, depth, id, screen->root, 200, 150, width, height, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+                              XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_COLORMAP,
+                              values);
+        }
         xcb_map_window(c_, id);
         free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
     }
@@ -502,7 +558,7 @@ TEST_F(SaverE2E, AHostThatGoesWhileTheWindowIsMadeEndsTheRun) {
     for (int delayMs : {0, 20, 60, 120, 200, 300, 450, 700}) {
         SCOPED_TRACE(delayMs);
         RawHost host;
-        MapWatch watch;
+        RootWatch watch;
         QProcess saver;
         saver.setProcessChannelMode(QProcess::ForwardedChannels);
         saver.start(folder.exe, {"/p", QString::number(host.id)});
@@ -565,6 +621,56 @@ TEST_F(SaverE2E, HostedTheWayScreenSaverHostsRunItAndEndedBySigterm) {
         Saver saver("/bin/sh", {"-c", c.command}, env);
         ASSERT_TRUE(waitFor([&] { return !childrenOf(host.id()).isEmpty(); }));
         ASSERT_TRUE(waitFor([] { return screenshot().pixelColor(300, 250) == Back; }));
+        EXPECT_TRUE(saver.terminatesWithinMs(ExitMs));
+    }
+}
+
+// A hosted saver draws in a child window of its own inside the host's and
+// asks no window manager for anything: a host that watches the root (a
+// screen locker) sees no _NET_WM_STATE request from it, and no window of its
+// own mapped on the root, from its start through a resize of the host.
+TEST_F(SaverE2E, AHostedSaverSendsNoWindowManagerStateRequests) {
+    folder.settings(1, 20);
+    folder.write("tavrin.T", TypedTextSjis);
+    const struct {
+        const char *option;
+        const char *id; // the host's id as "dec" or "hex"; nullptr: in $XSCREENSAVER_WINDOW
+        HostVisual visual;
+    } cases[] = {
+        {"/p", "dec", HostVisual::Root},        {"--window-id", "hex", HostVisual::Root},
+        {"--root", nullptr, HostVisual::Root},  {"/p", "dec", HostVisual::Depth32},
+        {"/p", "dec", HostVisual::DirectColor},
+    };
+    for (const auto &c : cases) {
+        const char *const visuals[] = {"root", "32-bit", "DirectColor"};
+        SCOPED_TRACE(std::string(c.option) + " in a host of the " + visuals[int(c.visual)] +
+                     " visual");
+        // 400 x 300 at (200, 150); its connection sends no requests either.
+        RawHost host(400, 300, c.visual);
+        RootWatch watch;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("XSCREENSAVER_WINDOW");
+        QStringList args{c.option};
+        if (!c.id)
+            env.insert("XSCREENSAVER_WINDOW", QString::number(host.id));
+        else if (c.id == std::string_view("hex"))
+            args << "0x" + QString::number(host.id, 16);
+        else
+            args << QString::number(host.id);
+        Saver saver(folder.exe, args, env);
+
+        ASSERT_TRUE(waitFor([] {
+            const QImage s = screenshot();
+            return s.pixelColor(300, 250) == Back &&
+                   rowsWith(s.copy(200, 150, 400, 300), Font).first >= 0;
+        })) << "no picture in the host";
+        ASSERT_TRUE(run("xdotool", {"windowsize", QString::number(host.id), "400", "500"}));
+        EXPECT_TRUE(waitFor([] { return screenshot().pixelColor(599, 649) == Back; }))
+            << "the picture did not follow the host";
+        EXPECT_TRUE(drawsTwiceMore(QRect(200, 150, 400, 500))) << "the saver stopped drawing";
+
+        EXPECT_EQ(watch.stateRequests(), 0);
+        EXPECT_EQ(watch.maps(), 0) << "a window of its own appeared on the root";
         EXPECT_TRUE(saver.terminatesWithinMs(ExitMs));
     }
 }

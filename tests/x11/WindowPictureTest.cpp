@@ -4,6 +4,7 @@
 #include "ApplicationTestMain.h"
 #include "Fonts.h"
 #include "ScreenSaverForm.h"
+#include "X11Connection.h"
 #include "engine/SaverEngineTestAccess.h"
 #include "platform/FakeOsServices.h"
 #include "saver/FakeSaverHost.h"
@@ -99,6 +100,9 @@ struct Case {
     bool partial;
     Disturbance disturbance;
     int ticks;
+    // Drawn as a preview in a host window of the test's, in the child window
+    // the saver makes there itself, instead of full screen.
+    bool hosted = false;
 };
 
 void PrintTo(const Case &c, std::ostream *os) {
@@ -134,25 +138,47 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
     }
     SettingsFolder::write(files.paths.textList, text);
 
+    QWidget hostWindow;
+    hostWindow.setWindowFlags(Qt::Window | Qt::FramelessWindowHint |
+                              Qt::X11BypassWindowManagerHint);
+    hostWindow.setGeometry(0, 0, 480, 300);
     FakeSaverHost host(os, files.paths);
     host.layout = ScreenLayout{QRect(0, 0, 480, 300), {}};
     SaverOptions options;
     options.grabInput = false;
     options.partialCopies = k.partial;
+    if (k.hosted) {
+        hostWindow.show();
+        ASSERT_TRUE(waitFor([&] { return hostWindow.windowHandle()->isExposed(); }));
+        options.parentWnd = qint32(hostWindow.winId());
+        host.parents = {{options.parentWnd, QSize(480, 300)}};
+    }
     TScreenSaverForm form(host, options);
     ASSERT_TRUE(host.errors.isEmpty()) << host.errors.join(u'\n').toStdString();
     ASSERT_EQ(form.drawsOnX11(), k.partial);
     BlitSpy spy(form);
     LineRenderer &r = SaverEngineTestAccess::renderer(form.engine());
     r.target = &spy;
-    form.show();
-    ASSERT_TRUE(waitFor([&] { return form.windowHandle() && form.windowHandle()->isExposed(); }));
+    const quint32 window = form.nativeWindow();
+    form.showWindow();
+    if (k.hosted) {
+        // Mapped by the saver; its first picture comes with the server's
+        // expose, which the event loop hands on.
+        ASSERT_TRUE(waitFor([&] {
+            const XcbReply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(
+                connection(), xcb_get_window_attributes(connection(), window), nullptr));
+            return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        }));
+        QTest::qWait(100);
+    } else {
+        ASSERT_TRUE(
+            waitFor([&] { return form.windowHandle() && form.windowHandle()->isExposed(); }));
+    }
 
     QWidget cover;
     cover.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     cover.setGeometry(100, 80, 200, 120);
 
-    const quint32 window = quint32(form.winId());
     int compared = 0;
     for (int tick = 1; tick <= k.ticks; ++tick) {
         const int disturbAt = k.ticks / 2;
@@ -172,10 +198,27 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
             free(xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()),
                                            nullptr));
             QTest::qWait(100);
+            // What the cover hid is drawn again before the next tick, on the
+            // server's expose. Smooth, that is the last blit; a step may hold
+            // a scroll that the next copy shows.
+            if (k.smooth && !spy.lastBlit.isNull()) {
+                const QImage &last = spy.lastBlit;
+                EXPECT_TRUE(waitFor([&] {
+                    return difference(windowPicture(window, last.width(), last.height()), last)
+                        .empty();
+                })) << k.name
+                    << ", uncovered before tick " << tick;
+            }
         }
         if (k.disturbance == Disturbance::Resize && tick == disturbAt) {
-            form.resize(400, 280);
-            ASSERT_TRUE(waitFor([&] { return form.size() == QSize(400, 280); }));
+            if (k.hosted) {
+                hostWindow.resize(400, 280);
+                ASSERT_TRUE(
+                    waitFor([&] { return form.deviceGeometry().size() == QSize(400, 280); }));
+            } else {
+                form.resize(400, 280);
+                ASSERT_TRUE(waitFor([&] { return form.size() == QSize(400, 280); }));
+            }
         }
         TCanvas &canvas = r.Crt1.Canvas();
         if (k.disturbance == Disturbance::Overwrite && tick == disturbAt) {
@@ -202,18 +245,23 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, WindowPicture,
-    ::testing::Values(Case{"smooth", true, true, Disturbance::None, 160},
-                      Case{"step", false, true, Disturbance::None, 60},
-                      Case{"smooth, covered and uncovered", true, true, Disturbance::Cover, 120},
-                      Case{"step, covered and uncovered", false, true, Disturbance::Cover, 50},
-                      Case{"smooth, resized", true, true, Disturbance::Resize, 120},
-                      Case{"step, resized", false, true, Disturbance::Resize, 50},
-                      Case{"smooth, a line overwritten", true, true, Disturbance::Overwrite, 60},
-                      Case{"step, a line overwritten", false, true, Disturbance::Overwrite, 30},
-                      Case{"smooth, background changed", true, true, Disturbance::Recolour, 120},
-                      Case{"step, background changed", false, true, Disturbance::Recolour, 50},
-                      Case{"smooth, whole copies", true, false, Disturbance::None, 60},
-                      Case{"step, whole copies", false, false, Disturbance::None, 30}),
+    ::testing::Values(
+        Case{"smooth", true, true, Disturbance::None, 160},
+        Case{"step", false, true, Disturbance::None, 60},
+        Case{"smooth, covered and uncovered", true, true, Disturbance::Cover, 120},
+        Case{"step, covered and uncovered", false, true, Disturbance::Cover, 50},
+        Case{"smooth, resized", true, true, Disturbance::Resize, 120},
+        Case{"step, resized", false, true, Disturbance::Resize, 50},
+        Case{"smooth, a line overwritten", true, true, Disturbance::Overwrite, 60},
+        Case{"step, a line overwritten", false, true, Disturbance::Overwrite, 30},
+        Case{"smooth, background changed", true, true, Disturbance::Recolour, 120},
+        Case{"step, background changed", false, true, Disturbance::Recolour, 50},
+        Case{"smooth, whole copies", true, false, Disturbance::None, 60},
+        Case{"step, whole copies", false, false, Disturbance::None, 30},
+        Case{"hosted, smooth", true, true, Disturbance::None, 120, true},
+        Case{"hosted, step, covered and uncovered", false, true, Disturbance::Cover, 50, true},
+        Case{"hosted, smooth, covered and uncovered", true, true, Disturbance::Cover, 120, true},
+        Case{"hosted, smooth, resized", true, true, Disturbance::Resize, 120, true}),
     [](const ::testing::TestParamInfo<Case> &info) {
         std::string name;
         for (const char *p = info.param.name; *p; ++p)
