@@ -27,7 +27,11 @@ function(tavrin_add_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     TAVRIN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
-    TAVRIN_EXE="$<TARGET_FILE:tavrin>")
+    TAVRIN_EXE="$<TARGET_FILE:tavrin>"
+    TAVRIN_SOUND_MODULE="$<TARGET_FILE:tavrin-sound>")
+  # Tests load the sound module (the player, in process) or copy it beside
+  # the executable.
+  add_dependencies(${name} tavrin-sound)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()

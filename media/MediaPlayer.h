@@ -1,10 +1,12 @@
 // The media player that plays one sound file (WAVE or MIDI) at a time for the
 // saver's background music and the settings dialog's sound test. Callers use
 // the abstract MediaPlayer, so tests can put a fake in its place; the program
-// uses the SDL_mixer implementation made by makeMediaPlayer().
+// uses the SDL_mixer implementation, which makeMediaPlayer() loads from the
+// sound module when the first file is opened.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -29,6 +31,13 @@ public:
 
 private:
     QString text;
+};
+
+// The sound player itself cannot be had (its module or a library it needs is
+// missing): no file can be played in this run.
+class SoundUnavailable : public MediaError {
+public:
+    using MediaError::MediaError;
 };
 
 class MediaPlayer {
@@ -65,7 +74,12 @@ private:
 };
 
 // The program's player (SDL_mixer; MIDI through FluidSynth with the system's
-// General MIDI soundfont).
+// General MIDI soundfont). It lives in the sound module, so that a run
+// without music maps none of the sound libraries: the module is loaded at
+// the first Open, from beside the executable or else from the install's
+// library folder. When it cannot be loaded, Open throws SoundUnavailable.
 std::unique_ptr<MediaPlayer> makeMediaPlayer();
+// The same with the module looked for at `modulePaths`, first found first.
+std::unique_ptr<MediaPlayer> makeMediaPlayer(const QStringList &modulePaths);
 
 } // namespace tavrin

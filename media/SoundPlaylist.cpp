@@ -59,6 +59,12 @@ bool SoundPlaylist::playFrom(int from, bool chooseDevice) {
             MPSound.Open();
             MPSound.Play();
             return true;
+        } catch (const SoundUnavailable &e) {
+            // No file can play in this run: told once, for the whole list.
+            fSound = false;
+            if (onStartError)
+                onStartError(e.message());
+            return false;
         } catch (const MediaError &e) {
             if (!reported_.contains(LBoxSound[MP_No])) {
                 reported_.insert(LBoxSound[MP_No]);

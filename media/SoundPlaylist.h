@@ -3,7 +3,8 @@
 // one-second pause between two files. Driven only by the player's notices and
 // by Timer2. A file that cannot be opened is passed over for the next one,
 // and reported the first time only; the music stops when no file of the list
-// can be opened. When another copy of the saver has the music (mayPlay
+// can be opened, and at once, with one report, when the player itself cannot
+// be had (SoundUnavailable). When another copy of the saver has the music (mayPlay
 // says no), it waits silently, asking again at every Timer2 period, and
 // starts as Start would once its turn comes.
 #pragma once

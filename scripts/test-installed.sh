@@ -21,6 +21,13 @@ test -s "$prefix/share/doc/tavrin/README.md"
 cmp "$prefix/etc/xdg/tavrin/tavrin.ini" packaging/tavrin.ini
 test -s "$prefix/share/tavrin/tavrin000.htm"
 "$prefix/bin/tavrin" --version >/dev/null
+# The sound libraries are the module's alone: a run without music maps none.
+sound_modules=("$prefix"/lib*/tavrin/tavrin-sound.so)
+test -f "${sound_modules[0]}"
+if ldd "$prefix/bin/tavrin" | grep -E 'SDL2|fluidsynth'; then
+  echo "test-installed: the executable links a sound library" >&2
+  exit 1
+fi
 
 TAVRIN_INSTALLED_EXE="$prefix/bin/tavrin" \
 TAVRIN_INSTALLED_SAVER="$prefix/libexec/xsecurelock/saver_tavrin" \

@@ -25,4 +25,15 @@ inline QByteArray readFile(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// Copies the built tavrin and its sound module into `folder`, as a copy of
+// tavrin in a folder of its own holds them; returns the executable's path.
+// A file that cannot be copied fails the test.
+inline QString copyTavrin(const QString &folder) {
+    const QString exe = folder + QStringLiteral("/tavrin");
+    EXPECT_TRUE(QFile::copy(QStringLiteral(TAVRIN_EXE), exe));
+    EXPECT_TRUE(QFile::copy(QStringLiteral(TAVRIN_SOUND_MODULE),
+                            folder + QStringLiteral("/tavrin-sound.so")));
+    return exe;
+}
+
 } // namespace tavrin::test

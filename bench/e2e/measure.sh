@@ -66,9 +66,13 @@ baseline_ns() {
 # The saver's folders: a copy of each executable with its settings beside it.
 mkdir -p "$work/saver"
 cp "$tavrin_exe" "$work/saver/tavrin"
+# The sound module travels with the executable, when the build has one.
+sound_module=$(dirname "$tavrin_exe")/tavrin-sound.so
+[ ! -f "$sound_module" ] || cp "$sound_module" "$work/saver/"
 if [ -n "$earlier" ]; then
   mkdir -p "$work/earlier"
   cp "$earlier" "$work/earlier/tavrin"
+  [ ! -f "$(dirname "$earlier")/tavrin-sound.so" ] || cp "$(dirname "$earlier")/tavrin-sound.so" "$work/earlier/"
 fi
 typed_text >"$work/text.T"
 

@@ -636,7 +636,7 @@ QByteArray waveFile(double seconds) {
 TEST_F(EditorsTest, RealWaveFilePlaysAndASecondTestReplacesIt) {
     qputenv("SDL_AUDIODRIVER", "disk");
     qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(path("out.raw")));
-    makeDialog(makeMediaPlayer());
+    makeDialog(makeMediaPlayer({QStringLiteral(TAVRIN_SOUND_MODULE)}));
     writeFile(path("long.wav"), waveFile(10.0));
     writeFile(path("short.wav"), waveFile(0.3));
     auto *sounds = control<QListWidget>("LBoxSound");

@@ -5,6 +5,7 @@
 // its own, which also makes the windows a preview is put into.
 #include "ApplicationTestMain.h"
 #include "ProcessTestUtil.h"
+#include "TestFiles.h"
 
 #include <QApplication>
 #include <QColor>
@@ -125,13 +126,11 @@ void movePointer(int x, int y) {
     ASSERT_TRUE(waitFor([&] { return QCursor::pos() == QPoint(x, y); }));
 }
 
-// A copy of tavrin with its four files in a folder of its own.
+// A copy of tavrin and its sound module with its four files in a folder of
+// its own.
 class SaverFolder {
 public:
-    SaverFolder() {
-        exe = dir.filePath("tavrin");
-        EXPECT_TRUE(QFile::copy(TAVRIN_EXE, exe));
-    }
+    SaverFolder() : exe(tavrin::test::copyTavrin(dir.path())) {}
     void write(const QString &name, const QByteArray &bytes) {
         QFile f(dir.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -459,6 +458,13 @@ TEST_F(SaverE2E, HostedErrorsGoToStandardErrorAndTheTextIsDrawn) {
         {"no audio device",
          [&](SaverFolder &f) { f.write("tavrin.S", (media + "note.mid\r\n").toUtf8()); },
          "no-such-audio-driver", "note.mid"},
+        // One line for the whole list, not one per file, and no crash.
+        {"no sound module",
+         [&](SaverFolder &f) {
+             f.write("tavrin.S", (media + "note.mid\r\n" + media + "quiet.wav\r\n").toUtf8());
+             ASSERT_TRUE(QFile::remove(f.dir.filePath("tavrin-sound.so")));
+         },
+         "disk", "sound module"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -494,6 +500,8 @@ TEST_F(SaverE2E, HostedErrorsGoToStandardErrorAndTheTextIsDrawn) {
         EXPECT_EQ(saver.state(), QProcess::Running);
         saver.terminate();
         EXPECT_TRUE(saver.waitForFinished(WaitMs));
+        err += QString::fromLocal8Bit(saver.readAllStandardError());
+        EXPECT_EQ(err.count(QStringLiteral("tavrin: ")), 1) << err.toStdString();
     }
 }
 

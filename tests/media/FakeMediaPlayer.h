@@ -43,6 +43,9 @@ public:
     QStringList played;
     // Files whose Open throws "cannot open <file>".
     QSet<QString> unopenable;
+    // Every Open throws SoundUnavailable("no sound module"), as the program's
+    // player does without its module.
+    bool unavailable = false;
     // The state without a real player; a test may set it.
     MPModes mode = mpNotReady;
 
@@ -55,6 +58,8 @@ public:
             return;
         }
         mode = mpNotReady; // an open device closes first
+        if (unavailable)
+            throw SoundUnavailable(QStringLiteral("no sound module"));
         if (unopenable.contains(FileName()))
             throw MediaError(QStringLiteral("cannot open ") + FileName());
         mode = mpStopped;

@@ -26,8 +26,7 @@ TEST(SaverMusic, FullScreenRunPlaysTheSoundListInOrder) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     // The settings files sit beside the executable and are named after it.
-    const QString exe = dir.filePath("tavrin");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRIN_EXE), exe));
+    const QString exe = copyTavrin(dir.path());
     writeFile(dir.filePath("tavrin.ini"), "[Sound]\r\nSW=1\r\n");
     writeFile(dir.filePath("tavrin.S"),
               QFile::encodeName(dir.filePath("missing.mid") + "\r\n" + data + "note.mid\r\n" +
@@ -108,8 +107,7 @@ bool holdsOpen(qint64 pid, const QString &prefix) {
 TEST(SaverMusic, OfTwoHostedCopiesOnePlaysAndTheOtherTakesOverWhenItEnds) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString exe = dir.filePath("tavrin");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRIN_EXE), exe));
+    const QString exe = copyTavrin(dir.path());
     writeFile(dir.filePath("tavrin.ini"), "[Sound]\r\nSW=1\r\n");
     writeFile(dir.filePath("tavrin.S"), QFile::encodeName(data + "loud.wav\r\n"));
 

@@ -174,6 +174,16 @@ TEST_F(SoundPlaylistTest, WhenNoFileOpensTheRunFallsSilentAfterOneLineEach) {
     EXPECT_EQ(errors, (std::vector<QString>{"cannot open b", "cannot open a"}));
 }
 
+TEST_F(SoundPlaylistTest, WithoutThePlayerItselfTheRunFallsSilentAfterOneLine) {
+    existing = {"a", "b"};
+    player.unavailable = true;
+    start({"a", "b"});
+    EXPECT_EQ(errors, (std::vector<QString>{"no sound module"}));
+    EXPECT_EQ(player.calls, (Files{"Open a"})) << "the other files are not tried";
+    EXPECT_FALSE(list->fSound);
+    EXPECT_FALSE(timer2.on);
+}
+
 TEST_F(SoundPlaylistTest, NothingPlaysWithoutSoundOrWithoutAnExistingEntry) {
     const struct {
         const char *name;

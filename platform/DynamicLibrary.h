@@ -1,0 +1,33 @@
+// A shared library opened while the program runs, for the parts that only
+// some runs need (the sound player and its libraries), so that a run without
+// them never maps them. The Linux implementation lives in
+// LinuxDynamicLibrary.cpp; a Windows one can be added beside it.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace tavrin {
+
+class DynamicLibrary {
+public:
+    // Opens the library at `path` and resolves all its symbols now, so that a
+    // missing dependency is told here and not at a later call. Null when it
+    // cannot be opened; `error` (when given) then holds the system's reason.
+    static std::unique_ptr<DynamicLibrary> open(const QString &path, QString *error = nullptr);
+
+    // Closes the library; nothing it made may be used afterwards.
+    ~DynamicLibrary();
+    DynamicLibrary(const DynamicLibrary &) = delete;
+    DynamicLibrary &operator=(const DynamicLibrary &) = delete;
+
+    // The address of the exported symbol `name`; null when the library has none.
+    void *symbol(const char *name) const;
+
+private:
+    explicit DynamicLibrary(void *handle) : handle_(handle) {}
+    void *handle_;
+};
+
+} // namespace tavrin
