@@ -22,6 +22,9 @@ constexpr size_t GiveBackBytes = size_t(16) << 20;
 constexpr int SparePictures = 3;
 // A move to the top copies this many rows at a time, giving back behind it.
 constexpr int ReleaseRows = 64;
+// The pieces' ready cells hold at most this many bytes together; pieces
+// beyond it (a text of many different ideographs) are drawn by the painter.
+constexpr size_t CellBudget = size_t(2) << 20;
 
 // The part of `r` inside a width x height image.
 TRect clipped(const TRect &r, int width, int height) {
@@ -52,6 +55,7 @@ void TCanvas::SetFont(const TFont &font) {
     fontQColor_ = colorFromWin(font.Color);
     metrics_.emplace(qfont_);
     pieceCache_.clear();
+    cellBytes_ = 0;
     if (painter_)
         painter_->setFont(qfont_);
 }
@@ -64,12 +68,65 @@ void TCanvas::SetFontScale(qreal scale) {
 TCanvas::Piece &TCanvas::piece(const QString &s) const {
     auto it = pieceCache_.find(s);
     if (it == pieceCache_.end()) {
-        if (pieceCache_.size() >= 4096)
+        if (pieceCache_.size() >= 4096) {
             pieceCache_.clear();
-        it = pieceCache_.insert(
-            s, Piece{metrics_->horizontalAdvance(s), std::nullopt, metrics_->boundingRect(s)});
+            cellBytes_ = 0;
+        }
+        it = pieceCache_.insert(s, Piece{metrics_->horizontalAdvance(s), std::nullopt,
+                                         metrics_->boundingRect(s), QImage(), std::nullopt});
     }
     return *it;
+}
+
+QStaticText &TCanvas::staticText(Piece &p, const QString &s) const {
+    if (!p.text) {
+        p.text.emplace(s);
+        p.text->setTextFormat(Qt::PlainText);
+        p.text->setPerformanceHint(QStaticText::AggressiveCaching);
+        p.text->prepare(QTransform(), qfont_);
+    }
+    return *p.text;
+}
+
+const QImage *TCanvas::readyCell(Piece &p, const QString &s, quint32 background) {
+    if (p.cellFor == background)
+        return p.cell.isNull() ? nullptr : &p.cell;
+    if (!p.cell.isNull())
+        cellBytes_ -= size_t(p.cell.sizeInBytes());
+    p.cell = QImage();
+    p.cellFor = background;
+    const int w = p.width;
+    const int h = metrics_->height();
+    const size_t bytes = size_t(std::max(w, 0)) * size_t(std::max(h, 0)) * 4;
+    if (w <= 0 || h <= 0 || cellBytes_ + bytes > CellBudget)
+        return nullptr;
+    // The glyphs are drawn over the brush on an area that holds the cell and
+    // all their ink with room for antialiasing; when nothing outside the
+    // cell changed, the cell's pixels are what TextOut leaves anywhere.
+    const QRect cellRect(0, 0, w, h);
+    const QRect area =
+        cellRect.united(p.ink.translated(0, metrics_->ascent()).adjusted(-2, -2, 2, 2));
+    QImage canvas(area.size(), QImage::Format_RGB32);
+    if (canvas.isNull())
+        return nullptr;
+    canvas.fill(background);
+    {
+        QPainter painter(&canvas);
+        painter.setFont(qfont_);
+        painter.setPen(fontQColor_);
+        painter.drawStaticText(-area.left(), -area.top(), staticText(p, s));
+    }
+    const QRect inCanvas = cellRect.translated(-area.left(), -area.top());
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto *row = reinterpret_cast<const quint32 *>(canvas.constScanLine(y));
+        const bool cellRow = y >= inCanvas.top() && y <= inCanvas.bottom();
+        for (int x = 0; x < canvas.width(); ++x)
+            if (row[x] != background && !(cellRow && x >= inCanvas.left() && x <= inCanvas.right()))
+                return nullptr;
+    }
+    p.cell = canvas.copy(inCanvas);
+    cellBytes_ += size_t(p.cell.sizeInBytes());
+    return &p.cell;
 }
 
 int TCanvas::TextWidth(const QString &s) const {
@@ -99,8 +156,7 @@ void TCanvas::openPainter() {
 }
 
 void TCanvas::beginPaint() {
-    if (batchDepth_++ == 0)
-        openPainter();
+    ++batchDepth_;
 }
 
 void TCanvas::endPaint() {
@@ -136,7 +192,15 @@ void TCanvas::TextOut(int x, int y, const QString &s) {
                          clamp(std::min<qint64>(y, baseline + ink.top() - 1)),
                          clamp(std::max<qint64>(qint64(x) + w, qint64(x) + ink.right() + 2)),
                          clamp(std::max<qint64>(qint64(y) + h, baseline + ink.bottom() + 2)));
+    if (s.size() <= 2) {
+        if (const QImage *cell = readyCell(piece(s), s, brushPixel())) {
+            copyCell(*cell, x, y);
+            return;
+        }
+    }
     PaintBatch batch(*this);
+    if (!painter_)
+        openPainter();
     if (!painter_)
         return;
     painter_->setPen(fontQColor_);
@@ -144,14 +208,23 @@ void TCanvas::TextOut(int x, int y, const QString &s) {
         painter_->drawText(x, y + metrics_->ascent(), s);
         return;
     }
-    Piece &p = piece(s);
-    if (!p.text) {
-        p.text.emplace(s);
-        p.text->setTextFormat(Qt::PlainText);
-        p.text->setPerformanceHint(QStaticText::AggressiveCaching);
-        p.text->prepare(QTransform(), qfont_);
-    }
-    painter_->drawStaticText(x, y, *p.text);
+    painter_->drawStaticText(x, y, staticText(piece(s), s));
+}
+
+void TCanvas::copyCell(const QImage &cell, int x, int y) {
+    QImage &img = owner_.image_;
+    const TRect c = clipped(TRect{x, y, int(std::min<qint64>(qint64(x) + cell.width(), INT_MAX)),
+                                  int(std::min<qint64>(qint64(y) + cell.height(), INT_MAX))},
+                            img.width(), img.height());
+    if (c.Width() <= 0 || c.Height() <= 0)
+        return;
+    owner_.prepareWrite();
+    const qsizetype stride = img.bytesPerLine();
+    uchar *bits = img.bits();
+    const size_t rowBytes = size_t(c.Width()) * 4;
+    for (int row = c.Top; row < c.Bottom; ++row)
+        std::memcpy(bits + row * stride + qsizetype(c.Left) * 4,
+                    cell.constScanLine(row - y) + size_t(c.Left - x) * 4, rowBytes);
 }
 
 void TCanvas::FillRect(const TRect &r) {
@@ -159,15 +232,19 @@ void TCanvas::FillRect(const TRect &r) {
     const TRect c = clipped(r, img.width(), img.height());
     if (c.Width() <= 0 || c.Height() <= 0)
         return;
-    const quint32 pixel = brushQColor_.rgb() | 0xFF000000u;
+    const quint32 pixel = brushPixel();
     owner_.damage_.filled(c.Left, c.Top, c.Right, c.Bottom, pixel);
     owner_.prepareWrite();
     const qsizetype stride = img.bytesPerLine();
     uchar *bits = img.bits();
-    for (int y = c.Top; y < c.Bottom; ++y) {
-        auto *row = reinterpret_cast<quint32 *>(bits + y * stride);
-        std::fill(row + c.Left, row + c.Right, pixel);
-    }
+    // The first row is filled pixel by pixel and copied to the others: a
+    // block copy is several times faster than the pixel loop.
+    uchar *first = bits + c.Top * stride + qsizetype(c.Left) * 4;
+    auto *row = reinterpret_cast<quint32 *>(first);
+    std::fill(row, row + c.Width(), pixel);
+    const size_t rowBytes = size_t(c.Width()) * 4;
+    for (int y = c.Top + 1; y < c.Bottom; ++y)
+        std::memcpy(bits + y * stride + qsizetype(c.Left) * 4, first, rowBytes);
 }
 
 void TCanvas::CopyRect(const TRect &dest, const TRect &source) {
@@ -187,12 +264,15 @@ void TCanvas::CopyRect(const TRect &dest, const TRect &source) {
     const qint64 bottom = std::min<qint64>({qint64(source.Top) + h, height, height - dy});
     if (right <= left || bottom <= top || (dx == 0 && dy == 0))
         return;
-    owner_.damage_.moved(
-        BitmapDamage::Move{int(left), int(top), int(right), int(bottom), int(dx), int(dy)});
+    const BitmapDamage::Move move{int(left), int(top), int(right), int(bottom), int(dx), int(dy)};
     owner_.prepareWrite();
+    // The view move reads the log as it was before this move.
     if (dx == 0 && dy < 0 && left == 0 && right == width &&
-        owner_.scrollRows(int(top), int(bottom), int(-dy)))
+        owner_.scrollRows(int(top), int(bottom), int(-dy))) {
+        owner_.damage_.moved(move);
         return;
+    }
+    owner_.damage_.moved(move);
     const qsizetype stride = img.bytesPerLine();
     uchar *bits = img.bits();
     const size_t rowBytes = size_t(right - left) * 4;
@@ -230,6 +310,7 @@ bool TBitmap::SetSize(int width, int height) {
     store_.reset(); // the old picture goes first, so that its memory can be had again
     storeRows_ = 0;
     released_ = 0;
+    storeInk_.clear();
     bool held = width <= kMaxSide && height <= kMaxSide;
     if (held && width != 0 && height != 0) {
         // A large picture gets a store several pictures tall whose passed rows
@@ -241,6 +322,7 @@ bool TBitmap::SetSize(int width, int height) {
             store_ = std::make_shared<Store>(size_t(width) * 4 * size_t(rows), giveBack);
             storeRows_ = rows;
             giveBack_ = giveBack;
+            storeInk_.assign(size_t(rows), StoreRow{});
         } catch (const std::bad_alloc &) {
             held = false;
         }
@@ -249,8 +331,6 @@ bool TBitmap::SetSize(int width, int height) {
     height_ = held ? height : 0;
     setView();
     damage_.reset(width_, height_);
-    if (canvas_.batchDepth_ > 0)
-        canvas_.openPainter();
     return held;
 }
 
@@ -275,13 +355,11 @@ void TBitmap::prepareWrite() {
     auto fresh = std::make_shared<Store>(store_->size(), giveBack_);
     std::memcpy(fresh->data(), image_.constBits(), size_t(width_) * 4 * size_t(height_));
     store_ = std::move(fresh);
+    storeInk_.assign(size_t(storeRows_), StoreRow{});
     offset_ = 0;
     released_ = 0;
-    const bool painting = canvas_.painter_ != nullptr;
     canvas_.painter_.reset();
     setView();
-    if (painting)
-        canvas_.openPainter();
 }
 
 bool TBitmap::scrollRows(int top, int bottom, int up) {
@@ -291,10 +369,15 @@ bool TBitmap::scrollRows(int top, int bottom, int up) {
     if (keptAbove + keptBelow >= bottom - top || up > storeRows_ - height_)
         return false;
     const size_t rowBytes = size_t(width_) * 4;
-    const bool painting = canvas_.painter_ != nullptr;
     canvas_.painter_.reset();
     if (offset_ + up + height_ > storeRows_)
         rebase();
+    // The top rows leave the view as they are.
+    for (int row = 0; row < up; ++row) {
+        const BitmapDamage::Span ink = damage_.inkOf(row);
+        storeInk_[size_t(offset_) + size_t(row)] =
+            StoreRow{true, damage_.backgroundOf(row), ink.left, ink.right};
+    }
     uchar *view = store_->data() + size_t(offset_) * rowBytes;
     // Rows below first: the rows above are written where those are read.
     std::memmove(view + size_t(bottom) * rowBytes, view + size_t(bottom - up) * rowBytes,
@@ -303,23 +386,31 @@ bool TBitmap::scrollRows(int top, int bottom, int up) {
     offset_ += up;
     releaseAbove();
     setView();
-    if (painting)
-        canvas_.openPainter();
     return true;
 }
 
 void TBitmap::rebase() {
     const size_t rowBytes = size_t(width_) * 4;
     const size_t grain = store_->grain();
-    uchar *base = store_->data();
     const int from = offset_;
     // Rows from `height_` down are never written by the move: once copied
     // they are given back, so the picture is not held twice on the way.
     size_t kept = size_t(height_) * rowBytes;
     for (int row = 0; row < height_; row += ReleaseRows) {
         const int rows = std::min(ReleaseRows, height_ - row);
-        std::memmove(base + size_t(row) * rowBytes, base + size_t(from + row) * rowBytes,
-                     size_t(rows) * rowBytes);
+        for (int r = row; r < row + rows; ++r) {
+            // A store row inside the view holds its view row (not written yet:
+            // rows are written in order); one above it what it held when the
+            // view left it, unless it was given back since.
+            StoreRow now;
+            if (r >= from) {
+                const BitmapDamage::Span ink = damage_.inkOf(r - from);
+                now = StoreRow{true, damage_.backgroundOf(r - from), ink.left, ink.right};
+            } else if (!giveBack_) {
+                now = storeInk_[size_t(r)];
+            }
+            rebaseRow(r, from + r, now);
+        }
         const size_t copied = size_t(from + row + rows) * rowBytes / grain * grain;
         if (giveBack_ && copied > kept) {
             store_->release(kept, copied - kept);
@@ -328,6 +419,36 @@ void TBitmap::rebase() {
     }
     offset_ = 0;
     released_ = 0;
+}
+
+void TBitmap::rebaseRow(int row, int from, const StoreRow &now) {
+    const size_t rowBytes = size_t(width_) * 4;
+    uchar *base = store_->data();
+    auto *dest = reinterpret_cast<quint32 *>(base + size_t(row) * rowBytes);
+    const auto *source = reinterpret_cast<const quint32 *>(base + size_t(from) * rowBytes);
+    const int viewRow = from - offset_;
+    const BitmapDamage::Span ink = damage_.inkOf(viewRow);
+    const quint32 background = damage_.backgroundOf(viewRow);
+    if (!ink.empty())
+        std::memcpy(dest + ink.left, source + ink.left, size_t(ink.right - ink.left) * 4);
+    // Outside the ink the row is its background: only what the store row may
+    // hold besides it there is cleared.
+    int left = 0;
+    int right = width_;
+    if (now.known && now.background == background) {
+        left = std::max(now.left, 0);
+        right = std::min(now.right, width_);
+    }
+    auto clear = [&](int from, int to) {
+        if (from < to)
+            std::fill(dest + from, dest + to, background);
+    };
+    if (ink.empty()) {
+        clear(left, right);
+        return;
+    }
+    clear(left, std::min(right, ink.left));
+    clear(std::max(left, ink.right), right);
 }
 
 void TBitmap::releaseAbove() {

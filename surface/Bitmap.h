@@ -77,9 +77,9 @@ public:
 
     const QImage &image() const;
 
-    // Keeps one painter open on the bitmap from construction to destruction,
-    // so that a run of TextOut calls does not open one each. Nestable. The
-    // bitmap must not be resized while one is alive.
+    // Keeps a painter, once one is needed, open on the bitmap until the
+    // outermost batch ends, so that a run of TextOut calls does not open one
+    // each. Nestable. Pieces drawn from their ready pixels need none.
     class PaintBatch {
     public:
         explicit PaintBatch(TCanvas &canvas);
@@ -97,6 +97,10 @@ private:
     void beginPaint();
     void openPainter();
     void endPaint();
+    // The brush as a pixel of the bitmap.
+    quint32 brushPixel() const { return brushQColor_.rgb() | 0xFF000000u; }
+    // Copies a ready cell to (x, y), clipped to the bitmap.
+    void copyCell(const QImage &cell, int x, int y);
 
     TBitmap &owner_;
     qint32 brushColor_ = clWhite;
@@ -114,9 +118,20 @@ private:
         // Covers every pixel the glyphs draw, relative to the baseline's
         // left end.
         QRect ink;
+        // The cell as TextOut leaves it over the brush colour `cellFor`,
+        // when the glyphs stay inside the cell: drawing the piece is then a
+        // copy of these pixels, with no painter. Null when the glyphs reach
+        // outside it or the pixels would not fit in the budget.
+        QImage cell;
+        std::optional<quint32> cellFor;
     };
     Piece &piece(const QString &s) const;
+    QStaticText &staticText(Piece &p, const QString &s) const;
+    // The piece's ready cell over `background`, or null when it has none.
+    const QImage *readyCell(Piece &p, const QString &s, quint32 background);
     mutable QHash<QString, Piece> pieceCache_;
+    // Bytes held by the pieces' ready cells.
+    mutable size_t cellBytes_ = 0;
     std::unique_ptr<QPainter> painter_;
     int batchDepth_ = 0;
 };
@@ -173,6 +188,16 @@ private:
     // Moves the view to the top of the store, giving back the rows it
     // leaves as it goes.
     void rebase();
+    // Brings store row `row` to what view row `from` holds, given what the
+    // store row holds now; moves only the view row's ink and clears only
+    // what may differ from its background.
+    struct StoreRow {
+        bool known = false;
+        quint32 background = 0;
+        int left = 0; // columns [left, right) may differ from the background
+        int right = 0;
+    };
+    void rebaseRow(int row, int from, const StoreRow &now);
     // Gives back the memory above the view once there is enough of it.
     void releaseAbove();
 
@@ -181,6 +206,10 @@ private:
     std::shared_ptr<Store> store_;
     int storeRows_ = 0;
     int offset_ = 0;
+    // What the store's rows above the view held when the view left them:
+    // their background colour and the columns that may differ from it.
+    // Unknown rows may hold anything.
+    std::vector<StoreRow> storeInk_;
     bool giveBack_ = false; // rows the view leaves are given back
     size_t released_ = 0;   // bytes [0, released_) of the store hold nothing
     QImage image_;          // null while either side is 0

@@ -14,20 +14,24 @@ namespace tavrin {
 namespace {
 
 // What one more request costs the X server, counted in pixels copied: rows of
-// different spans go into one rectangle unless that copies more than this
-// many pixels in excess.
-constexpr long long RequestCost = 16384;
+// different spans go into one rectangle until it holds more than this many
+// pixels that none of its rows needs.
+constexpr long long RequestCost = 4096;
 
 using Span = BitmapDamage::Span;
 using Area = BitmapDamage::Area;
 
 // Gathers the non-empty spans of rows [first, last) into rectangles that
-// cover them, trading pixels against requests. Rows between two spans may
-// be covered too when that is cheaper than another request.
+// cover them, trading pixels against requests: a rectangle takes the next
+// row while the pixels it covers beyond its rows' spans (rows between two
+// spans included) stay within the cost of one more request, so that a run
+// of rows of different widths costs neither a request per row nor the
+// widest row's width for all of them.
 template <class SpanOf> std::vector<Area> gather(int first, int last, SpanOf spanOf) {
     std::vector<Area> out;
     bool open = false;
     Area a;
+    long long needed = 0; // pixels of the open rectangle's spans
     for (int y = first; y < last; ++y) {
         const Span s = spanOf(y);
         if (s.empty())
@@ -36,15 +40,15 @@ template <class SpanOf> std::vector<Area> gather(int first, int last, SpanOf spa
             const int left = std::min(a.left, s.left);
             const int right = std::max(a.right, s.right);
             const long long merged = (long long)(y + 1 - a.top) * (right - left);
-            const long long apart = (long long)(a.bottom - a.top) * (a.right - a.left) +
-                                    (s.right - s.left) + RequestCost;
-            if (merged <= apart) {
+            if (merged - (needed + (s.right - s.left)) <= RequestCost) {
                 a = Area{left, a.top, right, y + 1};
+                needed += s.right - s.left;
                 continue;
             }
             out.push_back(a);
         }
         a = Area{s.left, y, s.right, y + 1};
+        needed = s.right - s.left;
         open = true;
     }
     if (open)
@@ -102,6 +106,12 @@ BitmapDamage::Span DamageLog::inkOf(int row) const {
         return {};
     const RowInk &r = ink_[size_t(row)];
     return Span{r.left, r.right};
+}
+
+std::uint32_t DamageLog::backgroundOf(int row) const {
+    if (row < 0 || row >= height_)
+        return 0;
+    return ink_[size_t(row)].background;
 }
 
 void DamageLog::widen(RowInk &row, int left, int right) const {

@@ -77,6 +77,8 @@ public:
     // The columns of `row` that may differ from its background colour; the
     // whole row while its pixels are undefined.
     BitmapDamage::Span inkOf(int row) const;
+    // The colour of `row` outside inkOf(row).
+    std::uint32_t backgroundOf(int row) const;
 
 private:
     // A row is `background` outside [left, right).

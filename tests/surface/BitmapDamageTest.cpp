@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <random>
+#include <vector>
 
 using namespace tavrin;
 using tavrin::test::testFont;
@@ -175,6 +178,51 @@ TEST(BitmapDamage, ScrollsAndSendsCoverOnlyTheColumnsWithInk) {
     EXPECT_EQ(inkCovers(bmp), "");
 }
 
+// Rows to send are gathered into rectangles that cover every row's span.
+// A screen of text lines of different widths must neither cost a request per
+// pixel row nor be sent at the widest line's width throughout; rows of one
+// width go in one rectangle.
+TEST(BitmapDamage, SendAreasTradePixelsAgainstRequests) {
+    struct Case {
+        const char *name;
+        std::vector<int> widths; // of each band of `rows` rows, from column 0
+        int rows;
+        std::size_t maxAreas;
+        double maxExcess; // covered pixels beyond the spans, as a share of them
+    };
+    const Case cases[] = {
+        {"one width", {700, 700, 700, 700, 700, 700}, 17, 1, 0.0},
+        {"text lines", {880, 120, 640, 300, 900, 60, 500, 720, 200, 880, 90, 610}, 17, 12, 0.25},
+        {"thin rows", {900, 10, 900, 10, 900, 10, 900, 10}, 1, 1, 2.0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        BitmapDamage d;
+        d.whole = false;
+        long long needed = 0;
+        for (const int w : k.widths)
+            for (int i = 0; i < k.rows; ++i) {
+                d.dirty.push_back(BitmapDamage::Span{0, w});
+                needed += w;
+            }
+        const std::vector<BitmapDamage::Area> areas = d.sendAreas();
+        long long covered = 0;
+        for (const BitmapDamage::Area &a : areas)
+            covered += (long long)(a.right - a.left) * (a.bottom - a.top);
+        for (int y = 0; y < int(d.dirty.size()); ++y) {
+            const BitmapDamage::Span s = d.dirty[size_t(y)];
+            EXPECT_TRUE(std::any_of(areas.begin(), areas.end(),
+                                    [&](const BitmapDamage::Area &a) {
+                                        return a.top <= y && y < a.bottom && a.left <= s.left &&
+                                               s.right <= a.right;
+                                    }))
+                << "row " << y;
+        }
+        EXPECT_LE(areas.size(), k.maxAreas);
+        EXPECT_LE(double(covered - needed), k.maxExcess * double(needed));
+    }
+}
+
 // Text: its cell and whatever its glyphs reach beyond it count as ink, in
 // plain and italic letters, accents above the cell, descenders, and glyphs
 // of a fallback font; nothing else does.
@@ -212,33 +260,67 @@ TEST(BitmapDamage, TextInkCoversItsGlyphs) {
 
 // Scrolls move the bitmap's view within a taller store: the pixels must be
 // those of a row-by-row move, also when the view goes back to the top of the
-// store, and a copy of the image taken earlier must keep its picture.
+// store (which moves only what rows hold besides their background), and a
+// copy of the image taken earlier must keep its picture. New rows come as
+// whole rows of their own colour, or as lines of text do: a span of ink of
+// any width on a background that changes now and then.
 TEST(BitmapScroll, MatchesARowMoveAndLeavesEarlierCopiesAlone) {
     constexpr int W = 16, H = 40;
-    TBitmap bmp;
-    bmp.SetSize(W, H);
-    TCanvas &c = bmp.Canvas();
-    for (int y = 0; y < H; ++y) {
-        c.SetBrushColor(y * 0x010203);
-        c.FillRect(0, y, W, y + 1);
-    }
-    QImage expected = bmp.image().copy();
-    for (int i = 0; i < 300; ++i) {
-        const int n = 1 + i % 7;
-        const bool hold = i % 10 == 0;
-        const QImage held = hold ? bmp.image() : QImage();
-        const QImage heldPicture = held.copy();
-        c.CopyRect(TRect{0, 0, W, H - 1 - n}, TRect{0, n, W, H - 1});
-        for (int y = 0; y < H - 1 - n; ++y)
-            std::memcpy(expected.scanLine(y), expected.constScanLine(y + n), size_t(W) * 4);
-        c.SetBrushColor(0x100000 + i);
-        c.FillRect(0, H - 1 - n, W, H);
-        for (int y = H - 1 - n; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                expected.setPixel(x, y, qRgb(i & 0xff, (i >> 8) & 0xff, 0x10));
-        ASSERT_EQ(bmp.image(), expected) << "scroll " << i;
-        if (hold) {
-            ASSERT_EQ(held, heldPicture) << "scroll " << i;
+    struct Case {
+        const char *name;
+        int width;
+        // Fills rows [top, H) of the bitmap and of the expected picture.
+        std::function<void(TCanvas &, QImage &, int top, int i)> draw;
+    };
+    auto fillBoth = [](TCanvas &c, QImage &expected, TRect r, qint32 colour) {
+        c.SetBrushColor(colour);
+        c.FillRect(r);
+        const QRgb rgb = colorFromWin(colour).rgb();
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x)
+                expected.setPixel(x, y, rgb);
+    };
+    std::mt19937 rng(7);
+    const Case cases[] = {
+        {"rows of their own colour", W,
+         [&](TCanvas &c, QImage &expected, int top, int i) {
+             fillBoth(c, expected, TRect{0, top, W, H}, 0x100000 + i);
+         }},
+        {"ink spans on a background", 200,
+         [&](TCanvas &c, QImage &expected, int top, int i) {
+             const qint32 background = (i / 45) % 2 ? clNavy : clBlack;
+             fillBoth(c, expected, TRect{0, top, 200, H}, background);
+             for (int y = top; y < H; ++y) {
+                 const int left = int(rng() % 40);
+                 fillBoth(c, expected, TRect{left, y, left + int(rng() % 160), y + 1},
+                          0x010101 * (i & 0x7f) + 0x80);
+             }
+         }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        TBitmap bmp;
+        bmp.SetSize(k.width, H);
+        TCanvas &c = bmp.Canvas();
+        QImage expected(k.width, H, QImage::Format_RGB32);
+        for (int y = 0; y < H; ++y)
+            k.draw(c, expected, y, y);
+        for (int i = 0; i < 300; ++i) {
+            const int n = 1 + i % 7;
+            // A held copy gives the bitmap a fresh store: seldom enough that
+            // the view reaches the store's end between two.
+            const bool hold = i % 50 == 0;
+            const QImage held = hold ? bmp.image() : QImage();
+            const QImage heldPicture = held.copy();
+            c.CopyRect(TRect{0, 0, k.width, H - 1 - n}, TRect{0, n, k.width, H - 1});
+            for (int y = 0; y < H - 1 - n; ++y)
+                std::memcpy(expected.scanLine(y), expected.constScanLine(y + n),
+                            size_t(k.width) * 4);
+            k.draw(c, expected, H - 1 - n, i);
+            ASSERT_EQ(bmp.image(), expected) << "scroll " << i;
+            if (hold) {
+                ASSERT_EQ(held, heldPicture) << "scroll " << i;
+            }
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QStaticText>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <sys/resource.h>
 #include <tuple>
+#include <vector>
 
 namespace tavrin {
 namespace {
@@ -200,6 +202,13 @@ TEST(Bitmap, TextHeightIsTheSameForEveryNonEmptyString) {
     EXPECT_EQ(c.TextWidth(QStringLiteral("00")), 2 * c.TextWidth(QStringLiteral("0")));
 }
 
+// A pattern in which every pixel differs, so any misplaced copy shows.
+void fillPattern(QImage &img) {
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, qRgb(x * 4, y * 5, (x * 7 + y * 3) & 0xFF));
+}
+
 class CanvasTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -279,6 +288,69 @@ TEST_F(CanvasTest, TextDrawnPieceByPieceMatchesTheWholeString) {
     }
 }
 
+// Short pieces are drawn from pixels kept from their first drawing. Each
+// drawing must still equal what a painter leaves: with the current brush
+// (a colour change in between), over whatever lies around the cell (glyphs
+// of an italic font reach outside it onto the neighbour), and cut off at the
+// bitmap's edges.
+TEST_F(CanvasTest, RepeatedPiecesMatchAFreshPainterDrawing) {
+    struct Case {
+        const char *name;
+        bool italic;
+        bool underline;
+        std::vector<std::tuple<int, int, QString, qint32>> draws; // x, y, piece, brush
+    };
+    const Case cases[] = {
+        {"repeated over a new brush",
+         false,
+         false,
+         {{2, 2, QStringLiteral("Ag"), clNavy},
+          {20, 2, QStringLiteral("Ag"), clGreen},
+          {2, 20, QStringLiteral("Ag"), clNavy}}},
+        {"italic overhang onto the neighbours",
+         true,
+         false,
+         {{10, 5, QStringLiteral("f"), clNavy},
+          {16, 5, QStringLiteral("f"), clNavy},
+          {22, 5, QStringLiteral("W"), clNavy},
+          {10, 22, QStringLiteral("f"), clNavy}}},
+        {"cut off at the edges",
+         false,
+         true,
+         {{-3, -4, QStringLiteral("M"), clNavy},
+          {55, 30, QString::fromUtf16(u"漢"), clNavy},
+          {55, 30, QString::fromUtf16(u"漢"), clNavy},
+          {-3, -4, QStringLiteral("M"), clNavy}}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        SetUp();
+        TFont font = testFont();
+        font.Italic = k.italic;
+        font.Underline = k.underline;
+        TCanvas &c = bitmap.Canvas();
+        c.SetFont(font);
+        fillPattern(const_cast<QImage &>(bitmap.image()));
+        QImage expected = bitmap.image().copy();
+        const QFont qfont = toQFont(font, 1.0);
+        const QFontMetrics metrics(qfont);
+        for (const auto &[x, y, piece, brush] : k.draws) {
+            c.SetBrushColor(brush);
+            c.TextOut(x, y, piece);
+            QPainter p(&expected);
+            p.fillRect(QRect(x, y, metrics.horizontalAdvance(piece), metrics.height()),
+                       colorFromWin(brush));
+            p.setFont(qfont);
+            p.setPen(colorFromWin(font.Color));
+            QStaticText text(piece);
+            text.setTextFormat(Qt::PlainText);
+            text.prepare(QTransform(), qfont);
+            p.drawStaticText(x, y, text);
+        }
+        ASSERT_EQ(bitmap.image(), expected);
+    }
+}
+
 TEST_F(CanvasTest, FillRectIsClippedToTheBitmap) {
     const TRect cases[] = {
         {-10, -10, 3, 2}, {55, 35, 1000, 1000}, {20, 20, 10, 30}, {INT_MIN, 5, INT_MAX, 6}};
@@ -291,13 +363,6 @@ TEST_F(CanvasTest, FillRectIsClippedToTheBitmap) {
                 ASSERT_EQ(pixel(x, y), inside ? background : other) << x << "," << y;
             }
     }
-}
-
-// A pattern in which every pixel differs, so any misplaced copy shows.
-void fillPattern(QImage &img) {
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            img.setPixel(x, y, qRgb(x * 4, y * 5, (x * 7 + y * 3) & 0xFF));
 }
 
 TEST(CanvasCopyRect, OverlappingCopiesReadTheWholeSourceFirst) {
