@@ -1,8 +1,24 @@
 # shellcheck shell=bash
 # Shell functions shared by the end-to-end and soak benchmarks: processes
 # started and stopped, and what /proc and the frame counter tell of them.
-# Sourced by bench/e2e/measure.sh, bench/e2e/measure-wayland.sh and
-# bench/soak/soak.sh.
+# Sourced by bench/e2e/measure.sh, bench/e2e/measure-wayland.sh,
+# bench/e2e/sigterm.sh and bench/soak/soak.sh.
+
+# begin_run: makes the run's private folder $work and arranges that, when the
+# script exits, the saver, the X servers (saver_pid, more_xvfb, xvfb_pid) are
+# stopped and the folder removed.
+begin_run() {
+  work=$(mktemp -d)
+  xvfb_pid=""
+  saver_pid=""
+  more_xvfb=()
+  trap end_run EXIT
+}
+
+end_run() {
+  stop_processes "$saver_pid" "${more_xvfb[@]}" "$xvfb_pid"
+  rm -rf "$work"
+}
 
 # stop_processes PID...: ends each of them and waits for it; empty ones are
 # skipped.

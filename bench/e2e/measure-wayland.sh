@@ -35,14 +35,7 @@ sway_pid=${SWAYSOCK%.sock}
 sway_pid=${sway_pid##*.}
 session_display=$DISPLAY
 
-work=$(mktemp -d)
-xvfb_pid=""
-saver_pid=""
-cleanup() {
-  stop_processes "$saver_pid" "$xvfb_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
+begin_run
 
 saver_ticks() {
   counter_value "$work/saver/frames" || { echo "bench-wayland: no tick count" >&2; exit 1; }

@@ -49,15 +49,7 @@ idle_warmup=${IDLE_WARMUP:-12}
 scenarios=${SCENARIOS:-"memscroller smooth step clock size36 idle memscroller-4k smooth-4k step-4k clock-4k firstline"}
 hz=$(getconf CLK_TCK)
 
-work=$(mktemp -d)
-xvfb_pid=""
-saver_pid=""
-more_xvfb=()
-cleanup() {
-  stop_processes "$saver_pid" "${more_xvfb[@]}" "$xvfb_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
+begin_run
 
 baseline_ns() {
   "$framecopy" | awk '/frame_memcpy_ns/ {print $2}'

@@ -33,14 +33,7 @@ measure=${MEASURE:-6}
 scenarios=${SCENARIOS:-"off note busy spread instant"}
 hz=$(getconf CLK_TCK)
 
-work=$(mktemp -d)
-xvfb_pid=""
-saver_pid=""
-cleanup() {
-  stop_processes "$saver_pid" "$xvfb_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
+begin_run
 
 # midi FILE PAIRS PER_INSTANT DELTA: a format-0 song of PAIRS note pairs over
 # the 16 channels, PER_INSTANT of them at each instant, instants DELTA ticks

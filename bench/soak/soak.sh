@@ -29,15 +29,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 media="$here/../../tests/data/media"
 hz=$(getconf CLK_TCK)
 
-work=$(mktemp -d)
+begin_run
 log=${SOAK_LOG:-$(mktemp /tmp/tavrin-soak.XXXXXX)}
-xvfb_pid=""
-saver_pid=""
-cleanup() {
-  stop_processes "$saver_pid" "$xvfb_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 # The saver's folder: a copy of the executable, its settings and lists.
 mkdir -p "$work/saver" "$work/texts"
