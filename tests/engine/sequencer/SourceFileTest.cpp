@@ -21,6 +21,12 @@ QStringList readAll(SrcFileReader &reader) {
     return lines;
 }
 
+// Writes `bytes` as the whole of `path`; false when it cannot.
+bool writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
 struct LineCase {
     const char *name;
     QByteArray bytes;
@@ -98,10 +104,7 @@ TEST_P(SrcFileLinesTest, CutsLinesAtEveryBufferSize) {
     for (const LineCase &c : lineCases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QStringLiteral("f.txt"));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(c.bytes);
-        f.close();
+        ASSERT_TRUE(writeFile(path, c.bytes));
         SrcFileReader reader(bufferSize);
         ASSERT_TRUE(reader.open(path));
         EXPECT_EQ(readAll(reader), c.lines);
@@ -134,10 +137,7 @@ TEST(SrcFileReaderTest, TheFilesStartDecidesItsEncoding) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QStringLiteral("f.txt"));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(c.bytes);
-        f.close();
+        ASSERT_TRUE(writeFile(path, c.bytes));
         SrcFileReader reader;
         ASSERT_TRUE(reader.open(path));
         const QStringList lines = readAll(reader);
