@@ -367,14 +367,20 @@ TEST_F(SaverE2E, PreviewRunsInsideTheGivenWindowAndIgnoresItsInput) {
     HostWindow &host = *hostWindow;
     Saver saver(folder.exe, {"/p", QString::number(host.id())});
 
+    // The child is made first and mapped after, so wait for it to show.
     QStringList children;
-    ASSERT_TRUE(waitFor([&] { return !(children = childrenOf(host.id())).isEmpty(); }))
-        << "no child window in the host";
-    const QString info = output("xwininfo", {"-id", children.first()});
+    QString info;
+    ASSERT_TRUE(waitFor([&] {
+        children = childrenOf(host.id());
+        if (children.isEmpty())
+            return false;
+        info = output("xwininfo", {"-id", children.first()});
+        return info.contains("IsViewable");
+    })) << "no child window shown in the host\n"
+        << info.toStdString();
     EXPECT_TRUE(info.contains("Width: 400")) << info.toStdString();
     EXPECT_TRUE(info.contains("Height: 300")) << info.toStdString();
     EXPECT_TRUE(info.contains("\"Veltora\"")) << info.toStdString();
-    EXPECT_TRUE(info.contains("IsViewable")) << info.toStdString();
 
     // The saver draws over the whole host: its background, then its text.
     ASSERT_TRUE(waitFor([] {
