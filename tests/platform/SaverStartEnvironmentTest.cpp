@@ -50,8 +50,8 @@ private:
 
 struct StartCase {
     const char *name;
-    Value noGlib, imModule;         // the user's values
-    Value noGlibDuring, imDuring;   // while the application is made
+    Value noGlib, imModule;       // the user's values
+    Value noGlibDuring, imDuring; // while the application is made
 };
 
 TEST(SaverStartEnvironment, SetsWhatQtReadsAtStartAndPutsTheUsersValuesBack) {
@@ -91,9 +91,9 @@ enum class RuntimeBus { None, Socket, PlainFile, NoRuntimeDir };
 
 struct BusCase {
     const char *name;
-    Value address;        // $DBUS_SESSION_BUS_ADDRESS before
-    RuntimeBus runtime;   // what $XDG_RUNTIME_DIR/bus is
-    bool named;           // a bus is named: nothing changes
+    Value address;      // $DBUS_SESSION_BUS_ADDRESS before
+    RuntimeBus runtime; // what $XDG_RUNTIME_DIR/bus is
+    bool named;         // a bus is named: nothing changes
 };
 
 TEST(SaverStartEnvironment, RefusesAnAutolaunchedBusOnlyWhereNoBusIsNamed) {
