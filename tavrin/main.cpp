@@ -6,7 +6,6 @@
 // platform.
 #include "DisplayLoss.h"
 #include "FileReplace.h"
-#include "FontWarmUp.h"
 #include "FrontEnd.h"
 #include "OsServices.h"
 #include "ParentWnd.h"
@@ -16,6 +15,7 @@
 #include "SaverStartEnvironment.h"
 #include "ScrnSaveSetupDlg.h"
 #include "SettingsError.h"
+#include "StartupWarmUp.h"
 #include "WaylandSaver.h"
 #include "X11Connection.h"
 
@@ -67,9 +67,9 @@ bool ensureApplication(bool saverRun = false) {
             std::fprintf(stderr, "tavrin: no X display: DISPLAY is not set\n");
         return false;
     }
-    // The font configuration is read beside Qt's start: the first line of
-    // text waits for it, nothing before it does.
-    tavrin::StartFontWarmUp();
+    // The font configuration and the xcb platform's libraries are loaded
+    // beside Qt's start: the first line of text waits for them.
+    tavrin::StartStartupWarmUp(wantsX);
     // Qt reads these while the application is made; none is left behind.
     std::optional<tavrin::SaverStartEnvironment> saverEnvironment;
     if (saverRun) {
