@@ -36,7 +36,7 @@ void SaverStartEnvironment::set(const char *name, const QByteArray &value) {
 }
 
 QByteArray SessionBusAddress() {
-    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     if (!address.isEmpty())
         return address;
     // The library's own fallback: a socket of the user's in the runtime folder.
