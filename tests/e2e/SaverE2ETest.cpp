@@ -40,7 +40,14 @@ using tavrin::test::rowsWith;
 constexpr int ScreenW = 1920;
 constexpr int ScreenH = 1080;
 constexpr int WaitMs = 10000; // the longest any wait may take before it fails
-constexpr int ExitMs = 1000;  // an input or SIGTERM ends the run within this
+// An input or SIGTERM ends the run within this. A sanitizer build's saver
+// walks its whole heap for leaks on the way out, which on a loaded machine
+// alone can take over a second.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int ExitMs = 5000;
+#else
+constexpr int ExitMs = 1000;
+#endif
 
 // Settings colours (0x00BBGGRR) and what they look like.
 constexpr int BackColorValue = 0x00603010;
