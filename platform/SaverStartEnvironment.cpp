@@ -1,3 +1,5 @@
+// Linux: Qt's start-up variables, and libdbus's idea of the session bus
+// (its address variable, else the socket in the runtime folder).
 #include "SaverStartEnvironment.h"
 
 #include <sys/stat.h>

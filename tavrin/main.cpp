@@ -70,7 +70,9 @@ bool ensureApplication(bool saverRun = false) {
     // The font configuration and the xcb platform's libraries are loaded
     // beside Qt's start: the first line of text waits for them.
     tavrin::StartStartupWarmUp(wantsX);
-    // Qt reads these while the application is made; none is left behind.
+    // Qt reads the start environment while the application is made, and it
+    // is put back then; the bus address stays for the run, since Qt asks for
+    // the bus when the first window is shown.
     std::optional<tavrin::SaverStartEnvironment> saverEnvironment;
     if (saverRun) {
         saverEnvironment.emplace();
