@@ -319,7 +319,11 @@ bool TBitmap::SetSize(int width, int height) {
         const bool giveBack = size_t(width) * 4 * size_t(height) >= GiveBackBytes;
         const int rows = height + (giveBack ? height * SparePictures : std::max(height / 2, 64));
         try {
-            store_ = std::make_shared<Store>(size_t(width) * 4 * size_t(rows), giveBack);
+            // In huge pages wherever the store is large enough for them: the
+            // first fill of a full-screen picture then takes a few faults
+            // instead of one per 4 KiB, a good part of the time to the first
+            // line.
+            store_ = std::make_shared<Store>(size_t(width) * 4 * size_t(rows), true);
             storeRows_ = rows;
             giveBack_ = giveBack;
             storeInk_.assign(size_t(rows), StoreRow{});
@@ -352,7 +356,7 @@ void TBitmap::prepareWrite() {
     // copies of an earlier picture.
     if (!store_ || (image_.isDetached() && store_.use_count() <= 2))
         return;
-    auto fresh = std::make_shared<Store>(store_->size(), giveBack_);
+    auto fresh = std::make_shared<Store>(store_->size(), true);
     std::memcpy(fresh->data(), image_.constBits(), size_t(width_) * 4 * size_t(height_));
     store_ = std::move(fresh);
     storeInk_.assign(size_t(storeRows_), StoreRow{});

@@ -12,8 +12,10 @@
 #include "Paths.h"
 #include "RunModes.h"
 #include "SaverApp.h"
+#include "SaverStartEnvironment.h"
 #include "ScrnSaveSetupDlg.h"
 #include "SettingsError.h"
+#include "StartupWarmUp.h"
 #include "WaylandSaver.h"
 #include "X11Connection.h"
 
@@ -38,18 +40,26 @@ QString g_title;           // the application title the mode asked for; empty: Q
 bool g_failed = false;     // a mode that needs a window found no display or no window
 bool g_terminated = false; // the saver was ended by SIGTERM
 
+// Whether the X server named by DISPLAY accepts a connection, asked once:
+// the front end's choice and the start of Qt both need the answer, and each
+// connection costs the server a client's set-up.
+bool xDisplayReachable() {
+    static const bool reachable = tavrin::X11DisplayReachable();
+    return reachable;
+}
+
 // Starts Qt. Qt ends the process with an abort when it cannot reach its
 // display, so that is asked first; without one this says so and returns false.
-// `plainLoop` runs the event loop on Qt's own Unix dispatcher instead of
-// GLib's: the saver's tick is a timer and a few X events, and GLib's main
-// loop costs a good part of each tick; the dialog keeps GLib's, which the
-// desktop's native file and colour boxes need.
-bool ensureApplication(bool plainLoop = false) {
+// `saverRun` starts Qt without what a saver never uses (GLib's event loop, an
+// input method, a session bus started for it); the dialog keeps them: the
+// desktop's native file and colour boxes need GLib's loop, and its fields
+// take text.
+bool ensureApplication(bool saverRun = false) {
     if (g_app)
         return true;
     const char *platform = std::getenv("QT_QPA_PLATFORM");
     const bool wantsX = !platform || !*platform || std::string_view(platform).starts_with("xcb");
-    if (wantsX && !tavrin::X11DisplayReachable()) {
+    if (wantsX && !xDisplayReachable()) {
         const char *display = std::getenv("DISPLAY");
         if (display && *display)
             std::fprintf(stderr, "tavrin: cannot open the X display %s\n", display);
@@ -57,14 +67,19 @@ bool ensureApplication(bool plainLoop = false) {
             std::fprintf(stderr, "tavrin: no X display: DISPLAY is not set\n");
         return false;
     }
-    // Qt reads the variable while the application is made; a value of the
-    // user's own stands, and none is left behind for child processes.
-    const bool setLoop = plainLoop && !qEnvironmentVariableIsSet("QT_NO_GLIB");
-    if (setLoop)
-        qputenv("QT_NO_GLIB", "1");
+    // The font configuration and the xcb platform's libraries are loaded
+    // beside Qt's start: the first line of text waits for them.
+    tavrin::StartStartupWarmUp(wantsX);
+    // Qt reads the start environment while the application is made, and it
+    // is put back then; the bus address stays for the run, since Qt asks for
+    // the bus when the first window is shown.
+    std::optional<tavrin::SaverStartEnvironment> saverEnvironment;
+    if (saverRun) {
+        saverEnvironment.emplace();
+        tavrin::PreventSessionBusAutolaunch();
+    }
     g_app = std::make_unique<QApplication>(g_argc, g_argv);
-    if (setLoop)
-        qunsetenv("QT_NO_GLIB");
+    saverEnvironment.reset();
     // Losing the X server later ends the process with a line and exit code 1.
     tavrin::ArmDisplayLossExit(tavrin::X11DisplayConnection());
     return true;
@@ -90,7 +105,7 @@ bool chooseFrontEnd() {
         facts.layerShell = g_wayland && g_wayland->hasLayerShell();
     }
     facts.display = qEnvironmentVariable("DISPLAY");
-    facts.xReachable = forced != u"wayland" && tavrin::X11DisplayReachable();
+    facts.xReachable = forced != u"wayland" && xDisplayReachable();
     const tavrin::FrontEndChoice choice = tavrin::ChooseFrontEnd(facts);
     g_frontEnd = choice.frontEnd;
     if (choice.frontEnd != tavrin::FrontEnd::Wayland)

@@ -1,8 +1,14 @@
 // The real executable's quick exits: the password mode, --help, --version and
 // unknown options, the modes that find no display, and the full-screen run
-// with the cursor in the top row or left column. Runs under Xvfb.
+// with the cursor in the top row or left column; and what a full-screen run
+// leaves alone. Runs under Xvfb.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +106,41 @@ TEST(EntryProcess, FullScreenEndsAtOnceWithCursorInTopRowOrLeftColumn) {
         movePointer(x, y);
         EXPECT_EQ(runTavrin({"/s"}, 3000), 0) << "cursor at " << x << "," << y;
     }
+}
+
+// Without a session bus, the D-Bus library would run dbus-launch --autolaunch
+// for Qt's accessibility bridge when the window is shown: a daemon that would
+// outlive the saver. A dbus-launch early in PATH notes that it ran (the
+// library tries its own folder first, where this machine has none).
+TEST(EntryProcess, AFullScreenRunWithoutASessionBusStartsNone) {
+    movePointer(200, 200);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString marker = dir.filePath("dbus-launch-ran");
+    QFile launcher(dir.filePath("dbus-launch"));
+    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+    launcher.write("#!/bin/sh\ntouch '" + QFile::encodeName(marker) + "'\nexit 1\n");
+    launcher.close();
+    launcher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("runtime"));
+
+    QProcess saver;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+    env.insert("PATH", dir.path() + ":" + env.value("PATH"));
+    saver.setProcessEnvironment(env);
+    saver.start(TAVRIN_EXE, {"/s"});
+    ASSERT_TRUE(saver.waitForStarted(5000));
+    // The bridge asks when the window is shown, well within this.
+    QElapsedTimer shown;
+    shown.start();
+    while (!QFile::exists(marker) && shown.elapsed() < 2000)
+        QThread::msleep(50);
+    EXPECT_FALSE(QFile::exists(marker)) << "dbus-launch was run";
+    EXPECT_EQ(saver.state(), QProcess::Running) << saver.readAllStandardError().constData();
+    saver.terminate();
+    EXPECT_TRUE(saver.waitForFinished(5000));
 }
 
 } // namespace
