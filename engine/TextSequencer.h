@@ -11,7 +11,6 @@
 #include "SourceFile.h"
 #include "Timer.h"
 
-#include <QCoreApplication>
 #include <QLocale>
 #include <QSize>
 #include <QStringList>
@@ -29,10 +28,10 @@ public:
     virtual void processMessages() = 0;
 };
 
-// The program's pump: QCoreApplication::processEvents.
+// The program's pump over Qt's event loop (see processWaitingMessages).
 class QtMessagePump final : public MessagePump {
 public:
-    void processMessages() override { QCoreApplication::processEvents(); }
+    void processMessages() override { processWaitingMessages(); }
 };
 
 // The display timer's interval for a settings value: a value of 0 or less

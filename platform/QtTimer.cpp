@@ -1,40 +1,116 @@
-// The program's timer over QTimer.
+// The program's timer over Qt's event loop: a QBasicTimer started afresh at
+// every enable, whose expiry becomes a tick at the start of the loop's next
+// pass.
+//
+// Why the tick waits for the next pass: Qt's Unix loop runs the timers that
+// are due between its poll of the watched files and its handling of the
+// window system's events. A tick run right there would have to run the loop
+// once more to handle the input waiting beside it, a second poll of every
+// watched file in every tick. At the start of the next pass that input has
+// been handled already, and what can still wait is only the events posted
+// since, which are sent without a system call (processWaitingMessages).
 #include "Timer.h"
 
-#include <QTimer>
+#include <QAbstractEventDispatcher>
+#include <QBasicTimer>
+#include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
+#include <QTimerEvent>
 
 namespace tavrin {
 
 namespace {
 
-class QtTimer final : public Timer {
+// Ticks being delivered at the start of a loop pass, nested or not.
+int g_passStartTicks = 0;
+
+class PassStartTick {
 public:
-    explicit QtTimer(int interval) {
-        timer_.setInterval(interval);
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (onTimer)
-                onTimer();
-        });
-    }
+    PassStartTick() { ++g_passStartTicks; }
+    ~PassStartTick() { --g_passStartTicks; }
+    PassStartTick(const PassStartTick &) = delete;
+    PassStartTick &operator=(const PassStartTick &) = delete;
+};
+
+class QtTimer final : public QObject, public Timer {
+public:
+    explicit QtTimer(int interval) : interval_(interval) {}
+
     void setEnabled(bool enabled) override {
+        ++switches_;
+        due_ = false;
+        enabled_ = enabled;
         if (enabled)
-            timer_.start();
+            start();
         else
             timer_.stop();
     }
-    bool enabled() const override { return timer_.isActive(); }
-    void setInterval(int ms) override { timer_.setInterval(ms); }
-    int interval() const override { return timer_.interval(); }
+    bool enabled() const override { return enabled_; }
+    void setInterval(int ms) override {
+        interval_ = ms;
+        if (timer_.isActive())
+            start();
+    }
+    int interval() const override { return interval_; }
+
+protected:
+    void timerEvent(QTimerEvent *e) override {
+        if (e->timerId() != timer_.timerId()) {
+            QObject::timerEvent(e);
+            return;
+        }
+        // One expiry, one tick: the timer runs again only when the tick is
+        // over, so ticks never pile up behind a slow one.
+        timer_.stop();
+        due_ = true;
+    }
 
 private:
-    QTimer timer_;
+    void start() {
+        if (!awake_)
+            if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+                awake_ = connect(dispatcher, &QAbstractEventDispatcher::awake, this,
+                                 [this] { deliver(); });
+        timer_.start(interval_, Qt::PreciseTimer, this);
+    }
+
+    void deliver() {
+        if (!due_)
+            return;
+        due_ = false;
+        const quint64 switches = switches_;
+        const QPointer<QtTimer> alive(this);
+        {
+            const PassStartTick inTick;
+            if (onTimer)
+                onTimer();
+        }
+        // A tick that left the timer alone: it keeps its period, counted
+        // from the end of this tick.
+        if (alive && enabled_ && switches_ == switches && !timer_.isActive() && !due_)
+            start();
+    }
+
+    int interval_;
+    bool enabled_ = false;
+    bool due_ = false;     // the interval ran out; the tick waits for the next pass
+    quint64 switches_ = 0; // setEnabled calls, to see whether a tick touched the timer
+    QBasicTimer timer_;
+    QMetaObject::Connection awake_;
 };
 
 } // namespace
 
 std::unique_ptr<Timer> makeQtTimer(int interval) {
     return std::make_unique<QtTimer>(interval);
+}
+
+void processWaitingMessages() {
+    if (g_passStartTicks > 0)
+        QCoreApplication::sendPostedEvents();
+    else
+        QCoreApplication::processEvents();
 }
 
 } // namespace tavrin

@@ -21,6 +21,8 @@ packages=(
   clang libfuzzer-14-dev
   # end-to-end benchmark: the peer it is measured against (memscroller)
   xscreensaver-data-extra
+  # profiling a tick: where its time goes (perf record) and its system calls (strace -c)
+  linux-perf strace
   # the Wayland front end: the client library, wayland-scanner, the protocol descriptions
   libwayland-dev libwayland-bin wayland-protocols
   # its tests and benchmark: a headless compositor with Xwayland, screenshots, keys,

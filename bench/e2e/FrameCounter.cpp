@@ -6,10 +6,12 @@
 //   - without FRAME_TIMER_INTERVAL, the pauses between frames of the peer
 //     program (a select() with no descriptors and a timeout, the way the peer
 //     sleeps once per frame);
-//   - with FRAME_TIMER_INTERVAL=MS, the restarts of a Qt timer whose interval
+//   - with FRAME_TIMER_INTERVAL=MS, the starts of a Qt timer whose interval
 //     is MS: tavrin's display tick stops its timer on entry and starts it
 //     again on the way out, once per tick (the start also counts once when
-//     the run begins, which a difference of two readings cancels).
+//     the run begins, which a difference of two readings cancels). The
+//     program's timer is a QBasicTimer; earlier builds used a QTimer, whose
+//     start is counted as well so that both can be measured in one run.
 // The hooks are plain exported functions of the names the dynamic linker
 // looks up; the counter needs neither Qt nor the program's headers.
 #include <atomic>
@@ -25,12 +27,15 @@ namespace {
 
 using SelectFn = int (*)(int, fd_set *, fd_set *, fd_set *, timeval *);
 // QTimer::start() and QTimer::interval() const, called with the timer as
-// the first argument as every member function is.
+// the first argument as every member function is, and
+// QBasicTimer::start(int, Qt::TimerType, QObject *).
 using TimerStartFn = void (*)(void *);
 using TimerIntervalFn = int (*)(const void *);
+using BasicTimerStartFn = void (*)(void *, int, int, void *);
 
 constexpr const char *TimerStartName = "_ZN6QTimer5startEv";
 constexpr const char *TimerIntervalName = "_ZNK6QTimer8intervalEv";
+constexpr const char *BasicTimerStartName = "_ZN11QBasicTimer5startEiN2Qt9TimerTypeEP7QObject";
 
 std::atomic<std::uint64_t> *g_frames = nullptr;
 SelectFn g_select = nullptr;
@@ -79,4 +84,16 @@ extern "C" void _ZN6QTimer5startEv(void *timer) { // NOLINT(bugprone-reserved-id
         count();
     if (start)
         start(timer);
+}
+
+// QBasicTimer::start(int msec, Qt::TimerType, QObject *), likewise.
+extern "C" void
+_ZN11QBasicTimer5startEiN2Qt9TimerTypeEP7QObject( // NOLINT(bugprone-reserved-identifier)
+    void *timer, int msec, int type, void *object) {
+    static const auto start =
+        reinterpret_cast<BasicTimerStartFn>(dlsym(RTLD_NEXT, BasicTimerStartName));
+    if (g_frames && g_timerInterval > 0 && msec == g_timerInterval)
+        count();
+    if (start)
+        start(timer, msec, type, object);
 }
