@@ -28,7 +28,7 @@ bool isHighSurrogate(char16_t u) {
 
 void LineRenderer::BlitBuffer() {
     if (target)
-        target->bitBlt(Crt1.image(), W(), H());
+        target->bitBlt(Crt1.picture(), W(), H());
 }
 
 void LineRenderer::ClearScreen() {

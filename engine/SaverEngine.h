@@ -84,7 +84,7 @@ public:
     // The bitmap as it is now (32-bit xRGB, device pixels); null before the
     // first tick. Between two copies it may hold a scroll that the next copy
     // shows.
-    const QImage &picture() const { return renderer_.Crt1.image(); }
+    PictureView picture() const { return renderer_.Crt1.picture(); }
     // The background colour (a Windows colour value): what the window shows
     // where nothing was copied yet.
     qint32 background() const { return renderer_.Crt1.Canvas().BrushColor(); }

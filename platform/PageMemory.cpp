@@ -1,6 +1,7 @@
 // PageMemory on Linux: mmap without a reservation of swap (the store is
-// mostly address space), aligned to and advised for transparent huge pages,
-// and madvise(MADV_DONTNEED) to give grains back.
+// mostly address space), aligned to and advised for transparent huge pages
+// when asked (kept out of them otherwise), and madvise(MADV_DONTNEED) to give
+// grains back.
 #include "PageMemory.h"
 
 #include <cstdint>
@@ -51,6 +52,10 @@ PageMemory::PageMemory(std::size_t bytes, bool hugePages) : size_(bytes) {
         mapped_ = bytes;
         if (madvise(start, bytes, MADV_HUGEPAGE) == 0)
             grain_ = HugePage;
+    } else {
+        // Where the system puts every large mapping in huge pages, this one
+        // is kept out: it is written sparsely and given back page by page.
+        madvise(start, bytes, MADV_NOHUGEPAGE);
     }
     data_ = start;
 }

@@ -1,8 +1,7 @@
 // A block of zeroed memory whose pages the system provides when they are
 // first written and takes back when asked, so that a large picture store only
-// costs memory where it holds live rows. Linux: an anonymous mapping in huge
-// pages where the system offers them, so that the pages a moving picture
-// takes and gives back cost few faults.
+// costs memory where it holds live rows. Linux: an anonymous mapping, in huge
+// pages when asked and the system offers them, in small pages otherwise.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +11,7 @@ namespace tavrin {
 class PageMemory {
 public:
     // `bytes` of zeroes; none of them resident until written; in huge pages
-    // when asked and the system has them. Throws std::bad_alloc when the
+    // when asked and the system has them, else in small pages only. Throws std::bad_alloc when the
     // address space cannot be had.
     explicit PageMemory(std::size_t bytes, bool hugePages = false);
     ~PageMemory();

@@ -232,7 +232,7 @@ SaverRunEnd RunWaylandSaver(WaylandSaver &wayland, bool behindLock, OsServices &
     SaverOptions options;
     options.grabInput = false;
     options.partialCopies = false;
-    options.present = [&wayland](const QImage &picture, int width, int height,
+    options.present = [&wayland](const PictureView &picture, int width, int height,
                                  const BitmapDamage &damage) {
         wayland.present(picture, width, height, damage);
     };

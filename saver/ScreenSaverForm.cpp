@@ -344,10 +344,10 @@ void TScreenSaverForm::resizeDevice(const QSize &device) {
     engine_->resize(device);
 }
 
-void TScreenSaverForm::bitBlt(const QImage &source, int width, int height) {
+void TScreenSaverForm::bitBlt(const PictureView &source, int width, int height) {
     if (presenter_ || options_.present) {
         BitmapDamage damage = engine_->takeDamage();
-        if (&source != &engine_->picture())
+        if (!source.sameAs(engine_->picture()))
             damage = BitmapDamage{};
         if (options_.present)
             options_.present(source, width, height, damage);

@@ -61,7 +61,8 @@ struct SaverOptions {
     // Shows the bitmap somewhere other than this window (a Wayland front
     // end's surfaces): the picture, the size to show and what changed in it
     // since the last call. Unset: the window shows it.
-    std::function<void(const QImage &picture, int width, int height, const BitmapDamage &damage)>
+    std::function<void(const PictureView &picture, int width, int height,
+                       const BitmapDamage &damage)>
         present;
 };
 
@@ -87,7 +88,7 @@ public:
     void FormClose();
 
     // BlitTarget: shows the top-left width x height pixels of `source`.
-    void bitBlt(const QImage &source, int width, int height) override;
+    void bitBlt(const PictureView &source, int width, int height) override;
 
     // The state that creation sets up; the display's own state lives in the
     // engine.

@@ -3,18 +3,15 @@
 
 #include <QRegion>
 
-#include <cstring>
-
 namespace tavrin {
 
-QRect WindowCopy::take(const QImage &source, int width, int height, qreal ratio) {
+QRect WindowCopy::take(const PictureView &source, int width, int height, qreal ratio) {
     const QRect area = QRect(0, 0, width, height) & source.rect();
-    if (copy_.size() != area.size() || copy_.format() != source.format())
-        copy_ = QImage(area.size(), source.format());
+    if (copy_.size() != area.size() || copy_.format() != QImage::Format_RGB32)
+        copy_ = QImage(area.size(), QImage::Format_RGB32);
     copy_.setDevicePixelRatio(ratio);
-    const qsizetype rowBytes = qsizetype(area.width()) * source.depth() / 8;
     for (int y = 0; y < area.height(); ++y)
-        std::memcpy(copy_.scanLine(y), source.constScanLine(y), size_t(rowBytes));
+        source.readRow(y, 0, area.width(), reinterpret_cast<quint32 *>(copy_.scanLine(y)));
     return QRectF(QPointF(0, 0), QSizeF(area.size()) / ratio).toAlignedRect();
 }
 

@@ -4,6 +4,8 @@
 // expose in between must show what was copied last.
 #pragma once
 
+#include "PictureView.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -16,7 +18,7 @@ public:
     // Keeps the top-left width x height pixels of `source` (device pixels,
     // shown at `ratio`); returns the part of the window (Qt's units) to
     // repaint.
-    QRect take(const QImage &source, int width, int height, qreal ratio);
+    QRect take(const PictureView &source, int width, int height, qreal ratio);
     // Paints `window` (Qt's units): the copy, and the background colour where
     // nothing was copied yet.
     void paint(QPainter &painter, const QRect &window, const QColor &background) const;

@@ -1,5 +1,12 @@
 // The offscreen bitmap and its canvas over a QImage in Format_RGB32. Fills
 // and copies write the pixels directly; only text goes through QPainter.
+//
+// The picture is sparse: the damage log's record of each row (its background
+// colour and the columns that may differ from it) is the truth outside those
+// columns, and only the columns inside are ever written or read. A fill of
+// whole rows, the first fill of a picture included, changes the record only;
+// a move carries the records and copies the ink; the pages of rows without
+// ink and of the parts of rows right of it are never touched.
 #include "Bitmap.h"
 #include "PageMemory.h"
 
@@ -12,19 +19,44 @@ namespace tavrin {
 
 namespace {
 
-// A picture of at least this many bytes lives in a store of huge pages that
-// holds this many pictures below the first: the view moves back to the top
-// once every so many scrolls. It is address space only; the rows the view has
-// left are given back. A smaller picture has half a picture of spare rows,
-// all of them kept: there a huge page is too coarse to give much back, and
-// taking pages back and faulting them in again costs more than it saves.
-constexpr size_t GiveBackBytes = size_t(16) << 20;
+// The store holds this many pictures below the first (at least SpareRows
+// rows): the view moves back to the top once every so many scrolls. It is
+// address space only; the rows the view has left are given back. Small
+// pages: a row's ink takes the pages it touches, not a huge page each.
 constexpr int SparePictures = 3;
+constexpr int SpareRows = 64;
 // A move to the top copies this many rows at a time, giving back behind it.
 constexpr int ReleaseRows = 64;
 // The pieces' ready cells hold at most this many bytes together; pieces
 // beyond it (a text of many different ideographs) are drawn by the painter.
 constexpr size_t CellBudget = size_t(2) << 20;
+
+using Span = BitmapDamage::Span;
+
+// Writes `value` into the columns of `area` outside `a` and `b`.
+void fillOutside(quint32 *row, Span area, Span a, Span b, quint32 value) {
+    if (a.empty())
+        std::swap(a, b);
+    if (!b.empty() && b.left < a.left)
+        std::swap(a, b);
+    int x = area.left;
+    for (const Span &e : {a, b}) {
+        if (e.empty())
+            continue;
+        const int end = std::min(e.left, area.right);
+        if (x < end)
+            std::fill(row + x, row + end, value);
+        x = std::max(x, e.right);
+    }
+    if (x < area.right)
+        std::fill(row + x, row + area.right, value);
+}
+
+// Copies columns `ink` of one row to another.
+void copyInk(quint32 *dest, const quint32 *source, Span ink) {
+    if (!ink.empty())
+        std::memmove(dest + ink.left, source + ink.left, size_t(ink.right - ink.left) * 4);
+}
 
 // The part of `r` inside a width x height image.
 TRect clipped(const TRect &r, int width, int height) {
@@ -139,8 +171,8 @@ int TCanvas::TextHeight(const QString &s) const {
     return s.isEmpty() ? 0 : metrics_->height();
 }
 
-const QImage &TCanvas::image() const {
-    return owner_.image_;
+PictureView TCanvas::picture() const {
+    return owner_.picture();
 }
 
 void TCanvas::openPainter() {
@@ -184,14 +216,15 @@ void TCanvas::TextOut(int x, int y, const QString &s) {
     // The glyphs change their cell and whatever their ink reaches beyond it
     // (accents, italics, fallback fonts); the font's bounding rectangle
     // covers every pixel they draw, and one more on each side leaves room
-    // for antialiasing.
+    // for antialiasing. That area joins the rows' ink before anything is
+    // drawn: the painter blends over the pixels it finds there.
     const QRect ink = s.size() > 2 ? metrics_->boundingRect(s) : piece(s).ink;
     const qint64 baseline = qint64(y) + metrics_->ascent();
     auto clamp = [](qint64 v) { return int(std::clamp<qint64>(v, INT_MIN, INT_MAX)); };
-    owner_.damage_.drawn(clamp(std::min<qint64>(x, qint64(x) + ink.left() - 1)),
-                         clamp(std::min<qint64>(y, baseline + ink.top() - 1)),
-                         clamp(std::max<qint64>(qint64(x) + w, qint64(x) + ink.right() + 2)),
-                         clamp(std::max<qint64>(qint64(y) + h, baseline + ink.bottom() + 2)));
+    owner_.widenInk(clamp(std::min<qint64>(x, qint64(x) + ink.left() - 1)),
+                    clamp(std::min<qint64>(y, baseline + ink.top() - 1)),
+                    clamp(std::max<qint64>(qint64(x) + w, qint64(x) + ink.right() + 2)),
+                    clamp(std::max<qint64>(qint64(y) + h, baseline + ink.bottom() + 2)));
     if (s.size() <= 2) {
         if (const QImage *cell = readyCell(piece(s), s, brushPixel())) {
             copyCell(*cell, x, y);
@@ -233,18 +266,32 @@ void TCanvas::FillRect(const TRect &r) {
     if (c.Width() <= 0 || c.Height() <= 0)
         return;
     const quint32 pixel = brushPixel();
-    owner_.damage_.filled(c.Left, c.Top, c.Right, c.Bottom, pixel);
+    DamageLog &log = owner_.damage_;
+    if (c.Left == 0 && c.Right == img.width()) {
+        // Whole rows become their new background: the record says it all.
+        log.filled(c.Left, c.Top, c.Right, c.Bottom, pixel);
+        return;
+    }
     owner_.prepareWrite();
-    const qsizetype stride = img.bytesPerLine();
-    uchar *bits = img.bits();
-    // The first row is filled pixel by pixel and copied to the others: a
-    // block copy is several times faster than the pixel loop.
-    uchar *first = bits + c.Top * stride + qsizetype(c.Left) * 4;
-    auto *row = reinterpret_cast<quint32 *>(first);
-    std::fill(row, row + c.Width(), pixel);
-    const size_t rowBytes = size_t(c.Width()) * 4;
-    for (int y = c.Top + 1; y < c.Bottom; ++y)
-        std::memcpy(bits + y * stride + qsizetype(c.Left) * 4, first, rowBytes);
+    std::vector<Span> &before = owner_.before_;
+    before.resize(size_t(c.Height()));
+    for (int y = c.Top; y < c.Bottom; ++y)
+        before[size_t(y - c.Top)] = log.inkOf(y);
+    log.filled(c.Left, c.Top, c.Right, c.Bottom, pixel);
+    const Span fill{c.Left, c.Right};
+    for (int y = c.Top; y < c.Bottom; ++y) {
+        // A fill of another colour than the background joins the ink, with
+        // the columns between it and the old ink; one of the background
+        // colour may take an end off the ink and is written inside it only.
+        const Span ink = log.inkOf(y);
+        const int left = std::max(fill.left, ink.left);
+        const int right = std::min(fill.right, ink.right);
+        if (left >= right)
+            continue;
+        quint32 *row = owner_.row(y);
+        fillOutside(row, ink, before[size_t(y - c.Top)], fill, log.backgroundOf(y));
+        std::fill(row + left, row + right, pixel);
+    }
 }
 
 void TCanvas::CopyRect(const TRect &dest, const TRect &source) {
@@ -265,34 +312,57 @@ void TCanvas::CopyRect(const TRect &dest, const TRect &source) {
     if (right <= left || bottom <= top || (dx == 0 && dy == 0))
         return;
     const BitmapDamage::Move move{int(left), int(top), int(right), int(bottom), int(dx), int(dy)};
+    DamageLog &log = owner_.damage_;
     owner_.prepareWrite();
+    const bool wholeRows = dx == 0 && left == 0 && right == width;
     // The view move reads the log as it was before this move.
-    if (dx == 0 && dy < 0 && left == 0 && right == width &&
-        owner_.scrollRows(int(top), int(bottom), int(-dy))) {
-        owner_.damage_.moved(move);
+    if (wholeRows && dy < 0 && owner_.scrollRows(int(top), int(bottom), int(-dy))) {
+        log.moved(move);
         return;
     }
-    owner_.damage_.moved(move);
-    const qsizetype stride = img.bytesPerLine();
-    uchar *bits = img.bits();
-    const size_t rowBytes = size_t(right - left) * 4;
-    if (dx == 0 && left == 0 && right == width && stride == qsizetype(width) * 4) {
-        // Whole rows: one move of the block.
-        std::memmove(bits + (top + dy) * stride, bits + top * stride,
-                     size_t(bottom - top) * stride);
+    if (wholeRows) {
+        // Each row takes its source's record and ink; what lies outside the
+        // ink is never read. Rows are visited so that none is written before
+        // it has been read.
+        auto copyRow = [&](int y) {
+            copyInk(owner_.row(y + int(dy)), owner_.row(y), log.inkOf(y));
+        };
+        if (dy <= 0) {
+            for (int y = int(top); y < int(bottom); ++y)
+                copyRow(y);
+        } else {
+            for (int y = int(bottom) - 1; y >= int(top); --y)
+                copyRow(y);
+        }
+        log.moved(move);
         return;
     }
-    auto copyRow = [&](qint64 y) {
-        std::memmove(bits + (y + dy) * stride + (left + dx) * 4, bits + y * stride + left * 4,
-                     rowBytes);
-    };
-    // Rows are visited so that none is written before it has been read.
-    if (dy <= 0) {
-        for (qint64 y = top; y < bottom; ++y)
-            copyRow(y);
-    } else {
-        for (qint64 y = bottom - 1; y >= top; --y)
-            copyRow(y);
+    // Part of each row: the source as the picture shows it is read first;
+    // each destination row's ink then takes in the copy (with the columns
+    // between) as the log says.
+    const PictureView picture = owner_.picture();
+    const int cols = int(right - left);
+    const int rows = int(bottom - top);
+    std::vector<quint32> read(size_t(cols) * size_t(rows));
+    for (int y = 0; y < rows; ++y)
+        picture.readRow(int(top) + y, int(left), int(right),
+                        read.data() + size_t(y) * size_t(cols));
+    std::vector<Span> &before = owner_.before_;
+    before.resize(size_t(rows));
+    for (int y = 0; y < rows; ++y)
+        before[size_t(y)] = log.inkOf(int(top + dy) + y);
+    log.moved(move);
+    const Span to{int(left + dx), int(right + dx)};
+    for (int y = 0; y < rows; ++y) {
+        const int d = int(top + dy) + y;
+        const Span ink = log.inkOf(d);
+        quint32 *row = owner_.row(d);
+        fillOutside(row, ink, before[size_t(y)], to, log.backgroundOf(d));
+        const int first = std::max(to.left, ink.left);
+        const int end = std::min(to.right, ink.right);
+        if (first < end)
+            std::memcpy(row + first, read.data() + size_t(y) * size_t(cols) + (first - to.left),
+                        size_t(end - first) * 4);
     }
 }
 
@@ -310,23 +380,12 @@ bool TBitmap::SetSize(int width, int height) {
     store_.reset(); // the old picture goes first, so that its memory can be had again
     storeRows_ = 0;
     released_ = 0;
-    storeInk_.clear();
     bool held = width <= kMaxSide && height <= kMaxSide;
     if (held && width != 0 && height != 0) {
-        // A large picture gets a store several pictures tall whose passed rows
-        // are given back; a smaller one half a picture of spare rows. The view
-        // is moved back to the top of the store once every so many scrolls.
-        const bool giveBack = size_t(width) * 4 * size_t(height) >= GiveBackBytes;
-        const int rows = height + (giveBack ? height * SparePictures : std::max(height / 2, 64));
+        const int rows = height + std::max(height * SparePictures, SpareRows);
         try {
-            // In huge pages wherever the store is large enough for them: the
-            // first fill of a full-screen picture then takes a few faults
-            // instead of one per 4 KiB, a good part of the time to the first
-            // line.
-            store_ = std::make_shared<Store>(size_t(width) * 4 * size_t(rows), true);
+            store_ = std::make_shared<Store>(size_t(width) * 4 * size_t(rows));
             storeRows_ = rows;
-            giveBack_ = giveBack;
-            storeInk_.assign(size_t(rows), StoreRow{});
         } catch (const std::bad_alloc &) {
             held = false;
         }
@@ -356,10 +415,11 @@ void TBitmap::prepareWrite() {
     // copies of an earlier picture.
     if (!store_ || (image_.isDetached() && store_.use_count() <= 2))
         return;
-    auto fresh = std::make_shared<Store>(store_->size(), true);
-    std::memcpy(fresh->data(), image_.constBits(), size_t(width_) * 4 * size_t(height_));
+    auto fresh = std::make_shared<Store>(store_->size());
+    for (int y = 0; y < height_; ++y)
+        copyInk(reinterpret_cast<quint32 *>(fresh->data()) + size_t(y) * size_t(width_),
+                reinterpret_cast<const quint32 *>(image_.constScanLine(y)), damage_.inkOf(y));
     store_ = std::move(fresh);
-    storeInk_.assign(size_t(storeRows_), StoreRow{});
     offset_ = 0;
     released_ = 0;
     canvas_.painter_.reset();
@@ -372,21 +432,21 @@ bool TBitmap::scrollRows(int top, int bottom, int up) {
     const int keptBelow = height_ - (bottom - up);
     if (keptAbove + keptBelow >= bottom - top || up > storeRows_ - height_)
         return false;
-    const size_t rowBytes = size_t(width_) * 4;
     canvas_.painter_.reset();
     if (offset_ + up + height_ > storeRows_)
         rebase();
-    // The top rows leave the view as they are.
-    for (int row = 0; row < up; ++row) {
-        const BitmapDamage::Span ink = damage_.inkOf(row);
-        storeInk_[size_t(offset_) + size_t(row)] =
-            StoreRow{true, damage_.backgroundOf(row), ink.left, ink.right};
-    }
-    uchar *view = store_->data() + size_t(offset_) * rowBytes;
-    // Rows below first: the rows above are written where those are read.
-    std::memmove(view + size_t(bottom) * rowBytes, view + size_t(bottom - up) * rowBytes,
-                 size_t(keptBelow) * rowBytes);
-    std::memmove(view + size_t(up) * rowBytes, view, size_t(keptAbove) * rowBytes);
+    // The rows that leave the view at the top are left as they are; the
+    // kept rows take their ink along (their records stay). Rows below first:
+    // the rows above are written where those are read.
+    auto *view = reinterpret_cast<quint32 *>(store_->data()) + size_t(offset_) * size_t(width_);
+    auto keep = [&](int y) {
+        copyInk(view + size_t(y + up) * size_t(width_), view + size_t(y) * size_t(width_),
+                damage_.inkOf(y));
+    };
+    for (int y = height_ - 1; y >= height_ - keptBelow; --y)
+        keep(y);
+    for (int y = keptAbove - 1; y >= 0; --y)
+        keep(y);
     offset_ += up;
     releaseAbove();
     setView();
@@ -397,26 +457,17 @@ void TBitmap::rebase() {
     const size_t rowBytes = size_t(width_) * 4;
     const size_t grain = store_->grain();
     const int from = offset_;
+    auto *base = reinterpret_cast<quint32 *>(store_->data());
     // Rows from `height_` down are never written by the move: once copied
     // they are given back, so the picture is not held twice on the way.
     size_t kept = size_t(height_) * rowBytes;
     for (int row = 0; row < height_; row += ReleaseRows) {
         const int rows = std::min(ReleaseRows, height_ - row);
-        for (int r = row; r < row + rows; ++r) {
-            // A store row inside the view holds its view row (not written yet:
-            // rows are written in order); one above it what it held when the
-            // view left it, unless it was given back since.
-            StoreRow now;
-            if (r >= from) {
-                const BitmapDamage::Span ink = damage_.inkOf(r - from);
-                now = StoreRow{true, damage_.backgroundOf(r - from), ink.left, ink.right};
-            } else if (!giveBack_) {
-                now = storeInk_[size_t(r)];
-            }
-            rebaseRow(r, from + r, now);
-        }
+        for (int r = row; r < row + rows; ++r)
+            copyInk(base + size_t(r) * size_t(width_), base + size_t(from + r) * size_t(width_),
+                    damage_.inkOf(r));
         const size_t copied = size_t(from + row + rows) * rowBytes / grain * grain;
-        if (giveBack_ && copied > kept) {
+        if (copied > kept) {
             store_->release(kept, copied - kept);
             kept = copied;
         }
@@ -425,40 +476,25 @@ void TBitmap::rebase() {
     released_ = 0;
 }
 
-void TBitmap::rebaseRow(int row, int from, const StoreRow &now) {
-    const size_t rowBytes = size_t(width_) * 4;
-    uchar *base = store_->data();
-    auto *dest = reinterpret_cast<quint32 *>(base + size_t(row) * rowBytes);
-    const auto *source = reinterpret_cast<const quint32 *>(base + size_t(from) * rowBytes);
-    const int viewRow = from - offset_;
-    const BitmapDamage::Span ink = damage_.inkOf(viewRow);
-    const quint32 background = damage_.backgroundOf(viewRow);
-    if (!ink.empty())
-        std::memcpy(dest + ink.left, source + ink.left, size_t(ink.right - ink.left) * 4);
-    // Outside the ink the row is its background: only what the store row may
-    // hold besides it there is cleared.
-    int left = 0;
-    int right = width_;
-    if (now.known && now.background == background) {
-        left = std::max(now.left, 0);
-        right = std::min(now.right, width_);
-    }
-    auto clear = [&](int from, int to) {
-        if (from < to)
-            std::fill(dest + from, dest + to, background);
-    };
-    if (ink.empty()) {
-        clear(left, right);
+void TBitmap::widenInk(int left, int top, int right, int bottom) {
+    top = std::clamp(top, 0, height_);
+    bottom = std::clamp(bottom, top, height_);
+    if (top == bottom || image_.isNull())
         return;
-    }
-    clear(left, std::min(right, ink.left));
-    clear(std::max(left, ink.right), right);
+    prepareWrite();
+    before_.resize(size_t(bottom - top));
+    for (int y = top; y < bottom; ++y)
+        before_[size_t(y - top)] = damage_.inkOf(y);
+    damage_.drawn(left, top, right, bottom);
+    for (int y = top; y < bottom; ++y)
+        fillOutside(row(y), damage_.inkOf(y), before_[size_t(y - top)], Span{},
+                    damage_.backgroundOf(y));
 }
 
 void TBitmap::releaseAbove() {
     const size_t grain = store_->grain();
     const size_t passed = size_t(offset_) * size_t(width_) * 4 / grain * grain;
-    if (!giveBack_ || passed <= released_)
+    if (passed <= released_)
         return;
     store_->release(released_, passed - released_);
     released_ = passed;

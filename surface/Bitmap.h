@@ -6,6 +6,7 @@
 #include "BitmapDamage.h"
 #include "Colors.h"
 #include "Fonts.h"
+#include "PictureView.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -75,7 +76,8 @@ public:
     // outside the bitmap are neither read nor written.
     void CopyRect(const TRect &dest, const TRect &source);
 
-    const QImage &image() const;
+    // The bitmap's picture (see TBitmap::picture).
+    PictureView picture() const;
 
     // Keeps a painter, once one is needed, open on the bitmap until the
     // outermost batch ends, so that a run of TextOut calls does not open one
@@ -159,23 +161,30 @@ public:
 
     TCanvas &Canvas() { return canvas_; }
     const TCanvas &Canvas() const { return canvas_; }
-    const QImage &image() const { return image_; }
+    // The picture: the image holds each row's pixels inside its ink only
+    // (see inkOf); outside it the row is its background colour. Read it
+    // through the view, never the image alone.
+    PictureView picture() const { return PictureView(image_, damage_); }
+    // The store's pixels as they lie: a row's are the picture's only inside
+    // its ink.
+    const QImage &pixels() const { return image_; }
 
     // What changed since the last take (see BitmapDamage); the window that
     // shows this bitmap takes it with every copy.
     BitmapDamage takeDamage() { return damage_.take(); }
-    // The columns of row `y` that may differ from the row's background
-    // colour (an empty span when none may); all of them until the row is
+    // The columns of row `y` whose pixels the image holds (an empty span
+    // when the row is all its background); all of them until the row is
     // filled.
     BitmapDamage::Span inkOf(int y) const { return damage_.inkOf(y); }
+    quint32 backgroundOf(int y) const { return damage_.backgroundOf(y); }
 
 private:
     friend class TCanvas;
     // The pixels live in a store taller than the bitmap and image_ views
     // `height_` of its rows from `offset_`, so that moving the whole picture
-    // up is a change of the offset instead of a move of every row. A large
-    // picture's store is several pictures tall but keeps only the view's
-    // rows in memory: rows the view has passed are given back.
+    // up is a change of the offset instead of a move of every row. The store
+    // is several pictures tall but keeps only the view's rows in memory:
+    // rows the view has passed are given back.
     using Store = PageMemory;
     void setView();
     // Called before pixels are written: when someone still holds a copy of
@@ -188,31 +197,26 @@ private:
     // Moves the view to the top of the store, giving back the rows it
     // leaves as it goes.
     void rebase();
-    // Brings store row `row` to what view row `from` holds, given what the
-    // store row holds now; moves only the view row's ink and clears only
-    // what may differ from its background.
-    struct StoreRow {
-        bool known = false;
-        quint32 background = 0;
-        int left = 0; // columns [left, right) may differ from the background
-        int right = 0;
-    };
-    void rebaseRow(int row, int from, const StoreRow &now);
     // Gives back the memory above the view once there is enough of it.
     void releaseAbove();
+    // The ink of rows [top, bottom) takes in columns [left, right) (clipped);
+    // the columns that join a row's ink are written with its background, so
+    // that whatever draws there next finds the picture as it was.
+    void widenInk(int left, int top, int right, int bottom);
+    // Row `y` of the view.
+    quint32 *row(int y) {
+        return reinterpret_cast<quint32 *>(image_.bits() + qsizetype(y) * image_.bytesPerLine());
+    }
+    // The rows' ink before an operation, kept to find what it added.
+    std::vector<BitmapDamage::Span> before_;
 
     int width_ = 0;
     int height_ = 0;
     std::shared_ptr<Store> store_;
     int storeRows_ = 0;
     int offset_ = 0;
-    // What the store's rows above the view held when the view left them:
-    // their background colour and the columns that may differ from it.
-    // Unknown rows may hold anything.
-    std::vector<StoreRow> storeInk_;
-    bool giveBack_ = false; // rows the view leaves are given back
-    size_t released_ = 0;   // bytes [0, released_) of the store hold nothing
-    QImage image_;          // null while either side is 0
+    size_t released_ = 0; // bytes [0, released_) of the store hold nothing
+    QImage image_;        // null while either side is 0
     TCanvas canvas_;
     DamageLog damage_;
 };

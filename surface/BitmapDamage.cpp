@@ -128,6 +128,15 @@ void DamageLog::widen(RowInk &row, int left, int right) const {
     row.right = std::max(row.right, right);
 }
 
+void DamageLog::narrow(RowInk &row, int left, int right) const {
+    // A fill of the background over one end of the ink takes that end off;
+    // one in the middle leaves the ink whole.
+    if (left <= row.left && right > row.left)
+        row.left = std::min(right, row.right);
+    else if (right >= row.right && left < row.right)
+        row.right = std::max(left, row.left);
+}
+
 void DamageLog::markDirty(int top, int bottom) {
     if (d_.whole)
         return;
@@ -144,6 +153,8 @@ void DamageLog::filled(int left, int top, int right, int bottom, std::uint32_t p
             row = RowInk{pixel, 0, 0};
         else if (pixel != row.background)
             widen(row, left, right);
+        else if (row.left < row.right)
+            narrow(row, left, right);
     }
     markDirty(top, bottom);
 }

@@ -75,7 +75,8 @@ public:
     BitmapDamage take();
 
     // The columns of `row` that may differ from its background colour; the
-    // whole row while its pixels are undefined.
+    // whole row while its pixels are undefined. The bitmap holds pixels only
+    // there: outside them the row is its background.
     BitmapDamage::Span inkOf(int row) const;
     // The colour of `row` outside inkOf(row).
     std::uint32_t backgroundOf(int row) const;
@@ -88,6 +89,7 @@ private:
         int right = 0;
     };
     void widen(RowInk &row, int left, int right) const;
+    void narrow(RowInk &row, int left, int right) const;
     void markDirty(int top, int bottom);
     // Carries the rows of a move in one picture's description, whatever the
     // columns actually copied.

@@ -2,7 +2,7 @@
 // implements it, tests implement it with an image.
 #pragma once
 
-#include <QImage>
+#include "PictureView.h"
 
 namespace tavrin {
 
@@ -12,7 +12,7 @@ public:
     // Copies the top-left width x height pixels of `source` unchanged onto
     // the window at (0, 0). The source may be smaller than that: what lies
     // outside it is left to the window.
-    virtual void bitBlt(const QImage &source, int width, int height) = 0;
+    virtual void bitBlt(const PictureView &source, int width, int height) = 0;
 };
 
 } // namespace tavrin

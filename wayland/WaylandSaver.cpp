@@ -133,7 +133,7 @@ struct WaylandSaver::Impl {
     bool started = false;
     bool lost = false;
     quint32 background = 0;
-    const QImage *source = nullptr;
+    PictureView source;
     QSize sourceSize;
     Surface *pointerOn = nullptr;
     int commits = 0;
@@ -835,9 +835,8 @@ Buffer *WaylandSaver::Impl::freeBuffer(Surface &s) {
 // background colour elsewhere. Only the rows and columns it lacks.
 void WaylandSaver::Impl::fill(const Surface &s, Buffer &b) const {
     const quint32 pixel = 0xff000000u | background;
-    const QImage *image = s.text ? source : nullptr;
-    const int imageW = image ? std::min(sourceSize.width(), image->width()) : 0;
-    const int imageH = image ? std::min(sourceSize.height(), image->height()) : 0;
+    const int imageW = s.text ? std::min(sourceSize.width(), source.width()) : 0;
+    const int imageH = s.text ? std::min(sourceSize.height(), source.height()) : 0;
     for (int y = 0; y < b.dims.height(); ++y) {
         const BitmapDamage::Span span = b.stale.row(y);
         if (span.empty())
@@ -846,8 +845,7 @@ void WaylandSaver::Impl::fill(const Surface &s, Buffer &b) const {
         int x = span.left;
         if (y < imageH && x < imageW) {
             const int end = std::min(span.right, imageW);
-            std::memcpy(row + x, image->constScanLine(y) + std::size_t(x) * 4,
-                        std::size_t(end - x) * 4);
+            source.readRow(y, x, end, row + x);
             x = end;
         }
         std::fill(row + x, row + span.right, pixel);
@@ -912,9 +910,10 @@ void WaylandSaver::setBackground(quint32 rgb) {
             repaint(*o->cover);
 }
 
-void WaylandSaver::present(const QImage &image, int width, int height, const BitmapDamage &damage) {
+void WaylandSaver::present(const PictureView &picture, int width, int height,
+                           const BitmapDamage &damage) {
     Impl &d = *d_;
-    d.source = &image;
+    d.source = picture;
     d.sourceSize = QSize(width, height);
     Surface *t = d.text.get();
     if (!t || d.lost)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "BitmapDamage.h"
+#include "PictureView.h"
 
 #include <QImage>
 #include <QPoint>
@@ -56,10 +57,10 @@ public:
     // the text's surface the bitmap does not reach.
     void setBackground(quint32 rgb);
 
-    // Shows the top-left width x height pixels of `image`, given what changed
-    // in it since the last call. `image` must stay alive while the front end
-    // does: the next frame may read it.
-    void present(const QImage &image, int width, int height, const BitmapDamage &damage);
+    // Shows the top-left width x height pixels of `picture`, given what
+    // changed in it since the last call. What the view reads must stay alive
+    // while the front end does: the next frame may read it.
+    void present(const PictureView &picture, int width, int height, const BitmapDamage &damage);
 
     // A key, a button or a scroll.
     std::function<void()> onInput;

@@ -53,25 +53,6 @@ uint8_t rgb32Depth(xcb_connection_t *c, xcb_window_t window) {
     return 0;
 }
 
-// True, with the colour in `pixel`, when every pixel of `area` (inside
-// `image`) is the same: a freshly cleared picture, sent as one fill instead of
-// every pixel.
-bool isUniform(const QImage &image, const QRect &area, quint32 &pixel) {
-    if (area.isEmpty())
-        return false;
-    const auto *first =
-        reinterpret_cast<const quint32 *>(image.constScanLine(area.top())) + area.left();
-    pixel = first[0];
-    for (int x = 1; x < area.width(); ++x)
-        if (first[x] != pixel)
-            return false;
-    const size_t rowBytes = size_t(area.width()) * 4;
-    for (int y = area.top() + 1; y <= area.bottom(); ++y)
-        if (std::memcmp(image.constScanLine(y) + size_t(area.left()) * 4, first, rowBytes) != 0)
-            return false;
-    return true;
-}
-
 } // namespace
 
 std::unique_ptr<X11Presenter> X11Presenter::create(quint32 window) {
@@ -114,12 +95,13 @@ X11Presenter::~X11Presenter() {
     xcb_flush(c);
 }
 
-void X11Presenter::put(const QImage &image, int left, int top, int width, int height) {
+void X11Presenter::put(const PictureView &picture, int left, int top, int width, int height) {
     auto *c = static_cast<xcb_connection_t *>(c_);
-    const QRect area = QRect(left, top, width, height) & image.rect();
+    const QRect area = QRect(left, top, width, height) & picture.rect();
     if (area.isEmpty())
         return;
-    if (quint32 pixel = 0; isUniform(image, area, pixel)) {
+    // A freshly cleared picture goes as one fill instead of every pixel.
+    if (quint32 pixel = 0; picture.isUniform(area, pixel)) {
         fill(area, pixel);
         return;
     }
@@ -127,31 +109,27 @@ void X11Presenter::put(const QImage &image, int left, int top, int width, int he
     // Requests are limited in length; the rows go in as many as it takes.
     const size_t maxBytes = size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
     const int rowsPerRequest = int(std::clamp<size_t>(maxBytes / rowBytes, 1, size_t(INT_MAX)));
-    // Rows narrower than the image are gathered end to end first: one
-    // request carries many of them instead of one each.
-    const bool contiguous = size_t(image.bytesPerLine()) == rowBytes;
+    // The rows are gathered end to end, each with its background outside
+    // its ink: one request carries many of them.
     for (int y = area.top(); y <= area.bottom(); y += rowsPerRequest) {
         const int rows = std::min(rowsPerRequest, area.bottom() + 1 - y);
-        const uchar *data = image.constScanLine(y) + size_t(area.left()) * 4;
-        if (!contiguous) {
-            packed_.resize(rowBytes * size_t(rows));
-            for (int i = 0; i < rows; ++i)
-                std::memcpy(packed_.data() + rowBytes * size_t(i),
-                            image.constScanLine(y + i) + size_t(area.left()) * 4, rowBytes);
-            data = packed_.data();
-        }
+        packed_.resize(rowBytes * size_t(rows));
+        for (int i = 0; i < rows; ++i)
+            picture.readRow(y + i, area.left(), area.left() + area.width(),
+                            reinterpret_cast<quint32 *>(packed_.data() + rowBytes * size_t(i)));
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, uint16_t(area.width()),
                       uint16_t(rows), int16_t(area.left()), int16_t(y), 0, depth_,
-                      uint32_t(rowBytes * size_t(rows)), data);
+                      uint32_t(rowBytes * size_t(rows)), packed_.data());
     }
 }
 
-void X11Presenter::present(const QImage &image, int width, int height, const BitmapDamage &damage) {
+void X11Presenter::present(const PictureView &picture, int width, int height,
+                           const BitmapDamage &damage) {
     auto *c = static_cast<xcb_connection_t *>(c_);
-    const QRect area = QRect(0, 0, width, height) & image.rect();
-    if (whole_ || damage.whole || int(damage.dirty.size()) != image.height()) {
+    const QRect area = QRect(0, 0, width, height) & picture.rect();
+    if (whole_ || damage.whole || int(damage.dirty.size()) != picture.height()) {
         whole_ = false;
-        put(image, 0, 0, area.width(), area.height());
+        put(picture, 0, 0, area.width(), area.height());
         xcb_flush(c);
         return;
     }
@@ -167,7 +145,7 @@ void X11Presenter::present(const QImage &image, int width, int height, const Bit
     for (const BitmapDamage::Area &a : damage.sendAreas()) {
         const QRect send = QRect(a.left, a.top, a.right - a.left, a.bottom - a.top) & area;
         if (!send.isEmpty())
-            put(image, send.left(), send.top(), send.width(), send.height());
+            put(picture, send.left(), send.top(), send.width(), send.height());
     }
     xcb_flush(c);
 }
@@ -182,12 +160,12 @@ void X11Presenter::fill(const QRect &area, quint32 pixel) {
     xcb_poly_fill_rectangle(c, window_, gc_, 1, &rect);
 }
 
-void X11Presenter::paint(const QImage &image, const QRect &area, quint32 background) {
+void X11Presenter::paint(const PictureView &picture, const QRect &area, quint32 background) {
     auto *c = static_cast<xcb_connection_t *>(c_);
-    const QRect inside = area & image.rect();
+    const QRect inside = area & picture.rect();
     if (!inside.isEmpty())
-        put(image, inside.left(), inside.top(), inside.width(), inside.height());
-    const QRegion rest = QRegion(area) - QRegion(image.rect());
+        put(picture, inside.left(), inside.top(), inside.width(), inside.height());
+    const QRegion rest = QRegion(area) - QRegion(picture.rect());
     for (const QRect &r : rest)
         fill(r, background);
     whole_ = true;

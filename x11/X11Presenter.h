@@ -6,6 +6,7 @@
 #pragma once
 
 #include "BitmapDamage.h"
+#include "PictureView.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QImage>
@@ -26,14 +27,14 @@ public:
     static std::unique_ptr<X11Presenter> create(quint32 window);
     ~X11Presenter() override;
 
-    // Brings the window's top-left width x height pixels to what `image`
+    // Brings the window's top-left width x height pixels to what `picture`
     // holds there, given what changed in it since the last call. Sends the
     // whole area when the damage says so or the window's picture was lost.
-    void present(const QImage &image, int width, int height, const BitmapDamage &damage);
-    // Sends `area` of `image` (clipped to it) and fills the rest of `area`
+    void present(const PictureView &picture, int width, int height, const BitmapDamage &damage);
+    // Sends `area` of `picture` (clipped to it) and fills the rest of `area`
     // with `background` (0xRRGGBB); the window's picture no longer matches
     // the last present, so the next one sends everything.
-    void paint(const QImage &image, const QRect &area, quint32 background);
+    void paint(const PictureView &picture, const QRect &area, quint32 background);
     // The next present sends everything (after a resize, for example).
     void invalidate() { whole_ = true; }
 
@@ -45,9 +46,9 @@ public:
 
 private:
     X11Presenter(void *connection, quint32 window, quint8 depth, quint32 gc, quint32 quietGc);
-    // Sends `image`'s pixels in the rectangle, or one fill when they are all
-    // the same colour.
-    void put(const QImage &image, int left, int top, int width, int height);
+    // Sends the picture's pixels in the rectangle, or one fill when they are
+    // all the same colour.
+    void put(const PictureView &picture, int left, int top, int width, int height);
     // Fills `area` of the window with `pixel` (0xRRGGBB).
     void fill(const QRect &area, quint32 pixel);
 

@@ -15,8 +15,8 @@ namespace {
 
 class ImageTarget : public BlitTarget {
 public:
-    void bitBlt(const QImage &source, int width, int height) override {
-        shown = source.copy(0, 0, width, height);
+    void bitBlt(const PictureView &source, int width, int height) override {
+        shown = source.copy(QRect(0, 0, width, height));
         ++blits;
     }
     QImage shown;
@@ -47,7 +47,8 @@ public:
         CurLine = line;
         PrintLine();
     }
-    const QImage &image() const { return Crt1.image(); }
+    // The picture as a window shows it.
+    QImage image() const { return Crt1.picture().copy(); }
 };
 
 class LineRendererTest : public ::testing::Test {
@@ -65,7 +66,7 @@ protected:
     // Pixels of [x0, x1) x [y0, y1) that are not background.
     int ink(int x0, int y0, int x1, int y1) const {
         int n = 0;
-        const QImage &img = r.image();
+        const QImage img = r.image();
         for (int y = std::max(y0, 0); y < std::min(y1, img.height()); ++y)
             for (int x = std::max(x0, 0); x < std::min(x1, img.width()); ++x)
                 n += img.pixel(x, y) != background;
@@ -106,10 +107,10 @@ TEST_F(LineRendererTest, FirstLineIsDrawnOnTheBottomRowOfAClearedScreen) {
     EXPECT_EQ(target.shown, r.image());
 }
 
-// A window that keeps the bitmap it was given (a shallow copy of the image).
+// A window that keeps a copy of every picture it was given.
 class KeepingTarget : public BlitTarget {
 public:
-    void bitBlt(const QImage &source, int, int) override { kept.push_back(source); }
+    void bitBlt(const PictureView &source, int, int) override { kept.push_back(source.copy()); }
     std::vector<QImage> kept;
 };
 
@@ -382,11 +383,15 @@ TEST_F(LineRendererTest, ScrollUpMovesRowsUpAndFillsTheBottom) {
     for (qint32 n : cases) {
         SCOPED_TRACE(n);
         r.start(width, height);
-        QImage &img = const_cast<QImage &>(r.image());
+        TCanvas &canvas = r.Crt1.Canvas();
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                img.setPixel(x, y, qRgb(x * 30, y * 12, 200));
-        const QImage before = img.copy();
+            for (int x = 0; x < width; ++x) {
+                canvas.SetBrushColor(qint32(x * 30 | (y * 12) << 8 | 200 << 16));
+                canvas.FillRect(x, y, x + 1, y + 1);
+            }
+        canvas.SetBrushColor(clNavy);
+        const QImage before = r.image();
+        ASSERT_EQ(before.pixel(6, 19), qRgb(180, 228, 200));
         const int blits = target.blits;
         r.ScrollUp(n);
         const qint64 shift = std::max(n, 1); // a step below one pixel counts as one

@@ -227,7 +227,7 @@ TEST_F(FormTest, PaintsTheBackgroundColourUntilTheFirstCopyThenTheCopy) {
 
     QImage bitmap(400, 300, QImage::Format_RGB32);
     bitmap.fill(Qt::red);
-    form->bitBlt(bitmap, 100, 50); // only the top-left 100 x 50 pixels arrive
+    form->bitBlt(PictureView(bitmap), 100, 50); // only the top-left 100 x 50 pixels arrive
     shot = form->grab().toImage();
     EXPECT_EQ(shot.pixelColor(0, 0), QColor(Qt::red));
     EXPECT_EQ(shot.pixelColor(99, 49), QColor(Qt::red));

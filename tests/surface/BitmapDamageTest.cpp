@@ -1,10 +1,15 @@
 // The bitmap's damage log: a window that repeats the logged moves on its own
 // picture and takes the dirty rows from the bitmap must end up with exactly
-// the bitmap's pixels, whatever was drawn, moved or resized in between.
+// the bitmap's picture, whatever was drawn, moved or resized in between; and
+// that picture, kept only where rows hold ink, must be what a plain image
+// drawn the same way holds.
 #include "Bitmap.h"
 #include "TestFont.h"
 
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
+#include <QStaticText>
 
 #include <gtest/gtest.h>
 
@@ -20,11 +25,16 @@ using tavrin::test::testFont;
 
 namespace {
 
+// The picture as a window shows it.
+QImage shown(const TBitmap &bitmap) {
+    return bitmap.picture().copy();
+}
+
 // A window's picture, brought up to date the way the X11 presenter does it.
 class ModelWindow {
 public:
     void update(const TBitmap &bitmap, const BitmapDamage &d) {
-        const QImage &src = bitmap.image();
+        const QImage src = shown(bitmap);
         if (d.whole || picture_.size() != src.size()) {
             picture_ = src.copy();
             ++wholeCopies;
@@ -62,7 +72,7 @@ int firstDifferentRow(const QImage &a, const QImage &b) {
 // True when every pixel of each row outside the bitmap's ink span has one
 // colour: the ink never hides a pixel that differs from the background.
 std::string inkCovers(const TBitmap &bmp) {
-    const QImage &img = bmp.image();
+    const QImage img = shown(bmp);
     for (int y = 0; y < img.height(); ++y) {
         const BitmapDamage::Span ink = bmp.inkOf(y);
         std::optional<QRgb> background;
@@ -239,9 +249,26 @@ TEST(BitmapDamage, TextInkCoversItsGlyphs) {
         c.SetFont(font);
         c.SetBrushColor(clBlack);
         c.FillRect(0, 0, 400, 160);
+        // The same text drawn by a painter on a plain image: glyphs that
+        // reached outside the ink would be lost from the picture.
+        QImage painted(400, 160, QImage::Format_RGB32);
+        painted.fill(colorFromWin(clBlack));
+        const QFont qfont = toQFont(font, 1.0);
+        const QFontMetrics metrics(qfont);
         int y = 10;
         for (const QString &s : samples) {
             c.TextOut(40, y, s);
+            QPainter p(&painted);
+            p.setFont(qfont);
+            p.setPen(colorFromWin(font.Color));
+            if (s.size() > 2) {
+                p.drawText(40, y + metrics.ascent(), s);
+            } else {
+                QStaticText text(s);
+                text.setTextFormat(Qt::PlainText);
+                text.prepare(QTransform(), qfont);
+                p.drawStaticText(40, y, text);
+            }
             const int h = c.TextHeight(s);
             const BitmapDamage::Span ink = bmp.inkOf(y);
             EXPECT_LE(ink.left, 40) << s.toStdString();
@@ -252,6 +279,7 @@ TEST(BitmapDamage, TextInkCoversItsGlyphs) {
         }
         EXPECT_TRUE(bmp.inkOf(159).empty());
         EXPECT_EQ(inkCovers(bmp), "") << (italic ? "italic" : "plain");
+        EXPECT_EQ(firstDifferentRow(shown(bmp), painted), -1) << (italic ? "italic" : "plain");
         // At the right edge the ink ends with the bitmap.
         c.TextOut(390, 140, samples[0]);
         EXPECT_EQ(bmp.inkOf(140).right, 400);
@@ -310,14 +338,14 @@ TEST(BitmapScroll, MatchesARowMoveAndLeavesEarlierCopiesAlone) {
             // A held copy gives the bitmap a fresh store: seldom enough that
             // the view reaches the store's end between two.
             const bool hold = i % 50 == 0;
-            const QImage held = hold ? bmp.image() : QImage();
+            const QImage held = hold ? bmp.pixels() : QImage();
             const QImage heldPicture = held.copy();
             c.CopyRect(TRect{0, 0, k.width, H - 1 - n}, TRect{0, n, k.width, H - 1});
             for (int y = 0; y < H - 1 - n; ++y)
                 std::memcpy(expected.scanLine(y), expected.constScanLine(y + n),
                             size_t(k.width) * 4);
             k.draw(c, expected, H - 1 - n, i);
-            ASSERT_EQ(bmp.image(), expected) << "scroll " << i;
+            ASSERT_EQ(shown(bmp), expected) << "scroll " << i;
             if (hold) {
                 ASSERT_EQ(held, heldPicture) << "scroll " << i;
             }
@@ -325,10 +353,57 @@ TEST(BitmapScroll, MatchesARowMoveAndLeavesEarlierCopiesAlone) {
     }
 }
 
+// A plain image drawn the way the canvas draws: every pixel held.
+class PlainPicture {
+public:
+    void reset(const QImage &picture) { image_ = picture; }
+    void fill(TRect r, qint32 colour) {
+        if (r.Width() <= 0 || r.Height() <= 0)
+            return;
+        QPainter(&image_).fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()),
+                                   colorFromWin(colour));
+    }
+    void text(int x, int y, const QString &s, const TCanvas &c) {
+        const QFont qfont = toQFont(c.Font(), c.FontScale());
+        const QFontMetrics metrics(qfont);
+        QPainter p(&image_);
+        p.fillRect(QRect(x, y, metrics.horizontalAdvance(s), metrics.height()),
+                   colorFromWin(c.BrushColor()));
+        p.setFont(qfont);
+        p.setPen(colorFromWin(c.Font().Color));
+        QStaticText text(s);
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), qfont);
+        p.drawStaticText(x, y, text);
+    }
+    // As if the whole source were read before anything is written; pixels
+    // whose source or destination lies outside are left alone.
+    void copy(const TRect &dest, const TRect &source) {
+        const QImage before = image_.copy();
+        const int w = std::min(dest.Width(), source.Width());
+        const int h = std::min(dest.Height(), source.Height());
+        const int width = image_.width(), height = image_.height();
+        const int x0 = std::max({0, -dest.Left, -source.Left});
+        const int x1 = std::min({w, width - dest.Left, width - source.Left});
+        for (int y = 0; y < h && x0 < x1; ++y) {
+            const int dy = dest.Top + y, sy = source.Top + y;
+            if (dy < 0 || dy >= height || sy < 0 || sy >= height)
+                continue;
+            std::memcpy(image_.scanLine(dy) + (dest.Left + x0) * 4,
+                        before.constScanLine(sy) + (source.Left + x0) * 4, size_t(x1 - x0) * 4);
+        }
+    }
+    const QImage &image() const { return image_; }
+
+private:
+    QImage image_;
+};
+
 // Random drawing, moves (whole rows, parts of rows, partly outside) and
-// resizes, taken at random moments: the model window always matches. A
-// small bitmap meets every edge often; a wide one has rows of ink narrow
-// enough for a scroll to go in several bands.
+// resizes, taken at random moments: the model window always matches, and
+// both match a plain image drawn the same way. A small bitmap meets every
+// edge often; a wide one has rows of ink narrow enough for a scroll to go in
+// several bands.
 TEST(BitmapDamage, RepeatingTheLogReproducesTheBitmap) {
     struct Size {
         int width, height, steps;
@@ -341,7 +416,12 @@ TEST(BitmapDamage, RepeatingTheLogReproducesTheBitmap) {
         bmp.SetSize(size.width, size.height);
         TCanvas &c = bmp.Canvas();
         c.FillRect(0, 0, size.width, size.height);
+        PlainPicture plain;
+        plain.reset(shown(bmp));
         ModelWindow window;
+        // Now and then someone holds the bitmap's pixels until the next
+        // take: the bitmap moves to a store of its own, with the ink only.
+        QImage held;
         int takes = 0;
         for (int step = 0; step < size.steps; ++step) {
             const int w = bmp.Width(), h = bmp.Height();
@@ -350,37 +430,57 @@ TEST(BitmapDamage, RepeatingTheLogReproducesTheBitmap) {
             c.SetBrushColor(pick(0, 1) ? (pick(0, 1) ? clBlack : clYellow) : pick(0, 0xffffff));
             switch (pick(0, 9)) {
             case 0:
-            case 1:
-                c.FillRect(pick(-10, w), pick(-10, h), pick(-10, w + 10), pick(-10, h + 10));
+            case 1: {
+                const TRect r{pick(-10, w), pick(-10, h), pick(-10, w + 10), pick(-10, h + 10)};
+                c.FillRect(r);
+                plain.fill(r, c.BrushColor());
                 break;
-            case 2:
-                c.TextOut(pick(-10, w), pick(-20, h), QStringLiteral("Wg"));
+            }
+            case 2: {
+                const int x = pick(-10, w), y = pick(-20, h);
+                c.TextOut(x, y, QStringLiteral("Wg"));
+                plain.text(x, y, QStringLiteral("Wg"), c);
                 break;
+            }
             case 3:
             case 4: { // a scroll up by n, as the renderer does it
                 const int n = pick(1, 20);
                 c.CopyRect(TRect{0, 0, w, h - 1 - n}, TRect{0, n, w, h - 1});
+                plain.copy(TRect{0, 0, w, h - 1 - n}, TRect{0, n, w, h - 1});
                 c.FillRect(0, h - 1 - n, w, h);
+                plain.fill(TRect{0, h - 1 - n, w, h}, c.BrushColor());
                 break;
             }
             case 5:
             case 6: {
-                const int x = pick(-20, w), y = pick(-20, h), rw = pick(0, w), rh = pick(0, h);
-                const int dx = pick(-30, 30), dy = pick(-30, 30);
-                c.CopyRect(TRect{x + dx, y + dy, x + dx + rw, y + dy + rh},
-                           TRect{x, y, x + rw, y + rh});
+                // A third of them whole rows, up or down by any amount.
+                const bool rows = pick(0, 2) == 0;
+                const int x = rows ? 0 : pick(-20, w), rw = rows ? w : pick(0, w);
+                const int dx = rows ? 0 : pick(-30, 30);
+                const int y = pick(-20, h), rh = pick(0, h), dy = pick(-30, 30);
+                const TRect dest{x + dx, y + dy, x + dx + rw, y + dy + rh};
+                const TRect source{x, y, x + rw, y + rh};
+                c.CopyRect(dest, source);
+                plain.copy(dest, source);
                 break;
             }
             case 7:
-                if (pick(0, 30) == 0)
+                if (pick(0, 30) == 0) {
+                    // The new picture is undefined until filled: the plain
+                    // one starts as whatever it shows.
                     bmp.SetSize(pick(1, size.width + 16), pick(1, size.height + 12));
+                    plain.reset(shown(bmp));
+                }
                 break;
             default:
                 window.update(bmp, bmp.takeDamage());
                 ++takes;
-                ASSERT_EQ(firstDifferentRow(window.picture(), bmp.image()), -1)
+                ASSERT_EQ(firstDifferentRow(window.picture(), shown(bmp)), -1)
+                    << "after step " << step;
+                ASSERT_EQ(firstDifferentRow(shown(bmp), plain.image()), -1)
                     << "after step " << step;
                 ASSERT_EQ(inkCovers(bmp), "") << "after step " << step;
+                held = pick(0, 3) == 0 ? bmp.pixels() : QImage();
             }
         }
         EXPECT_GT(takes, size.steps / 30);

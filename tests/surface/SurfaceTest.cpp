@@ -144,11 +144,13 @@ TEST(Bitmap, StartsEmptyWithTheDefaultFontAndKeepsItWhenResized) {
     bitmap.Canvas().SetBrushColor(clNavy);
     bitmap.SetWidth(40); // height still 0: nothing to draw into yet
     EXPECT_EQ(bitmap.Width(), 40);
-    EXPECT_TRUE(bitmap.image().isNull());
+    EXPECT_TRUE(bitmap.pixels().isNull());
+    EXPECT_TRUE(bitmap.picture().isNull());
     bitmap.Canvas().TextOut(0, 0, QStringLiteral("A")); // harmless
     bitmap.SetHeight(30);
-    EXPECT_EQ(bitmap.image().size(), QSize(40, 30));
-    EXPECT_EQ(bitmap.image().format(), QImage::Format_RGB32);
+    EXPECT_EQ(bitmap.pixels().size(), QSize(40, 30));
+    EXPECT_EQ(bitmap.pixels().format(), QImage::Format_RGB32);
+    EXPECT_EQ(bitmap.picture().copy().size(), QSize(40, 30));
     EXPECT_EQ(bitmap.Canvas().Font(), testFont());
     EXPECT_EQ(bitmap.Canvas().BrushColor(), clNavy);
     bitmap.SetSize(-5, 10);
@@ -166,7 +168,7 @@ TEST(Bitmap, ASizeThatCannotBeHeldIsRefusedAndLeavesItEmpty) {
         EXPECT_FALSE(bitmap.SetSize(size.width(), size.height()));
         EXPECT_EQ(bitmap.Width(), 0);
         EXPECT_EQ(bitmap.Height(), 0);
-        EXPECT_TRUE(bitmap.image().isNull());
+        EXPECT_TRUE(bitmap.pixels().isNull());
         bitmap.Canvas().FillRect(0, 0, 10, 10); // harmless
         bitmap.Canvas().TextOut(0, 0, QStringLiteral("A"));
     }
@@ -185,7 +187,7 @@ TEST(Bitmap, ASizeThatCannotBeHeldIsRefusedAndLeavesItEmpty) {
     }
 #endif
     EXPECT_TRUE(bitmap.SetSize(40, 30));
-    EXPECT_EQ(bitmap.image().size(), QSize(40, 30));
+    EXPECT_EQ(bitmap.pixels().size(), QSize(40, 30));
 }
 
 TEST(Bitmap, TextHeightIsTheSameForEveryNonEmptyString) {
@@ -202,11 +204,22 @@ TEST(Bitmap, TextHeightIsTheSameForEveryNonEmptyString) {
     EXPECT_EQ(c.TextWidth(QStringLiteral("00")), 2 * c.TextWidth(QStringLiteral("0")));
 }
 
-// A pattern in which every pixel differs, so any misplaced copy shows.
-void fillPattern(QImage &img) {
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            img.setPixel(x, y, qRgb(x * 4, y * 5, (x * 7 + y * 3) & 0xFF));
+// A pattern in which every pixel differs, so any misplaced copy shows; drawn
+// through the canvas, so that every row of the picture holds ink.
+void fillPattern(TBitmap &bitmap) {
+    TCanvas &c = bitmap.Canvas();
+    const qint32 brush = c.BrushColor();
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            c.SetBrushColor(qint32((x * 4) | (y * 5) << 8 | ((x * 7 + y * 3) & 0xFF) << 16));
+            c.FillRect(x, y, x + 1, y + 1);
+        }
+    c.SetBrushColor(brush);
+}
+
+// The picture as a window shows it.
+QImage shown(const TBitmap &bitmap) {
+    return bitmap.picture().copy();
 }
 
 class CanvasTest : public ::testing::Test {
@@ -214,11 +227,15 @@ protected:
     void SetUp() override {
         bitmap.Canvas().SetFont(testFont());
         bitmap.SetSize(60, 40);
-        QImage &img = const_cast<QImage &>(bitmap.image());
-        img.fill(other);
+        bitmap.Canvas().SetBrushColor(0x00FF00); // other
+        bitmap.Canvas().FillRect(0, 0, 60, 40);
         bitmap.Canvas().SetBrushColor(clNavy);
     }
-    QRgb pixel(int x, int y) const { return bitmap.image().pixel(x, y); }
+    QRgb pixel(int x, int y) const {
+        quint32 p = 0;
+        bitmap.picture().readRow(y, x, x + 1, &p);
+        return p;
+    }
     TBitmap bitmap;
 };
 
@@ -276,7 +293,7 @@ TEST_F(CanvasTest, TextDrawnPieceByPieceMatchesTheWholeString) {
         TCanvas &c = bitmap.Canvas();
         c.FillRect(0, 0, 60, 40);
         c.TextOut(2, 3, text);
-        const QImage whole = bitmap.image().copy();
+        const QImage whole = shown(bitmap);
         c.FillRect(0, 0, 60, 40);
         int x = 2;
         for (QChar ch : text) {
@@ -284,7 +301,7 @@ TEST_F(CanvasTest, TextDrawnPieceByPieceMatchesTheWholeString) {
             x += c.TextWidth(QString(ch));
         }
         EXPECT_EQ(x - 2, c.TextWidth(text));
-        EXPECT_EQ(bitmap.image(), whole);
+        EXPECT_EQ(shown(bitmap), whole);
     }
 }
 
@@ -330,8 +347,8 @@ TEST_F(CanvasTest, RepeatedPiecesMatchAFreshPainterDrawing) {
         font.Underline = k.underline;
         TCanvas &c = bitmap.Canvas();
         c.SetFont(font);
-        fillPattern(const_cast<QImage &>(bitmap.image()));
-        QImage expected = bitmap.image().copy();
+        fillPattern(bitmap);
+        QImage expected = shown(bitmap);
         const QFont qfont = toQFont(font, 1.0);
         const QFontMetrics metrics(qfont);
         for (const auto &[x, y, piece, brush] : k.draws) {
@@ -347,7 +364,7 @@ TEST_F(CanvasTest, RepeatedPiecesMatchAFreshPainterDrawing) {
             text.prepare(QTransform(), qfont);
             p.drawStaticText(x, y, text);
         }
-        ASSERT_EQ(bitmap.image(), expected);
+        ASSERT_EQ(shown(bitmap), expected);
     }
 }
 
@@ -385,9 +402,8 @@ TEST(CanvasCopyRect, OverlappingCopiesReadTheWholeSourceFirst) {
                                         << c.source.Left << "," << c.source.Top);
         TBitmap bitmap;
         bitmap.SetSize(50, 30);
-        QImage &img = const_cast<QImage &>(bitmap.image());
-        fillPattern(img);
-        const QImage before = img.copy();
+        fillPattern(bitmap);
+        const QImage before = shown(bitmap);
         bitmap.Canvas().CopyRect(c.dest, c.source);
 
         QImage expected = before.copy();
@@ -398,7 +414,7 @@ TEST(CanvasCopyRect, OverlappingCopiesReadTheWholeSourceFirst) {
                 if (before.rect().contains(d) && before.rect().contains(s))
                     expected.setPixel(d, before.pixel(s));
             }
-        ASSERT_EQ(bitmap.image(), expected);
+        ASSERT_EQ(shown(bitmap), expected);
     }
 }
 
@@ -452,7 +468,7 @@ TEST(CanvasCopyRect, LongScrollsKeepEveryRowOfThePicture) {
                 fill({left, y, std::min(left + 1 + (i + y) % 5, c.width), y + 1},
                      qint32(0x010203 * ((i + y) % 80 + 1)));
             }
-            ASSERT_EQ(bitmap.image(), model) << "after scroll " << i;
+            ASSERT_EQ(shown(bitmap), model) << "after scroll " << i;
         }
     }
 }

@@ -38,8 +38,8 @@ constexpr int WaitMs = 10000;
 class BlitSpy : public BlitTarget {
 public:
     explicit BlitSpy(BlitTarget &window) : window_(window) {}
-    void bitBlt(const QImage &source, int width, int height) override {
-        lastBlit = source.copy(0, 0, width, height);
+    void bitBlt(const PictureView &source, int width, int height) override {
+        lastBlit = source.copy(QRect(0, 0, width, height));
         ++blits;
         window_.bitBlt(source, width, height);
     }

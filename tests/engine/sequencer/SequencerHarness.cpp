@@ -66,7 +66,7 @@ QImage SequencerHarness::rowShowing(const QString &text) const {
     ref.ClearScreen();
     ref.CurLine = text;
     ref.PrintLine();
-    return ref.Crt1.image().copy();
+    return ref.Crt1.picture().copy();
 }
 
 QString SequencerHarness::textOnRow(const QImage &image, int row,

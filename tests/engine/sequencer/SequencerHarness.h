@@ -28,8 +28,8 @@ public:
 
 class RecordingWindow final : public BlitTarget {
 public:
-    void bitBlt(const QImage &source, int width, int height) override {
-        copies.push_back(source.copy(0, 0, width, height));
+    void bitBlt(const PictureView &source, int width, int height) override {
+        copies.push_back(source.copy(QRect(0, 0, width, height)));
     }
     std::vector<QImage> copies;
 };

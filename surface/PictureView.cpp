@@ -1,0 +1,76 @@
+// Reading a picture whose rows hold pixels only inside their ink.
+#include "PictureView.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tavrin {
+
+BitmapDamage::Span PictureView::inkOf(int y) const {
+    if (!rows_)
+        return BitmapDamage::Span{0, width()};
+    const BitmapDamage::Span ink = rows_->inkOf(y);
+    return BitmapDamage::Span{std::max(ink.left, 0), std::min(ink.right, width())};
+}
+
+quint32 PictureView::backgroundOf(int y) const {
+    return rows_ ? rows_->backgroundOf(y) : 0;
+}
+
+void PictureView::readRow(int y, int left, int right, quint32 *dest) const {
+    if (left >= right)
+        return;
+    const BitmapDamage::Span ink = inkOf(y);
+    const int from = std::clamp(ink.left, left, right);
+    const int to = std::clamp(ink.right, from, right);
+    const quint32 background = backgroundOf(y);
+    std::fill(dest, dest + (from - left), background);
+    if (from < to)
+        std::memcpy(dest + (from - left),
+                    reinterpret_cast<const quint32 *>(image_->constScanLine(y)) + from,
+                    size_t(to - from) * 4);
+    std::fill(dest + (to - left), dest + (right - left), background);
+}
+
+bool PictureView::isUniform(const QRect &area, quint32 &pixel) const {
+    if (area.isEmpty())
+        return false;
+    bool first = true;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const BitmapDamage::Span ink = inkOf(y);
+        const int from = std::max(ink.left, area.left());
+        const int to = std::min(ink.right, area.right() + 1);
+        // Background shows where the area reaches outside the ink.
+        if (from > area.left() || to <= area.right()) {
+            const quint32 background = backgroundOf(y);
+            if (!first && background != pixel)
+                return false;
+            pixel = background;
+            first = false;
+        }
+        if (from >= to)
+            continue;
+        const auto *row = reinterpret_cast<const quint32 *>(image_->constScanLine(y));
+        if (first) {
+            pixel = row[from];
+            first = false;
+        }
+        for (int x = from; x < to; ++x)
+            if (row[x] != pixel)
+                return false;
+    }
+    return true;
+}
+
+QImage PictureView::copy(const QRect &area) const {
+    const QRect inside = area & rect();
+    if (inside.isEmpty())
+        return QImage();
+    QImage out(inside.size(), QImage::Format_RGB32);
+    for (int y = 0; y < inside.height(); ++y)
+        readRow(inside.top() + y, inside.left(), inside.left() + inside.width(),
+                reinterpret_cast<quint32 *>(out.scanLine(y)));
+    return out;
+}
+
+} // namespace tavrin
