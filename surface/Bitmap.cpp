@@ -27,6 +27,10 @@ constexpr int SparePictures = 3;
 constexpr int SpareRows = 64;
 // A move to the top copies this many rows at a time, giving back behind it.
 constexpr int ReleaseRows = 64;
+// Rows the view has passed are given back once they come to this many bytes:
+// each give-back costs the other threads' processors a flush of their view
+// of the memory, too dear for every scroll.
+constexpr size_t ReleaseBytes = size_t(1) << 20;
 // The pieces' ready cells hold at most this many bytes together; pieces
 // beyond it (a text of many different ideographs) are drawn by the painter.
 constexpr size_t CellBudget = size_t(2) << 20;
@@ -494,7 +498,7 @@ void TBitmap::widenInk(int left, int top, int right, int bottom) {
 void TBitmap::releaseAbove() {
     const size_t grain = store_->grain();
     const size_t passed = size_t(offset_) * size_t(width_) * 4 / grain * grain;
-    if (passed <= released_)
+    if (passed < released_ + ReleaseBytes)
         return;
     store_->release(released_, passed - released_);
     released_ = passed;

@@ -53,6 +53,12 @@ uint8_t rgb32Depth(xcb_connection_t *c, xcb_window_t window) {
     return 0;
 }
 
+// The rows of one request are gathered in at most this many bytes.
+constexpr size_t MaxPackedBytes = size_t(1) << 20;
+// A band of at least this many rows that show their background only goes as
+// a fill of its own.
+constexpr int FillRows = 8;
+
 } // namespace
 
 std::unique_ptr<X11Presenter> X11Presenter::create(quint32 window) {
@@ -105,21 +111,50 @@ void X11Presenter::put(const PictureView &picture, int left, int top, int width,
         fill(area, pixel);
         return;
     }
+    const int right = area.left() + area.width();
     const size_t rowBytes = size_t(area.width()) * 4;
-    // Requests are limited in length; the rows go in as many as it takes.
-    const size_t maxBytes = size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
+    // Requests are limited in length; the rows go in as many as it takes,
+    // each gathered end to end with its background outside its ink.
+    const size_t maxBytes =
+        std::min(size_t(xcb_get_maximum_request_length(c)) * 4 - 64, MaxPackedBytes);
     const int rowsPerRequest = int(std::clamp<size_t>(maxBytes / rowBytes, 1, size_t(INT_MAX)));
-    // The rows are gathered end to end, each with its background outside
-    // its ink: one request carries many of them.
-    for (int y = area.top(); y <= area.bottom(); y += rowsPerRequest) {
-        const int rows = std::min(rowsPerRequest, area.bottom() + 1 - y);
+    // Rows whose ink misses the area show their background only.
+    auto plain = [&](int y) {
+        const BitmapDamage::Span ink = picture.inkOf(y);
+        return ink.right <= area.left() || ink.left >= right;
+    };
+    // The length of the run of such rows of one colour from `y`, counted up
+    // to `enough`.
+    auto plainRun = [&](int y, int enough) {
+        if (!plain(y))
+            return 0;
+        const quint32 background = picture.backgroundOf(y);
+        int n = 1;
+        while (n < enough && y + n <= area.bottom() && plain(y + n) &&
+               picture.backgroundOf(y + n) == background)
+            ++n;
+        return n;
+    };
+    for (int y = area.top(); y <= area.bottom();) {
+        if (plainRun(y, FillRows) == FillRows) {
+            // A band of background rows goes as one fill.
+            const int run = plainRun(y, area.bottom() + 1 - y);
+            fill(QRect(area.left(), y, area.width(), run), picture.backgroundOf(y));
+            y += run;
+            continue;
+        }
+        int rows = 1;
+        while (rows < rowsPerRequest && y + rows <= area.bottom() &&
+               plainRun(y + rows, FillRows) < FillRows)
+            ++rows;
         packed_.resize(rowBytes * size_t(rows));
         for (int i = 0; i < rows; ++i)
-            picture.readRow(y + i, area.left(), area.left() + area.width(),
+            picture.readRow(y + i, area.left(), right,
                             reinterpret_cast<quint32 *>(packed_.data() + rowBytes * size_t(i)));
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, uint16_t(area.width()),
                       uint16_t(rows), int16_t(area.left()), int16_t(y), 0, depth_,
                       uint32_t(rowBytes * size_t(rows)), packed_.data());
+        y += rows;
     }
 }
 
