@@ -19,18 +19,15 @@ namespace tavrin {
 
 namespace {
 
-// The store holds this many pictures below the first (at least SpareRows
-// rows): the view moves back to the top once every so many scrolls. It is
-// address space only; the rows the view has left are given back. Small
-// pages: a row's ink takes the pages it touches, not a huge page each.
-constexpr int SparePictures = 3;
+// The store is a ring of rows: the picture and a third of a picture (at least
+// SpareRows rows) below it, all kept, so that a scroll never faults pages in
+// once the view has gone round; the view moves back to the top once it has
+// scrolled through the spare rows, copying only the ink. Small pages: a row's
+// ink takes the pages it touches, not a huge page each. (Giving passed rows
+// back and faulting them in again costs more, in a virtual machine several
+// times more, than the copy to the top.)
+constexpr int SpareShare = 3;
 constexpr int SpareRows = 64;
-// A move to the top copies this many rows at a time, giving back behind it.
-constexpr int ReleaseRows = 64;
-// Rows the view has passed are given back once they come to this many bytes:
-// each give-back costs the other threads' processors a flush of their view
-// of the memory, too dear for every scroll.
-constexpr size_t ReleaseBytes = size_t(1) << 20;
 // The pieces' ready cells hold at most this many bytes together; pieces
 // beyond it (a text of many different ideographs) are drawn by the painter.
 constexpr size_t CellBudget = size_t(2) << 20;
@@ -383,10 +380,9 @@ bool TBitmap::SetSize(int width, int height) {
     offset_ = 0;
     store_.reset(); // the old picture goes first, so that its memory can be had again
     storeRows_ = 0;
-    released_ = 0;
     bool held = width <= kMaxSide && height <= kMaxSide;
     if (held && width != 0 && height != 0) {
-        const int rows = height + std::max(height * SparePictures, SpareRows);
+        const int rows = height + std::max(height / SpareShare, SpareRows);
         try {
             store_ = std::make_shared<Store>(size_t(width) * 4 * size_t(rows));
             storeRows_ = rows;
@@ -425,7 +421,6 @@ void TBitmap::prepareWrite() {
                 reinterpret_cast<const quint32 *>(image_.constScanLine(y)), damage_.inkOf(y));
     store_ = std::move(fresh);
     offset_ = 0;
-    released_ = 0;
     canvas_.painter_.reset();
     setView();
 }
@@ -452,32 +447,18 @@ bool TBitmap::scrollRows(int top, int bottom, int up) {
     for (int y = keptAbove - 1; y >= 0; --y)
         keep(y);
     offset_ += up;
-    releaseAbove();
     setView();
     return true;
 }
 
 void TBitmap::rebase() {
-    const size_t rowBytes = size_t(width_) * 4;
-    const size_t grain = store_->grain();
-    const int from = offset_;
     auto *base = reinterpret_cast<quint32 *>(store_->data());
-    // Rows from `height_` down are never written by the move: once copied
-    // they are given back, so the picture is not held twice on the way.
-    size_t kept = size_t(height_) * rowBytes;
-    for (int row = 0; row < height_; row += ReleaseRows) {
-        const int rows = std::min(ReleaseRows, height_ - row);
-        for (int r = row; r < row + rows; ++r)
-            copyInk(base + size_t(r) * size_t(width_), base + size_t(from + r) * size_t(width_),
-                    damage_.inkOf(r));
-        const size_t copied = size_t(from + row + rows) * rowBytes / grain * grain;
-        if (copied > kept) {
-            store_->release(kept, copied - kept);
-            kept = copied;
-        }
-    }
+    // Row by row from the top: a row is written only after the rows that
+    // move onto it have been read.
+    for (int r = 0; r < height_; ++r)
+        copyInk(base + size_t(r) * size_t(width_), base + size_t(offset_ + r) * size_t(width_),
+                damage_.inkOf(r));
     offset_ = 0;
-    released_ = 0;
 }
 
 void TBitmap::widenInk(int left, int top, int right, int bottom) {
@@ -493,15 +474,6 @@ void TBitmap::widenInk(int left, int top, int right, int bottom) {
     for (int y = top; y < bottom; ++y)
         fillOutside(row(y), damage_.inkOf(y), before_[size_t(y - top)], Span{},
                     damage_.backgroundOf(y));
-}
-
-void TBitmap::releaseAbove() {
-    const size_t grain = store_->grain();
-    const size_t passed = size_t(offset_) * size_t(width_) * 4 / grain * grain;
-    if (passed < released_ + ReleaseBytes)
-        return;
-    store_->release(released_, passed - released_);
-    released_ = passed;
 }
 
 } // namespace tavrin

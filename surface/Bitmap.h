@@ -182,9 +182,9 @@ private:
     friend class TCanvas;
     // The pixels live in a store taller than the bitmap and image_ views
     // `height_` of its rows from `offset_`, so that moving the whole picture
-    // up is a change of the offset instead of a move of every row. The store
-    // is several pictures tall but keeps only the view's rows in memory:
-    // rows the view has passed are given back.
+    // up is a change of the offset instead of a move of every row. Only the
+    // rows' ink is ever written, so the store's pages are those of the ink
+    // of the rows the view has passed over.
     using Store = PageMemory;
     void setView();
     // Called before pixels are written: when someone still holds a copy of
@@ -194,11 +194,8 @@ private:
     // Moves whole rows [top, bottom) up by `up` rows by moving the view;
     // false when a plain move is cheaper.
     bool scrollRows(int top, int bottom, int up);
-    // Moves the view to the top of the store, giving back the rows it
-    // leaves as it goes.
+    // Moves the view to the top of the store.
     void rebase();
-    // Gives back the memory above the view once there is enough of it.
-    void releaseAbove();
     // The ink of rows [top, bottom) takes in columns [left, right) (clipped);
     // the columns that join a row's ink are written with its background, so
     // that whatever draws there next finds the picture as it was.
@@ -215,8 +212,7 @@ private:
     std::shared_ptr<Store> store_;
     int storeRows_ = 0;
     int offset_ = 0;
-    size_t released_ = 0; // bytes [0, released_) of the store hold nothing
-    QImage image_;        // null while either side is 0
+    QImage image_; // null while either side is 0
     TCanvas canvas_;
     DamageLog damage_;
 };

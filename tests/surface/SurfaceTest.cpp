@@ -419,8 +419,7 @@ TEST(CanvasCopyRect, OverlappingCopiesReadTheWholeSourceFirst) {
 }
 
 // Scrolling whole rows moves the bitmap's view down its store and, now and
-// then, back to the top; in a large picture, rows the view leaves are given
-// back to the system.
+// then, back to the top, carrying only each row's ink.
 // A long run of scrolls and fills, compared with a plain image doing the
 // same, must never lose a live row: at a page-sized row and at rows that
 // share pages, by one pixel and by a row pitch.
@@ -433,7 +432,7 @@ TEST(CanvasCopyRect, LongScrollsKeepEveryRowOfThePicture) {
         {50, 30, 1},       // rows share pages
         {50, 200, 17},     // the move to the top takes several runs of rows
         {1024, 150, 17},   //
-        {2048, 2048, 257}, // large enough to give rows back
+        {2048, 2048, 257}, // a large picture
         {3, 2, 1},         // lower than a pitch: the scroll is a fill
     };
     for (const auto &c : cases) {
@@ -449,7 +448,7 @@ TEST(CanvasCopyRect, LongScrollsKeepEveryRowOfThePicture) {
                                       colorFromWin(color));
         };
         fill({0, 0, c.width, c.height}, 0);
-        // Through the store, which is a few pictures tall, twice over.
+        // Through the store several times over.
         const int h = c.height;
         const int scrolls = 2 * (h + 3 * std::max(h, 64)) / c.step + 3;
         for (int i = 0; i < scrolls; ++i) {
