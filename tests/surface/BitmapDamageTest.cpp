@@ -123,6 +123,50 @@ TEST(BitmapDamage, MovesCarryDirtinessToTheirDestination) {
     EXPECT_TRUE(bmp.takeDamage().whole);
 }
 
+// The bitmap writes only inside each row's ink: a fill of another colour
+// joins the ink with the columns between (which must show the background),
+// one of the background colour over an end of the ink takes that end off and
+// one in the middle leaves the ink whole.
+TEST(BitmapDamage, FillsWidenOrNarrowTheInkAndThePictureStaysWhole) {
+    const struct {
+        const char *name;
+        int left, right;
+        qint32 colour;
+        BitmapDamage::Span ink; // of the row after the fill
+    } cases[] = {
+        {"background over the left end", 10, 30, clBlack, {30, 60}},
+        {"background over the right end", 50, 70, clBlack, {20, 50}},
+        {"background in the middle", 30, 40, clBlack, {20, 60}},
+        {"background over all the ink", 10, 70, clBlack, {60, 60}},
+        {"another colour beyond the ink", 80, 90, clRed, {20, 90}},
+        {"another colour before the ink", 2, 5, clRed, {2, 60}},
+        {"the whole row", 0, 100, clRed, {0, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TBitmap bmp;
+        bmp.SetSize(100, 3);
+        TCanvas &canvas = bmp.Canvas();
+        QImage expected(100, 3, QImage::Format_RGB32);
+        expected.fill(colorFromWin(clBlack));
+        canvas.SetBrushColor(clBlack);
+        canvas.FillRect(0, 0, 100, 3);
+        canvas.SetBrushColor(clWhite);
+        canvas.FillRect(20, 1, 60, 2);
+        QPainter(&expected).fillRect(QRect(20, 1, 40, 1), colorFromWin(clWhite));
+        canvas.SetBrushColor(c.colour);
+        canvas.FillRect(c.left, 1, c.right, 2);
+        QPainter(&expected).fillRect(QRect(c.left, 1, c.right - c.left, 1), colorFromWin(c.colour));
+        const BitmapDamage::Span ink = bmp.inkOf(1);
+        if (c.ink.empty())
+            EXPECT_TRUE(ink.empty());
+        else
+            EXPECT_EQ(ink, c.ink);
+        EXPECT_EQ(firstDifferentRow(shown(bmp), expected), -1);
+        EXPECT_TRUE(bmp.inkOf(0).empty());
+    }
+}
+
 // A scroll as the renderer makes it: up by n, the bottom rows filled.
 void scrollUp(TBitmap &bmp, int n) {
     const int w = bmp.Width(), h = bmp.Height();
