@@ -433,8 +433,9 @@ public:
             const int dy = dest.Top + y, sy = source.Top + y;
             if (dy < 0 || dy >= height || sy < 0 || sy >= height)
                 continue;
-            std::memcpy(image_.scanLine(dy) + (dest.Left + x0) * 4,
-                        before.constScanLine(sy) + (source.Left + x0) * 4, size_t(x1 - x0) * 4);
+            std::memcpy(image_.scanLine(dy) + qsizetype(dest.Left + x0) * 4,
+                        before.constScanLine(sy) + qsizetype(source.Left + x0) * 4,
+                        size_t(x1 - x0) * 4);
         }
     }
     const QImage &image() const { return image_; }

@@ -418,6 +418,47 @@ TEST(CanvasCopyRect, OverlappingCopiesReadTheWholeSourceFirst) {
     }
 }
 
+// A reader of the picture takes each row's background outside its ink,
+// whatever the store's memory holds there.
+TEST(PictureView, ReadsTheBackgroundOutsideTheInk) {
+    TBitmap bitmap;
+    bitmap.SetSize(50, 3);
+    TCanvas &c = bitmap.Canvas();
+    c.SetBrushColor(clBlack);
+    c.FillRect(0, 0, 50, 3);
+    c.SetBrushColor(clRed);
+    c.FillRect(10, 1, 20, 2);
+    const PictureView picture = bitmap.picture();
+    const quint32 black = 0xFF000000u, red = 0xFFFF0000u;
+
+    std::vector<quint32> row(20);
+    picture.readRow(1, 5, 25, row.data());
+    for (int x = 5; x < 25; ++x)
+        EXPECT_EQ(row[size_t(x - 5)], x >= 10 && x < 20 ? red : black) << x;
+
+    const struct {
+        QRect area;
+        bool uniform;
+        quint32 pixel;
+    } cases[] = {
+        {QRect(0, 0, 50, 1), true, black},  // a row without ink
+        {QRect(0, 1, 10, 1), true, black},  // left of the ink
+        {QRect(12, 1, 5, 1), true, red},    // inside it
+        {QRect(5, 1, 10, 1), false, 0},     // across its edge
+        {QRect(12, 0, 5, 2), false, 0},     // ink below a background row
+        {QRect(30, 0, 20, 3), true, black}, // right of the ink on every row
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(testing::Message() << k.area.x() << "," << k.area.y() << " " << k.area.width()
+                                        << "x" << k.area.height());
+        quint32 pixel = 0;
+        EXPECT_EQ(picture.isUniform(k.area, pixel), k.uniform);
+        if (k.uniform) {
+            EXPECT_EQ(pixel, k.pixel);
+        }
+    }
+}
+
 // Scrolling whole rows moves the bitmap's view down its store and, now and
 // then, back to the top, carrying only each row's ink.
 // A long run of scrolls and fills, compared with a plain image doing the
