@@ -17,7 +17,7 @@ class PictureView {
 public:
     // No picture.
     PictureView() = default;
-    // A plain image: every pixel is as it stands.
+    // A plain image of 32 bits a pixel: every pixel is as it stands.
     explicit PictureView(const QImage &image) : image_(&image) {}
     // A bitmap's image and the record of its rows. The view reads both as
     // they are when it reads, so it stays good for as long as they live.
