@@ -128,27 +128,19 @@ const QImage *TCanvas::readyPixels(Piece &p, quint32 background) {
         painter.setPen(fontQColor_);
         painter.drawStaticText(-area.left(), -area.top(), staticText(p));
     }
-    // When nothing outside the cell changed, the cell alone is the piece,
-    // whatever lies around it.
+    // The pixels the glyphs changed, and the cell: when nothing outside the
+    // cell changed, the cell alone is the piece, whatever lies around it.
     const QRect inCanvas = cellRect.translated(-area.left(), -area.top());
-    p.inkInCell = true;
-    for (int y = 0; y < canvas.height() && p.inkInCell; ++y) {
+    QRect changed = inCanvas;
+    for (int y = 0; y < canvas.height(); ++y) {
         const auto *row = reinterpret_cast<const quint32 *>(canvas.constScanLine(y));
-        const bool cellRow = y >= inCanvas.top() && y <= inCanvas.bottom();
         for (int x = 0; x < canvas.width(); ++x)
-            if (row[x] != background &&
-                !(cellRow && x >= inCanvas.left() && x <= inCanvas.right())) {
-                p.inkInCell = false;
-                break;
-            }
+            if (row[x] != background && !changed.contains(x, y))
+                changed |= QRect(x, y, 1, 1);
     }
-    if (p.inkInCell) {
-        p.ready = canvas.copy(inCanvas);
-        p.readyAt = QPoint(0, 0);
-    } else {
-        p.ready = canvas;
-        p.readyAt = area.topLeft();
-    }
+    p.inkInCell = changed == inCanvas;
+    p.ready = canvas.copy(changed);
+    p.readyAt = changed.topLeft() + area.topLeft();
     cellBytes_ += size_t(p.ready.sizeInBytes());
     return &p.ready;
 }

@@ -131,10 +131,9 @@ private:
         // placed at `readyAt` from the cell's top-left corner: drawing it is
         // then a copy of these pixels, with no painter. When the glyphs stay
         // inside the cell it is the cell alone, right anywhere. Otherwise it
-        // also holds all the ink around the cell with room for antialiasing,
-        // and is right where everything it covers besides the cell is the
-        // brush colour already. Null when the pixels would not fit in the
-        // budget.
+        // also holds the pixels the glyphs change around the cell, and is
+        // right where everything it covers besides the cell is the brush
+        // colour already. Null when the pixels would not fit in the budget.
         QImage ready;
         QPoint readyAt;
         bool inkInCell = false;
