@@ -158,14 +158,23 @@ void DamageLog::drawn(int left, int top, int right, int bottom) {
 
 void DamageLog::moveInk(std::vector<RowInk> &rows, const BitmapDamage::Move &m) const {
     const bool wholeRows = m.left + m.dx <= 0 && m.right + m.dx >= width_;
-    const std::vector<RowInk> source(rows.begin() + m.top, rows.begin() + m.bottom);
-    for (int y = m.top; y < m.bottom; ++y) {
-        const RowInk &from = source[size_t(y - m.top)];
-        const int dest = y + m.dy;
-        RowInk &to = rows[size_t(dest)];
-        if (wholeRows) {
-            to = from;
-        } else if (from.background == to.background) {
+    if (wholeRows) {
+        // A plain move of the rows' records, in the order that reads each
+        // one before it is written.
+        if (m.dy < 0)
+            std::copy(rows.begin() + m.top, rows.begin() + m.bottom, rows.begin() + m.top + m.dy);
+        else if (m.dy > 0)
+            std::copy_backward(rows.begin() + m.top, rows.begin() + m.bottom,
+                               rows.begin() + m.bottom + m.dy);
+        return;
+    }
+    // Rows are visited so that each is read before it is written.
+    const int first = m.dy > 0 ? m.bottom - 1 : m.top;
+    const int step = m.dy > 0 ? -1 : 1;
+    for (int y = first; y >= m.top && y < m.bottom; y += step) {
+        const RowInk from = rows[size_t(y)];
+        RowInk &to = rows[size_t(y + m.dy)];
+        if (from.background == to.background) {
             // Only the source's own ink can differ from the background.
             const int left = std::max(from.left, m.left);
             const int right = std::min(from.right, m.right);
@@ -213,12 +222,12 @@ void DamageLog::moved(const BitmapDamage::Move &m) {
         else
             d_.moves.push_back(m);
         moveInk(shown_, m);
-        const std::vector<std::uint8_t> source(dirtyRows_.begin() + m.top,
-                                               dirtyRows_.begin() + m.bottom);
-        for (int y = m.top; y < m.bottom; ++y) {
-            const int row = y + m.dy;
-            std::uint8_t &dest = dirtyRows_[size_t(row)];
-            const std::uint8_t from = source[size_t(y - m.top)];
+        // Rows are visited so that each is read before it is written.
+        const int first = m.dy > 0 ? m.bottom - 1 : m.top;
+        const int step = m.dy > 0 ? -1 : 1;
+        for (int y = first; y >= m.top && y < m.bottom; y += step) {
+            const std::uint8_t from = dirtyRows_[size_t(y)];
+            std::uint8_t &dest = dirtyRows_[size_t(y + m.dy)];
             dest = wholeRows ? from : std::uint8_t(dest | from);
         }
     }
