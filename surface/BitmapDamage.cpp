@@ -8,6 +8,8 @@
 #include "BitmapDamage.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace tavrin {
 
@@ -159,13 +161,10 @@ void DamageLog::drawn(int left, int top, int right, int bottom) {
 void DamageLog::moveInk(std::vector<RowInk> &rows, const BitmapDamage::Move &m) const {
     const bool wholeRows = m.left + m.dx <= 0 && m.right + m.dx >= width_;
     if (wholeRows) {
-        // A plain move of the rows' records, in the order that reads each
-        // one before it is written.
-        if (m.dy < 0)
-            std::copy(rows.begin() + m.top, rows.begin() + m.bottom, rows.begin() + m.top + m.dy);
-        else if (m.dy > 0)
-            std::copy_backward(rows.begin() + m.top, rows.begin() + m.bottom,
-                               rows.begin() + m.bottom + m.dy);
+        // A plain move of the rows' records.
+        static_assert(std::is_trivially_copyable_v<RowInk>);
+        std::memmove(rows.data() + m.top + m.dy, rows.data() + m.top,
+                     size_t(m.bottom - m.top) * sizeof(RowInk));
         return;
     }
     // Rows are visited so that each is read before it is written.
@@ -222,13 +221,15 @@ void DamageLog::moved(const BitmapDamage::Move &m) {
         else
             d_.moves.push_back(m);
         moveInk(shown_, m);
-        // Rows are visited so that each is read before it is written.
-        const int first = m.dy > 0 ? m.bottom - 1 : m.top;
-        const int step = m.dy > 0 ? -1 : 1;
-        for (int y = first; y >= m.top && y < m.bottom; y += step) {
-            const std::uint8_t from = dirtyRows_[size_t(y)];
-            std::uint8_t &dest = dirtyRows_[size_t(y + m.dy)];
-            dest = wholeRows ? from : std::uint8_t(dest | from);
+        if (wholeRows) {
+            std::memmove(dirtyRows_.data() + m.top + m.dy, dirtyRows_.data() + m.top,
+                         size_t(m.bottom - m.top));
+        } else {
+            // Rows are visited so that each is read before it is written.
+            const int first = m.dy > 0 ? m.bottom - 1 : m.top;
+            const int step = m.dy > 0 ? -1 : 1;
+            for (int y = first; y >= m.top && y < m.bottom; y += step)
+                dirtyRows_[size_t(y + m.dy)] |= dirtyRows_[size_t(y)];
         }
     }
     moveInk(ink_, m);
@@ -236,19 +237,23 @@ void DamageLog::moved(const BitmapDamage::Move &m) {
 
 BitmapDamage DamageLog::take() {
     BitmapDamage taken = std::move(d_);
-    if (!taken.whole) {
+    if (taken.whole) {
+        shown_ = ink_;
+    } else {
+        // The window's description follows the bitmap's in every move, so
+        // the two differ only in the rows written since the last take.
         taken.dirty.assign(size_t(height_), Span{});
         for (size_t y = 0; y < size_t(height_); ++y) {
             if (!dirtyRows_[y])
                 continue;
-            const RowInk &was = shown_[y];
+            RowInk &was = shown_[y];
             const RowInk &is = ink_[y];
             taken.dirty[y] = was.background == is.background
                                  ? hull(Span{was.left, was.right}, Span{is.left, is.right})
                                  : Span{0, width_};
+            was = is;
         }
     }
-    shown_ = ink_;
     movesMade_ = 0;
     d_ = BitmapDamage{};
     d_.whole = false;
