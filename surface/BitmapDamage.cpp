@@ -70,8 +70,8 @@ Span hull(Span a, Span b) {
 
 std::vector<std::pair<int, int>> BitmapDamage::dirtyRuns() const {
     std::vector<std::pair<int, int>> runs;
-    const int n = int(dirty.size());
-    for (int y = 0; y < n;) {
+    const int n = std::min(int(dirty.size()), dirtyLast);
+    for (int y = std::max(dirtyFirst, 0); y < n;) {
         if (dirty[size_t(y)].empty()) {
             ++y;
             continue;
@@ -85,7 +85,8 @@ std::vector<std::pair<int, int>> BitmapDamage::dirtyRuns() const {
 }
 
 std::vector<BitmapDamage::Area> BitmapDamage::sendAreas() const {
-    return gather(0, int(dirty.size()), [this](int y) { return dirty[size_t(y)]; });
+    return gather(std::max(dirtyFirst, 0), std::min(int(dirty.size()), dirtyLast),
+                  [this](int y) { return dirty[size_t(y)]; });
 }
 
 bool BitmapDamage::empty() const {
@@ -243,15 +244,23 @@ BitmapDamage DamageLog::take() {
         // The window's description follows the bitmap's in every move, so
         // the two differ only in the rows written since the last take.
         taken.dirty.assign(size_t(height_), Span{});
-        for (size_t y = 0; y < size_t(height_); ++y) {
-            if (!dirtyRows_[y])
-                continue;
+        taken.dirtyFirst = height_;
+        taken.dirtyLast = 0;
+        const std::uint8_t *marks = dirtyRows_.data();
+        const std::uint8_t *end = marks + height_;
+        for (const std::uint8_t *mark = marks; (mark = std::find(mark, end, 1)) != end; ++mark) {
+            const size_t y = size_t(mark - marks);
             RowInk &was = shown_[y];
             const RowInk &is = ink_[y];
-            taken.dirty[y] = was.background == is.background
-                                 ? hull(Span{was.left, was.right}, Span{is.left, is.right})
-                                 : Span{0, width_};
+            const Span send = was.background == is.background
+                                  ? hull(Span{was.left, was.right}, Span{is.left, is.right})
+                                  : Span{0, width_};
             was = is;
+            if (send.empty())
+                continue;
+            taken.dirty[y] = send;
+            taken.dirtyFirst = std::min(taken.dirtyFirst, int(y));
+            taken.dirtyLast = int(y) + 1;
         }
     }
     movesMade_ = 0;
