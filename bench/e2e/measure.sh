@@ -16,7 +16,11 @@
 # time from exec to the first line on the screen (step mode, Interval 10),
 # polled from outside by FirstLine on a third Xvfb with a black root, each
 # figure the median of FIRSTLINE_RUNS starts, with memscroller's time to its
-# first frame there as the baseline.
+# first frame there as the baseline. Given the floor programs (QtFirstPixel,
+# QtFirstPixelWidgets), it times them too: a bare Qt window painted at its
+# first expose, with Qt Gui alone and with Qt Widgets, started with the
+# environment a saver run gives Qt (no GLib loop, no input method, no
+# session bus).
 #
 # usage: measure.sh TAVRIN_EXE FRAMECOPY_EXE FRAMECOUNTER_SO [FIRSTLINE_EXE]
 # environment: WARMUP (s, default 3), MEASURE (s, default 20), IDLE_WARMUP
@@ -38,6 +42,8 @@ tavrin_exe=$(readlink -f "$1")
 framecopy=$(readlink -f "$2")
 framecounter=${3:+$(readlink -f "$3")}
 firstline=${4:+$(readlink -f "$4")}
+qt_floor=${5:+$(readlink -f "$5")}
+qt_floor_widgets=${6:+$(readlink -f "$6")}
 firstline_runs=${FIRSTLINE_RUNS:-7}
 earlier=${EARLIER:+$(readlink -f "$EARLIER")}
 rounds=${ROUNDS:-1}
@@ -145,14 +151,18 @@ run() {
       'BEGIN { printf "%s %g %d %.3f %.3f %.3f %d %.0f\n", name, 1000 / iv, n, t1 - t0, s / hz, x / hz, hwm, (b1 + b2) / 2 }'
 }
 
-# first_line NAME FOLDER|peer: the median over FIRSTLINE_RUNS starts of the
-# time from exec to the first text on the screen; prints "NAME MS".
+# first_line NAME FOLDER|peer|floor:PROGRAM: the median over FIRSTLINE_RUNS
+# starts of the time from exec to the first text on the screen; prints
+# "NAME MS".
 first_line() {
   local name=$1 folder=$2 times=() ms i
-  [ "$folder" = peer ] || write_settings "$folder" 10 0 text ""
+  [ "$folder" = peer ] || [ "${folder#floor:}" != "$folder" ] || write_settings "$folder" 10 0 text ""
   for ((i = 0; i < firstline_runs; i++)); do
     if [ "$folder" = peer ]; then
       ms=$(DISPLAY=$display_probe "$firstline" "$memscroller" -root -delay 10000 2>"$work/saver.log")
+    elif [ "${folder#floor:}" != "$folder" ]; then
+      ms=$(DISPLAY=$display_probe QT_NO_GLIB=1 QT_IM_MODULE=none DBUS_SESSION_BUS_ADDRESS=disabled: \
+        "$firstline" "${folder#floor:}" 2>"$work/saver.log")
     else
       ms=$(DISPLAY=$display_probe "$firstline" "$folder/tavrin" /s 2>"$work/saver.log")
     fi || { echo "bench-e2e: $name did not show a line:" >&2; cat "$work/saver.log" >&2; exit 1; }
@@ -208,6 +218,8 @@ for ((round = 1; round <= rounds; round++)); do
     if [ "$s" = firstline ]; then
       starts+=("$round $(first_line memscroller peer)" "$round $(first_line tavrin "$work/saver")")
       [ -n "$earlier" ] && starts+=("$round $(first_line tavrin@earlier "$work/earlier")")
+      [ -n "$qt_floor" ] && starts+=("$round $(first_line qt-gui-window "floor:$qt_floor")")
+      [ -n "$qt_floor_widgets" ] && starts+=("$round $(first_line qt-widgets-window "floor:$qt_floor_widgets")")
       continue
     fi
     results+=("$round $(scenario "$s")")
