@@ -173,7 +173,8 @@ void DamageLog::moveInk(std::vector<RowInk> &rows, const BitmapDamage::Move &m) 
     const int step = m.dy > 0 ? -1 : 1;
     for (int y = first; y >= m.top && y < m.bottom; y += step) {
         const RowInk from = rows[size_t(y)];
-        RowInk &to = rows[size_t(y + m.dy)];
+        const int dest = y + m.dy;
+        RowInk &to = rows[size_t(dest)];
         if (from.background == to.background) {
             // Only the source's own ink can differ from the background.
             const int left = std::max(from.left, m.left);
@@ -229,8 +230,10 @@ void DamageLog::moved(const BitmapDamage::Move &m) {
             // Rows are visited so that each is read before it is written.
             const int first = m.dy > 0 ? m.bottom - 1 : m.top;
             const int step = m.dy > 0 ? -1 : 1;
-            for (int y = first; y >= m.top && y < m.bottom; y += step)
-                dirtyRows_[size_t(y + m.dy)] |= dirtyRows_[size_t(y)];
+            for (int y = first; y >= m.top && y < m.bottom; y += step) {
+                const int dest = y + m.dy;
+                dirtyRows_[size_t(dest)] |= dirtyRows_[size_t(y)];
+            }
         }
     }
     moveInk(ink_, m);
