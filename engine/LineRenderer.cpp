@@ -77,7 +77,7 @@ void LineRenderer::ScrollLine() {
     ScrollUp(NumStep);
 }
 
-bool LineRenderer::PutText(const QString &piece) {
+bool LineRenderer::PutText(QStringView piece) {
     TCanvas &canvas = Crt1.Canvas();
     const qint32 w = canvas.TextWidth(piece);
     const qint64 end = qint64(_cx) + w;
@@ -110,7 +110,7 @@ void LineRenderer::PrintLine() {
         const qsizetype start = i;
         if (isHighSurrogate(u)) {
             const qsizetype len = (i + 1 < n) ? 2 : 1;
-            const QString piece(reinterpret_cast<const QChar *>(units + i), len);
+            const QStringView piece(units + i, len);
             i += len;
             if (!PutText(piece))
                 i = start;
@@ -121,7 +121,7 @@ void LineRenderer::PrintLine() {
         case 7:
             // The bell beeps with its dot, so a dot that waits for the next
             // row beeps there, once.
-            if (!PutText(QStringLiteral("."))) {
+            if (!PutText(u".")) {
                 i = start;
                 break;
             }
@@ -146,7 +146,7 @@ void LineRenderer::PrintLine() {
             _ix = 0;
             break;
         default:
-            if (!PutText(QString(QChar(u))))
+            if (!PutText(QStringView(units + start, 1)))
                 i = start;
             break;
         }

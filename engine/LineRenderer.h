@@ -13,6 +13,7 @@
 #include "BlitTarget.h"
 
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 namespace tavrin {
@@ -70,7 +71,7 @@ public:
     // row is full: the piece ended at the edge (drawn, true) or would pass it
     // (not drawn, false: it starts the next row). At the left edge a piece
     // wider than the window is drawn cut off.
-    bool PutText(const QString &piece);
+    bool PutText(QStringView piece);
 };
 
 } // namespace tavrin

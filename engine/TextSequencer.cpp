@@ -37,6 +37,10 @@ TextSequencer::TextSequencer(LineRenderer &renderer, Timer &timer, MessagePump &
     : r_(renderer), timer_(timer), pump_(pump), clock_(clock), beeper_(beeper), locale_(locale) {}
 
 void TextSequencer::ExpandMacros() {
+    // Every macro starts with '$': a line without one is left as it is, and
+    // the clock, whose local time is costly to read, is not asked.
+    if (!r_.CurLine.contains(u'$'))
+        return;
     if (expandLineMacros(r_.CurLine, clock_.now(), locale_))
         BeepRequest = true;
 }

@@ -87,6 +87,8 @@ void TCanvas::SetFont(const TFont &font) {
     qfont_ = toQFont(font, fontScale_);
     fontQColor_ = colorFromWin(font.Color);
     metrics_.emplace(qfont_);
+    height_ = metrics_->height();
+    ascent_ = metrics_->ascent();
     pieceCache_.clear();
     cellBytes_ = 0;
     if (painter_)
@@ -98,22 +100,31 @@ void TCanvas::SetFontScale(qreal scale) {
     SetFont(font_);
 }
 
-TCanvas::Piece &TCanvas::piece(const QString &s) const {
-    auto it = pieceCache_.find(s);
+quint64 TCanvas::pieceKey(QStringView s) {
+    const quint64 first = s.isEmpty() ? 0 : s[0].unicode();
+    const quint64 second = s.size() > 1 ? s[1].unicode() : 0;
+    return quint64(s.size()) << 32 | second << 16 | first;
+}
+
+TCanvas::Piece &TCanvas::piece(QStringView s) const {
+    const quint64 key = pieceKey(s);
+    auto it = pieceCache_.find(key);
     if (it == pieceCache_.end()) {
         if (pieceCache_.size() >= 4096) {
             pieceCache_.clear();
             cellBytes_ = 0;
         }
-        it = pieceCache_.insert(s, Piece{metrics_->horizontalAdvance(s), std::nullopt,
-                                         metrics_->boundingRect(s), QImage(), std::nullopt});
+        const QString units = s.toString();
+        it = pieceCache_.insert(key, Piece{metrics_->horizontalAdvance(units), units, std::nullopt,
+                                           metrics_->boundingRect(units), QImage(), QPoint(), false,
+                                           std::nullopt});
     }
     return *it;
 }
 
-QStaticText &TCanvas::staticText(Piece &p, const QString &s) const {
+QStaticText &TCanvas::staticText(Piece &p) const {
     if (!p.text) {
-        p.text.emplace(s);
+        p.text.emplace(p.units);
         p.text->setTextFormat(Qt::PlainText);
         p.text->setPerformanceHint(QStaticText::AggressiveCaching);
         p.text->prepare(QTransform(), qfont_);
@@ -121,24 +132,25 @@ QStaticText &TCanvas::staticText(Piece &p, const QString &s) const {
     return *p.text;
 }
 
-const QImage *TCanvas::readyCell(Piece &p, const QString &s, quint32 background) {
-    if (p.cellFor == background)
-        return p.cell.isNull() ? nullptr : &p.cell;
-    if (!p.cell.isNull())
-        cellBytes_ -= size_t(p.cell.sizeInBytes());
-    p.cell = QImage();
-    p.cellFor = background;
+const QImage *TCanvas::readyPixels(Piece &p, quint32 background) {
+    if (p.readyFor == background)
+        return p.ready.isNull() ? nullptr : &p.ready;
+    if (!p.ready.isNull())
+        cellBytes_ -= size_t(p.ready.sizeInBytes());
+    p.ready = QImage();
+    p.readyFor = background;
     const int w = p.width;
-    const int h = metrics_->height();
-    const size_t bytes = size_t(std::max(w, 0)) * size_t(std::max(h, 0)) * 4;
-    if (w <= 0 || h <= 0 || cellBytes_ + bytes > CellBudget)
+    const int h = height_;
+    if (w <= 0 || h <= 0)
         return nullptr;
     // The glyphs are drawn over the brush on an area that holds the cell and
-    // all their ink with room for antialiasing; when nothing outside the
-    // cell changed, the cell's pixels are what TextOut leaves anywhere.
+    // all their ink with room for antialiasing. Over a plain brush, what
+    // TextOut leaves is these pixels wherever it draws the piece.
     const QRect cellRect(0, 0, w, h);
-    const QRect area =
-        cellRect.united(p.ink.translated(0, metrics_->ascent()).adjusted(-2, -2, 2, 2));
+    const QRect area = cellRect.united(p.ink.translated(0, ascent_).adjusted(-2, -2, 2, 2));
+    const size_t bytes = size_t(area.width()) * size_t(area.height()) * 4;
+    if (cellBytes_ + bytes > CellBudget)
+        return nullptr;
     QImage canvas(area.size(), QImage::Format_RGB32);
     if (canvas.isNull())
         return nullptr;
@@ -147,29 +159,29 @@ const QImage *TCanvas::readyCell(Piece &p, const QString &s, quint32 background)
         QPainter painter(&canvas);
         painter.setFont(qfont_);
         painter.setPen(fontQColor_);
-        painter.drawStaticText(-area.left(), -area.top(), staticText(p, s));
+        painter.drawStaticText(-area.left(), -area.top(), staticText(p));
     }
+    // The pixels the glyphs changed, and the cell: when nothing outside the
+    // cell changed, the cell alone is the piece, whatever lies around it.
     const QRect inCanvas = cellRect.translated(-area.left(), -area.top());
+    QRect changed = inCanvas;
     for (int y = 0; y < canvas.height(); ++y) {
         const auto *row = reinterpret_cast<const quint32 *>(canvas.constScanLine(y));
-        const bool cellRow = y >= inCanvas.top() && y <= inCanvas.bottom();
         for (int x = 0; x < canvas.width(); ++x)
-            if (row[x] != background && !(cellRow && x >= inCanvas.left() && x <= inCanvas.right()))
-                return nullptr;
+            if (row[x] != background && !changed.contains(x, y))
+                changed |= QRect(x, y, 1, 1);
     }
-    p.cell = canvas.copy(inCanvas);
-    cellBytes_ += size_t(p.cell.sizeInBytes());
-    return &p.cell;
+    p.inkInCell = changed == inCanvas;
+    p.ready = canvas.copy(changed);
+    p.readyAt = changed.topLeft() + area.topLeft();
+    cellBytes_ += size_t(p.ready.sizeInBytes());
+    return &p.ready;
 }
 
-int TCanvas::TextWidth(const QString &s) const {
+int TCanvas::TextWidth(QStringView s) const {
     if (s.isEmpty())
         return 0;
-    return s.size() <= 2 ? piece(s).width : metrics_->horizontalAdvance(s);
-}
-
-int TCanvas::TextHeight(const QString &s) const {
-    return s.isEmpty() ? 0 : metrics_->height();
+    return s.size() <= 2 ? piece(s).width : metrics_->horizontalAdvance(s.toString());
 }
 
 PictureView TCanvas::picture() const {
@@ -205,11 +217,13 @@ TCanvas::PaintBatch::~PaintBatch() {
     canvas_.endPaint();
 }
 
-void TCanvas::TextOut(int x, int y, const QString &s) {
+void TCanvas::TextOut(int x, int y, QStringView s) {
     if (s.isEmpty() || owner_.image_.isNull())
         return;
-    const int w = TextWidth(s);
-    const int h = metrics_->height();
+    Piece *p = s.size() <= 2 ? &piece(s) : nullptr;
+    const QString whole = p ? QString() : s.toString();
+    const int w = p ? p->width : metrics_->horizontalAdvance(whole);
+    const int h = height_;
     if (x >= owner_.image_.width() || y >= owner_.image_.height() || qint64(x) + w <= 0 ||
         qint64(y) + h <= 0)
         return;
@@ -218,18 +232,32 @@ void TCanvas::TextOut(int x, int y, const QString &s) {
     // (accents, italics, fallback fonts); the font's bounding rectangle
     // covers every pixel they draw, and one more on each side leaves room
     // for antialiasing. That area joins the rows' ink before anything is
-    // drawn: the painter blends over the pixels it finds there.
-    const QRect ink = s.size() > 2 ? metrics_->boundingRect(s) : piece(s).ink;
-    const qint64 baseline = qint64(y) + metrics_->ascent();
+    // drawn: the painter blends over the pixels it finds there, and the
+    // plainness check below reads them.
+    const QRect ink = p ? p->ink : metrics_->boundingRect(whole);
+    const qint64 baseline = qint64(y) + ascent_;
     auto clamp = [](qint64 v) { return int(std::clamp<qint64>(v, INT_MIN, INT_MAX)); };
     owner_.widenInk(clamp(std::min<qint64>(x, qint64(x) + ink.left() - 1)),
                     clamp(std::min<qint64>(y, baseline + ink.top() - 1)),
                     clamp(std::max<qint64>(qint64(x) + w, qint64(x) + ink.right() + 2)),
                     clamp(std::max<qint64>(qint64(y) + h, baseline + ink.bottom() + 2)));
-    if (s.size() <= 2) {
-        if (const QImage *cell = readyCell(piece(s), s, brushPixel())) {
-            copyCell(*cell, x, y);
-            return;
+    if (p) {
+        const quint32 background = brushPixel();
+        if (const QImage *ready = readyPixels(*p, background)) {
+            if (p->inkInCell) {
+                copyPixels(*ready, x, y);
+                return;
+            }
+            // The cell was just filled; the ink around it is copied only
+            // onto the plain brush colour, where it is what a painter leaves.
+            const qint64 left = qint64(x) + p->readyAt.x();
+            const qint64 top = qint64(y) + p->readyAt.y();
+            if (left >= INT_MIN && top >= INT_MIN && left + ready->width() <= INT_MAX &&
+                top + ready->height() <= INT_MAX &&
+                isPlain(QRect(int(left), int(top), ready->width(), ready->height()), background)) {
+                copyPixels(*ready, int(left), int(top));
+                return;
+            }
         }
     }
     PaintBatch batch(*this);
@@ -238,17 +266,17 @@ void TCanvas::TextOut(int x, int y, const QString &s) {
     if (!painter_)
         return;
     painter_->setPen(fontQColor_);
-    if (s.size() > 2) {
-        painter_->drawText(x, y + metrics_->ascent(), s);
+    if (!p) {
+        painter_->drawText(x, y + ascent_, whole);
         return;
     }
-    painter_->drawStaticText(x, y, staticText(piece(s), s));
+    painter_->drawStaticText(x, y, staticText(*p));
 }
 
-void TCanvas::copyCell(const QImage &cell, int x, int y) {
+void TCanvas::copyPixels(const QImage &from, int x, int y) {
     QImage &img = owner_.image_;
-    const TRect c = clipped(TRect{x, y, int(std::min<qint64>(qint64(x) + cell.width(), INT_MAX)),
-                                  int(std::min<qint64>(qint64(y) + cell.height(), INT_MAX))},
+    const TRect c = clipped(TRect{x, y, int(std::min<qint64>(qint64(x) + from.width(), INT_MAX)),
+                                  int(std::min<qint64>(qint64(y) + from.height(), INT_MAX))},
                             img.width(), img.height());
     if (c.Width() <= 0 || c.Height() <= 0)
         return;
@@ -258,7 +286,19 @@ void TCanvas::copyCell(const QImage &cell, int x, int y) {
     const size_t rowBytes = size_t(c.Width()) * 4;
     for (int row = c.Top; row < c.Bottom; ++row)
         std::memcpy(bits + row * stride + qsizetype(c.Left) * 4,
-                    cell.constScanLine(row - y) + size_t(c.Left - x) * 4, rowBytes);
+                    from.constScanLine(row - y) + size_t(c.Left - x) * 4, rowBytes);
+}
+
+bool TCanvas::isPlain(const QRect &r, quint32 pixel) const {
+    const QImage &img = owner_.image_;
+    const QRect c = r & img.rect();
+    for (int y = c.top(); y <= c.bottom(); ++y) {
+        const auto *row = reinterpret_cast<const quint32 *>(img.constScanLine(y));
+        for (int x = c.left(); x <= c.right(); ++x)
+            if (row[x] != pixel)
+                return false;
+    }
+    return true;
 }
 
 void TCanvas::FillRect(const TRect &r) {

@@ -16,6 +16,7 @@
 #include <QRect>
 #include <QStaticText>
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 #include <memory>
@@ -58,14 +59,14 @@ public:
     qreal FontScale() const { return fontScale_; }
 
     // Advance width of `s` in the current font, in pixels.
-    int TextWidth(const QString &s) const;
+    int TextWidth(QStringView s) const;
     // Cell height of the current font; the same for every non-empty string,
     // 0 for an empty one.
-    int TextHeight(const QString &s) const;
+    int TextHeight(QStringView s) const { return s.isEmpty() ? 0 : height_; }
 
     // Draws `s` with the top-left of its cell at (x, y) in the font colour
     // over a cell filled with the brush colour; clipped at the edges.
-    void TextOut(int x, int y, const QString &s);
+    void TextOut(int x, int y, QStringView s);
     // Fills `r` (clipped to the bitmap) with the brush colour.
     void FillRect(const TRect &r);
     void FillRect(int left, int top, int right, int bottom) {
@@ -101,8 +102,11 @@ private:
     void endPaint();
     // The brush as a pixel of the bitmap.
     quint32 brushPixel() const { return brushQColor_.rgb() | 0xFF000000u; }
-    // Copies a ready cell to (x, y), clipped to the bitmap.
-    void copyCell(const QImage &cell, int x, int y);
+    // Copies `from` to (x, y), clipped to the bitmap.
+    void copyPixels(const QImage &from, int x, int y);
+    // True when every pixel of the rectangle (clipped to the bitmap) is
+    // `pixel`.
+    bool isPlain(const QRect &r, quint32 pixel) const;
 
     TBitmap &owner_;
     qint32 brushColor_ = clWhite;
@@ -112,26 +116,39 @@ private:
     QFont qfont_;
     QColor fontQColor_;
     std::optional<QFontMetrics> metrics_;
+    // The font's cell height and ascent, asked at every tick and every
+    // piece: kept with the font.
+    int height_ = 0;
+    int ascent_ = 0;
     // Short pieces (one or two text units) of the current font, measured and
     // laid out once: the renderer draws a line one piece at a time.
     struct Piece {
         int width = 0;
+        QString units; // the piece's text
         std::optional<QStaticText> text;
         // Covers every pixel the glyphs draw, relative to the baseline's
         // left end.
         QRect ink;
-        // The cell as TextOut leaves it over the brush colour `cellFor`,
-        // when the glyphs stay inside the cell: drawing the piece is then a
-        // copy of these pixels, with no painter. Null when the glyphs reach
-        // outside it or the pixels would not fit in the budget.
-        QImage cell;
-        std::optional<quint32> cellFor;
+        // The piece as TextOut leaves it over the brush colour `readyFor`,
+        // placed at `readyAt` from the cell's top-left corner: drawing it is
+        // then a copy of these pixels, with no painter. When the glyphs stay
+        // inside the cell it is the cell alone, right anywhere. Otherwise it
+        // also holds the pixels the glyphs change around the cell, and is
+        // right where everything it covers besides the cell is the brush
+        // colour already. Null when the pixels would not fit in the budget.
+        QImage ready;
+        QPoint readyAt;
+        bool inkInCell = false;
+        std::optional<quint32> readyFor;
     };
-    Piece &piece(const QString &s) const;
-    QStaticText &staticText(Piece &p, const QString &s) const;
-    // The piece's ready cell over `background`, or null when it has none.
-    const QImage *readyCell(Piece &p, const QString &s, quint32 background);
-    mutable QHash<QString, Piece> pieceCache_;
+    // The key of a piece of one or two text units: the units and the count,
+    // so that a lookup needs no string.
+    static quint64 pieceKey(QStringView s);
+    Piece &piece(QStringView s) const;
+    QStaticText &staticText(Piece &p) const;
+    // The piece's ready pixels over `background`, or null when it has none.
+    const QImage *readyPixels(Piece &p, quint32 background);
+    mutable QHash<quint64, Piece> pieceCache_;
     // Bytes held by the pieces' ready cells.
     mutable size_t cellBytes_ = 0;
     std::unique_ptr<QPainter> painter_;

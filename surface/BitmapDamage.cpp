@@ -8,6 +8,8 @@
 #include "BitmapDamage.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace tavrin {
 
@@ -68,8 +70,8 @@ Span hull(Span a, Span b) {
 
 std::vector<std::pair<int, int>> BitmapDamage::dirtyRuns() const {
     std::vector<std::pair<int, int>> runs;
-    const int n = int(dirty.size());
-    for (int y = 0; y < n;) {
+    const int n = std::min(int(dirty.size()), dirtyLast);
+    for (int y = std::max(dirtyFirst, 0); y < n;) {
         if (dirty[size_t(y)].empty()) {
             ++y;
             continue;
@@ -83,7 +85,8 @@ std::vector<std::pair<int, int>> BitmapDamage::dirtyRuns() const {
 }
 
 std::vector<BitmapDamage::Area> BitmapDamage::sendAreas() const {
-    return gather(0, int(dirty.size()), [this](int y) { return dirty[size_t(y)]; });
+    return gather(std::max(dirtyFirst, 0), std::min(int(dirty.size()), dirtyLast),
+                  [this](int y) { return dirty[size_t(y)]; });
 }
 
 bool BitmapDamage::empty() const {
@@ -169,14 +172,21 @@ void DamageLog::drawn(int left, int top, int right, int bottom) {
 
 void DamageLog::moveInk(std::vector<RowInk> &rows, const BitmapDamage::Move &m) const {
     const bool wholeRows = m.left + m.dx <= 0 && m.right + m.dx >= width_;
-    const std::vector<RowInk> source(rows.begin() + m.top, rows.begin() + m.bottom);
-    for (int y = m.top; y < m.bottom; ++y) {
-        const RowInk &from = source[size_t(y - m.top)];
+    if (wholeRows) {
+        // A plain move of the rows' records.
+        static_assert(std::is_trivially_copyable_v<RowInk>);
+        std::memmove(rows.data() + m.top + m.dy, rows.data() + m.top,
+                     size_t(m.bottom - m.top) * sizeof(RowInk));
+        return;
+    }
+    // Rows are visited so that each is read before it is written.
+    const int first = m.dy > 0 ? m.bottom - 1 : m.top;
+    const int step = m.dy > 0 ? -1 : 1;
+    for (int y = first; y >= m.top && y < m.bottom; y += step) {
+        const RowInk from = rows[size_t(y)];
         const int dest = y + m.dy;
         RowInk &to = rows[size_t(dest)];
-        if (wholeRows) {
-            to = from;
-        } else if (from.background == to.background) {
+        if (from.background == to.background) {
             // Only the source's own ink can differ from the background.
             const int left = std::max(from.left, m.left);
             const int right = std::min(from.right, m.right);
@@ -224,13 +234,17 @@ void DamageLog::moved(const BitmapDamage::Move &m) {
         else
             d_.moves.push_back(m);
         moveInk(shown_, m);
-        const std::vector<std::uint8_t> source(dirtyRows_.begin() + m.top,
-                                               dirtyRows_.begin() + m.bottom);
-        for (int y = m.top; y < m.bottom; ++y) {
-            const int row = y + m.dy;
-            std::uint8_t &dest = dirtyRows_[size_t(row)];
-            const std::uint8_t from = source[size_t(y - m.top)];
-            dest = wholeRows ? from : std::uint8_t(dest | from);
+        if (wholeRows) {
+            std::memmove(dirtyRows_.data() + m.top + m.dy, dirtyRows_.data() + m.top,
+                         size_t(m.bottom - m.top));
+        } else {
+            // Rows are visited so that each is read before it is written.
+            const int first = m.dy > 0 ? m.bottom - 1 : m.top;
+            const int step = m.dy > 0 ? -1 : 1;
+            for (int y = first; y >= m.top && y < m.bottom; y += step) {
+                const int dest = y + m.dy;
+                dirtyRows_[size_t(dest)] |= dirtyRows_[size_t(y)];
+            }
         }
     }
     moveInk(ink_, m);
@@ -238,19 +252,31 @@ void DamageLog::moved(const BitmapDamage::Move &m) {
 
 BitmapDamage DamageLog::take() {
     BitmapDamage taken = std::move(d_);
-    if (!taken.whole) {
+    if (taken.whole) {
+        shown_ = ink_;
+    } else {
+        // The window's description follows the bitmap's in every move, so
+        // the two differ only in the rows written since the last take.
         taken.dirty.assign(size_t(height_), Span{});
-        for (size_t y = 0; y < size_t(height_); ++y) {
-            if (!dirtyRows_[y])
-                continue;
-            const RowInk &was = shown_[y];
+        taken.dirtyFirst = height_;
+        taken.dirtyLast = 0;
+        const std::uint8_t *marks = dirtyRows_.data();
+        const std::uint8_t *end = marks + height_;
+        for (const std::uint8_t *mark = marks; (mark = std::find(mark, end, 1)) != end; ++mark) {
+            const size_t y = size_t(mark - marks);
+            RowInk &was = shown_[y];
             const RowInk &is = ink_[y];
-            taken.dirty[y] = was.background == is.background
-                                 ? hull(Span{was.left, was.right}, Span{is.left, is.right})
-                                 : Span{0, width_};
+            const Span send = was.background == is.background
+                                  ? hull(Span{was.left, was.right}, Span{is.left, is.right})
+                                  : Span{0, width_};
+            was = is;
+            if (send.empty())
+                continue;
+            taken.dirty[y] = send;
+            taken.dirtyFirst = std::min(taken.dirtyFirst, int(y));
+            taken.dirtyLast = int(y) + 1;
         }
     }
-    shown_ = ink_;
     movesMade_ = 0;
     d_ = BitmapDamage{};
     d_.whole = false;

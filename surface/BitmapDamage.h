@@ -8,6 +8,7 @@
 // moves a narrow band, an empty screen moves nothing.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -49,6 +50,11 @@ struct BitmapDamage {
     // One span per row of the bitmap: the columns to send after the moves,
     // empty for a row the moves left right. Empty when whole.
     std::vector<Span> dirty;
+    // Every span outside rows [dirtyFirst, dirtyLast) is empty: the log
+    // says so, so that a reader need not walk the whole height. All rows
+    // unless set.
+    int dirtyFirst = 0;
+    int dirtyLast = INT_MAX;
 
     // Runs of rows with something to send, as [first, last) pairs.
     std::vector<std::pair<int, int>> dirtyRuns() const;

@@ -204,6 +204,26 @@ TEST(Bitmap, TextHeightIsTheSameForEveryNonEmptyString) {
     EXPECT_EQ(c.TextWidth(QStringLiteral("00")), 2 * c.TextWidth(QStringLiteral("0")));
 }
 
+// The cell height and the widths are kept with the font: they follow every
+// change of font or scale.
+TEST(Bitmap, MeasuresFollowTheFont) {
+    TBitmap bitmap;
+    TCanvas &c = bitmap.Canvas();
+    TFont font = testFont();
+    for (const int size : {9, 30, 12}) {
+        for (const qreal scale : {1.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << size << " pt at " << scale);
+            font.Size = size;
+            c.SetFontScale(scale);
+            c.SetFont(font);
+            const QFontMetrics metrics(toQFont(font, scale));
+            EXPECT_EQ(c.TextHeight(QStringLiteral("H")), metrics.height());
+            EXPECT_EQ(c.TextWidth(QStringLiteral("W")),
+                      metrics.horizontalAdvance(QStringLiteral("W")));
+        }
+    }
+}
+
 // A pattern in which every pixel differs, so any misplaced copy shows; drawn
 // through the canvas, so that every row of the picture holds ink.
 void fillPattern(TBitmap &bitmap) {
@@ -315,10 +335,12 @@ TEST_F(CanvasTest, RepeatedPiecesMatchAFreshPainterDrawing) {
         const char *name;
         bool italic;
         bool underline;
+        bool plain; // drawn over the brush colour instead of a pattern
         std::vector<std::tuple<int, int, QString, qint32>> draws; // x, y, piece, brush
     };
     const Case cases[] = {
         {"repeated over a new brush",
+         false,
          false,
          false,
          {{2, 2, QStringLiteral("Ag"), clNavy},
@@ -327,13 +349,25 @@ TEST_F(CanvasTest, RepeatedPiecesMatchAFreshPainterDrawing) {
         {"italic overhang onto the neighbours",
          true,
          false,
+         false,
          {{10, 5, QStringLiteral("f"), clNavy},
           {16, 5, QStringLiteral("f"), clNavy},
           {22, 5, QStringLiteral("W"), clNavy},
           {10, 22, QStringLiteral("f"), clNavy}}},
+        {"italic overhang over the plain brush, beside ink and at the edges",
+         true,
+         false,
+         true,
+         {{10, 5, QStringLiteral("f"), clNavy},
+          {30, 5, QStringLiteral("f"), clNavy},
+          {16, 5, QStringLiteral("f"), clNavy},
+          {-2, 22, QStringLiteral("f"), clNavy},
+          {54, 22, QStringLiteral("f"), clNavy},
+          {40, 22, QStringLiteral("f"), clGreen}}},
         {"cut off at the edges",
          false,
          true,
+         false,
          {{-3, -4, QStringLiteral("M"), clNavy},
           {55, 30, QString::fromUtf16(u"漢"), clNavy},
           {55, 30, QString::fromUtf16(u"漢"), clNavy},
@@ -347,7 +381,10 @@ TEST_F(CanvasTest, RepeatedPiecesMatchAFreshPainterDrawing) {
         font.Underline = k.underline;
         TCanvas &c = bitmap.Canvas();
         c.SetFont(font);
-        fillPattern(bitmap);
+        if (k.plain)
+            c.FillRect(0, 0, 60, 40);
+        else
+            fillPattern(bitmap);
         QImage expected = shown(bitmap);
         const QFont qfont = toQFont(font, 1.0);
         const QFontMetrics metrics(qfont);
