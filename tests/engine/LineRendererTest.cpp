@@ -394,7 +394,7 @@ TEST_F(LineRendererTest, ScrollUpMovesRowsUpAndFillsTheBottom) {
         ASSERT_EQ(before.pixel(6, 19), qRgb(180, 228, 200));
         const int blits = target.blits;
         r.ScrollUp(n);
-        const qint64 shift = std::max(n, 1); // a step below one pixel counts as one
+        const int shift = int(std::max<qint64>(n, 1)); // a step below one pixel counts as one
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const QRgb want = y < height - 1 - shift ? before.pixel(x, y + shift) : background;

@@ -43,13 +43,14 @@ public:
         for (const BitmapDamage::Move &m : d.moves) {
             const QImage block = picture_.copy(m.left, m.top, m.right - m.left, m.bottom - m.top);
             for (int y = 0; y < block.height(); ++y)
-                std::memcpy(picture_.scanLine(m.top + m.dy + y) + (m.left + m.dx) * 4,
+                std::memcpy(picture_.scanLine(m.top + m.dy + y) + qsizetype(m.left + m.dx) * 4,
                             block.constScanLine(y), size_t(block.width()) * 4);
         }
         // Only the columns the log names: a wrong span leaves old pixels.
         for (const BitmapDamage::Area &a : d.sendAreas())
             for (int y = a.top; y < a.bottom; ++y)
-                std::memcpy(picture_.scanLine(y) + a.left * 4, src.constScanLine(y) + a.left * 4,
+                std::memcpy(picture_.scanLine(y) + qsizetype(a.left) * 4,
+                            src.constScanLine(y) + qsizetype(a.left) * 4,
                             size_t(a.right - a.left) * 4);
     }
     const QImage &picture() const { return picture_; }
