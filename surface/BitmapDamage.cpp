@@ -20,43 +20,72 @@ namespace {
 // pixels that none of its rows needs.
 constexpr long long RequestCost = 4096;
 
+// A scroll repeated many times over reuses its bands this many times, then
+// gathers them afresh, so that whatever its piecemeal updates left is undone.
+constexpr int BandsReused = 255;
+
 using Span = BitmapDamage::Span;
 using Area = BitmapDamage::Area;
+using Runs = std::vector<std::pair<int, int>>;
 
-// Gathers the non-empty spans of rows [first, last) into rectangles that
-// cover them, trading pixels against requests: a rectangle takes the next
-// row while the pixels it covers beyond its rows' spans (rows between two
-// spans included) stay within the cost of one more request, so that a run
-// of rows of different widths costs neither a request per row nor the
+// Gathers the non-empty spans of rows given top to bottom into rectangles
+// that cover them, trading pixels against requests: a rectangle takes the
+// next row while the pixels it covers beyond its rows' spans (rows between
+// two spans included) stay within the cost of one more request, so that a
+// run of rows of different widths costs neither a request per row nor the
 // widest row's width for all of them.
-template <class SpanOf> std::vector<Area> gather(int first, int last, SpanOf spanOf) {
-    std::vector<Area> out;
-    bool open = false;
-    Area a;
-    long long needed = 0; // pixels of the open rectangle's spans
-    for (int y = first; y < last; ++y) {
-        const Span s = spanOf(y);
-        if (s.empty())
-            continue;
-        if (open) {
-            const int left = std::min(a.left, s.left);
-            const int right = std::max(a.right, s.right);
-            const long long merged = (long long)(y + 1 - a.top) * (right - left);
-            if (merged - (needed + (s.right - s.left)) <= RequestCost) {
-                a = Area{left, a.top, right, y + 1};
-                needed += s.right - s.left;
-                continue;
-            }
-            out.push_back(a);
-        }
-        a = Area{s.left, y, s.right, y + 1};
-        needed = s.right - s.left;
-        open = true;
+template <class Out> class Gathering {
+public:
+    explicit Gathering(Out out) : out_(out) {}
+    // Goes on with a rectangle gathered before, whose rows' spans add up to
+    // `needed` pixels.
+    void resume(const Area &a, long long needed) {
+        a_ = a;
+        needed_ = needed;
+        open_ = true;
     }
-    if (open)
-        out.push_back(a);
-    return out;
-}
+    void add(int y, Span s) {
+        if (s.empty())
+            return;
+        const long long width = s.right - s.left;
+        if (open_) {
+            const int left = std::min(a_.left, s.left);
+            const int right = std::max(a_.right, s.right);
+            const long long merged = (long long)(y + 1 - a_.top) * (right - left);
+            if (merged - (needed_ + width) <= RequestCost) {
+                a_ = Area{left, a_.top, right, y + 1};
+                needed_ += width;
+                return;
+            }
+            out_.emit(a_, needed_);
+        }
+        a_ = Area{s.left, y, s.right, y + 1};
+        needed_ = width;
+        open_ = true;
+    }
+    void close() {
+        if (open_)
+            out_.emit(a_, needed_);
+        open_ = false;
+    }
+
+private:
+    Out out_;
+    bool open_ = false;
+    Area a_;
+    long long needed_ = 0; // pixels of the open rectangle's spans
+};
+
+// Where a gathering puts its rectangles: as areas, or as bands that keep
+// their rows' needs.
+struct AreaList {
+    std::vector<Area> *areas;
+    void emit(const Area &a, long long) const { areas->push_back(a); }
+};
+template <class Band> struct BandListOf {
+    std::vector<Band> &bands;
+    void emit(const Area &a, long long needed) const { bands.push_back(Band{a, needed}); }
+};
 
 Span hull(Span a, Span b) {
     if (a.empty())
@@ -66,32 +95,97 @@ Span hull(Span a, Span b) {
     return Span{std::min(a.left, b.left), std::max(a.right, b.right)};
 }
 
+// Adds rows [first, last) to `runs`, joining the runs it meets or touches.
+void addRun(Runs &runs, int first, int last) {
+    if (first >= last)
+        return;
+    // Most rows come after every run so far.
+    if (runs.empty() || runs.back().second < first) {
+        runs.emplace_back(first, last);
+        return;
+    }
+    auto from = std::lower_bound(runs.begin(), runs.end(), first,
+                                 [](const std::pair<int, int> &r, int f) { return r.second < f; });
+    auto to = from;
+    while (to != runs.end() && to->first <= last) {
+        first = std::min(first, to->first);
+        last = std::max(last, to->second);
+        ++to;
+    }
+    if (from == to) {
+        runs.insert(from, {first, last});
+        return;
+    }
+    *from = {first, last};
+    runs.erase(from + 1, to);
+}
+
+// The runs after a move of rows [top, bottom) by dy: the moved rows' runs
+// land on their destination, which they replace when `replace` and join
+// otherwise.
+void moveRuns(Runs &runs, int top, int bottom, int dy, bool replace, Runs &moved) {
+    moved.clear();
+    for (const auto &[first, last] : runs) {
+        const int a = std::max(first, top);
+        const int b = std::min(last, bottom);
+        if (a < b)
+            moved.emplace_back(a + dy, b + dy);
+    }
+    if (replace) {
+        // Takes rows [top + dy, bottom + dy) out. Only a run that reaches
+        // past both ends of them leaves two pieces; its lower one is added
+        // after the others.
+        const int cutFirst = top + dy;
+        const int cutLast = bottom + dy;
+        std::pair<int, int> below{0, 0};
+        size_t kept = 0;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const auto [first, last] = runs[i]; // a copy: its place may be written below
+            if (last <= cutFirst || first >= cutLast) {
+                runs[kept++] = {first, last};
+                continue;
+            }
+            if (first < cutFirst)
+                runs[kept++] = {first, cutFirst};
+            if (last > cutLast)
+                below = {cutLast, last};
+        }
+        runs.resize(kept);
+        addRun(runs, below.first, below.second);
+    }
+    for (const auto &[first, last] : moved)
+        addRun(runs, first, last);
+}
+
 } // namespace
 
+BitmapDamage::Span BitmapDamage::dirtyAt(int y) const {
+    auto at = std::lower_bound(dirty.begin(), dirty.end(), y,
+                               [](const DirtyRow &r, int row) { return r.y < row; });
+    return at != dirty.end() && at->y == y ? at->span : Span{};
+}
+
 std::vector<std::pair<int, int>> BitmapDamage::dirtyRuns() const {
-    std::vector<std::pair<int, int>> runs;
-    const int n = std::min(int(dirty.size()), dirtyLast);
-    for (int y = std::max(dirtyFirst, 0); y < n;) {
-        if (dirty[size_t(y)].empty()) {
-            ++y;
-            continue;
-        }
-        const int first = y;
-        while (y < n && !dirty[size_t(y)].empty())
-            ++y;
-        runs.emplace_back(first, y);
-    }
+    Runs runs;
+    for (const DirtyRow &r : dirty)
+        if (!r.span.empty())
+            addRun(runs, r.y, r.y + 1);
     return runs;
 }
 
 std::vector<BitmapDamage::Area> BitmapDamage::sendAreas() const {
-    return gather(std::max(dirtyFirst, 0), std::min(int(dirty.size()), dirtyLast),
-                  [this](int y) { return dirty[size_t(y)]; });
+    std::vector<Area> areas;
+    Gathering<AreaList> g(AreaList{&areas});
+    for (const DirtyRow &r : dirty)
+        g.add(r.y, r.span);
+    g.close();
+    return areas;
 }
 
 bool BitmapDamage::empty() const {
     return !whole && moves.empty() &&
-           std::all_of(dirty.begin(), dirty.end(), [](const Span &s) { return s.empty(); });
+           std::all_of(dirty.begin(), dirty.end(),
+                       [](const DirtyRow &r) { return r.span.empty(); });
 }
 
 void DamageLog::reset(int width, int height) {
@@ -101,7 +195,8 @@ void DamageLog::reset(int width, int height) {
     ink_.assign(size_t(height_), RowInk{0, 0, width_});
     shown_ = ink_;
     d_ = BitmapDamage{};
-    dirtyRows_.assign(size_t(height_), 0);
+    dirtyRows_.clear();
+    bandsKept_ = false;
 }
 
 BitmapDamage::Span DamageLog::inkOf(int row) const {
@@ -141,9 +236,8 @@ void DamageLog::narrow(RowInk &row, int left, int right) const {
 }
 
 void DamageLog::markDirty(int top, int bottom) {
-    if (d_.whole)
-        return;
-    std::fill(dirtyRows_.begin() + top, dirtyRows_.begin() + bottom, std::uint8_t(1));
+    if (!d_.whole)
+        addRun(dirtyRows_, top, bottom);
 }
 
 void DamageLog::filled(int left, int top, int right, int bottom, std::uint32_t pixel) {
@@ -198,23 +292,123 @@ void DamageLog::moveInk(std::vector<RowInk> &rows, const BitmapDamage::Move &m) 
     }
 }
 
+// Bands are kept in the order the rows move: row t of that order is row t
+// of the bitmap for a scroll up and row height - 1 - t for a scroll down, so
+// that the rows always move towards t = 0, by -|dy|.
+
+int DamageLog::scrollRow(const BitmapDamage::Move &m, int t) const {
+    return m.dy > 0 ? height_ - 1 - t : t;
+}
+
+std::pair<int, int> DamageLog::scrollRows(const BitmapDamage::Move &m, int first, int last) const {
+    return m.dy > 0 ? std::pair{height_ - last, height_ - first} : std::pair{first, last};
+}
+
 void DamageLog::addWindowMoves(const BitmapDamage::Move &m) {
-    // Destination row y takes source row y - dy. Where both are their common
-    // background, the window's row already holds what the copy would bring.
-    auto need = [&](int y) {
-        const RowInk &from = shown_[size_t(y - m.dy)];
-        const RowInk &to = shown_[size_t(y)];
-        if (from.background != to.background)
-            return Span{0, width_};
-        return hull(Span{from.left, from.right}, Span{to.left, to.right});
-    };
-    std::vector<Area> bands = gather(m.top + m.dy, m.bottom + m.dy, need);
-    // Every band reads rows that no band before it has written.
-    if (m.dy > 0)
-        std::reverse(bands.begin(), bands.end());
-    for (const Area &b : bands)
+    nextBands_.clear();
+    if (bandsKept_ && bandsMove_ == m && bandsAge_ < BandsReused) {
+        reuseBands(m);
+        ++bandsAge_;
+    } else {
+        const auto [first, last] = scrollRows(m, m.top + m.dy, m.bottom + m.dy);
+        Gathering<BandListOf<Band>> g(BandListOf<Band>{nextBands_});
+        for (int t = first; t < last; ++t)
+            g.add(t, needOf(m, scrollRow(m, t)));
+        g.close();
+        bandsAge_ = 0;
+    }
+    bands_.swap(nextBands_);
+    bandsMove_ = m;
+    bandsKept_ = true;
+    shownChanged_.clear();
+    // In their order every band reads rows that no band before it has
+    // written.
+    for (const Band &b : bands_) {
+        const auto [top, bottom] = scrollRows(m, b.area.top, b.area.bottom);
         d_.moves.push_back(
-            BitmapDamage::Move{b.left, b.top - m.dy, b.right, b.bottom - m.dy, 0, m.dy});
+            BitmapDamage::Move{b.area.left, top - m.dy, b.area.right, bottom - m.dy, 0, m.dy});
+    }
+}
+
+void DamageLog::reuseBands(const BitmapDamage::Move &m) {
+    // The last scroll moved the window's rows by `step`, and its bands with
+    // them: a destination row t now needs what row t - step needed then, so
+    // the bands moved by step still cover it, unless the window's row t or
+    // t - step changed since, or t - step was not a destination then (the
+    // rows at the end that the scroll leaves behind).
+    const int step = -std::abs(m.dy);
+    const auto [first, last] = scrollRows(m, m.top + m.dy, m.bottom + m.dy);
+    Runs &redo = redo_;
+    redo.clear();
+    addRun(redo, std::max(last + step, first), last);
+    for (const auto &[y0, y1] : shownChanged_) {
+        const auto [a, b] = scrollRows(m, y0, y1);
+        addRun(redo, std::clamp(a, first, last), std::clamp(b, first, last));
+        addRun(redo, std::clamp(a + step, first, last), std::clamp(b + step, first, last));
+    }
+    // The old bands, moved and cut to the destination rows; a band that
+    // loses rows loses their share of the pixels needed.
+    size_t kept = 0;
+    for (const Band &old : bands_) {
+        Band b = old;
+        const int top = std::max(b.area.top + step, first);
+        const int bottom = std::min(b.area.bottom + step, last);
+        if (top >= bottom)
+            continue;
+        const int rows = b.area.bottom - b.area.top;
+        if (bottom - top != rows)
+            b.needed = b.needed * (bottom - top) / rows;
+        b.area.top = top;
+        b.area.bottom = bottom;
+        bands_[kept++] = b;
+    }
+    bands_.resize(kept);
+    // The rows to gather again grow to whole bands where they meet one.
+    Runs &again = scratch_;
+    again.clear();
+    size_t from = 0;
+    for (const auto &[a, b] : redo) {
+        int lo = a;
+        int hi = b;
+        while (from < bands_.size() && bands_[from].area.bottom <= lo)
+            ++from;
+        for (size_t k = from; k < bands_.size() && bands_[k].area.top < hi; ++k) {
+            lo = std::min(lo, bands_[k].area.top);
+            hi = std::max(hi, bands_[k].area.bottom);
+        }
+        if (!again.empty() && again.back().second >= lo)
+            again.back().second = std::max(again.back().second, hi);
+        else
+            again.emplace_back(lo, hi);
+    }
+    // The bands outside those rows stay; the rows are gathered again, on
+    // from the band just before when it ends where they begin.
+    size_t k = 0;
+    for (const auto &[lo, hi] : again) {
+        for (; k < bands_.size() && bands_[k].area.bottom <= lo; ++k)
+            nextBands_.push_back(bands_[k]);
+        while (k < bands_.size() && bands_[k].area.top < hi)
+            ++k;
+        Gathering<BandListOf<Band>> g(BandListOf<Band>{nextBands_});
+        if (!nextBands_.empty() && nextBands_.back().area.bottom == lo) {
+            g.resume(nextBands_.back().area, nextBands_.back().needed);
+            nextBands_.pop_back();
+        }
+        for (int t = lo; t < hi; ++t)
+            g.add(t, needOf(m, scrollRow(m, t)));
+        g.close();
+    }
+    nextBands_.insert(nextBands_.end(), bands_.begin() + std::ptrdiff_t(k), bands_.end());
+}
+
+BitmapDamage::Span DamageLog::needOf(const BitmapDamage::Move &m, int y) const {
+    // Where the destination row and the row it takes are their common
+    // background, the window's row already holds what the copy would bring.
+    const RowInk &from = shown_[size_t(y - m.dy)];
+    const RowInk &to = shown_[size_t(y)];
+    if (from.background != to.background)
+        return Span{0, width_};
+    return hull(Span{from.left, from.right}, Span{to.left, to.right});
 }
 
 void DamageLog::moved(const BitmapDamage::Move &m) {
@@ -228,59 +422,52 @@ void DamageLog::moved(const BitmapDamage::Move &m) {
     const bool wholeRows = m.dx == 0 && m.left == 0 && m.right == width_;
     if (!d_.whole && ++movesMade_ > MaxMoves)
         d_ = BitmapDamage{};
-    if (!d_.whole) {
-        if (wholeRows)
-            addWindowMoves(m);
-        else
-            d_.moves.push_back(m);
-        moveInk(shown_, m);
+    if (d_.whole) {
+        // The window's rows are not followed until the next take.
+        bandsKept_ = false;
+        dirtyRows_.clear();
+    } else {
         if (wholeRows) {
-            std::memmove(dirtyRows_.data() + m.top + m.dy, dirtyRows_.data() + m.top,
-                         size_t(m.bottom - m.top));
+            addWindowMoves(m);
         } else {
-            // Rows are visited so that each is read before it is written.
-            const int first = m.dy > 0 ? m.bottom - 1 : m.top;
-            const int step = m.dy > 0 ? -1 : 1;
-            for (int y = first; y >= m.top && y < m.bottom; y += step) {
-                const int dest = y + m.dy;
-                dirtyRows_[size_t(dest)] |= dirtyRows_[size_t(y)];
-            }
+            d_.moves.push_back(m);
+            bandsKept_ = false;
         }
+        moveInk(shown_, m);
+        moveRuns(dirtyRows_, m.top, m.bottom, m.dy, wholeRows, scratch_);
     }
     moveInk(ink_, m);
 }
 
 BitmapDamage DamageLog::take() {
     BitmapDamage taken = std::move(d_);
+    taken.height = height_;
     if (taken.whole) {
         shown_ = ink_;
+        bandsKept_ = false;
     } else {
         // The window's description follows the bitmap's in every move, so
         // the two differ only in the rows written since the last take.
-        taken.dirty.assign(size_t(height_), Span{});
-        taken.dirtyFirst = height_;
-        taken.dirtyLast = 0;
-        const std::uint8_t *marks = dirtyRows_.data();
-        const std::uint8_t *end = marks + height_;
-        for (const std::uint8_t *mark = marks; (mark = std::find(mark, end, 1)) != end; ++mark) {
-            const size_t y = size_t(mark - marks);
-            RowInk &was = shown_[y];
-            const RowInk &is = ink_[y];
-            const Span send = was.background == is.background
-                                  ? hull(Span{was.left, was.right}, Span{is.left, is.right})
-                                  : Span{0, width_};
-            was = is;
-            if (send.empty())
-                continue;
-            taken.dirty[y] = send;
-            taken.dirtyFirst = std::min(taken.dirtyFirst, int(y));
-            taken.dirtyLast = int(y) + 1;
+        taken.dirty.clear();
+        for (const auto &[first, last] : dirtyRows_) {
+            for (int y = first; y < last; ++y) {
+                RowInk &was = shown_[size_t(y)];
+                const RowInk &is = ink_[size_t(y)];
+                const Span send = was.background == is.background
+                                      ? hull(Span{was.left, was.right}, Span{is.left, is.right})
+                                      : Span{0, width_};
+                was = is;
+                if (!send.empty())
+                    taken.dirty.push_back(BitmapDamage::DirtyRow{y, send});
+            }
+            if (bandsKept_)
+                addRun(shownChanged_, first, last);
         }
     }
     movesMade_ = 0;
     d_ = BitmapDamage{};
     d_.whole = false;
-    dirtyRows_.assign(size_t(height_), 0);
+    dirtyRows_.clear();
     return taken;
 }
 

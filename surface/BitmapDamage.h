@@ -8,7 +8,6 @@
 // moves a narrow band, an empty screen moves nothing.
 #pragma once
 
-#include <climits>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -43,19 +42,26 @@ struct BitmapDamage {
         bool operator==(const Area &) const = default;
     };
 
+    // The columns of one row to send after the moves.
+    struct DirtyRow {
+        int y = 0;
+        Span span;
+        bool operator==(const DirtyRow &) const = default;
+    };
+
     // Nothing is known: the window must copy everything.
     bool whole = true;
+    // The height of the bitmap described; a reader whose picture has another
+    // height copies everything.
+    int height = 0;
     // To be repeated in order; a scroll may come as several bands.
     std::vector<Move> moves;
-    // One span per row of the bitmap: the columns to send after the moves,
-    // empty for a row the moves left right. Empty when whole.
-    std::vector<Span> dirty;
-    // Every span outside rows [dirtyFirst, dirtyLast) is empty: the log
-    // says so, so that a reader need not walk the whole height. All rows
-    // unless set.
-    int dirtyFirst = 0;
-    int dirtyLast = INT_MAX;
+    // The rows with something to send after the moves, by row, each once;
+    // every other row the moves left right. Empty when whole.
+    std::vector<DirtyRow> dirty;
 
+    // The columns of row `y` to send: empty for a row not in `dirty`.
+    Span dirtyAt(int y) const;
     // Runs of rows with something to send, as [first, last) pairs.
     std::vector<std::pair<int, int>> dirtyRuns() const;
     // The dirty spans gathered into a few rectangles that cover them.
@@ -94,6 +100,15 @@ private:
         int left = 0;
         int right = 0;
     };
+    // Rows as sorted, disjoint, non-adjacent [first, last) runs.
+    using Runs = std::vector<std::pair<int, int>>;
+    // A rectangle of a scroll repeated on the window, and the pixels of its
+    // rows' own needs (what gathering more rows into it weighs against).
+    struct Band {
+        BitmapDamage::Area area;
+        long long needed = 0;
+    };
+
     void widen(RowInk &row, int left, int right) const;
     void narrow(RowInk &row, int left, int right) const;
     void markDirty(int top, int bottom);
@@ -104,6 +119,17 @@ private:
     // the columns where its source or destination rows may differ from
     // their background.
     void addWindowMoves(const BitmapDamage::Move &m);
+    // The bands of `m` from those of the same scroll made last, where only
+    // the rows the window changed since need looking at again.
+    void reuseBands(const BitmapDamage::Move &m);
+    // Row `t` of the rows in the order a whole-row move `m` moves them, and
+    // rows [first, last) of one order as rows of the other.
+    int scrollRow(const BitmapDamage::Move &m, int t) const;
+    std::pair<int, int> scrollRows(const BitmapDamage::Move &m, int first, int last) const;
+    // The columns destination row `y` of whole-row move `m` must be copied
+    // in: where it or the row it takes may differ from their common
+    // background, as the window holds them.
+    BitmapDamage::Span needOf(const BitmapDamage::Move &m, int y) const;
 
     int width_ = 0;
     int height_ = 0;
@@ -111,7 +137,19 @@ private:
     std::vector<RowInk> ink_;   // the bitmap's rows
     std::vector<RowInk> shown_; // the window's rows after the moves so far
     BitmapDamage d_;
-    std::vector<std::uint8_t> dirtyRows_;
+    Runs dirtyRows_; // rows written since the last take
+    // The bands of the last whole-row scroll, as the rows they wrote, in
+    // the order it moved them (see scrollRow); valid while the window's rows changed since only in
+    // shownChanged_.
+    std::vector<Band> bands_;
+    BitmapDamage::Move bandsMove_;
+    bool bandsKept_ = false;
+    int bandsAge_ = 0;
+    Runs shownChanged_;
+    // Reused between calls, for their capacity.
+    Runs scratch_;
+    Runs redo_;
+    std::vector<Band> nextBands_;
 };
 
 } // namespace tavrin

@@ -39,17 +39,14 @@ void StaleRows::widen(int top, int bottom, int left, int right) {
 void StaleRows::add(const BitmapDamage &damage) {
     if (all_)
         return;
-    if (damage.whole || int(damage.dirty.size()) != height()) {
+    if (damage.whole || damage.height != height()) {
         addAll();
         return;
     }
     for (const BitmapDamage::Move &m : damage.moves)
         widen(m.top + m.dy, m.bottom + m.dy, m.left + m.dx, m.right + m.dx);
-    for (int y = 0; y < height(); ++y) {
-        const BitmapDamage::Span &s = damage.dirty[size_t(y)];
-        if (!s.empty())
-            widen(y, y + 1, s.left, s.right);
-    }
+    for (const BitmapDamage::DirtyRow &r : damage.dirty)
+        widen(r.y, r.y + 1, r.span.left, r.span.right);
 }
 
 bool StaleRows::empty() const {
@@ -67,7 +64,10 @@ std::vector<BitmapDamage::Area> StaleRows::areas() const {
     // The bitmap's own gathering of dirty rows into rectangles.
     BitmapDamage d;
     d.whole = false;
-    d.dirty = rows_;
+    d.height = height();
+    for (int y = 0; y < height(); ++y)
+        if (!rows_[size_t(y)].empty())
+            d.dirty.push_back(BitmapDamage::DirtyRow{y, rows_[size_t(y)]});
     return d.sendAreas();
 }
 

@@ -162,7 +162,7 @@ void X11Presenter::present(const PictureView &picture, int width, int height,
                            const BitmapDamage &damage) {
     auto *c = static_cast<xcb_connection_t *>(c_);
     const QRect area = QRect(0, 0, width, height) & picture.rect();
-    if (whole_ || damage.whole || int(damage.dirty.size()) != picture.height()) {
+    if (whole_ || damage.whole || damage.height != picture.height()) {
         whole_ = false;
         put(picture, 0, 0, area.width(), area.height());
         xcb_flush(c);

@@ -104,7 +104,7 @@ TEST(BitmapDamage, MovesCarryDirtinessToTheirDestination) {
     // The window's rows were all one colour: moving them changes nothing.
     EXPECT_TRUE(d.moves.empty());
     EXPECT_EQ(d.dirtyRuns(), (std::vector<std::pair<int, int>>{{15, 17}}));
-    EXPECT_EQ(d.dirty[15], (BitmapDamage::Span{0, 40}));
+    EXPECT_EQ(d.dirtyAt(15), (BitmapDamage::Span{0, 40}));
 
     // A move of part of a row keeps the destination's own dirtiness.
     c.FillRect(0, 3, 1, 4);
@@ -224,7 +224,7 @@ TEST(BitmapDamage, ScrollsAndSendsCoverOnlyTheColumnsWithInk) {
     c.SetBrushColor(clNavy);
     scrollUp(bmp, 2);
     d = bmp.takeDamage();
-    EXPECT_EQ(d.dirty[58], (BitmapDamage::Span{0, 1000}));
+    EXPECT_EQ(d.dirtyAt(58), (BitmapDamage::Span{0, 1000}));
     EXPECT_TRUE(bmp.inkOf(58).empty());
     scrollUp(bmp, 2);
     d = bmp.takeDamage();
@@ -257,15 +257,16 @@ TEST(BitmapDamage, SendAreasTradePixelsAgainstRequests) {
         long long needed = 0;
         for (const int w : k.widths)
             for (int i = 0; i < k.rows; ++i) {
-                d.dirty.push_back(BitmapDamage::Span{0, w});
+                d.dirty.push_back(BitmapDamage::DirtyRow{int(d.dirty.size()), {0, w}});
                 needed += w;
             }
         const std::vector<BitmapDamage::Area> areas = d.sendAreas();
         long long covered = 0;
         for (const BitmapDamage::Area &a : areas)
             covered += (long long)(a.right - a.left) * (a.bottom - a.top);
-        for (int y = 0; y < int(d.dirty.size()); ++y) {
-            const BitmapDamage::Span s = d.dirty[size_t(y)];
+        for (const BitmapDamage::DirtyRow &r : d.dirty) {
+            const int y = r.y;
+            const BitmapDamage::Span s = r.span;
             EXPECT_TRUE(std::any_of(areas.begin(), areas.end(),
                                     [&](const BitmapDamage::Area &a) {
                                         return a.top <= y && y < a.bottom && a.left <= s.left &&
@@ -531,6 +532,95 @@ TEST(BitmapDamage, RepeatingTheLogReproducesTheBitmap) {
         }
         EXPECT_GT(takes, size.steps / 30);
         EXPECT_LT(window.wholeCopies, takes / 4); // the partial path was the one tested
+    }
+}
+
+// The same scroll made again and again, as smooth scrolling does, with new
+// lines written row by row at the edge it uncovers, now and then something
+// else written in between (text over the middle, a row of a new background)
+// and takes not after every scroll: the window always matches, and the
+// scroll keeps going as about one band per line on the screen, not one per
+// pixel row.
+TEST(BitmapDamage, RepeatedScrollsKeepTheWindowRight) {
+    struct Case {
+        const char *name;
+        int dy;           // of every scroll
+        int scrollsATake; // at most; each take after 1 to this many
+        int othersIn100;  // writes elsewhere, per 100 scrolls
+    };
+    const Case cases[] = {
+        {"up a row at a time", -1, 1, 0},
+        {"down a row at a time", 1, 1, 0},
+        {"up three rows, several between takes", -3, 4, 0},
+        {"up a row, written over in between", -1, 2, 30},
+    };
+    // Thirteen lines on the screen; gathered afresh they go in about five
+    // bands.
+    constexpr int Width = 300, Height = 120, LineRows = 9, Steps = 700;
+    constexpr std::size_t MaxMoves = 8;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        std::mt19937 rng(20261215);
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        TBitmap bmp;
+        bmp.SetSize(Width, Height);
+        TCanvas &c = bmp.Canvas();
+        c.SetBrushColor(clBlack);
+        c.FillRect(0, 0, Width, Height);
+        ModelWindow window;
+        window.update(bmp, bmp.takeDamage());
+        const int n = std::abs(k.dy);
+        // The scrolled rows: all but a row left alone at each end.
+        const TRect source =
+            k.dy < 0 ? TRect{0, 1 + n, Width, Height - 1} : TRect{0, 1, Width, Height - 1 - n};
+        const TRect dest{0, source.Top + k.dy, Width, source.Bottom + k.dy};
+        const int edge = k.dy < 0 ? dest.Bottom : source.Top; // first uncovered row
+        int lineLeft = 0, lineRight = 0, rowOfLine = 0;
+        int scrolls = 0, untilTake = 1;
+        std::size_t mostMoves = 0;
+        for (int step = 0; step < Steps; ++step) {
+            c.CopyRect(dest, source);
+            for (int i = 0; i < n; ++i, ++rowOfLine) {
+                if (rowOfLine % LineRows == 0) {
+                    lineLeft = pick(0, 40);
+                    lineRight = pick(lineLeft, Width);
+                }
+                // The row's background, then its ink: the last row of a
+                // line is the gap between lines.
+                const int y = k.dy < 0 ? edge + i : edge + n - 1 - i;
+                c.SetBrushColor(clBlack);
+                c.FillRect(0, y, Width, y + 1);
+                c.SetBrushColor(rowOfLine % LineRows == LineRows - 1 ? clBlack : clWhite);
+                c.FillRect(lineLeft, y, lineRight, y + 1);
+            }
+            if (pick(0, 99) < k.othersIn100) {
+                const int y = pick(1, Height - 12);
+                switch (pick(0, 2)) {
+                case 0:
+                    c.SetBrushColor(pick(0, 1) ? clBlack : clYellow);
+                    c.TextOut(pick(-10, Width), y, QStringLiteral("Wg"));
+                    break;
+                case 1:
+                    c.SetBrushColor(clBlack);
+                    c.FillRect(pick(0, Width), y, pick(0, Width), y + pick(1, 10));
+                    break;
+                default:
+                    c.SetBrushColor(pick(0, 1) ? clBlack : clNavy);
+                    c.FillRect(0, y, Width, y + 1);
+                }
+            }
+            if (++scrolls < untilTake)
+                continue;
+            const BitmapDamage d = bmp.takeDamage();
+            ASSERT_FALSE(d.whole);
+            if (scrolls == 1)
+                mostMoves = std::max(mostMoves, d.moves.size());
+            window.update(bmp, d);
+            ASSERT_EQ(firstDifferentRow(window.picture(), shown(bmp)), -1) << "after step " << step;
+            scrolls = 0;
+            untilTake = pick(1, k.scrollsATake);
+        }
+        EXPECT_LE(mostMoves, MaxMoves);
     }
 }
 

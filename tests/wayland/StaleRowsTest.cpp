@@ -13,7 +13,7 @@ using Span = BitmapDamage::Span;
 BitmapDamage partial(int height) {
     BitmapDamage d;
     d.whole = false;
-    d.dirty.assign(size_t(height), Span{});
+    d.height = height;
     return d;
 }
 
@@ -42,8 +42,7 @@ TEST(StaleRowsTest, MovesMarkTheirDestinationAndWritesTheirSpans) {
     BitmapDamage d = partial(10);
     // Rows 2..5, columns 10..40, scrolled up by one row.
     d.moves.push_back({10, 2, 40, 6, 0, -1});
-    d.dirty[9] = Span{0, 30};
-    d.dirty[8] = Span{50, 60};
+    d.dirty = {{8, Span{50, 60}}, {9, Span{0, 30}}};
     s.add(d);
     EXPECT_EQ(s.row(0), Span{});
     for (int y = 1; y <= 4; ++y)
@@ -54,7 +53,7 @@ TEST(StaleRowsTest, MovesMarkTheirDestinationAndWritesTheirSpans) {
 
     // A later present widens what is still missing instead of replacing it.
     BitmapDamage more = partial(10);
-    more.dirty[9] = Span{70, 90};
+    more.dirty = {{9, Span{70, 90}}};
     s.add(more);
     EXPECT_EQ(s.row(9), (Span{0, 90}));
 }
@@ -65,7 +64,7 @@ TEST(StaleRowsTest, UnknownOrForeignDamageMakesEverythingStale) {
         BitmapDamage damage;
     };
     BitmapDamage taller = partial(12);
-    taller.dirty[0] = Span{0, 1};
+    taller.dirty = {{0, Span{0, 1}}};
     const Case cases[] = {{"whole", BitmapDamage{}}, {"another height", taller}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -94,10 +93,9 @@ TEST(StaleRowsTest, SpansOutsideThePictureAreClipped) {
 TEST(StaleRowsTest, AreasCoverEveryStaleRow) {
     StaleRows s = upToDate(200, 200);
     BitmapDamage d = partial(200);
+    d.dirty = {{3, Span{0, 200}}, {4, Span{5, 6}}};
     for (int y = 190; y < 200; ++y)
-        d.dirty[size_t(y)] = Span{0, 120};
-    d.dirty[3] = Span{0, 200};
-    d.dirty[4] = Span{5, 6};
+        d.dirty.push_back({y, Span{0, 120}});
     s.add(d);
     const std::vector<BitmapDamage::Area> areas = s.areas();
     ASSERT_FALSE(areas.empty());
