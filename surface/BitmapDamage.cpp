@@ -192,8 +192,8 @@ void DamageLog::reset(int width, int height) {
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
     movesMade_ = 0;
-    ink_.assign(size_t(height_), RowInk{0, 0, width_});
-    shown_ = ink_;
+    ink_.assign(height_, RowInk{0, 0, width_});
+    shown_.copy(ink_);
     d_ = BitmapDamage{};
     dirtyRows_.clear();
     bandsKept_ = false;
@@ -202,14 +202,14 @@ void DamageLog::reset(int width, int height) {
 BitmapDamage::Span DamageLog::inkOf(int row) const {
     if (row < 0 || row >= height_)
         return {};
-    const RowInk &r = ink_[size_t(row)];
+    const RowInk &r = ink_[row];
     return Span{r.left, r.right};
 }
 
 std::uint32_t DamageLog::backgroundOf(int row) const {
     if (row < 0 || row >= height_)
         return 0;
-    return ink_[size_t(row)].background;
+    return ink_[row].background;
 }
 
 void DamageLog::widen(RowInk &row, int left, int right) const {
@@ -245,7 +245,7 @@ void DamageLog::filled(int left, int top, int right, int bottom, std::uint32_t p
     bottom = std::clamp(bottom, top, height_);
     const bool wholeRow = left <= 0 && right >= width_;
     for (int y = top; y < bottom; ++y) {
-        RowInk &row = ink_[size_t(y)];
+        RowInk &row = ink_[y];
         if (wholeRow)
             row = RowInk{pixel, 0, 0};
         else if (pixel != row.background)
@@ -260,26 +260,61 @@ void DamageLog::drawn(int left, int top, int right, int bottom) {
     top = std::clamp(top, 0, height_);
     bottom = std::clamp(bottom, top, height_);
     for (int y = top; y < bottom; ++y)
-        widen(ink_[size_t(y)], left, right);
+        widen(ink_[y], left, right);
     markDirty(top, bottom);
 }
 
-void DamageLog::moveInk(std::vector<RowInk> &rows, const BitmapDamage::Move &m) const {
+void DamageLog::Rows::assign(int height, RowInk value) {
+    height_ = height;
+    offset_ = 0;
+    store_.assign(std::size_t(height) * 2, value);
+}
+
+void DamageLog::Rows::copy(const Rows &other) {
+    height_ = other.height_;
+    offset_ = 0;
+    store_.resize(other.store_.size());
+    std::copy_n(other.store_.begin() + other.offset_, height_, store_.begin());
+}
+
+void DamageLog::Rows::move(int top, int bottom, int dy) {
+    static_assert(std::is_trivially_copyable_v<RowInk>);
+    // The rows outside the destination keep their records, so they come
+    // along when the first row's place moves.
+    const int up = -dy;
+    const int keptAbove = std::max(top - up, 0);
+    const int keptBelow = height_ - (bottom - up);
+    if (up <= 0 || keptAbove + keptBelow >= bottom - top) {
+        std::memmove(store_.data() + offset_ + top + dy, store_.data() + offset_ + top,
+                     std::size_t(bottom - top) * sizeof(RowInk));
+        return;
+    }
+    if (offset_ + up + height_ > int(store_.size())) {
+        std::memmove(store_.data(), store_.data() + offset_, std::size_t(height_) * sizeof(RowInk));
+        offset_ = 0;
+    }
+    // Rows below first: the rows above are written where those are read.
+    RowInk *view = store_.data() + offset_;
+    for (int y = height_ - 1; y >= height_ - keptBelow; --y)
+        view[y + up] = view[y];
+    for (int y = keptAbove - 1; y >= 0; --y)
+        view[y + up] = view[y];
+    offset_ += up;
+}
+
+void DamageLog::moveInk(Rows &rows, const BitmapDamage::Move &m) const {
     const bool wholeRows = m.left + m.dx <= 0 && m.right + m.dx >= width_;
     if (wholeRows) {
-        // A plain move of the rows' records.
-        static_assert(std::is_trivially_copyable_v<RowInk>);
-        std::memmove(rows.data() + m.top + m.dy, rows.data() + m.top,
-                     size_t(m.bottom - m.top) * sizeof(RowInk));
+        rows.move(m.top, m.bottom, m.dy);
         return;
     }
     // Rows are visited so that each is read before it is written.
     const int first = m.dy > 0 ? m.bottom - 1 : m.top;
     const int step = m.dy > 0 ? -1 : 1;
     for (int y = first; y >= m.top && y < m.bottom; y += step) {
-        const RowInk from = rows[size_t(y)];
+        const RowInk from = rows[y];
         const int dest = y + m.dy;
-        RowInk &to = rows[size_t(dest)];
+        RowInk &to = rows[dest];
         if (from.background == to.background) {
             // Only the source's own ink can differ from the background.
             const int left = std::max(from.left, m.left);
@@ -404,8 +439,8 @@ void DamageLog::reuseBands(const BitmapDamage::Move &m) {
 BitmapDamage::Span DamageLog::needOf(const BitmapDamage::Move &m, int y) const {
     // Where the destination row and the row it takes are their common
     // background, the window's row already holds what the copy would bring.
-    const RowInk &from = shown_[size_t(y - m.dy)];
-    const RowInk &to = shown_[size_t(y)];
+    const RowInk &from = shown_[y - m.dy];
+    const RowInk &to = shown_[y];
     if (from.background != to.background)
         return Span{0, width_};
     return hull(Span{from.left, from.right}, Span{to.left, to.right});
@@ -443,7 +478,7 @@ BitmapDamage DamageLog::take() {
     BitmapDamage taken = std::move(d_);
     taken.height = height_;
     if (taken.whole) {
-        shown_ = ink_;
+        shown_.copy(ink_);
         bandsKept_ = false;
     } else {
         // The window's description follows the bitmap's in every move, so
@@ -451,8 +486,8 @@ BitmapDamage DamageLog::take() {
         taken.dirty.clear();
         for (const auto &[first, last] : dirtyRows_) {
             for (int y = first; y < last; ++y) {
-                RowInk &was = shown_[size_t(y)];
-                const RowInk &is = ink_[size_t(y)];
+                RowInk &was = shown_[y];
+                const RowInk &is = ink_[y];
                 const Span send = was.background == is.background
                                       ? hull(Span{was.left, was.right}, Span{is.left, is.right})
                                       : Span{0, width_};

@@ -100,6 +100,24 @@ private:
         int left = 0;
         int right = 0;
     };
+    // The records of a picture's rows. A scroll of nearly all of them up
+    // moves where the first is kept instead of every record; there is room
+    // for as many scrolls again before the records go back to the start.
+    class Rows {
+    public:
+        void assign(int height, RowInk value);
+        RowInk &operator[](int y) { return store_[std::size_t(offset_ + y)]; }
+        const RowInk &operator[](int y) const { return store_[std::size_t(offset_ + y)]; }
+        // The same records as `other`.
+        void copy(const Rows &other);
+        // Rows [top, bottom) take the place of the rows dy away.
+        void move(int top, int bottom, int dy);
+
+    private:
+        std::vector<RowInk> store_;
+        int offset_ = 0;
+        int height_ = 0;
+    };
     // Rows as sorted, disjoint, non-adjacent [first, last) runs.
     using Runs = std::vector<std::pair<int, int>>;
     // A rectangle of a scroll repeated on the window, and the pixels of its
@@ -114,7 +132,7 @@ private:
     void markDirty(int top, int bottom);
     // Carries the rows of a move in one picture's description, whatever the
     // columns actually copied.
-    void moveInk(std::vector<RowInk> &rows, const BitmapDamage::Move &m) const;
+    void moveInk(Rows &rows, const BitmapDamage::Move &m) const;
     // Appends the bands that repeat whole-row move `m` on the window: only
     // the columns where its source or destination rows may differ from
     // their background.
@@ -134,8 +152,8 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::size_t movesMade_ = 0;
-    std::vector<RowInk> ink_;   // the bitmap's rows
-    std::vector<RowInk> shown_; // the window's rows after the moves so far
+    Rows ink_;   // the bitmap's rows
+    Rows shown_; // the window's rows after the moves so far
     BitmapDamage d_;
     Runs dirtyRows_; // rows written since the last take
     // The bands of the last whole-row scroll, as the rows they wrote, in
