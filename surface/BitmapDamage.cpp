@@ -358,6 +358,7 @@ void DamageLog::addWindowMoves(const BitmapDamage::Move &m) {
     shownChanged_.clear();
     // In their order every band reads rows that no band before it has
     // written.
+    d_.moves.reserve(d_.moves.size() + bands_.size());
     for (const Band &b : bands_) {
         const auto [top, bottom] = scrollRows(m, b.area.top, b.area.bottom);
         d_.moves.push_back(
