@@ -106,8 +106,10 @@ private:
     class Rows {
     public:
         void assign(int height, RowInk value);
-        RowInk &operator[](int y) { return store_[std::size_t(offset_ + y)]; }
-        const RowInk &operator[](int y) const { return store_[std::size_t(offset_ + y)]; }
+        RowInk &operator[](int y) { return store_[std::size_t(offset_) + std::size_t(y)]; }
+        const RowInk &operator[](int y) const {
+            return store_[std::size_t(offset_) + std::size_t(y)];
+        }
         // The same records as `other`.
         void copy(const Rows &other);
         // Rows [top, bottom) take the place of the rows dy away.
