@@ -179,10 +179,6 @@ void X11Presenter::present(const PictureView &picture, int width, int height,
         const QRect dest = source.translated(m.dx, m.dy) & area;
         if (dest.isEmpty())
             continue;
-        if (obscured_) {
-            copy(dest, m.dx, m.dy, gc_);
-            continue;
-        }
         // A band that moves as the ones before it and reads nothing they
         // wrote joins their copy: the server makes them as one.
         if (!group_.empty() && (m.dx != groupDx_ || m.dy != groupDy_ ||
@@ -215,10 +211,16 @@ void X11Presenter::copy(const QRect &dest, int dx, int dy, quint32 gc) {
 void X11Presenter::copyGroup() {
     if (group_.size() == 1) {
         const Rect16 &r = group_.front();
-        copy(QRect(r.x, r.y, r.width, r.height), groupDx_, groupDy_, quietGc_);
+        copy(QRect(r.x, r.y, r.width, r.height), groupDx_, groupDy_, obscured_ ? gc_ : quietGc_);
     } else if (!group_.empty()) {
-        // One copy of the bands' bounds, clipped to the bands.
+        // One copy of the bands' bounds, clipped to the bands, with reports
+        // of covered parts as the other copies.
         auto *c = static_cast<xcb_connection_t *>(c_);
+        if (clipExposures_ != obscured_) {
+            clipExposures_ = obscured_;
+            const uint32_t exposures[] = {clipExposures_ ? 1u : 0u};
+            xcb_change_gc(c, clipGc_, XCB_GC_GRAPHICS_EXPOSURES, exposures);
+        }
         static_assert(sizeof(Rect16) == sizeof(xcb_rectangle_t));
         xcb_set_clip_rectangles(c, XCB_CLIP_ORDERING_UNSORTED, clipGc_, 0, 0,
                                 uint32_t(group_.size()),

@@ -59,10 +59,11 @@ private:
 
     void *c_;
     quint32 window_;
-    quint8 depth_;    // 24 or 32: the pixels' alpha byte counts in a 32-bit window
-    quint32 gc_;      // reports copies from covered parts
-    quint32 quietGc_; // does not: for copies while wholly visible
-    quint32 clipGc_;  // as quietGc_, with a clip: for several bands as one copy
+    quint8 depth_;               // 24 or 32: the pixels' alpha byte counts in a 32-bit window
+    quint32 gc_;                 // reports copies from covered parts
+    quint32 quietGc_;            // does not: for copies while wholly visible
+    quint32 clipGc_;             // with a clip: for several bands as one copy
+    bool clipExposures_ = false; // clipGc_ reports copies from covered parts
     // Until the server says the window is wholly visible, copies are made
     // with reports.
     bool obscured_ = true;

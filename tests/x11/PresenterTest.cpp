@@ -89,8 +89,8 @@ TEST_P(Presenter, ShowsTheBitmapAfterEveryChangeBetweenTwoPresents) {
     const xcb_window_t window = xcb_generate_id(c);
     const uint32_t values[] = {1};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, W, H, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                      XCB_CW_OVERRIDE_REDIRECT, values);
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_OVERRIDE_REDIRECT,
+                      values);
     auto presenter = X11Presenter::create(window);
     ASSERT_TRUE(presenter);
     xcb_map_window(c, window);
@@ -123,35 +123,39 @@ TEST_P(Presenter, ShowsTheBitmapAfterEveryChangeBetweenTwoPresents) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, Presenter,
-    ::testing::Values(
-        Case{"one scroll up by a row", [](TCanvas &k) { scroll(k, 1, H, -1); }},
-        Case{"three scrolls up by a row",
-             [](TCanvas &k) {
-                 for (int i = 0; i < 3; ++i)
-                     scroll(k, 1, H, -1);
-             }},
-        Case{"two scrolls up by a line", [](TCanvas &k) {
-                 scroll(k, 14, H, -14);
-                 scroll(k, 14, H, -14);
-             }},
-        Case{"down then up", [](TCanvas &k) {
-                 scroll(k, 0, H - 5, 5);
-                 scroll(k, 5, H, -5);
-             }},
-        Case{"down twice", [](TCanvas &k) {
-                 scroll(k, 0, H - 3, 3);
-                 scroll(k, 0, H - 3, 3);
-             }},
-        Case{"a part-row copy between scrolls", [](TCanvas &k) {
-                 scroll(k, 1, H, -1);
-                 k.CopyRect(TRect{30, 20, 130, 60}, TRect{0, 40, 100, 80});
-                 scroll(k, 1, H, -1);
-             }},
-        Case{"text drawn between scrolls", [](TCanvas &k) {
-                 scroll(k, 2, H, -2);
-                 k.TextOut(3, H - 16, QStringLiteral("between"));
-                 scroll(k, 2, H, -2);
-             }}),
+    ::testing::Values(Case{"one scroll up by a row", [](TCanvas &k) { scroll(k, 1, H, -1); }},
+                      Case{"three scrolls up by a row",
+                           [](TCanvas &k) {
+                               for (int i = 0; i < 3; ++i)
+                                   scroll(k, 1, H, -1);
+                           }},
+                      Case{"two scrolls up by a line",
+                           [](TCanvas &k) {
+                               scroll(k, 14, H, -14);
+                               scroll(k, 14, H, -14);
+                           }},
+                      Case{"down then up",
+                           [](TCanvas &k) {
+                               scroll(k, 0, H - 5, 5);
+                               scroll(k, 5, H, -5);
+                           }},
+                      Case{"down twice",
+                           [](TCanvas &k) {
+                               scroll(k, 0, H - 3, 3);
+                               scroll(k, 0, H - 3, 3);
+                           }},
+                      Case{"a part-row copy between scrolls",
+                           [](TCanvas &k) {
+                               scroll(k, 1, H, -1);
+                               k.CopyRect(TRect{30, 20, 130, 60}, TRect{0, 40, 100, 80});
+                               scroll(k, 1, H, -1);
+                           }},
+                      Case{"text drawn between scrolls",
+                           [](TCanvas &k) {
+                               scroll(k, 2, H, -2);
+                               k.TextOut(3, H - 16, QStringLiteral("between"));
+                               scroll(k, 2, H, -2);
+                           }}),
     [](const ::testing::TestParamInfo<Case> &info) {
         std::string name;
         for (const char *p = info.param.name; *p; ++p)
