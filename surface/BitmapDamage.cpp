@@ -254,6 +254,23 @@ void DamageLog::moved(const BitmapDamage::Move &m) {
     moveInk(ink_, m);
 }
 
+void DamageLog::trimmed(int row, int left, int right) {
+    if (row < 0 || row >= height_)
+        return;
+    RowInk &ink = ink_[size_t(row)];
+    left = std::max(left, ink.left);
+    right = std::min(right, ink.right);
+    const RowInk was = ink;
+    ink = left < right ? RowInk{ink.background, left, right} : RowInk{ink.background, 0, 0};
+    // A row not written since the last take shows on the window as it is
+    // in the bitmap, so the window's description narrows as well; a written
+    // row's is brought up to date at the take.
+    RowInk &shown = shown_[size_t(row)];
+    if (!d_.whole && !dirtyRows_[size_t(row)] && shown.background == was.background &&
+        shown.left == was.left && shown.right == was.right)
+        shown = ink;
+}
+
 BitmapDamage DamageLog::take() {
     BitmapDamage taken = std::move(d_);
     if (taken.whole) {
