@@ -20,6 +20,9 @@ namespace {
 // pixels that none of its rows needs.
 constexpr long long RequestCost = 4096;
 
+// The same for the bands of a scroll, which the window makes as one copy.
+constexpr long long MoveCost = 64;
+
 // A scroll repeated many times over reuses its bands this many times, then
 // gathers them afresh, so that whatever its piecemeal updates left is undone.
 constexpr int BandsReused = 255;
@@ -36,7 +39,9 @@ using Runs = std::vector<std::pair<int, int>>;
 // widest row's width for all of them.
 template <class Out> class Gathering {
 public:
-    explicit Gathering(Out out) : out_(out) {}
+    // Rectangles take rows while the pixels they cover beyond them stay
+    // within `cost`.
+    Gathering(Out out, long long cost) : out_(out), cost_(cost) {}
     // Goes on with a rectangle gathered before, whose rows' spans add up to
     // `needed` pixels.
     void resume(const Area &a, long long needed) {
@@ -52,7 +57,7 @@ public:
             const int left = std::min(a_.left, s.left);
             const int right = std::max(a_.right, s.right);
             const long long merged = (long long)(y + 1 - a_.top) * (right - left);
-            if (merged - (needed_ + width) <= RequestCost) {
+            if (merged - (needed_ + width) <= cost_) {
                 a_ = Area{left, a_.top, right, y + 1};
                 needed_ += width;
                 return;
@@ -71,6 +76,7 @@ public:
 
 private:
     Out out_;
+    long long cost_;
     bool open_ = false;
     Area a_;
     long long needed_ = 0; // pixels of the open rectangle's spans
@@ -93,6 +99,13 @@ Span hull(Span a, Span b) {
     if (b.empty())
         return a;
     return Span{std::min(a.left, b.left), std::max(a.right, b.right)};
+}
+
+// Whether `row` lies in one of `runs`.
+bool inRuns(const Runs &runs, int row) {
+    auto at = std::upper_bound(runs.begin(), runs.end(), row,
+                               [](int y, const std::pair<int, int> &r) { return y < r.second; });
+    return at != runs.end() && at->first <= row;
 }
 
 // Adds rows [first, last) to `runs`, joining the runs it meets or touches.
@@ -175,7 +188,7 @@ std::vector<std::pair<int, int>> BitmapDamage::dirtyRuns() const {
 
 std::vector<BitmapDamage::Area> BitmapDamage::sendAreas() const {
     std::vector<Area> areas;
-    Gathering<AreaList> g(AreaList{&areas});
+    Gathering<AreaList> g(AreaList{&areas}, RequestCost);
     for (const DirtyRow &r : dirty)
         g.add(r.y, r.span);
     g.close();
@@ -346,7 +359,7 @@ void DamageLog::addWindowMoves(const BitmapDamage::Move &m) {
         ++bandsAge_;
     } else {
         const auto [first, last] = scrollRows(m, m.top + m.dy, m.bottom + m.dy);
-        Gathering<BandListOf<Band>> g(BandListOf<Band>{nextBands_});
+        Gathering<BandListOf<Band>> g(BandListOf<Band>{nextBands_}, MoveCost);
         for (int t = first; t < last; ++t)
             g.add(t, needOf(m, scrollRow(m, t)));
         g.close();
@@ -425,7 +438,7 @@ void DamageLog::reuseBands(const BitmapDamage::Move &m) {
             nextBands_.push_back(bands_[k]);
         while (k < bands_.size() && bands_[k].area.top < hi)
             ++k;
-        Gathering<BandListOf<Band>> g(BandListOf<Band>{nextBands_});
+        Gathering<BandListOf<Band>> g(BandListOf<Band>{nextBands_}, MoveCost);
         if (!nextBands_.empty() && nextBands_.back().area.bottom == lo) {
             g.resume(nextBands_.back().area, nextBands_.back().needed);
             nextBands_.pop_back();
@@ -473,6 +486,24 @@ void DamageLog::moved(const BitmapDamage::Move &m) {
         moveRuns(dirtyRows_, m.top, m.bottom, m.dy, wholeRows, scratch_);
     }
     moveInk(ink_, m);
+}
+
+void DamageLog::trimmed(int row, int left, int right) {
+    if (row < 0 || row >= height_)
+        return;
+    RowInk &ink = ink_[row];
+    left = std::max(left, ink.left);
+    right = std::min(right, ink.right);
+    const RowInk was = ink;
+    ink = left < right ? RowInk{ink.background, left, right} : RowInk{ink.background, 0, 0};
+    // A row not written since the last take shows on the window as it is
+    // in the bitmap, so the window's description narrows as well; a written
+    // row's is brought up to date at the take. Either way the window's row
+    // only narrows, and the bands of a scroll that cover it still do.
+    RowInk &shown = shown_[row];
+    if (!d_.whole && !inRuns(dirtyRows_, row) && shown.background == was.background &&
+        shown.left == was.left && shown.right == was.right)
+        shown = ink;
 }
 
 BitmapDamage DamageLog::take() {

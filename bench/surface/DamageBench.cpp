@@ -12,8 +12,8 @@
 
 #include <cstdio>
 #include <map>
-#include <string>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace tavrin {
