@@ -1,0 +1,107 @@
+#include "PictureCopy.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tavrin {
+
+namespace {
+
+using Span = BitmapDamage::Span;
+
+Span hull(Span a, Span b) {
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    return Span{std::min(a.left, b.left), std::max(a.right, b.right)};
+}
+
+} // namespace
+
+SurfacePicture::SurfacePicture(QSize size, quint32 background, const PictureView &picture,
+                               QSize image)
+    : size_(size), background_(background), picture_(picture),
+      imageWidth_(std::clamp(std::min(image.width(), picture.width()), 0, size.width())),
+      imageHeight_(std::clamp(std::min(image.height(), picture.height()), 0, size.height())) {
+    if (imageWidth_ == 0 || imageHeight_ == 0)
+        imageWidth_ = imageHeight_ = 0;
+}
+
+SurfacePicture::Row SurfacePicture::row(int y) const {
+    if (y >= imageHeight_)
+        return Row{Look{background_, Span{}}, nullptr, Span{}, 0};
+    const PictureView::Row r = picture_.row(y);
+    const Span ink{r.ink.left, std::min(r.ink.right, imageWidth_)};
+    Row out{Look{0xff000000u | r.background, ink}, r.pixels, ink, imageWidth_};
+    // Beyond the bitmap the row is the surface's background: ink, unless
+    // that is the row's own colour.
+    if (imageWidth_ < width() && background_ != out.look.background)
+        out.look.ink = hull(ink, Span{imageWidth_, width()});
+    return out;
+}
+
+void SurfacePicture::write(const Row &r, int left, int right, quint32 *dest) const {
+    const int end = std::clamp(r.end, left, right);
+    const int a = std::clamp(r.bitmapInk.left, left, end);
+    const int b = std::clamp(r.bitmapInk.right, a, end);
+    std::fill(dest + left, dest + a, r.look.background);
+    if (a < b)
+        std::memcpy(dest + a, r.pixels + a, size_t(b - a) * 4);
+    std::fill(dest + b, dest + end, r.look.background);
+    std::fill(dest + end, dest + right, background_);
+}
+
+void PictureCopy::reset(int width, int height) {
+    stale_.reset(width, height);
+    held_.assign(size_t(stale_.height()), Held{});
+    needed_ = BitmapDamage{};
+    needed_.whole = false;
+    needed_.dirty.assign(size_t(stale_.height()), Span{});
+}
+
+template <class Write> void PictureCopy::update(const SurfacePicture &picture, Write write) {
+    const int last = std::min(stale_.last(), picture.height());
+    for (int y = stale_.first(); y < last; ++y) {
+        Span span = stale_.row(y);
+        if (span.empty())
+            continue;
+        span.right = std::min(span.right, picture.width());
+        const SurfacePicture::Row now = picture.row(y);
+        Held &was = held_[size_t(y)];
+        // Where both the old row and the new one are their common background
+        // the copy already holds what it needs.
+        if (was.known && was.look.background == now.look.background) {
+            const Span differs = hull(was.look.ink, now.look.ink);
+            span = Span{std::max(span.left, differs.left), std::min(span.right, differs.right)};
+        }
+        if (!span.empty())
+            write(y, now, span);
+        was = Held{now.look, true};
+    }
+    stale_.clear();
+}
+
+void PictureCopy::fill(const SurfacePicture &picture, uchar *pixels, int stride) {
+    update(picture, [&](int y, const SurfacePicture::Row &row, Span span) {
+        auto *dest = reinterpret_cast<quint32 *>(pixels + std::size_t(y) * std::size_t(stride));
+        picture.write(row, span.left, span.right, dest);
+    });
+}
+
+std::vector<BitmapDamage::Area> PictureCopy::take(const SurfacePicture &picture) {
+    int first = stale_.height();
+    int last = 0;
+    update(picture, [&](int y, const SurfacePicture::Row &, Span span) {
+        needed_.dirty[size_t(y)] = span;
+        first = std::min(first, y);
+        last = y + 1;
+    });
+    needed_.dirtyFirst = first;
+    needed_.dirtyLast = last;
+    std::vector<BitmapDamage::Area> areas = needed_.sendAreas();
+    std::fill(needed_.dirty.begin() + std::min(first, last), needed_.dirty.begin() + last, Span{});
+    return areas;
+}
+
+} // namespace tavrin
