@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 
 namespace tavrin {
 
@@ -15,6 +16,17 @@ Span hull(Span a, Span b) {
     if (b.empty())
         return a;
     return Span{std::min(a.left, b.left), std::max(a.right, b.right)};
+}
+
+// Sets `count` pixels from `dest` to `pixel`. The C library's wide-character
+// fill writes whole vector registers where a plain loop stores one pixel at
+// a time, and the background fills are most of what a buffer's update writes
+// besides the ink.
+void fillPixels(quint32 *dest, int count, quint32 pixel) {
+    static_assert(sizeof(wchar_t) == sizeof(quint32));
+    if (count > 0)
+        std::wmemset(reinterpret_cast<wchar_t *>(dest), static_cast<wchar_t>(pixel),
+                     std::size_t(count));
 }
 
 } // namespace
@@ -45,11 +57,11 @@ void SurfacePicture::write(const Row &r, int left, int right, quint32 *dest) con
     const int end = std::clamp(r.end, left, right);
     const int a = std::clamp(r.bitmapInk.left, left, end);
     const int b = std::clamp(r.bitmapInk.right, a, end);
-    std::fill(dest + left, dest + a, r.look.background);
+    fillPixels(dest + left, a - left, r.look.background);
     if (a < b)
         std::memcpy(dest + a, r.pixels + a, size_t(b - a) * 4);
-    std::fill(dest + b, dest + end, r.look.background);
-    std::fill(dest + end, dest + right, background_);
+    fillPixels(dest + b, end - b, r.look.background);
+    fillPixels(dest + end, right - end, background_);
 }
 
 void PictureCopy::reset(int width, int height) {

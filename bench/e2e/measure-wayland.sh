@@ -141,14 +141,20 @@ END {
     if ((round, "x11-" mode) in perframe) add(name " tox11", perframe[key] / perframe[round, "x11-" mode])
     if ((round, "x11-" mode) in rate && rate[round, "x11-" mode] > 0) add(name " ratex11", rate[round, name] / rate[round, "x11-" mode])
   }
-  printf "\n%-22s %9s %9s %10s %9s %11s %9s %12s\n", "scenario", "ticks/s", "saver", "drawing", "sum", "x xwayland", "x x11", "rate / x11"
-  printf "%-22s %9s %9s %10s %9s %11s %9s %12s\n", "", "", "ms/tick", "ms/tick", "ms/tick", "(sum)", "(sum)", ""
+  printf "\n%-22s %9s %9s %10s %9s %11s %13s %9s %12s\n", "scenario", "ticks/s", "saver", "drawing", "sum", "x xwayland", "its range", "x x11", "rate / x11"
+  printf "%-22s %9s %9s %10s %9s %11s %13s %9s %12s\n", "", "", "ms/tick", "ms/tick", "ms/tick", "(sum)", "(rounds)", "(sum)", ""
   for (k = 1; k <= names; k++) {
     name = order[k]
     toxw = (name " toxw") in vals ? sprintf("%.3fx", median(vals[name " toxw"])) : "-"
+    range = "-"
+    if ((name " toxw") in vals) {
+      n = split(vals[name " toxw"], all, " "); lo = all[1]; hi = all[1]
+      for (i = 2; i <= n; i++) { if (all[i] < lo) lo = all[i]; if (all[i] > hi) hi = all[i] }
+      range = sprintf("%.3f-%.3f", lo, hi)
+    }
     tox11 = (name " tox11") in vals ? sprintf("%.3fx", median(vals[name " tox11"])) : "-"
     r = (name " ratex11") in vals ? sprintf("%.3f", median(vals[name " ratex11"])) : "-"
-    printf "%-22s %9.2f %9.3f %10.3f %9.3f %11s %9s %12s\n", name, median(vals[name " rate"]), median(vals[name " saver"]), median(vals[name " drawer"]), median(vals[name " sum"]), toxw, tox11, r
+    printf "%-22s %9.2f %9.3f %10.3f %9.3f %11s %13s %9s %12s\n", name, median(vals[name " rate"]), median(vals[name " saver"]), median(vals[name " drawer"]), median(vals[name " sum"]), toxw, range, tox11, r
   }
   printf "\n(drawing: sway for native; sway and Xwayland for xwayland; Xvfb for x11)\n"
 }'

@@ -4,8 +4,8 @@
 // pixel for pixel what the surface shows, and a compositor that takes only
 // the damaged areas of each commit must too, while lines scroll, rows change
 // colour and the surface's own background changes.
-#include "Bitmap.h"
 #include "PictureCopy.h"
+#include "Bitmap.h"
 
 #include <QImage>
 
@@ -33,7 +33,9 @@ struct Pixels {
     std::vector<quint32> data;
     uchar *bytes() { return reinterpret_cast<uchar *>(data.data()); }
     int stride() const { return width * 4; }
-    quint32 at(int x, int y) const { return data[size_t(y) * size_t(width) + size_t(x)] & 0xffffffu; }
+    quint32 at(int x, int y) const {
+        return data[size_t(y) * size_t(width) + size_t(x)] & 0xffffffu;
+    }
 };
 
 // What the surface must show: the bitmap's top-left `image`, the surface's
@@ -99,10 +101,12 @@ public:
         busyUntil_[i] = commits_ + 2;
         last_ = i;
         for (const Area &a : areas)
-            for (int y = a.top; y < a.bottom; ++y)
-                std::copy(buffers_[i].data.begin() + y * surface_.width() + a.left,
-                          buffers_[i].data.begin() + y * surface_.width() + a.right,
-                          screen_.data.begin() + y * surface_.width() + a.left);
+            for (int y = a.top; y < a.bottom; ++y) {
+                const std::ptrdiff_t row = std::ptrdiff_t(y) * surface_.width();
+                std::copy(buffers_[i].data.begin() + row + a.left,
+                          buffers_[i].data.begin() + row + a.right,
+                          screen_.data.begin() + row + a.left);
+            }
         return areas;
     }
     const Pixels &lastBuffer() const { return buffers_[last_]; }
