@@ -17,12 +17,12 @@ if [ -z "$build" ]; then
   scripts/build.sh
   build=build
 fi
-cmake --build "$build" --target tavrin FrameCopy FrameCounter FirstLine QtFirstPixel QtFirstPixelWidgets >/dev/null
+cmake --build "$build" --target tavrin FrameCopy FrameCounter FirstLine QtFirstPixel QtFirstPixelWidgets TickFloor >/dev/null
 parts=${E2E_PARTS:-x11 wayland sigterm}
 if [[ " $parts " == *" x11 "* ]]; then
   bench/e2e/measure.sh "$build/tavrin/tavrin" "$build/bench/e2e/FrameCopy" \
     "$build/bench/e2e/libFrameCounter.so" "$build/bench/e2e/FirstLine" \
-    "$build/bench/e2e/QtFirstPixel" "$build/bench/e2e/QtFirstPixelWidgets"
+    "$build/bench/e2e/QtFirstPixel" "$build/bench/e2e/QtFirstPixelWidgets" "$build/bench/e2e/TickFloor"
 fi
 if [[ " $parts " == *" wayland "* ]]; then
   echo

@@ -205,8 +205,12 @@ void TCanvas::beginPaint() {
 }
 
 void TCanvas::endPaint() {
-    if (--batchDepth_ == 0)
-        painter_.reset();
+    if (--batchDepth_ != 0)
+        return;
+    painter_.reset();
+    if (textTop_ < textBottom_)
+        owner_.trimInk(textTop_, textBottom_);
+    textTop_ = textBottom_ = 0;
 }
 
 TCanvas::PaintBatch::PaintBatch(TCanvas &canvas) : canvas_(canvas) {
@@ -237,10 +241,19 @@ void TCanvas::TextOut(int x, int y, QStringView s) {
     const QRect ink = p ? p->ink : metrics_->boundingRect(whole);
     const qint64 baseline = qint64(y) + ascent_;
     auto clamp = [](qint64 v) { return int(std::clamp<qint64>(v, INT_MIN, INT_MAX)); };
-    owner_.widenInk(clamp(std::min<qint64>(x, qint64(x) + ink.left() - 1)),
-                    clamp(std::min<qint64>(y, baseline + ink.top() - 1)),
-                    clamp(std::max<qint64>(qint64(x) + w, qint64(x) + ink.right() + 2)),
-                    clamp(std::max<qint64>(qint64(y) + h, baseline + ink.bottom() + 2)));
+    const int top = clamp(std::min<qint64>(y, baseline + ink.top() - 1));
+    const int bottom = clamp(std::max<qint64>(qint64(y) + h, baseline + ink.bottom() + 2));
+    owner_.widenInk(clamp(std::min<qint64>(x, qint64(x) + ink.left() - 1)), top,
+                    clamp(std::max<qint64>(qint64(x) + w, qint64(x) + ink.right() + 2)), bottom);
+    // The rows are trimmed once the batch, and with it the painter, ends.
+    PaintBatch batch(*this);
+    if (textTop_ >= textBottom_) {
+        textTop_ = top;
+        textBottom_ = bottom;
+    } else {
+        textTop_ = std::min(textTop_, top);
+        textBottom_ = std::max(textBottom_, bottom);
+    }
     if (p) {
         const quint32 background = brushPixel();
         if (const QImage *ready = readyPixels(*p, background)) {
@@ -260,7 +273,6 @@ void TCanvas::TextOut(int x, int y, QStringView s) {
             }
         }
     }
-    PaintBatch batch(*this);
     if (!painter_)
         openPainter();
     if (!painter_)
@@ -499,6 +511,28 @@ void TBitmap::rebase() {
         copyInk(base + size_t(r) * size_t(width_), base + size_t(offset_ + r) * size_t(width_),
                 damage_.inkOf(r));
     offset_ = 0;
+}
+
+void TBitmap::trimInk(int top, int bottom) {
+    top = std::clamp(top, 0, height_);
+    bottom = std::clamp(bottom, top, height_);
+    if (image_.isNull())
+        return;
+    for (int y = top; y < bottom; ++y) {
+        const Span ink = damage_.inkOf(y);
+        if (ink.empty())
+            continue;
+        const quint32 background = damage_.backgroundOf(y);
+        const quint32 *p = row(y);
+        int left = ink.left;
+        while (left < ink.right && p[left] == background)
+            ++left;
+        int right = ink.right;
+        while (right > left && p[right - 1] == background)
+            --right;
+        if (left != ink.left || right != ink.right)
+            damage_.trimmed(y, left, right);
+    }
 }
 
 void TBitmap::widenInk(int left, int top, int right, int bottom) {

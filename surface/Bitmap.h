@@ -82,7 +82,10 @@ public:
 
     // Keeps a painter, once one is needed, open on the bitmap until the
     // outermost batch ends, so that a run of TextOut calls does not open one
-    // each. Nestable. Pieces drawn from their ready pixels need none.
+    // each. Nestable. Pieces drawn from their ready pixels need none. When
+    // the outermost batch ends, the rows the text was drawn on are told
+    // which of their columns the glyphs really left different from the
+    // background (see TBitmap::trimInk).
     class PaintBatch {
     public:
         explicit PaintBatch(TCanvas &canvas);
@@ -153,6 +156,9 @@ private:
     mutable size_t cellBytes_ = 0;
     std::unique_ptr<QPainter> painter_;
     int batchDepth_ = 0;
+    // Rows text was drawn on in the current batch; empty when top >= bottom.
+    int textTop_ = 0;
+    int textBottom_ = 0;
 };
 
 class TBitmap {
@@ -217,6 +223,12 @@ private:
     // the columns that join a row's ink are written with its background, so
     // that whatever draws there next finds the picture as it was.
     void widenInk(int left, int top, int right, int bottom);
+    // Narrows the ink of rows [top, bottom) to their first and last pixel
+    // that differs from the row's background: text widens the ink over
+    // every cell and the room around it, and rows of a cell that no glyph
+    // reaches, or columns past the last glyph pixel, would otherwise be
+    // moved and sent at every scroll for as long as the line is shown.
+    void trimInk(int top, int bottom);
     // Row `y` of the view.
     quint32 *row(int y) {
         return reinterpret_cast<quint32 *>(image_.bits() + qsizetype(y) * image_.bytesPerLine());

@@ -20,6 +20,9 @@ namespace {
 // pixels that none of its rows needs.
 constexpr long long RequestCost = 4096;
 
+// The same for the bands of a scroll, which the window makes as one copy.
+constexpr long long MoveCost = 64;
+
 using Span = BitmapDamage::Span;
 using Area = BitmapDamage::Area;
 
@@ -29,7 +32,8 @@ using Area = BitmapDamage::Area;
 // spans included) stay within the cost of one more request, so that a run
 // of rows of different widths costs neither a request per row nor the
 // widest row's width for all of them.
-template <class SpanOf> std::vector<Area> gather(int first, int last, SpanOf spanOf) {
+template <class SpanOf>
+std::vector<Area> gather(int first, int last, SpanOf spanOf, long long cost = RequestCost) {
     std::vector<Area> out;
     bool open = false;
     Area a;
@@ -42,7 +46,7 @@ template <class SpanOf> std::vector<Area> gather(int first, int last, SpanOf spa
             const int left = std::min(a.left, s.left);
             const int right = std::max(a.right, s.right);
             const long long merged = (long long)(y + 1 - a.top) * (right - left);
-            if (merged - (needed + (s.right - s.left)) <= RequestCost) {
+            if (merged - (needed + (s.right - s.left)) <= cost) {
                 a = Area{left, a.top, right, y + 1};
                 needed += s.right - s.left;
                 continue;
@@ -208,7 +212,7 @@ void DamageLog::addWindowMoves(const BitmapDamage::Move &m) {
             return Span{0, width_};
         return hull(Span{from.left, from.right}, Span{to.left, to.right});
     };
-    std::vector<Area> bands = gather(m.top + m.dy, m.bottom + m.dy, need);
+    std::vector<Area> bands = gather(m.top + m.dy, m.bottom + m.dy, need, MoveCost);
     // Every band reads rows that no band before it has written.
     if (m.dy > 0)
         std::reverse(bands.begin(), bands.end());
@@ -248,6 +252,23 @@ void DamageLog::moved(const BitmapDamage::Move &m) {
         }
     }
     moveInk(ink_, m);
+}
+
+void DamageLog::trimmed(int row, int left, int right) {
+    if (row < 0 || row >= height_)
+        return;
+    RowInk &ink = ink_[size_t(row)];
+    left = std::max(left, ink.left);
+    right = std::min(right, ink.right);
+    const RowInk was = ink;
+    ink = left < right ? RowInk{ink.background, left, right} : RowInk{ink.background, 0, 0};
+    // A row not written since the last take shows on the window as it is
+    // in the bitmap, so the window's description narrows as well; a written
+    // row's is brought up to date at the take.
+    RowInk &shown = shown_[size_t(row)];
+    if (!d_.whole && !dirtyRows_[size_t(row)] && shown.background == was.background &&
+        shown.left == was.left && shown.right == was.right)
+        shown = ink;
 }
 
 BitmapDamage DamageLog::take() {

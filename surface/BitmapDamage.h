@@ -77,6 +77,9 @@ public:
     // Rows [top, bottom), columns [left, right) may now hold any colour.
     void drawn(int left, int top, int right, int bottom);
     void moved(const BitmapDamage::Move &move);
+    // The pixels of `row` outside columns [left, right), which lie within
+    // its ink, were found to be its background: the ink narrows to them.
+    void trimmed(int row, int left, int right);
     // Hands over what happened since the last take and starts afresh.
     BitmapDamage take();
 

@@ -77,20 +77,25 @@ std::unique_ptr<X11Presenter> X11Presenter::create(quint32 window) {
     const xcb_gcontext_t quietGc = xcb_generate_id(c);
     const uint32_t noExposures[] = {0};
     xcb_create_gc(c, quietGc, window, XCB_GC_GRAPHICS_EXPOSURES, noExposures);
+    // The bands of one scroll go as one copy through this context, its clip
+    // set to their destinations.
+    const xcb_gcontext_t clipGc = xcb_generate_id(c);
+    xcb_create_gc(c, clipGc, window, XCB_GC_GRAPHICS_EXPOSURES, noExposures);
     const XcbReply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
     if (attributes && !(attributes->your_event_mask & XCB_EVENT_MASK_VISIBILITY_CHANGE)) {
         const uint32_t mask[] = {attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE};
         xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, mask);
     }
-    auto presenter = std::unique_ptr<X11Presenter>(new X11Presenter(c, window, depth, gc, quietGc));
+    auto presenter =
+        std::unique_ptr<X11Presenter>(new X11Presenter(c, window, depth, gc, quietGc, clipGc));
     QCoreApplication::instance()->installNativeEventFilter(presenter.get());
     return presenter;
 }
 
 X11Presenter::X11Presenter(void *connection, quint32 window, quint8 depth, quint32 gc,
-                           quint32 quietGc)
-    : c_(connection), window_(window), depth_(depth), gc_(gc), quietGc_(quietGc) {}
+                           quint32 quietGc, quint32 clipGc)
+    : c_(connection), window_(window), depth_(depth), gc_(gc), quietGc_(quietGc), clipGc_(clipGc) {}
 
 X11Presenter::~X11Presenter() {
     if (QCoreApplication::instance())
@@ -98,6 +103,7 @@ X11Presenter::~X11Presenter() {
     auto *c = static_cast<xcb_connection_t *>(c_);
     xcb_free_gc(c, gc_);
     xcb_free_gc(c, quietGc_);
+    xcb_free_gc(c, clipGc_);
     xcb_flush(c);
 }
 
@@ -173,16 +179,55 @@ void X11Presenter::present(const PictureView &picture, int width, int height,
         const QRect dest = source.translated(m.dx, m.dy) & area;
         if (dest.isEmpty())
             continue;
-        xcb_copy_area(c, window_, window_, obscured_ ? gc_ : quietGc_, int16_t(dest.left() - m.dx),
-                      int16_t(dest.top() - m.dy), int16_t(dest.left()), int16_t(dest.top()),
-                      uint16_t(dest.width()), uint16_t(dest.height()));
+        // A band that moves as the ones before it and reads nothing they
+        // wrote joins their copy: the server makes them as one.
+        if (!group_.empty() && (m.dx != groupDx_ || m.dy != groupDy_ ||
+                                dest.translated(-m.dx, -m.dy).intersects(groupBounds_)))
+            copyGroup();
+        if (group_.empty()) {
+            groupDx_ = m.dx;
+            groupDy_ = m.dy;
+            groupBounds_ = QRect();
+        }
+        group_.push_back(Rect16{qint16(dest.left()), qint16(dest.top()), quint16(dest.width()),
+                                quint16(dest.height())});
+        groupBounds_ |= dest;
     }
+    copyGroup();
     for (const BitmapDamage::Area &a : damage.sendAreas()) {
         const QRect send = QRect(a.left, a.top, a.right - a.left, a.bottom - a.top) & area;
         if (!send.isEmpty())
             put(picture, send.left(), send.top(), send.width(), send.height());
     }
     xcb_flush(c);
+}
+
+void X11Presenter::copy(const QRect &dest, int dx, int dy, quint32 gc) {
+    xcb_copy_area(static_cast<xcb_connection_t *>(c_), window_, window_, gc,
+                  int16_t(dest.left() - dx), int16_t(dest.top() - dy), int16_t(dest.left()),
+                  int16_t(dest.top()), uint16_t(dest.width()), uint16_t(dest.height()));
+}
+
+void X11Presenter::copyGroup() {
+    if (group_.size() == 1) {
+        const Rect16 &r = group_.front();
+        copy(QRect(r.x, r.y, r.width, r.height), groupDx_, groupDy_, obscured_ ? gc_ : quietGc_);
+    } else if (!group_.empty()) {
+        // One copy of the bands' bounds, clipped to the bands, with reports
+        // of covered parts as the other copies.
+        auto *c = static_cast<xcb_connection_t *>(c_);
+        if (clipExposures_ != obscured_) {
+            clipExposures_ = obscured_;
+            const uint32_t exposures[] = {clipExposures_ ? 1u : 0u};
+            xcb_change_gc(c, clipGc_, XCB_GC_GRAPHICS_EXPOSURES, exposures);
+        }
+        static_assert(sizeof(Rect16) == sizeof(xcb_rectangle_t));
+        xcb_set_clip_rectangles(c, XCB_CLIP_ORDERING_UNSORTED, clipGc_, 0, 0,
+                                uint32_t(group_.size()),
+                                reinterpret_cast<const xcb_rectangle_t *>(group_.data()));
+        copy(groupBounds_, groupDx_, groupDy_, clipGc_);
+    }
+    group_.clear();
 }
 
 void X11Presenter::fill(const QRect &area, quint32 pixel) {

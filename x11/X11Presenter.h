@@ -45,23 +45,42 @@ public:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
-    X11Presenter(void *connection, quint32 window, quint8 depth, quint32 gc, quint32 quietGc);
+    X11Presenter(void *connection, quint32 window, quint8 depth, quint32 gc, quint32 quietGc,
+                 quint32 clipGc);
     // Sends the picture's pixels in the rectangle, or one fill when they are
     // all the same colour.
     void put(const PictureView &picture, int left, int top, int width, int height);
+    // Copies the window's pixels at `dest` - (dx, dy) to `dest` through `gc`.
+    void copy(const QRect &dest, int dx, int dy, quint32 gc);
+    // Makes the copies gathered in group_, as one when there are several.
+    void copyGroup();
     // Fills `area` of the window with `pixel` (0xRRGGBB).
     void fill(const QRect &area, quint32 pixel);
 
     void *c_;
     quint32 window_;
-    quint8 depth_;    // 24 or 32: the pixels' alpha byte counts in a 32-bit window
-    quint32 gc_;      // reports copies from covered parts
-    quint32 quietGc_; // does not: for copies while wholly visible
+    quint8 depth_;               // 24 or 32: the pixels' alpha byte counts in a 32-bit window
+    quint32 gc_;                 // reports copies from covered parts
+    quint32 quietGc_;            // does not: for copies while wholly visible
+    quint32 clipGc_;             // with a clip: for several bands as one copy
+    bool clipExposures_ = false; // clipGc_ reports copies from covered parts
     // Until the server says the window is wholly visible, copies are made
     // with reports.
     bool obscured_ = true;
     bool whole_ = true;
     std::vector<uchar> packed_; // rows gathered for one request
+    // Destinations of bands of one move not yet copied, their bounds and
+    // their move.
+    struct Rect16 { // as the protocol's RECTANGLE
+        qint16 x;
+        qint16 y;
+        quint16 width;
+        quint16 height;
+    };
+    std::vector<Rect16> group_;
+    QRect groupBounds_;
+    int groupDx_ = 0;
+    int groupDy_ = 0;
 };
 
 } // namespace tavrin

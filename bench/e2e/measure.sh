@@ -22,11 +22,24 @@
 # environment a saver run gives Qt (no GLib loop, no input method, no
 # session bus).
 #
-# usage: measure.sh TAVRIN_EXE FRAMECOPY_EXE FRAMECOUNTER_SO [FIRSTLINE_EXE]
-# environment: WARMUP (s, default 3), MEASURE (s, default 20), IDLE_WARMUP
+# Smooth mode fills the screen a pixel row a tick, so its scenarios first
+# wait for the screen to fill (its height in ticks) and then WARMUP more:
+# every scenario is measured with the screen as full as it stays, and step
+# and smooth are compared on the same amount of text. FILL=0 leaves that
+# out (the figures of earlier stops were taken so, at 3 s).
+#
+# The scenarios "floor" and "floor-4k" run TickFloor, the floor under any
+# tick: a program that does nothing but wake every 10 ms and send one
+# one-pixel copy. The clock scenarios are also given as a ratio to it.
+#
+# usage: measure.sh TAVRIN_EXE FRAMECOPY_EXE FRAMECOUNTER_SO [FIRSTLINE_EXE
+#        [QT_FLOOR QT_FLOOR_WIDGETS [TICK_FLOOR]]]
+# environment: WARMUP (s, default 3), FILL (default 1), MEASURE (s, default
+#              20), IDLE_WARMUP
 #              (s, default 12: past the first tick), IDLE_MEASURE (s, default
-#              30), SCENARIOS (default "memscroller smooth step clock size36
-#              idle memscroller-4k smooth-4k step-4k clock-4k firstline"),
+#              30), SCENARIOS (default "memscroller floor smooth step clock
+#              size36 idle memscroller-4k floor-4k smooth-4k step-4k clock-4k
+#              firstline"),
 #              ROUNDS (default 1: the scenarios are run this many
 #              times in turn and each figure is the median of the rounds'),
 #              EARLIER (another tavrin executable, an earlier build: its
@@ -44,15 +57,17 @@ framecounter=${3:+$(readlink -f "$3")}
 firstline=${4:+$(readlink -f "$4")}
 qt_floor=${5:+$(readlink -f "$5")}
 qt_floor_widgets=${6:+$(readlink -f "$6")}
+tick_floor=${7:+$(readlink -f "$7")}
 firstline_runs=${FIRSTLINE_RUNS:-7}
 earlier=${EARLIER:+$(readlink -f "$EARLIER")}
 rounds=${ROUNDS:-1}
 memscroller=/usr/libexec/xscreensaver/memscroller
 warmup=${WARMUP:-3}
+fill=${FILL:-1}
 measure=${MEASURE:-20}
 idle_measure=${IDLE_MEASURE:-30}
 idle_warmup=${IDLE_WARMUP:-12}
-scenarios=${SCENARIOS:-"memscroller smooth step clock size36 idle memscroller-4k smooth-4k step-4k clock-4k firstline"}
+scenarios=${SCENARIOS:-"memscroller floor smooth step clock size36 idle memscroller-4k floor-4k smooth-4k step-4k clock-4k firstline"}
 hz=$(getconf CLK_TCK)
 
 begin_run
@@ -114,7 +129,7 @@ frames() {
 
 # run NAME FOLDER INTERVAL SMOOTH TEXT SIZE SECONDS WARMUP: prints one result
 # line "name asked ticks seconds saver_cpu xvfb_cpu hwm_kb base_ns". FOLDER
-# "peer" runs memscroller instead of the saver.
+# "peer" runs memscroller instead of the saver, "floor" TickFloor.
 run() {
   local name=$1 folder=$2 interval=$3 smooth=$4 text=$5 size=$6 seconds=$7 warm=$8
   local base1 base2
@@ -125,6 +140,9 @@ run() {
     [ -x "$memscroller" ] || { echo "bench-e2e: $memscroller is missing (scripts/install-deps.sh)" >&2; exit 1; }
     FRAME_COUNT_FILE="$work/frames" LD_PRELOAD="$framecounter" \
       "$memscroller" -root -delay 10000 >"$work/saver.log" 2>&1 &
+  elif [ "$folder" = floor ]; then
+    [ -n "$tick_floor" ] || { echo "bench-e2e: no tick floor program given" >&2; exit 1; }
+    FRAME_COUNT_FILE="$work/frames" LD_PRELOAD="$framecounter" "$tick_floor" >"$work/saver.log" 2>&1 &
   else
     write_settings "$folder" "$interval" "$smooth" "$text" "$size"
     FRAME_COUNT_FILE="$work/frames" FRAME_TIMER_INTERVAL="$interval" LD_PRELOAD="$framecounter" \
@@ -177,20 +195,30 @@ on_4k() {
   DISPLAY=$display_4k xvfb_pid=$xvfb_4k "$@"
 }
 
+# smooth_warmup HEIGHT: the warm-up of a smooth scenario at Interval 10 on a
+# screen HEIGHT rows high: one tick a row until it is full, then WARMUP.
+smooth_warmup() {
+  if [ "$fill" = 0 ]; then echo "$warmup"; else echo $(($1 / 100 + 1 + warmup)); fi
+}
+
 # scenario NAME [FOLDER SUFFIX]
 scenario() {
-  local f=${2:-$work/saver} sfx=${3:-}
+  local f=${2:-$work/saver} sfx=${3:-} hd full
+  hd=$(smooth_warmup 1080)
+  full=$(smooth_warmup 2160)
   case $1 in
     memscroller) run memscroller peer 10 - - "" "$measure" "$warmup" ;;
-    smooth) run "smooth$sfx" "$f" 10 1 text "" "$measure" "$warmup" ;;
+    floor) run floor floor 10 - - "" "$measure" "$warmup" ;;
+    smooth) run "smooth$sfx" "$f" 10 1 text "" "$measure" "$hd" ;;
     step) run "step$sfx" "$f" 10 0 text "" "$measure" "$warmup" ;;
-    clock) run "clock$sfx" "$f" 10 1 clock "" "$measure" "$warmup" ;;
-    size36) run "size36$sfx" "$f" 10 1 text 36 "$measure" "$warmup" ;;
+    clock) run "clock$sfx" "$f" 10 1 clock "" "$measure" "$hd" ;;
+    size36) run "size36$sfx" "$f" 10 1 text 36 "$measure" "$hd" ;;
     idle) run "idle$sfx" "$f" 10000 1 text "" "$idle_measure" "$idle_warmup" ;;
     memscroller-4k) on_4k run memscroller-4k peer 10 - - "" "$measure" "$warmup" ;;
-    smooth-4k) on_4k run "smooth-4k$sfx" "$f" 10 1 text "" "$measure" "$warmup" ;;
+    floor-4k) on_4k run floor-4k floor 10 - - "" "$measure" "$warmup" ;;
+    smooth-4k) on_4k run "smooth-4k$sfx" "$f" 10 1 text "" "$measure" "$full" ;;
     step-4k) on_4k run "step-4k$sfx" "$f" 10 0 text "" "$measure" "$warmup" ;;
-    clock-4k) on_4k run "clock-4k$sfx" "$f" 10 1 clock "" "$measure" "$warmup" ;;
+    clock-4k) on_4k run "clock-4k$sfx" "$f" 10 1 clock "" "$measure" "$full" ;;
     *) echo "bench-e2e: unknown scenario $1" >&2; exit 2 ;;
   esac
 }
@@ -223,7 +251,7 @@ for ((round = 1; round <= rounds; round++)); do
       continue
     fi
     results+=("$round $(scenario "$s")")
-    if [ -n "$earlier" ] && [ "$s" != memscroller ] && [ "$s" != idle ]; then
+    if [ -n "$earlier" ] && [ "${s%-4k}" != memscroller ] && [ "${s%-4k}" != floor ] && [ "$s" != idle ]; then
       results+=("$round $(scenario "$s" "$work/earlier" @earlier)")
     fi
   done
@@ -252,6 +280,8 @@ END {
     if ((round, peer) in perframe) add(name " peer", perframe[key] / perframe[round, peer])
     base = name; sub(/^[a-z0-9]+/, "smooth", base)
     if ((round, base) in perframe && name ~ /^step/) add(name " tosmooth", perframe[key] / perframe[round, base])
+    floor = name ~ /-4k/ ? "floor-4k" : "floor"
+    if ((round, floor) in perframe && name ~ /^clock/) add(name " tofloor", perframe[key] / perframe[round, floor])
   }
   printf "\n%-16s %9s %9s %9s %9s %9s %11s %10s %8s\n", "scenario", "frames/s", "saver", "X server", "sum", "x memscr", "x memcpy", "CPU % core", "RSS MB"
   printf "%-16s %9s %9s %9s %9s %9s %11s %10s %8s\n", "", "", "ms/frame", "ms/frame", "ms/frame", "", "", "", ""
@@ -267,6 +297,9 @@ END {
   for (k = 1; k <= names; k++)
     if ((order[k] " tosmooth") in vals)
       printf "\n%s frame / smooth frame %.2fx", order[k], median(vals[order[k] " tosmooth"])
+  for (k = 1; k <= names; k++)
+    if ((order[k] " tofloor") in vals)
+      printf "\n%s frame / tick floor frame %.2fx", order[k], median(vals[order[k] " tofloor"])
   printf "\nmemcpy of a 1920x1080x4 frame: %.0f us (median)\n", median(vals[order[1] " base"])
 }'
 if [ ${#starts[@]} -gt 0 ]; then

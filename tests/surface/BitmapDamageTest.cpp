@@ -315,11 +315,29 @@ TEST(BitmapDamage, TextInkCoversItsGlyphs) {
                 p.drawStaticText(40, y, text);
             }
             const int h = c.TextHeight(s);
-            const BitmapDamage::Span ink = bmp.inkOf(y);
-            EXPECT_LE(ink.left, 40) << s.toStdString();
-            EXPECT_GE(ink.right, 40 + c.TextWidth(s)) << s.toStdString();
-            EXPECT_GT(ink.left, 40 - h) << s.toStdString();
-            EXPECT_LT(ink.right, 40 + c.TextWidth(s) + h) << s.toStdString();
+            // Each row's ink is exactly the glyphs' extent in that row: it
+            // starts and ends on a pixel the painter changed, and is empty
+            // in a row the glyphs do not reach. Rows around the cell are
+            // included: accents and descenders may reach them.
+            const QRgb background = colorFromWin(clBlack).rgb() & 0xffffff;
+            bool some = false;
+            for (int row = y - 6; row < y + h + 6; ++row) {
+                const BitmapDamage::Span ink = bmp.inkOf(row);
+                bool drawn = false;
+                for (int x = 0; x < 400; ++x)
+                    drawn = drawn || (painted.pixel(x, row) & 0xffffff) != background;
+                EXPECT_EQ(ink.empty(), !drawn) << s.toStdString() << ", row " << row - y;
+                if (ink.empty())
+                    continue;
+                some = true;
+                EXPECT_NE(painted.pixel(ink.left, row) & 0xffffff, background)
+                    << s.toStdString() << ", row " << row - y;
+                EXPECT_NE(painted.pixel(ink.right - 1, row) & 0xffffff, background)
+                    << s.toStdString() << ", row " << row - y;
+                EXPECT_GT(ink.left, 40 - h) << s.toStdString();
+                EXPECT_LT(ink.right, 40 + c.TextWidth(s) + h) << s.toStdString();
+            }
+            EXPECT_TRUE(some) << s.toStdString();
             y += h + 12;
         }
         EXPECT_TRUE(bmp.inkOf(159).empty());
@@ -327,7 +345,10 @@ TEST(BitmapDamage, TextInkCoversItsGlyphs) {
         EXPECT_EQ(firstDifferentRow(shown(bmp), painted), -1) << (italic ? "italic" : "plain");
         // At the right edge the ink ends with the bitmap.
         c.TextOut(390, 140, samples[0]);
-        EXPECT_EQ(bmp.inkOf(140).right, 400);
+        int right = 0;
+        for (int row = 140; row < 160; ++row)
+            right = std::max(right, bmp.inkOf(row).right);
+        EXPECT_EQ(right, 400);
     }
 }
 

@@ -1,0 +1,170 @@
+// Under Xvfb: the presenter brings a window of its own up to date with a
+// bitmap after several changes made between two presents (scrolls by the
+// same and by opposite amounts, part-row copies among them, text drawn
+// between them) and shows exactly the bitmap's picture. Scrolls repeated in
+// one present are the case where the bands of one scroll read what the
+// bands of the one before wrote.
+#include "ApplicationTestMain.h"
+#include "Bitmap.h"
+#include "X11Presenter.h"
+
+#include <QGuiApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace tavrin;
+
+namespace {
+
+constexpr int W = 240;
+constexpr int H = 160;
+
+xcb_connection_t *connection() {
+    return qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+QImage windowPicture(xcb_window_t window) {
+    xcb_connection_t *c = connection();
+    xcb_get_image_reply_t *reply = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, W, H, ~0u), nullptr);
+    if (!reply)
+        return {};
+    QImage img(W, H, QImage::Format_RGB32);
+    const uint8_t *data = xcb_get_image_data(reply);
+    if (xcb_get_image_data_length(reply) >= W * H * 4)
+        for (int y = 0; y < H; ++y)
+            std::memcpy(img.scanLine(y), data + size_t(y) * W * 4, size_t(W) * 4);
+    std::free(reply);
+    return img;
+}
+
+std::string difference(const QImage &shown, const QImage &expected) {
+    if (shown.size() != expected.size())
+        return "sizes differ";
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if ((shown.pixel(x, y) & 0xffffff) != (expected.pixel(x, y) & 0xffffff))
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    return {};
+}
+
+// Rows of text of many widths, a row of each colour between them.
+void drawLines(TCanvas &canvas, int first, int count) {
+    for (int i = 0; i < count; ++i) {
+        const int y = (first + i) * 14 % (H - 14);
+        canvas.SetBrushColor(i % 3 == 0 ? 0x000000 : 0x203040);
+        canvas.FillRect(0, y, W, y + 14);
+        canvas.TextOut(i * 7 % 40, y, QString((i * 5) % 30 + 1, QLatin1Char("Wmi.ly"[i % 6])));
+    }
+}
+
+// Scrolls rows [top, bottom) by `dy` (negative: up), as the renderer does.
+void scroll(TCanvas &canvas, int top, int bottom, int dy) {
+    canvas.CopyRect(TRect{0, top + dy, W, bottom + dy}, TRect{0, top, W, bottom});
+}
+
+struct Case {
+    const char *name;
+    std::function<void(TCanvas &)> change;
+};
+
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class Presenter : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Presenter, ShowsTheBitmapAfterEveryChangeBetweenTwoPresents) {
+    xcb_connection_t *c = connection();
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t values[] = {1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, W, H, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_OVERRIDE_REDIRECT,
+                      values);
+    auto presenter = X11Presenter::create(window);
+    ASSERT_TRUE(presenter);
+    xcb_map_window(c, window);
+    xcb_flush(c);
+    // The server's word that the window is wholly visible comes through the
+    // event loop; from then on scrolls go through the presenter's quiet path.
+    QTest::qWait(150);
+
+    TBitmap bitmap;
+    ASSERT_TRUE(bitmap.SetSize(W, H));
+    TCanvas &canvas = bitmap.Canvas();
+    canvas.SetBrushColor(0);
+    canvas.FillRect(0, 0, W, H);
+    drawLines(canvas, 0, 12);
+    presenter->present(bitmap.picture(), W, H, bitmap.takeDamage());
+    for (int round = 0; round < 3; ++round) {
+        GetParam().change(canvas);
+        presenter->present(bitmap.picture(), W, H, bitmap.takeDamage());
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        const QImage expected = bitmap.picture().copy(QRect(0, 0, W, H));
+        ASSERT_EQ(difference(windowPicture(window), expected), "")
+            << GetParam().name << ", round " << round;
+        drawLines(canvas, round * 5 + 3, 2);
+        presenter->present(bitmap.picture(), W, H, bitmap.takeDamage());
+    }
+    presenter.reset();
+    xcb_destroy_window(c, window);
+    xcb_flush(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, Presenter,
+    ::testing::Values(Case{"one scroll up by a row", [](TCanvas &k) { scroll(k, 1, H, -1); }},
+                      Case{"three scrolls up by a row",
+                           [](TCanvas &k) {
+                               for (int i = 0; i < 3; ++i)
+                                   scroll(k, 1, H, -1);
+                           }},
+                      Case{"two scrolls up by a line",
+                           [](TCanvas &k) {
+                               scroll(k, 14, H, -14);
+                               scroll(k, 14, H, -14);
+                           }},
+                      Case{"down then up",
+                           [](TCanvas &k) {
+                               scroll(k, 0, H - 5, 5);
+                               scroll(k, 5, H, -5);
+                           }},
+                      Case{"down twice",
+                           [](TCanvas &k) {
+                               scroll(k, 0, H - 3, 3);
+                               scroll(k, 0, H - 3, 3);
+                           }},
+                      Case{"a part-row copy between scrolls",
+                           [](TCanvas &k) {
+                               scroll(k, 1, H, -1);
+                               k.CopyRect(TRect{30, 20, 130, 60}, TRect{0, 40, 100, 80});
+                               scroll(k, 1, H, -1);
+                           }},
+                      Case{"text drawn between scrolls",
+                           [](TCanvas &k) {
+                               scroll(k, 2, H, -2);
+                               k.TextOut(3, H - 16, QStringLiteral("between"));
+                               scroll(k, 2, H, -2);
+                           }}),
+    [](const ::testing::TestParamInfo<Case> &info) {
+        std::string name;
+        for (const char *p = info.param.name; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+} // namespace
+
+int main(int argc, char **argv) {
+    return tavrin::test::runTestsWithApplication(argc, argv);
+}
