@@ -89,7 +89,10 @@ template <class Write> void PictureCopy::update(const SurfacePicture &picture, W
         }
         if (!span.empty())
             write(y, now, span);
-        was = Held{now.look, true};
+        // Field by field: a copy of the whole record went through a
+        // temporary whose overlapping reload waited for the row's writes.
+        was.look = now.look;
+        was.known = true;
     }
     stale_.clear();
 }

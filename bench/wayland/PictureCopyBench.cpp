@@ -32,8 +32,8 @@ using bench::frameWidth;
 constexpr quint32 Surface = 0xff000080u; // the surface's own background
 constexpr std::size_t Buffers = 3;
 
-const QString Line = QStringLiteral(
-    "042 the quick brown fox jumps over a lazy dog while seven amber lanterns glow");
+const QString Line =
+    QStringLiteral("042 the quick brown fox jumps over a lazy dog while seven amber lanterns glow");
 
 // A screen full of text, as the saver shows it after a minute: IPAGothic
 // (fonts-ipafont-gothic) at 12 points, one line a row pitch.
@@ -135,9 +135,9 @@ struct WholeRows : Damaged {
         for (int y = 0; y < frameHeight; ++y) {
             const BitmapDamage::Span span = s.row(y);
             if (!span.empty())
-                picture.readRow(y, span.left, span.right, memory[next].pixels.data() +
-                                                              std::size_t(y) * frameWidth +
-                                                              std::size_t(span.left));
+                picture.readRow(y, span.left, span.right,
+                                memory[next].pixels.data() + std::size_t(y) * frameWidth +
+                                    std::size_t(span.left));
         }
         s.clear();
         next = (next + 1) % Buffers;
@@ -155,8 +155,7 @@ template <class Presenter> void run(benchmark::State &state, bool smooth) {
         benchmark::ClobberMemory();
     }
     state.counters["areas"] = benchmark::Counter(front.areas, benchmark::Counter::kAvgIterations);
-    state.counters["pixels"] =
-        benchmark::Counter(front.pixels, benchmark::Counter::kAvgIterations);
+    state.counters["pixels"] = benchmark::Counter(front.pixels, benchmark::Counter::kAvgIterations);
 }
 
 struct EngineOnly : Damaged {
