@@ -17,6 +17,11 @@ quint32 PictureView::backgroundOf(int y) const {
     return rows_ ? rows_->backgroundOf(y) : 0;
 }
 
+PictureView::Row PictureView::row(int y) const {
+    return Row{backgroundOf(y), inkOf(y),
+               reinterpret_cast<const quint32 *>(image_->constScanLine(y))};
+}
+
 void PictureView::readRow(int y, int left, int right, quint32 *dest) const {
     if (left >= right)
         return;

@@ -35,6 +35,16 @@ public:
     BitmapDamage::Span inkOf(int y) const;
     quint32 backgroundOf(int y) const;
 
+    // Row `y` (inside the picture) in one call, for readers that walk many
+    // rows: its background colour, its ink, and the image's pixels of the
+    // row, of which only those inside the ink are the picture's.
+    struct Row {
+        quint32 background = 0;
+        BitmapDamage::Span ink;
+        const quint32 *pixels = nullptr;
+    };
+    Row row(int y) const;
+
     // Copies columns [left, right) of row `y` (inside the picture) to `dest`.
     void readRow(int y, int left, int right, quint32 *dest) const;
     // True, with the colour in `pixel`, when every pixel of `area` (inside

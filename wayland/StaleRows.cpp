@@ -13,11 +13,14 @@ void StaleRows::reset(int width, int height) {
 void StaleRows::addAll() {
     all_ = true;
     std::fill(rows_.begin(), rows_.end(), BitmapDamage::Span{0, width_});
+    first_ = 0;
+    last_ = width_ > 0 ? height() : 0;
 }
 
 void StaleRows::clear() {
     all_ = false;
-    std::fill(rows_.begin(), rows_.end(), BitmapDamage::Span{});
+    std::fill(rows_.begin() + first_, rows_.begin() + last_, BitmapDamage::Span{});
+    first_ = last_ = 0;
 }
 
 void StaleRows::widen(int top, int bottom, int left, int right) {
@@ -25,8 +28,15 @@ void StaleRows::widen(int top, int bottom, int left, int right) {
     bottom = std::min(bottom, height());
     left = std::max(left, 0);
     right = std::min(right, width_);
-    if (left >= right)
+    if (left >= right || top >= bottom)
         return;
+    if (first_ >= last_) {
+        first_ = top;
+        last_ = bottom;
+    } else {
+        first_ = std::min(first_, top);
+        last_ = std::max(last_, bottom);
+    }
     for (int y = top; y < bottom; ++y) {
         BitmapDamage::Span &s = rows_[size_t(y)];
         if (s.empty())
@@ -49,11 +59,6 @@ void StaleRows::add(const BitmapDamage &damage) {
         widen(r.y, r.y + 1, r.span.left, r.span.right);
 }
 
-bool StaleRows::empty() const {
-    return std::all_of(rows_.begin(), rows_.end(),
-                       [](const BitmapDamage::Span &s) { return s.empty(); });
-}
-
 BitmapDamage::Span StaleRows::row(int y) const {
     if (y < 0 || y >= height())
         return {};
@@ -65,7 +70,7 @@ std::vector<BitmapDamage::Area> StaleRows::areas() const {
     BitmapDamage d;
     d.whole = false;
     d.height = height();
-    for (int y = 0; y < height(); ++y)
+    for (int y = std::max(first_, 0); y < std::min(last_, height()); ++y)
         if (!rows_[size_t(y)].empty())
             d.dirty.push_back(BitmapDamage::DirtyRow{y, rows_[size_t(y)]});
     return d.sendAreas();

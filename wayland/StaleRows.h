@@ -26,8 +26,11 @@ public:
     void addAll();
     void clear();
 
-    bool empty() const;
+    bool empty() const { return first_ >= last_; }
     bool all() const { return all_; }
+    // Every row outside [first(), last()) is up to date.
+    int first() const { return first_; }
+    int last() const { return last_; }
     // The stale columns of row `y`, clipped to the width.
     BitmapDamage::Span row(int y) const;
     // The stale rows gathered into a few rectangles that cover them.
@@ -38,6 +41,8 @@ private:
 
     int width_ = 0;
     bool all_ = true;
+    int first_ = 0;
+    int last_ = 0;
     std::vector<BitmapDamage::Span> rows_;
 };
 

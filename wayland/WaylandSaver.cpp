@@ -2,7 +2,7 @@
 // compositor lives here; the header knows no Wayland type.
 #include "WaylandSaver.h"
 
-#include "StaleRows.h"
+#include "PictureCopy.h"
 
 #include "fractional-scale-client-protocol.h"
 #include "viewporter-client-protocol.h"
@@ -62,7 +62,9 @@ struct Output {
     std::unique_ptr<Surface> cover;
 };
 
-// A wl_shm buffer and the rows it lacks compared to the bitmap.
+// A wl_shm buffer, the rows it lacks compared to the bitmap and what its
+// rows hold: buffers are used again, and a row that already holds what the
+// picture shows is not written.
 struct Buffer {
     Surface *owner = nullptr;
     wl_buffer *wl = nullptr;
@@ -71,7 +73,7 @@ struct Buffer {
     QSize dims;
     int stride = 0;
     bool busy = false; // the compositor may read it until it releases it
-    StaleRows stale;
+    PictureCopy rows;
     ~Buffer() {
         if (wl)
             wl_buffer_destroy(wl);
@@ -94,8 +96,8 @@ struct Surface {
     bool configured = false;
     std::vector<std::unique_ptr<Buffer>> buffers;
     wl_callback *frame = nullptr;
-    bool pending = false;  // something to show once the frame is done
-    StaleRows sinceCommit; // what the compositor's copy lacks
+    bool pending = false; // something to show once the frame is done
+    PictureCopy shown;    // the compositor's copy: what the last commit showed
     ~Surface() {
         buffers.clear();
         if (frame)
@@ -167,7 +169,7 @@ struct WaylandSaver::Impl {
     void removeOutput(uint32_t name);
     Buffer *freeBuffer(Surface &s);
     std::unique_ptr<Buffer> makeBuffer(Surface &s);
-    void fill(const Surface &s, Buffer &b) const;
+    SurfacePicture pictureFor(const Surface &s) const;
     void draw(Surface &s);
     void pointerAt(Surface *s, wl_fixed_t x, wl_fixed_t y);
     void input() {
@@ -688,7 +690,7 @@ void WaylandSaver::Impl::updateDevice(Surface &s) {
         return;
     s.device = device;
     s.buffers.clear(); // the compositor keeps what it shows until the next commit
-    s.sinceCommit.reset(device.width(), device.height());
+    s.shown.reset(device.width(), device.height());
     if (s.text && started && self->onResize)
         self->onResize(device);
     draw(s);
@@ -814,7 +816,7 @@ std::unique_ptr<Buffer> WaylandSaver::Impl::makeBuffer(Surface &s) {
     wl_shm_pool_destroy(pool);
     close(fd);
     wl_buffer_add_listener(b->wl, &BufferListener, b.get());
-    b->stale.reset(s.device.width(), s.device.height());
+    b->rows.reset(s.device.width(), s.device.height());
     return b;
 }
 
@@ -831,26 +833,13 @@ Buffer *WaylandSaver::Impl::freeBuffer(Surface &s) {
     return s.buffers.back().get();
 }
 
-// Brings `b` up to date: the bitmap's pixels where it has them, the
-// background colour elsewhere. Only the rows and columns it lacks.
-void WaylandSaver::Impl::fill(const Surface &s, Buffer &b) const {
+// What surface `s` shows: the bitmap's top-left part on the text's, the
+// background colour elsewhere.
+SurfacePicture WaylandSaver::Impl::pictureFor(const Surface &s) const {
     const quint32 pixel = 0xff000000u | background;
-    const int imageW = s.text ? std::min(sourceSize.width(), source.width()) : 0;
-    const int imageH = s.text ? std::min(sourceSize.height(), source.height()) : 0;
-    for (int y = 0; y < b.dims.height(); ++y) {
-        const BitmapDamage::Span span = b.stale.row(y);
-        if (span.empty())
-            continue;
-        auto *row = reinterpret_cast<quint32 *>(b.data + std::size_t(y) * std::size_t(b.stride));
-        int x = span.left;
-        if (y < imageH && x < imageW) {
-            const int end = std::min(span.right, imageW);
-            source.readRow(y, x, end, row + x);
-            x = end;
-        }
-        std::fill(row + x, row + span.right, pixel);
-    }
-    b.stale.clear();
+    if (!s.text)
+        return SurfacePicture(s.device, pixel);
+    return SurfacePicture(s.device, pixel, source, sourceSize);
 }
 
 void WaylandSaver::Impl::draw(Surface &s) {
@@ -860,7 +849,7 @@ void WaylandSaver::Impl::draw(Surface &s) {
         s.pending = true; // after the frame the compositor is showing
         return;
     }
-    if (s.sinceCommit.empty()) {
+    if (s.shown.upToDate()) {
         s.pending = false;
         return;
     }
@@ -870,7 +859,13 @@ void WaylandSaver::Impl::draw(Surface &s) {
         return;
     }
     s.pending = false;
-    fill(s, *b);
+    const SurfacePicture picture = pictureFor(s);
+    // Only pixels that may differ from the last commit's are damaged; when
+    // none does, nothing is committed and the buffer keeps what it held.
+    const std::vector<BitmapDamage::Area> areas = s.shown.take(picture);
+    if (areas.empty())
+        return;
+    b->rows.fill(picture, b->data, b->stride);
     wl_surface_attach(s.wl, b->wl, 0, 0);
     if (s.viewport && s.preferred120 > 0) {
         wl_surface_set_buffer_scale(s.wl, 1);
@@ -878,13 +873,12 @@ void WaylandSaver::Impl::draw(Surface &s) {
     } else {
         wl_surface_set_buffer_scale(s.wl, s.output ? std::max(s.output->scale, 1) : 1);
     }
-    if (compositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION && !s.sinceCommit.all()) {
-        for (const BitmapDamage::Area &a : s.sinceCommit.areas())
+    if (compositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+        for (const BitmapDamage::Area &a : areas)
             wl_surface_damage_buffer(s.wl, a.left, a.top, a.right - a.left, a.bottom - a.top);
     } else {
         wl_surface_damage(s.wl, 0, 0, INT32_MAX, INT32_MAX);
     }
-    s.sinceCommit.clear();
     s.frame = wl_surface_frame(s.wl);
     wl_callback_add_listener(s.frame, &FrameListener, &s);
     wl_surface_commit(s.wl);
@@ -896,11 +890,13 @@ void WaylandSaver::Impl::draw(Surface &s) {
 
 void WaylandSaver::setBackground(quint32 rgb) {
     Impl &d = *d_;
+    if ((rgb & 0xffffffu) == d.background)
+        return;
     d.background = rgb & 0xffffffu;
     auto repaint = [&d](Surface &s) {
         for (auto &b : s.buffers)
-            b->stale.addAll();
-        s.sinceCommit.addAll();
+            b->rows.addAll();
+        s.shown.addAll();
         d.draw(s);
     };
     if (d.text)
@@ -919,8 +915,8 @@ void WaylandSaver::present(const PictureView &picture, int width, int height,
     if (!t || d.lost)
         return;
     for (auto &b : t->buffers)
-        b->stale.add(damage);
-    t->sinceCommit.add(damage);
+        b->rows.add(damage);
+    t->shown.add(damage);
     d.draw(*t);
 }
 

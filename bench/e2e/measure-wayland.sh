@@ -14,7 +14,9 @@
 # environment: WARMUP (s, default 3), MEASURE (s, default 15), ROUNDS
 #              (default 1; figures are medians), WAYLAND_SCENARIOS (default
 #              "native-smooth xwayland-smooth x11-smooth native-step
-#              xwayland-step x11-step")
+#              xwayland-step x11-step"), EARLIER (another tavrin executable,
+#              an earlier build: its native scenarios run too, right after
+#              the current build's, named with a trailing "@earlier")
 set -euo pipefail
 # shellcheck source=bench/common/proc.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../common/proc.sh"
@@ -27,6 +29,7 @@ warmup=${WARMUP:-3}
 measure=${MEASURE:-15}
 rounds=${ROUNDS:-1}
 scenarios=${WAYLAND_SCENARIOS:-"native-smooth xwayland-smooth x11-smooth native-step xwayland-step x11-step"}
+earlier=${EARLIER:+$(readlink -f "$EARLIER")}
 hz=$(getconf CLK_TCK)
 read -r -a runas <<<"${TAVRIN_RUN_AS:-}"
 
@@ -38,12 +41,17 @@ session_display=$DISPLAY
 begin_run
 
 saver_ticks() {
-  counter_value "$work/saver/frames" || { echo "bench-wayland: no tick count" >&2; exit 1; }
+  counter_value "$dir/frames" || { echo "bench-wayland: no tick count" >&2; exit 1; }
 }
 
 mkdir -p "$work/saver"
 cp "$tavrin_exe" "$work/saver/tavrin"
 typed_text >"$work/saver/tavrin.T"
+if [ -n "$earlier" ]; then
+  mkdir -p "$work/earlier"
+  cp "$earlier" "$work/earlier/tavrin"
+  cp "$work/saver/tavrin.T" "$work/earlier/"
+fi
 [ ${#runas[@]} -gt 0 ] && chown -R "$(sed -n 's/.*--reuid=\([0-9]*\).*/\1/p' <<<"$TAVRIN_RUN_AS")" "$work"
 
 # The X11 path's own server.
@@ -56,22 +64,26 @@ xwayland_pid() {
   ps -o pid=,comm= --ppid "$sway_pid" | awk '$2 == "Xwayland" {print $1}' | head -n1
 }
 
-# run NAME: prints "name ticks seconds saver_cpu drawer_cpu"
+# run NAME [DIR]: prints "name ticks seconds saver_cpu drawer_cpu"; DIR
+# (default $work/saver) holds the tavrin to run.
 run() {
-  local name=$1 path=${1%-*} mode=${1##*-} smooth
+  local name=$1 dir=${2:-$work/saver} path mode smooth
+  path=${1%@*}
+  mode=${path##*-}
+  path=${path%-*}
   smooth=$([ "$mode" = smooth ] && echo 1 || echo 0)
   printf '[Source]\r\nType=1\r\n[Etc]\r\nInterval=10\r\nSmooth=%s\r\nTab=8\r\nStep=0\r\n[Sound]\r\nSW=0\r\n' \
-    "$smooth" >"$work/saver/tavrin.ini"
+    "$smooth" >"$dir/tavrin.ini"
   local env=(env)
   case $path in
     native) env+=(TAVRIN_FRONTEND=wayland) ;;
     xwayland) env+=(TAVRIN_FRONTEND=x11 DISPLAY="$session_display") ;;
     x11) env+=(-u WAYLAND_DISPLAY DISPLAY="$xvfb_display") ;;
   esac
-  rm -f "$work/saver/frames"
-  env+=(LANG=C.UTF-8 LC_ALL=C.UTF-8 FRAME_COUNT_FILE="$work/saver/frames" FRAME_TIMER_INTERVAL=10
+  rm -f "$dir/frames"
+  env+=(LANG=C.UTF-8 LC_ALL=C.UTF-8 FRAME_COUNT_FILE="$dir/frames" FRAME_TIMER_INTERVAL=10
         LD_PRELOAD="$framecounter")
-  "${runas[@]}" "${env[@]}" "$work/saver/tavrin" /s >"$work/saver.log" 2>&1 &
+  "${runas[@]}" "${env[@]}" "$dir/tavrin" /s >"$work/saver.log" 2>&1 &
   saver_pid=$!
   sleep "$warmup"
   if ! kill -0 "$saver_pid" 2>/dev/null; then
@@ -102,6 +114,9 @@ results=()
 for ((round = 1; round <= rounds; round++)); do
   for s in $scenarios; do
     results+=("$round $(run "$s")")
+    if [ -n "$earlier" ] && [ "${s%-*}" = native ]; then
+      results+=("$round $(run "$s@earlier" "$work/earlier")")
+    fi
   done
 done
 
@@ -121,19 +136,25 @@ END {
   for (key in perframe) {
     split(key, part, SUBSEP); round = part[1]; name = part[2]
     if (name !~ /^native-/) continue
-    mode = name; sub(/^native-/, "", mode)
+    mode = name; sub(/^native-/, "", mode); sub(/@earlier$/, "", mode)
     if ((round, "xwayland-" mode) in perframe) add(name " toxw", perframe[key] / perframe[round, "xwayland-" mode])
     if ((round, "x11-" mode) in perframe) add(name " tox11", perframe[key] / perframe[round, "x11-" mode])
     if ((round, "x11-" mode) in rate && rate[round, "x11-" mode] > 0) add(name " ratex11", rate[round, name] / rate[round, "x11-" mode])
   }
-  printf "\n%-16s %9s %9s %10s %9s %11s %9s %12s\n", "scenario", "ticks/s", "saver", "drawing", "sum", "x xwayland", "x x11", "rate / x11"
-  printf "%-16s %9s %9s %10s %9s %11s %9s %12s\n", "", "", "ms/tick", "ms/tick", "ms/tick", "(sum)", "(sum)", ""
+  printf "\n%-22s %9s %9s %10s %9s %11s %13s %9s %12s\n", "scenario", "ticks/s", "saver", "drawing", "sum", "x xwayland", "its range", "x x11", "rate / x11"
+  printf "%-22s %9s %9s %10s %9s %11s %13s %9s %12s\n", "", "", "ms/tick", "ms/tick", "ms/tick", "(sum)", "(rounds)", "(sum)", ""
   for (k = 1; k <= names; k++) {
     name = order[k]
     toxw = (name " toxw") in vals ? sprintf("%.3fx", median(vals[name " toxw"])) : "-"
+    range = "-"
+    if ((name " toxw") in vals) {
+      n = split(vals[name " toxw"], all, " "); lo = all[1]; hi = all[1]
+      for (i = 2; i <= n; i++) { if (all[i] < lo) lo = all[i]; if (all[i] > hi) hi = all[i] }
+      range = sprintf("%.3f-%.3f", lo, hi)
+    }
     tox11 = (name " tox11") in vals ? sprintf("%.3fx", median(vals[name " tox11"])) : "-"
     r = (name " ratex11") in vals ? sprintf("%.3f", median(vals[name " ratex11"])) : "-"
-    printf "%-16s %9.2f %9.3f %10.3f %9.3f %11s %9s %12s\n", name, median(vals[name " rate"]), median(vals[name " saver"]), median(vals[name " drawer"]), median(vals[name " sum"]), toxw, tox11, r
+    printf "%-22s %9.2f %9.3f %10.3f %9.3f %11s %13s %9s %12s\n", name, median(vals[name " rate"]), median(vals[name " saver"]), median(vals[name " drawer"]), median(vals[name " sum"]), toxw, range, tox11, r
   }
   printf "\n(drawing: sway for native; sway and Xwayland for xwayland; Xvfb for x11)\n"
 }'
