@@ -93,14 +93,6 @@ template <class Band> struct BandListOf {
     void emit(const Area &a, long long needed) const { bands.push_back(Band{a, needed}); }
 };
 
-Span hull(Span a, Span b) {
-    if (a.empty())
-        return b;
-    if (b.empty())
-        return a;
-    return Span{std::min(a.left, b.left), std::max(a.right, b.right)};
-}
-
 // Whether `row` lies in one of `runs`.
 bool inRuns(const Runs &runs, int row) {
     auto at = std::upper_bound(runs.begin(), runs.end(), row,
@@ -457,7 +449,7 @@ BitmapDamage::Span DamageLog::needOf(const BitmapDamage::Move &m, int y) const {
     const RowInk &to = shown_[y];
     if (from.background != to.background)
         return Span{0, width_};
-    return hull(Span{from.left, from.right}, Span{to.left, to.right});
+    return Span::hull(Span{from.left, from.right}, Span{to.left, to.right});
 }
 
 void DamageLog::moved(const BitmapDamage::Move &m) {
@@ -520,9 +512,10 @@ BitmapDamage DamageLog::take() {
             for (int y = first; y < last; ++y) {
                 RowInk &was = shown_[y];
                 const RowInk &is = ink_[y];
-                const Span send = was.background == is.background
-                                      ? hull(Span{was.left, was.right}, Span{is.left, is.right})
-                                      : Span{0, width_};
+                const Span send =
+                    was.background == is.background
+                        ? Span::hull(Span{was.left, was.right}, Span{is.left, is.right})
+                        : Span{0, width_};
                 was = is;
                 if (!send.empty())
                     taken.dirty.push_back(BitmapDamage::DirtyRow{y, send});

@@ -32,6 +32,14 @@ struct BitmapDamage {
         int right = 0;
         bool empty() const { return right <= left; }
         bool operator==(const Span &) const = default;
+        // The least span holding both.
+        static Span hull(Span a, Span b) {
+            if (a.empty())
+                return b;
+            if (b.empty())
+                return a;
+            return Span{a.left < b.left ? a.left : b.left, a.right > b.right ? a.right : b.right};
+        }
     };
     // A rectangle (left, top, right, bottom) of the bitmap to send.
     struct Area {

@@ -10,14 +10,6 @@ namespace {
 
 using Span = BitmapDamage::Span;
 
-Span hull(Span a, Span b) {
-    if (a.empty())
-        return b;
-    if (b.empty())
-        return a;
-    return Span{std::min(a.left, b.left), std::max(a.right, b.right)};
-}
-
 // Sets `count` pixels from `dest` to `pixel`. The C library's wide-character
 // fill writes whole vector registers where a plain loop stores one pixel at
 // a time, and the background fills are most of what a buffer's update writes
@@ -49,7 +41,7 @@ SurfacePicture::Row SurfacePicture::row(int y) const {
     // Beyond the bitmap the row is the surface's background: ink, unless
     // that is the row's own colour.
     if (imageWidth_ < width() && background_ != out.look.background)
-        out.look.ink = hull(ink, Span{imageWidth_, width()});
+        out.look.ink = Span::hull(ink, Span{imageWidth_, width()});
     return out;
 }
 
@@ -84,7 +76,7 @@ template <class Write> void PictureCopy::update(const SurfacePicture &picture, W
         // Where both the old row and the new one are their common background
         // the copy already holds what it needs.
         if (was.known && was.look.background == now.look.background) {
-            const Span differs = hull(was.look.ink, now.look.ink);
+            const Span differs = Span::hull(was.look.ink, now.look.ink);
             span = Span{std::max(span.left, differs.left), std::min(span.right, differs.right)};
         }
         if (!span.empty())

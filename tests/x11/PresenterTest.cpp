@@ -6,6 +6,7 @@
 // bands of the one before wrote.
 #include "ApplicationTestMain.h"
 #include "Bitmap.h"
+#include "WindowPixels.h"
 #include "X11Presenter.h"
 
 #include <QGuiApplication>
@@ -33,28 +34,11 @@ xcb_connection_t *connection() {
 }
 
 QImage windowPicture(xcb_window_t window) {
-    xcb_connection_t *c = connection();
-    xcb_get_image_reply_t *reply = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, W, H, ~0u), nullptr);
-    if (!reply)
-        return {};
-    QImage img(W, H, QImage::Format_RGB32);
-    const uint8_t *data = xcb_get_image_data(reply);
-    if (xcb_get_image_data_length(reply) >= W * H * 4)
-        for (int y = 0; y < H; ++y)
-            std::memcpy(img.scanLine(y), data + size_t(y) * W * 4, size_t(W) * 4);
-    std::free(reply);
-    return img;
+    return tavrin::test::windowPixels(connection(), window, W, H);
 }
 
 std::string difference(const QImage &shown, const QImage &expected) {
-    if (shown.size() != expected.size())
-        return "sizes differ";
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            if ((shown.pixel(x, y) & 0xffffff) != (expected.pixel(x, y) & 0xffffff))
-                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-    return {};
+    return tavrin::test::pixelDifference(shown, expected);
 }
 
 // Rows of text of many widths, a row of each colour between them.

@@ -4,6 +4,7 @@
 #include "ApplicationTestMain.h"
 #include "Fonts.h"
 #include "ScreenSaverForm.h"
+#include "WindowPixels.h"
 #include "X11Connection.h"
 #include "engine/SaverEngineTestAccess.h"
 #include "platform/FakeOsServices.h"
@@ -58,34 +59,12 @@ bool waitFor(const std::function<bool()> &done) {
     return QTest::qWaitFor(done, WaitMs);
 }
 
-// The window's pixels as the X server holds them, as xRGB.
 QImage windowPicture(quint32 window, int width, int height) {
-    xcb_connection_t *c = connection();
-    xcb_get_image_reply_t *reply =
-        xcb_get_image_reply(c,
-                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
-                                          uint16_t(width), uint16_t(height), ~0u),
-                            nullptr);
-    if (!reply)
-        return {};
-    QImage img(width, height, QImage::Format_RGB32);
-    const uint8_t *data = xcb_get_image_data(reply);
-    if (xcb_get_image_data_length(reply) >= width * height * 4)
-        for (int y = 0; y < height; ++y)
-            std::memcpy(img.scanLine(y), data + size_t(y) * width * 4, size_t(width) * 4);
-    std::free(reply);
-    return img;
+    return tavrin::test::windowPixels(connection(), window, width, height);
 }
 
-// "" when equal, else where they first differ.
 std::string difference(const QImage &shown, const QImage &expected) {
-    if (shown.size() != expected.size())
-        return "sizes differ";
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            if ((shown.pixel(x, y) & 0xffffff) != (expected.pixel(x, y) & 0xffffff))
-                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-    return {};
+    return tavrin::test::pixelDifference(shown, expected);
 }
 
 // What happens in the middle of the run besides the ticks: another window
