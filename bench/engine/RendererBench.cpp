@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 
 #include "FrameRatios.h"
+#include "TextScreen.h"
 
 #include <cstdio>
 
@@ -23,16 +24,7 @@ using bench::frameWidth;
 struct Setup {
     LineRenderer r;
     Setup() {
-        TFont font;
-        font.Name = QStringLiteral("IPAGothic");
-        font.Size = 12;
-        font.Color = clWhite;
-        r.Crt1.Canvas().SetFont(font);
-        r.Crt1.Canvas().SetBrushColor(clNavy);
-        r.dYH = r.Crt1.Canvas().TextHeight(QStringLiteral("H"));
-        r.Crt1.SetSize(frameWidth, frameHeight);
-        r.ClearScreen();
-        r.NumStep = r.dYH + r._Step;
+        bench::setUpTextScreen(r);
         r.Locate(0, frameHeight / r.NumStep - 1);
     }
 };

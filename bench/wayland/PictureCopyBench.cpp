@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 
 #include "FrameRatios.h"
+#include "TextScreen.h"
 
 #include <array>
 #include <cstdio>
@@ -41,16 +42,7 @@ struct Screen {
     LineRenderer r;
     int ticks = 0;
     Screen() {
-        TFont font;
-        font.Name = QStringLiteral("IPAGothic");
-        font.Size = 12;
-        font.Color = clWhite;
-        r.Crt1.Canvas().SetFont(font);
-        r.Crt1.Canvas().SetBrushColor(clNavy);
-        r.dYH = r.Crt1.Canvas().TextHeight(QStringLiteral("H"));
-        r.Crt1.SetSize(frameWidth, frameHeight);
-        r.ClearScreen();
-        r.NumStep = r.dYH + r._Step;
+        bench::setUpTextScreen(r);
         for (int row = 0; row < frameHeight / r.NumStep; ++row) {
             r.Locate(0, row);
             r.CurLine = Line.left(20 + qsizetype(row) * 37 % Line.size());
