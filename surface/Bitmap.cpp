@@ -231,6 +231,17 @@ void TCanvas::TextOut(int x, int y, QStringView s) {
     if (x >= owner_.image_.width() || y >= owner_.image_.height() || qint64(x) + w <= 0 ||
         qint64(y) + h <= 0)
         return;
+    if (p) {
+        // A piece whose glyphs stay inside the cell replaces the cell whole:
+        // one copy, with no fill before it and no room around it.
+        const QImage *ready = readyPixels(*p, brushPixel());
+        if (ready && p->inkInCell) {
+            PaintBatch batch(*this);
+            noteText(y, y + h);
+            owner_.placeCell(*ready, x, y);
+            return;
+        }
+    }
     FillRect(x, y, int(std::min<qint64>(qint64(x) + w, INT_MAX)), y + h);
     // The glyphs change their cell and whatever their ink reaches beyond it
     // (accents, italics, fallback fonts); the font's bounding rectangle
@@ -247,20 +258,10 @@ void TCanvas::TextOut(int x, int y, QStringView s) {
                     clamp(std::max<qint64>(qint64(x) + w, qint64(x) + ink.right() + 2)), bottom);
     // The rows are trimmed once the batch, and with it the painter, ends.
     PaintBatch batch(*this);
-    if (textTop_ >= textBottom_) {
-        textTop_ = top;
-        textBottom_ = bottom;
-    } else {
-        textTop_ = std::min(textTop_, top);
-        textBottom_ = std::max(textBottom_, bottom);
-    }
+    noteText(top, bottom);
     if (p) {
         const quint32 background = brushPixel();
         if (const QImage *ready = readyPixels(*p, background)) {
-            if (p->inkInCell) {
-                copyPixels(*ready, x, y);
-                return;
-            }
             // The cell was just filled; the ink around it is copied only
             // onto the plain brush colour, where it is what a painter leaves.
             const qint64 left = qint64(x) + p->readyAt.x();
@@ -283,6 +284,16 @@ void TCanvas::TextOut(int x, int y, QStringView s) {
         return;
     }
     painter_->drawStaticText(x, y, staticText(*p));
+}
+
+void TCanvas::noteText(int top, int bottom) {
+    if (textTop_ >= textBottom_) {
+        textTop_ = top;
+        textBottom_ = bottom;
+    } else {
+        textTop_ = std::min(textTop_, top);
+        textBottom_ = std::max(textBottom_, bottom);
+    }
 }
 
 void TCanvas::copyPixels(const QImage &from, int x, int y) {
@@ -533,6 +544,35 @@ void TBitmap::trimInk(int top, int bottom) {
         if (left != ink.left || right != ink.right)
             damage_.trimmed(y, left, right);
     }
+}
+
+void TBitmap::placeCell(const QImage &cell, int left, int top) {
+    const TRect c =
+        clipped(TRect{left, top, int(std::min<qint64>(qint64(left) + cell.width(), INT_MAX)),
+                      int(std::min<qint64>(qint64(top) + cell.height(), INT_MAX))},
+                width_, height_);
+    if (c.Width() <= 0 || c.Height() <= 0 || image_.isNull())
+        return;
+    prepareWrite();
+    uchar *bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    const size_t rowBytes = size_t(c.Width()) * 4;
+    for (int y = c.Top; y < c.Bottom; ++y) {
+        auto *row = reinterpret_cast<quint32 *>(bits + qsizetype(y) * stride);
+        // The ink becomes the hull of the old ink and the cell: the columns
+        // between them take the background, the cell's are all copied.
+        const Span was = damage_.inkOf(y);
+        if (!was.empty()) {
+            const quint32 background = damage_.backgroundOf(y);
+            if (was.right < c.Left)
+                std::fill(row + was.right, row + c.Left, background);
+            else if (c.Right < was.left)
+                std::fill(row + c.Right, row + was.left, background);
+        }
+        std::memcpy(row + c.Left, cell.constScanLine(y - top) + size_t(c.Left - left) * 4,
+                    rowBytes);
+    }
+    damage_.drawn(c.Left, c.Top, c.Right, c.Bottom);
 }
 
 void TBitmap::widenInk(int left, int top, int right, int bottom) {

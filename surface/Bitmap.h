@@ -107,6 +107,8 @@ private:
     quint32 brushPixel() const { return brushQColor_.rgb() | 0xFF000000u; }
     // Copies `from` to (x, y), clipped to the bitmap.
     void copyPixels(const QImage &from, int x, int y);
+    // Rows [top, bottom) had text drawn on them in this batch.
+    void noteText(int top, int bottom);
     // True when every pixel of the rectangle (clipped to the bitmap) is
     // `pixel`.
     bool isPlain(const QRect &r, quint32 pixel) const;
@@ -223,6 +225,10 @@ private:
     // the columns that join a row's ink are written with its background, so
     // that whatever draws there next finds the picture as it was.
     void widenInk(int left, int top, int right, int bottom);
+    // Writes `cell` with its top-left corner at (left, top), clipped: the
+    // ink of its rows takes in its columns (and the background between), and
+    // its pixels replace those of the picture.
+    void placeCell(const QImage &cell, int left, int top);
     // Narrows the ink of rows [top, bottom) to their first and last pixel
     // that differs from the row's background: text widens the ink over
     // every cell and the room around it, and rows of a cell that no glyph

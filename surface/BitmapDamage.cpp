@@ -204,19 +204,6 @@ void DamageLog::reset(int width, int height) {
     bandsKept_ = false;
 }
 
-BitmapDamage::Span DamageLog::inkOf(int row) const {
-    if (row < 0 || row >= height_)
-        return {};
-    const RowInk &r = ink_[row];
-    return Span{r.left, r.right};
-}
-
-std::uint32_t DamageLog::backgroundOf(int row) const {
-    if (row < 0 || row >= height_)
-        return 0;
-    return ink_[row].background;
-}
-
 void DamageLog::widen(RowInk &row, int left, int right) const {
     left = std::max(left, 0);
     right = std::min(right, width_);

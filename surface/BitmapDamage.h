@@ -183,4 +183,17 @@ private:
     std::vector<Band> nextBands_;
 };
 
+inline BitmapDamage::Span DamageLog::inkOf(int row) const {
+    if (row < 0 || row >= height_)
+        return {};
+    const RowInk &r = ink_[row];
+    return BitmapDamage::Span{r.left, r.right};
+}
+
+inline std::uint32_t DamageLog::backgroundOf(int row) const {
+    if (row < 0 || row >= height_)
+        return 0;
+    return ink_[row].background;
+}
+
 } // namespace tavrin

@@ -174,24 +174,31 @@ void X11Presenter::present(const PictureView &picture, int width, int height,
         xcb_flush(c);
         return;
     }
+    // Plain arithmetic: a scroll can bring a hundred bands and more a tick.
+    const int areaRight = area.right() + 1;
+    const int areaBottom = area.bottom() + 1;
     for (const BitmapDamage::Move &m : damage.moves) {
-        const QRect source = QRect(QPoint(m.left, m.top), QPoint(m.right - 1, m.bottom - 1)) & area;
-        const QRect dest = source.translated(m.dx, m.dy) & area;
-        if (dest.isEmpty())
+        const int left = std::max({m.left, area.left(), area.left() - m.dx}) + m.dx;
+        const int top = std::max({m.top, area.top(), area.top() - m.dy}) + m.dy;
+        const int right = std::min({m.right, areaRight, areaRight - m.dx}) + m.dx;
+        const int bottom = std::min({m.bottom, areaBottom, areaBottom - m.dy}) + m.dy;
+        if (left >= right || top >= bottom)
             continue;
+        const Box dest{left, top, right, bottom};
         // A band that moves as the ones before it and reads nothing they
         // wrote joins their copy: the server makes them as one.
         if (!group_.empty() && (m.dx != groupDx_ || m.dy != groupDy_ ||
-                                dest.translated(-m.dx, -m.dy).intersects(groupBounds_)))
+                                dest.moved(-m.dx, -m.dy).intersects(groupBounds_)))
             copyGroup();
         if (group_.empty()) {
             groupDx_ = m.dx;
             groupDy_ = m.dy;
-            groupBounds_ = QRect();
+            groupBounds_ = dest;
+        } else {
+            groupBounds_ = groupBounds_.united(dest);
         }
-        group_.push_back(Rect16{qint16(dest.left()), qint16(dest.top()), quint16(dest.width()),
-                                quint16(dest.height())});
-        groupBounds_ |= dest;
+        group_.push_back(
+            Rect16{qint16(left), qint16(top), quint16(right - left), quint16(bottom - top)});
     }
     copyGroup();
     for (const BitmapDamage::Area &a : damage.sendAreas()) {
@@ -225,7 +232,9 @@ void X11Presenter::copyGroup() {
         xcb_set_clip_rectangles(c, XCB_CLIP_ORDERING_UNSORTED, clipGc_, 0, 0,
                                 uint32_t(group_.size()),
                                 reinterpret_cast<const xcb_rectangle_t *>(group_.data()));
-        copy(groupBounds_, groupDx_, groupDy_, clipGc_);
+        copy(QRect(QPoint(groupBounds_.left, groupBounds_.top),
+                   QPoint(groupBounds_.right - 1, groupBounds_.bottom - 1)),
+             groupDx_, groupDy_, clipGc_);
     }
     group_.clear();
 }

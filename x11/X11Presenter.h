@@ -14,6 +14,7 @@
 #include <QRegion>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -78,7 +79,19 @@ private:
         quint16 height;
     };
     std::vector<Rect16> group_;
-    QRect groupBounds_;
+    // Columns [left, right), rows [top, bottom).
+    struct Box {
+        int left, top, right, bottom;
+        Box moved(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
+        bool intersects(const Box &o) const {
+            return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+        }
+        Box united(const Box &o) const {
+            return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right),
+                    std::max(bottom, o.bottom)};
+        }
+    };
+    Box groupBounds_{};
     int groupDx_ = 0;
     int groupDy_ = 0;
 };
