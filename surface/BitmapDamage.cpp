@@ -170,14 +170,6 @@ BitmapDamage::Span BitmapDamage::dirtyAt(int y) const {
     return at != dirty.end() && at->y == y ? at->span : Span{};
 }
 
-std::vector<std::pair<int, int>> BitmapDamage::dirtyRuns() const {
-    Runs runs;
-    for (const DirtyRow &r : dirty)
-        if (!r.span.empty())
-            addRun(runs, r.y, r.y + 1);
-    return runs;
-}
-
 std::vector<BitmapDamage::Area> BitmapDamage::sendAreas() const {
     std::vector<Area> areas;
     Gathering<AreaList> g(AreaList{&areas}, RequestCost);

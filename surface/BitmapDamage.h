@@ -70,8 +70,6 @@ struct BitmapDamage {
 
     // The columns of row `y` to send: empty for a row not in `dirty`.
     Span dirtyAt(int y) const;
-    // Runs of rows with something to send, as [first, last) pairs.
-    std::vector<std::pair<int, int>> dirtyRuns() const;
     // The dirty spans gathered into a few rectangles that cover them.
     std::vector<Area> sendAreas() const;
     bool empty() const;

@@ -60,6 +60,20 @@ private:
     QImage picture_;
 };
 
+// Runs of rows with something to send, as [first, last) pairs.
+std::vector<std::pair<int, int>> dirtyRuns(const BitmapDamage &d) {
+    std::vector<std::pair<int, int>> runs;
+    for (const BitmapDamage::DirtyRow &r : d.dirty) {
+        if (r.span.empty())
+            continue;
+        if (!runs.empty() && runs.back().second == r.y)
+            runs.back().second = r.y + 1;
+        else
+            runs.emplace_back(r.y, r.y + 1);
+    }
+    return runs;
+}
+
 int firstDifferentRow(const QImage &a, const QImage &b) {
     if (a.size() != b.size())
         return -2;
@@ -103,17 +117,17 @@ TEST(BitmapDamage, MovesCarryDirtinessToTheirDestination) {
     EXPECT_FALSE(d.whole);
     // The window's rows were all one colour: moving them changes nothing.
     EXPECT_TRUE(d.moves.empty());
-    EXPECT_EQ(d.dirtyRuns(), (std::vector<std::pair<int, int>>{{15, 17}}));
+    EXPECT_EQ(dirtyRuns(d), (std::vector<std::pair<int, int>>{{15, 17}}));
     EXPECT_EQ(d.dirtyAt(15), (BitmapDamage::Span{0, 40}));
 
     // A move of part of a row keeps the destination's own dirtiness.
     c.FillRect(0, 3, 1, 4);
     c.CopyRect(TRect{10, 3, 20, 4}, TRect{0, 8, 10, 9});
     d = bmp.takeDamage();
-    EXPECT_EQ(d.dirtyRuns(), (std::vector<std::pair<int, int>>{{3, 4}}));
+    EXPECT_EQ(dirtyRuns(d), (std::vector<std::pair<int, int>>{{3, 4}}));
     EXPECT_EQ(d.moves, (std::vector<BitmapDamage::Move>{{0, 8, 10, 9, 10, -5}}));
     c.CopyRect(TRect{10, 3, 20, 4}, TRect{0, 8, 10, 9});
-    EXPECT_TRUE(bmp.takeDamage().dirtyRuns().empty());
+    EXPECT_TRUE(dirtyRuns(bmp.takeDamage()).empty());
     EXPECT_TRUE(bmp.takeDamage().empty());
 
     // Too many moves between two takes, and a resize: a whole copy.
