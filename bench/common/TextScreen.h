@@ -10,13 +10,18 @@
 
 namespace tavrin::bench {
 
-inline void setUpTextScreen(LineRenderer &r) {
+// The Japanese gothic at 12 points, white on navy, on `canvas`.
+inline void setTextLook(TCanvas &canvas) {
     TFont font;
     font.Name = QStringLiteral("IPAGothic");
     font.Size = 12;
     font.Color = clWhite;
-    r.Crt1.Canvas().SetFont(font);
-    r.Crt1.Canvas().SetBrushColor(clNavy);
+    canvas.SetFont(font);
+    canvas.SetBrushColor(clNavy);
+}
+
+inline void setUpTextScreen(LineRenderer &r) {
+    setTextLook(r.Crt1.Canvas());
     r.dYH = r.Crt1.Canvas().TextHeight(QStringLiteral("H"));
     r.Crt1.SetSize(frameWidth, frameHeight);
     r.ClearScreen();

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "FrameRatios.h"
+#include "TextScreen.h"
 
 namespace tavrin {
 namespace {
@@ -17,6 +18,7 @@ namespace {
 using bench::BM_FrameMemmove;
 using bench::frameHeight;
 using bench::frameWidth;
+using bench::setTextLook;
 
 class IdleTimer final : public Timer {
 public:
@@ -62,12 +64,7 @@ struct Setup {
     TextSequencer seq{r, timer, pump, clock, beeper, QLocale(QStringLiteral("ja_JP"))};
 
     Setup() {
-        TFont font;
-        font.Name = QStringLiteral("IPAGothic");
-        font.Size = 12;
-        font.Color = clWhite;
-        r.Crt1.Canvas().SetFont(font);
-        r.Crt1.Canvas().SetBrushColor(clNavy);
+        setTextLook(r.Crt1.Canvas());
         seq.setWindowSize(QSize(frameWidth, frameHeight));
     }
 };

@@ -6,6 +6,7 @@
 // bands of the one before wrote.
 #include "ApplicationTestMain.h"
 #include "Bitmap.h"
+#include "CaseName.h"
 #include "WindowPixels.h"
 #include "X11Presenter.h"
 
@@ -140,12 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                                k.TextOut(3, H - 16, QStringLiteral("between"));
                                scroll(k, 2, H, -2);
                            }}),
-    [](const ::testing::TestParamInfo<Case> &info) {
-        std::string name;
-        for (const char *p = info.param.name; *p; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+    tavrin::test::CaseName());
 
 } // namespace
 

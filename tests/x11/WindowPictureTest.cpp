@@ -2,6 +2,7 @@
 // exactly what a whole copy of the bitmap at its last blit would show. The
 // ticks are driven by hand; the picture is read back from the X server.
 #include "ApplicationTestMain.h"
+#include "CaseName.h"
 #include "Fonts.h"
 #include "ScreenSaverForm.h"
 #include "WindowPixels.h"
@@ -20,7 +21,6 @@
 
 #include <xcb/xcb.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -241,12 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"hosted, step, covered and uncovered", false, true, Disturbance::Cover, 50, true},
         Case{"hosted, smooth, covered and uncovered", true, true, Disturbance::Cover, 120, true},
         Case{"hosted, smooth, resized", true, true, Disturbance::Resize, 120, true}),
-    [](const ::testing::TestParamInfo<Case> &info) {
-        std::string name;
-        for (const char *p = info.param.name; *p; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+    tavrin::test::CaseName());
 
 } // namespace
 
