@@ -10,8 +10,7 @@
 namespace tavrin::test {
 
 struct CaseName {
-    template <class Case>
-    std::string operator()(const ::testing::TestParamInfo<Case> &info) const {
+    template <class Case> std::string operator()(const ::testing::TestParamInfo<Case> &info) const {
         std::string name;
         for (const char *p = info.param.name; *p; ++p)
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
