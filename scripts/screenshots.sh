@@ -4,13 +4,17 @@
 # and the settings dialog with its sound list open. Writes them as PNG files
 # into docs/screenshots/ and fails when it cannot make one of them.
 #   scripts/screenshots.sh [EXE]   the tavrin to show (default build/tavrin/tavrin)
-# The saver is stopped a fixed time after its window comes up, so the
-# pictures show about the same lines from run to run.
+# The saver stops itself after a given number of display ticks (the tick
+# counter of the end-to-end benchmark, FRAME_COUNTER, default
+# build/bench/e2e/libFrameCounter.so, loaded into it), so the pictures show
+# the same lines from run to run and an unchanged build makes the same files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exe=$(realpath "${1:-build/tavrin/tavrin}")
 out="$PWD/docs/screenshots"
 [ -x "$exe" ] || { echo "screenshots: no executable $exe (scripts/build.sh makes it)" >&2; exit 1; }
+counter=$(realpath "${FRAME_COUNTER:-build/bench/e2e/libFrameCounter.so}")
+[ -f "$counter" ] || { echo "screenshots: no tick counter $counter (scripts/build.sh makes it)" >&2; exit 1; }
 mkdir -p "$out"
 
 work=$(mktemp -d)
@@ -73,18 +77,33 @@ window() {
   return 1
 }
 
-# saver NAME SMOOTH INTERVAL SECONDS: runs the saver full screen, stops it
-# SECONDS after its window came up and saves the screen as NAME.png.
+# stopped PID: waits up to 60 seconds for PID to be stopped by a signal;
+# fails when it ends or goes on running.
+stopped() {
+  local state
+  for _ in $(seq 600); do
+    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || break
+    [ "$state" = T ] && return 0
+    [ "$state" = Z ] && break
+    sleep 0.1
+  done
+  return 1
+}
+
+# saver NAME SMOOTH INTERVAL TICKS: runs the saver full screen until it has
+# made TICKS display ticks and saves the screen as NAME.png.
 saver() {
   local dir="$work/$1"
   settings "$dir" "$2" "$3"
   xdotool mousemove 480 270
-  "$dir/tavrin" /s &
+  # The count starts at one with the timer's first start.
+  FRAME_COUNT_FILE="$work/$1.frames" FRAME_TIMER_INTERVAL="$3" FRAME_STOP_AT=$(($4 + 1)) \
+    LD_PRELOAD="$counter" "$dir/tavrin" /s &
   pid=$!
   window "$pid" 'tavrin' --class >/dev/null || return 1
-  sleep "$4"
-  kill -0 "$pid" 2>/dev/null || { echo "screenshots: the saver ended early" >&2; return 1; }
-  kill -STOP "$pid"
+  stopped "$pid" || { echo "screenshots: the saver did not stop after $4 ticks" >&2; return 1; }
+  # What the saver sent before it stopped reaches the screen first.
+  sleep 0.5
   import -silent -window root "$work/$1.xwd.png"
   kill -CONT "$pid"
   kill "$pid"
@@ -110,7 +129,7 @@ dialog() {
   png "$work/dialog.xwd.png" "$out/dialog.png"
 }
 
-saver saver-step 0 250 4
-saver saver-smooth 1 50 11
+saver saver-step 0 100 16
+saver saver-smooth 1 20 220
 dialog
 ls "$out"/saver-step.png "$out"/saver-smooth.png "$out"/dialog.png

@@ -12,9 +12,13 @@
 //     the run begins, which a difference of two readings cancels). The
 //     program's timer is a QBasicTimer; earlier builds used a QTimer, whose
 //     start is counted as well so that both can be measured in one run.
+// With FRAME_STOP_AT=N as well, the program stops itself (SIGSTOP) when the
+// count reaches N, so that a picture of it can be taken after a given number
+// of ticks whatever the speed of the machine; SIGCONT lets it go on.
 // The hooks are plain exported functions of the names the dynamic linker
 // looks up; the counter needs neither Qt nor the program's headers.
 #include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -40,6 +44,7 @@ constexpr const char *BasicTimerStartName = "_ZN11QBasicTimer5startEiN2Qt9TimerT
 std::atomic<std::uint64_t> *g_frames = nullptr;
 SelectFn g_select = nullptr;
 int g_timerInterval = 0; // 0: count the peer's select() pauses
+std::uint64_t g_stopAt = 0; // 0: never stop
 
 __attribute__((constructor)) void openCounter() {
     g_select = reinterpret_cast<SelectFn>(dlsym(RTLD_NEXT, "select"));
@@ -48,6 +53,8 @@ __attribute__((constructor)) void openCounter() {
         return;
     if (const char *interval = std::getenv("FRAME_TIMER_INTERVAL"))
         g_timerInterval = std::atoi(interval);
+    if (const char *stopAt = std::getenv("FRAME_STOP_AT"))
+        g_stopAt = std::strtoull(stopAt, nullptr, 10);
     const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
@@ -60,7 +67,8 @@ __attribute__((constructor)) void openCounter() {
 }
 
 void count() {
-    g_frames->fetch_add(1, std::memory_order_relaxed);
+    if (g_frames->fetch_add(1, std::memory_order_relaxed) + 1 == g_stopAt)
+        std::raise(SIGSTOP);
 }
 
 } // namespace
