@@ -43,7 +43,7 @@ constexpr const char *BasicTimerStartName = "_ZN11QBasicTimer5startEiN2Qt9TimerT
 
 std::atomic<std::uint64_t> *g_frames = nullptr;
 SelectFn g_select = nullptr;
-int g_timerInterval = 0; // 0: count the peer's select() pauses
+int g_timerInterval = 0;    // 0: count the peer's select() pauses
 std::uint64_t g_stopAt = 0; // 0: never stop
 
 __attribute__((constructor)) void openCounter() {
