@@ -875,7 +875,16 @@ int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS(); // listing the cases needs no application or display
-    QStandardPaths::setTestModeEnabled(true);
+    // CTest runs each case in a process of its own, several at once. Each
+    // process gets XDG folders of its own, so the cases that write the help
+    // page into the cache folder cannot meet one another's page there (and
+    // none touches the user's own folders).
+    QTemporaryDir xdg;
+    if (!xdg.isValid())
+        return 1;
+    for (const char *name :
+         {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+        qputenv(name, QFile::encodeName(xdg.filePath(QString::fromLatin1(name))));
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
