@@ -7,6 +7,7 @@
 #include "FormStyle.h"
 #include "IniDocument.h"
 #include "OwnerWindow.h"
+#include "QtConvert.h"
 #include "SettingsError.h"
 #include "ui_TScrnSaveSetupDlg.h"
 
@@ -15,6 +16,7 @@
 #include <QTextDocument>
 
 #include <utility>
+#include <vector>
 
 namespace tavrin {
 
@@ -26,6 +28,28 @@ const QString FileSourceCaption = QStringLiteral("ファイル");
 // Told with the error of a list file that could not be read.
 const QString KeptNote = QStringLiteral(
     "このファイルは読み込めなかったため、OK を押しても書き換えずにそのまま残します。");
+
+// A text of the settings in the dialog's strings (a std::u16string would
+// also pass for a path).
+QString qtText(std::u16string_view text) {
+    return toQString(text);
+}
+
+QStringList qtList(const std::vector<std::u16string> &list) {
+    QStringList out;
+    out.reserve(qsizetype(list.size()));
+    for (const std::u16string &entry : list)
+        out << qtText(entry);
+    return out;
+}
+
+std::vector<std::u16string> u16List(const QStringList &list) {
+    std::vector<std::u16string> out;
+    out.reserve(std::size_t(list.size()));
+    for (const QString &entry : list)
+        out.push_back(toU16(entry));
+    return out;
+}
 
 // The form's sample font: white bold "ＭＳ Ｐ明朝" of 14 points.
 TFont formSampleFont() {
@@ -288,25 +312,25 @@ void TScrnSaveSetupDlg::reportUnreadable(const QString &message) {
 // next save; the other files are still loaded, so that OK writes back only
 // what was read.
 void TScrnSaveSetupDlg::FormCreate() {
-    loaded =
-        LoadSettings(paths, SettingsReader::Dialog, {sampFont.Size, sampFont.Name, sampFont.Bold});
+    loaded = LoadSettings(paths, SettingsReader::Dialog,
+                          {sampFont.Size, toU16(sampFont.Name), sampFont.Bold});
     for (const SettingsError &e : loaded.errors)
-        reportUnreadable(e.message());
+        reportUnreadable(QString::fromStdString(e.message()));
     showSettings(loaded);
     // As the editor holds the text, so that only the user's edits differ.
-    loaded.text = editorText(ui.MemoText);
+    loaded.text = toU16(editorText(ui.MemoText));
 }
 
 void TScrnSaveSetupDlg::showSettings(const SettingsModel &s) {
-    setEditorText(ui.MemoText, s.text);
-    setListEntries(ui.LBoxFile, s.files);
-    setListEntries(ui.LBoxSound, s.sounds);
+    setEditorText(ui.MemoText, qtText(s.text));
+    setListEntries(ui.LBoxFile, qtList(s.files));
+    setListEntries(ui.LBoxSound, qtList(s.sounds));
     ui.CBoxSound->setChecked(s.sound);
 
     TFont samp = sampFont;
     samp.Color = s.font.color;
     samp.Size = s.font.size;
-    samp.Name = s.font.name;
+    samp.Name = qtText(s.font.name);
     samp.Bold = s.font.bold;
     samp.Italic = s.font.italic;
     samp.Underline = s.font.underline;
@@ -373,7 +397,7 @@ void TScrnSaveSetupDlg::BtnOKClick() {
 
     for (int i = 0; i < ui.LBoxFile->count(); ++i) {
         const QString entry = ui.LBoxFile->item(i)->text();
-        if (!FileExists(entry)) {
+        if (!FileExists(toPath(entry))) {
             dialogs.showMessage(this, QStringLiteral("File is not exists! ") + entry, false);
             return;
         }
@@ -387,7 +411,7 @@ bool TScrnSaveSetupDlg::readControls(SettingsModel &s) {
     // is none leaves every file as it was.
     for (auto [edit, value] : {std::pair{ui.EdtTab, &s.tab}, std::pair{ui.EdtStep, &s.step},
                                std::pair{ui.EdtIntTime, &s.interval}}) {
-        if (!StrToIntChecked(edit->text(), *value)) {
+        if (!StrToIntChecked(toU16(edit->text()), *value)) {
             dialogs.showMessage(
                 this, QStringLiteral("'%1' is not a valid integer value").arg(edit->text()), true);
             return false;
@@ -395,13 +419,13 @@ bool TScrnSaveSetupDlg::readControls(SettingsModel &s) {
     }
     s.sound = ui.CBoxSound->isChecked();
     s.typedText = ui.RBtnText->isChecked();
-    s.font = {sampFont.Color,  sampFont.Size,      sampFont.Name,     sampFont.Bold,
+    s.font = {sampFont.Color,  sampFont.Size,      toU16(sampFont.Name), sampFont.Bold,
               sampFont.Italic, sampFont.Underline, sampFont.StrikeOut};
     s.backColor = sampColor;
     s.smooth = ui.CBoxSmooth->isChecked();
-    s.text = editorText(ui.MemoText);
-    s.files = listEntries(ui.LBoxFile);
-    s.sounds = listEntries(ui.LBoxSound);
+    s.text = toU16(editorText(ui.MemoText));
+    s.files = u16List(listEntries(ui.LBoxFile));
+    s.sounds = u16List(listEntries(ui.LBoxSound));
     return true;
 }
 
@@ -415,11 +439,14 @@ bool TScrnSaveSetupDlg::saveAll() {
     try {
         CreateSettingsFolder(savePaths);
         const SavePlan plan = PlanSave(loaded, edited, ReadSaveTarget(savePaths));
-        for (const QString &note : plan.notes)
-            dialogs.showMessage(this, note, false);
-        ReplaceFiles(plan.files);
+        for (const std::u16string &note : plan.notes)
+            dialogs.showMessage(this, qtText(note), false);
+        std::vector<PendingFile> files;
+        for (const PlannedFile &f : plan.files)
+            files.push_back({toQString(f.path), QByteArray::fromStdString(f.bytes)});
+        ReplaceFiles(files);
     } catch (const SettingsError &e) {
-        dialogs.showMessage(this, e.message(), true);
+        dialogs.showMessage(this, QString::fromStdString(e.message()), true);
         return false;
     }
     return true;

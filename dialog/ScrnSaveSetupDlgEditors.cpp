@@ -5,6 +5,7 @@
 
 #include "Colors.h"
 #include "EditorRules.h"
+#include "QtConvert.h"
 #include "RegularFile.h"
 #include "ui_TScrnSaveSetupDlg.h"
 
@@ -290,7 +291,7 @@ void TScrnSaveSetupDlg::BtnPlayClick() {
     if (row < 0 || !MPSound)
         return;
     const QString path = ui.LBoxSound->item(row)->text();
-    if (!FileExists(path)) {
+    if (!FileExists(toPath(path))) {
         dialogs.showMessage(this, NoFileMessage, false);
         return;
     }

@@ -23,7 +23,8 @@ bool SrcFileReader::open(const QString &path) {
     if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     const QByteArray head = file_.read(EncodingWindow);
-    const DetectedEncoding found = DetectEncoding(head, file_.size() > head.size());
+    const DetectedEncoding found = DetectEncoding(
+        std::string_view(head.constData(), std::size_t(head.size())), file_.size() > head.size());
     encoding_ = found.encoding;
     unit_ = encoding_ == TextEncoding::Utf16LE || encoding_ == TextEncoding::Utf16BE ? 2 : 1;
     if (buffer_.size() < unit_)
@@ -113,7 +114,9 @@ QString SrcFileReader::readLine() {
             break;
         // A CR is dropped; when an LF follows, that LF ends the line.
     }
-    return DecodeAs(encoding_, line);
+    const std::u16string text =
+        DecodeAs(encoding_, std::string_view(line.constData(), std::size_t(line.size())));
+    return QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
 }
 
 } // namespace tavrin

@@ -7,6 +7,7 @@
 #include "SoundModule.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -116,7 +117,8 @@ std::unique_ptr<MediaPlayer> makeMediaPlayer(const QStringList &modulePaths) {
 std::unique_ptr<MediaPlayer> makeMediaPlayer() {
     // Beside the executable (the build tree, a copy in a folder of its own),
     // then the install's library folder as seen from its bin folder.
-    const QString exeDir = QFileInfo(ExeName()).absolutePath();
+    const QString exeDir =
+        QFileInfo(QFile::decodeName(QByteArray::fromStdString(ExeName().native()))).absolutePath();
     const QString name = QString::fromLatin1(soundModuleFileName);
     return makeMediaPlayer(
         {exeDir + QLatin1Char('/') + name,

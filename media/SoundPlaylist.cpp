@@ -3,11 +3,21 @@
 
 #include "Paths.h"
 
+#include <QFile>
+
 namespace tavrin {
+
+namespace {
+
+bool fileExistsOnDisk(const QString &path) {
+    return FileExists(QFile::encodeName(path).toStdString());
+}
+
+} // namespace
 
 SoundPlaylist::SoundPlaylist(MediaPlayer &player, Timer &timer2, FileExistsFn exists)
     : MPSound(player), Timer2(timer2),
-      fileExists(exists ? std::move(exists) : FileExistsFn(FileExists)) {
+      fileExists(exists ? std::move(exists) : FileExistsFn(fileExistsOnDisk)) {
     MPSound.OnNotify = [this](NotifyValue value) { MPSoundNotify(value); };
     Timer2.onTimer = [this] { Timer2Timer(); };
     Timer2.setEnabled(false);

@@ -228,7 +228,7 @@ void TScreenSaverForm::FormCreate() {
     SaverSettings s = ReadSaverSettings(host_.settingsPaths(), defaultCanvasFont());
     fSound = s.fSound;
     for (const SettingsError &e : s.errors)
-        host_.showError(e.message());
+        host_.showError(QString::fromStdString(e.message()));
     PruneFileList(s.sourcetype, s.sourceLines);
     buildEngine(s);
     makeCovers(screens);

@@ -1,14 +1,12 @@
 // The settings layer's error: a file name and the system's reason.
 #include "SettingsError.h"
 
+#include <utility>
+
 namespace tavrin {
 
-SettingsError::SettingsError(const QString &fileName, const QString &reason)
-    : std::runtime_error((fileName + QStringLiteral(": ") + reason).toStdString()),
-      fileName_(fileName), reason_(reason) {}
-
-QString SettingsError::message() const {
-    return fileName_ + QStringLiteral(": ") + reason_;
-}
+SettingsError::SettingsError(std::filesystem::path fileName, std::string reason)
+    : std::runtime_error(fileName.string() + ": " + reason), fileName_(std::move(fileName)),
+      reason_(std::move(reason)) {}
 
 } // namespace tavrin

@@ -20,6 +20,7 @@
 #include "X11Connection.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -144,7 +145,9 @@ void recoverSettings() {
     const tavrin::SettingsLocation location = tavrin::SettingsLocation::current();
     QStringList folders;
     for (const tavrin::SettingsPaths *paths : {&location.read, &location.write}) {
-        const QString folder = QFileInfo(paths->settingsFile).absolutePath();
+        const QString folder =
+            QFileInfo(QFile::decodeName(QByteArray::fromStdString(paths->settingsFile.native())))
+                .absolutePath();
         if (!folders.contains(folder))
             folders << folder;
     }
@@ -152,7 +155,7 @@ void recoverSettings() {
         try {
             tavrin::RecoverInterruptedSave(folder);
         } catch (const tavrin::SettingsError &e) {
-            std::fprintf(stderr, "tavrin: %s\n", qPrintable(e.message()));
+            std::fprintf(stderr, "tavrin: %s\n", e.message().c_str());
         }
     }
 }

@@ -101,8 +101,8 @@ TEST_F(FileReplaceTest, AFailureOnTheThirdFileChangesNothing) {
             ReplaceFiles(files);
             ADD_FAILURE() << "no error";
         } catch (const SettingsError &e) {
-            EXPECT_EQ(e.fileName(), third);
-            EXPECT_EQ(e.reason(), QString::fromLocal8Bit(strerror(EISDIR)));
+            EXPECT_EQ(test::qPath(e.fileName()), third);
+            EXPECT_EQ(e.reason(), strerror(EISDIR));
         }
         EXPECT_TRUE(QFileInfo(third).isDir());
         for (int i : {0, 1, 3})
@@ -119,8 +119,8 @@ TEST_F(FileReplaceTest, AFailureOnTheThirdFileChangesNothing) {
             ReplaceFiles(files);
             ADD_FAILURE() << "no error";
         } catch (const SettingsError &e) {
-            EXPECT_EQ(e.fileName(), files[2].path);
-            EXPECT_EQ(e.reason(), QString::fromLocal8Bit(strerror(EFBIG)));
+            EXPECT_EQ(test::qPath(e.fileName()), files[2].path);
+            EXPECT_EQ(e.reason(), strerror(EFBIG));
         }
     }
     expectUnchanged();
@@ -189,8 +189,8 @@ TEST_F(FileReplaceTest, AFailureAtAnyCommitStepPutsBackTheFilesAlreadyReplaced) 
                 ReplaceFiles(files, failAt(c.step, index, EIO));
                 ADD_FAILURE() << "no error";
             } catch (const SettingsError &e) {
-                EXPECT_EQ(e.fileName(), files[size_t(index)].path);
-                EXPECT_EQ(e.reason(), QString::fromLocal8Bit(strerror(EIO)));
+                EXPECT_EQ(test::qPath(e.fileName()), files[size_t(index)].path);
+                EXPECT_EQ(e.reason(), strerror(EIO));
             }
             for (const PendingFile &f : files)
                 EXPECT_EQ(readBytes(f.path), "old " + QFileInfo(f.path).fileName().toUtf8());
@@ -290,9 +290,8 @@ TEST_F(FileReplaceTest, ASecondSaveWhileOneRunsSavesNothing) {
         ReplaceFiles(files);
         ADD_FAILURE() << "no error";
     } catch (const SettingsError &e) {
-        EXPECT_EQ(e.fileName(), dir.path());
-        EXPECT_TRUE(e.reason().contains(QStringLiteral("nothing was saved")))
-            << e.reason().toStdString();
+        EXPECT_EQ(test::qPath(e.fileName()), dir.path());
+        EXPECT_NE(e.reason().find("nothing was saved"), std::string::npos) << e.reason();
     }
     ASSERT_EQ(write(go[1], "g", 1), 1);
     int status = 0;
@@ -326,8 +325,8 @@ TEST_F(FileReplaceTest, FilesAreWrittenInPlaceWhenTheFolderRefusesNewFiles) {
             });
             ADD_FAILURE() << "no error";
         } catch (const SettingsError &e) {
-            EXPECT_EQ(e.fileName(), files[0].path);
-            EXPECT_EQ(e.reason(), QString::fromLocal8Bit(strerror(EFBIG)));
+            EXPECT_EQ(test::qPath(e.fileName()), files[0].path);
+            EXPECT_EQ(e.reason(), strerror(EFBIG));
         }
     }
     for (const PendingFile &f : files)
@@ -342,7 +341,7 @@ TEST_F(FileReplaceTest, FilesAreWrittenInPlaceWhenTheFolderRefusesNewFiles) {
         });
         ADD_FAILURE() << "no error";
     } catch (const SettingsError &e) {
-        EXPECT_EQ(e.fileName(), fresh);
+        EXPECT_EQ(test::qPath(e.fileName()), fresh);
     }
     EXPECT_FALSE(QFileInfo::exists(fresh));
 }

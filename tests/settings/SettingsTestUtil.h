@@ -1,7 +1,9 @@
-// Small helpers shared by the settings tests: fixture files, raw byte I/O and
-// a file-size limit that makes a write fail part-way, like a full disk.
+// Small helpers shared by the settings tests: fixture files, raw byte I/O, a
+// file-size limit that makes a write fail part-way, like a full disk, and the
+// conversions between the tests' Qt fixtures and the settings' own types.
 #pragma once
 
+#include "QtConvert.h"
 #include "QtPrinters.h"
 #include "TestFiles.h"
 
@@ -13,9 +15,35 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
+#include <string_view>
 #include <sys/resource.h>
+#include <vector>
 
 namespace tavrin::test {
+
+// Bytes and text between Qt's types and the settings' own, unit for unit.
+inline std::string stdBytes(const QByteArray &bytes) {
+    return bytes.toStdString();
+}
+inline QByteArray qBytes(std::string_view bytes) {
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+}
+inline QString qText(std::u16string_view text) {
+    return toQString(text);
+}
+inline QStringList qList(const std::vector<std::u16string> &list) {
+    QStringList out;
+    for (const std::u16string &entry : list)
+        out << qText(entry);
+    return out;
+}
+inline std::vector<std::u16string> u16List(const QStringList &list) {
+    std::vector<std::u16string> out;
+    for (const QString &entry : list)
+        out.push_back(toU16(entry));
+    return out;
+}
 
 inline QString fixturePath(const QString &name) {
     return QStringLiteral(TAVRIN_TEST_DATA "/settings/") + name;
