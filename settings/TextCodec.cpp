@@ -4,6 +4,9 @@
 
 #include "CodePage.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tavrin {
 
 namespace {
@@ -16,6 +19,20 @@ unsigned char byteAt(std::string_view s, std::size_t i) {
 
 bool isContinuation(unsigned char b) {
     return (b & 0xC0) == 0x80;
+}
+
+// The end of the run of ASCII bytes from `i`, eight bytes at a time.
+std::size_t asciiRunEnd(std::string_view s, std::size_t i) {
+    while (i + 8 <= s.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+        i += 8;
+    }
+    while (i < s.size() && byteAt(s, i) < 0x80)
+        ++i;
+    return i;
 }
 
 // The length of the well-formed UTF-8 sequence at `i`, and its code point;
@@ -64,6 +81,14 @@ std::u16string decodeUtf8(std::string_view s, bool *error = nullptr) {
     out.reserve(s.size());
     bool bad = false;
     for (std::size_t i = 0; i < s.size();) {
+        if (const std::size_t end = asciiRunEnd(s, i); end != i) {
+            const std::size_t at = out.size();
+            out.resize(at + (end - i));
+            for (std::size_t k = 0; i + k < end; ++k)
+                out[at + k] = char16_t(byteAt(s, i + k));
+            i = end;
+            continue;
+        }
         char32_t cp = 0;
         const std::size_t n = utf8SequenceAt(s, i, cp);
         if (n == 0) {
@@ -121,6 +146,10 @@ std::u16string DecodeCp932KeepingBytes(std::string_view bytes) {
 
 bool IsValidUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
+        if (const std::size_t end = asciiRunEnd(bytes, i); end != i) {
+            i = end;
+            continue;
+        }
         char32_t cp = 0;
         const std::size_t n = utf8SequenceAt(bytes, i, cp);
         if (n == 0)
@@ -131,11 +160,8 @@ bool IsValidUtf8(std::string_view bytes) {
 }
 
 std::u16string DecodeAnsi(std::string_view bytes) {
-    bool invalid = false;
-    std::u16string s = decodeUtf8(bytes, &invalid);
-    if (!invalid)
-        return s;
-    return DecodeCodePage932(bytes);
+    // The check stops at the first byte that is not UTF-8.
+    return IsValidUtf8(bytes) ? decodeUtf8(bytes) : DecodeCodePage932(bytes);
 }
 
 bool EncodeAnsi(std::u16string_view text, std::string &out) {
