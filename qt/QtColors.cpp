@@ -15,31 +15,31 @@ struct SystemColor {
 };
 
 constexpr SystemColor systemColors[SystemColorCount] = {
-    {QPalette::Active, QPalette::Mid},                // clScrollBar
-    {QPalette::Active, QPalette::Shadow},             // clBackground (desktop)
-    {QPalette::Active, QPalette::Highlight},          // clActiveCaption
-    {QPalette::Inactive, QPalette::Highlight},        // clInactiveCaption
-    {QPalette::Active, QPalette::Window},             // clMenu
-    {QPalette::Active, QPalette::Base},               // clWindow
-    {QPalette::Active, QPalette::Shadow},             // clWindowFrame
-    {QPalette::Active, QPalette::WindowText},         // clMenuText
-    {QPalette::Active, QPalette::Text},               // clWindowText
-    {QPalette::Active, QPalette::HighlightedText},    // clCaptionText
-    {QPalette::Active, QPalette::Window},             // clActiveBorder
-    {QPalette::Inactive, QPalette::Window},           // clInactiveBorder
-    {QPalette::Active, QPalette::Dark},               // clAppWorkSpace
-    {QPalette::Active, QPalette::Highlight},          // clHighlight
-    {QPalette::Active, QPalette::HighlightedText},    // clHighlightText
-    {QPalette::Active, QPalette::Button},             // clBtnFace
-    {QPalette::Active, QPalette::Dark},               // clBtnShadow
-    {QPalette::Disabled, QPalette::Text},             // clGrayText
-    {QPalette::Active, QPalette::ButtonText},         // clBtnText
-    {QPalette::Inactive, QPalette::HighlightedText},  // clInactiveCaptionText
-    {QPalette::Active, QPalette::Light},              // clBtnHighlight
-    {QPalette::Active, QPalette::Shadow},             // cl3DDkShadow
-    {QPalette::Active, QPalette::Midlight},           // cl3DLight
-    {QPalette::Active, QPalette::ToolTipText},        // clInfoText
-    {QPalette::Active, QPalette::ToolTipBase},        // clInfoBk
+    {QPalette::Active, QPalette::Mid},               // clScrollBar
+    {QPalette::Active, QPalette::Shadow},            // clBackground (desktop)
+    {QPalette::Active, QPalette::Highlight},         // clActiveCaption
+    {QPalette::Inactive, QPalette::Highlight},       // clInactiveCaption
+    {QPalette::Active, QPalette::Window},            // clMenu
+    {QPalette::Active, QPalette::Base},              // clWindow
+    {QPalette::Active, QPalette::Shadow},            // clWindowFrame
+    {QPalette::Active, QPalette::WindowText},        // clMenuText
+    {QPalette::Active, QPalette::Text},              // clWindowText
+    {QPalette::Active, QPalette::HighlightedText},   // clCaptionText
+    {QPalette::Active, QPalette::Window},            // clActiveBorder
+    {QPalette::Inactive, QPalette::Window},          // clInactiveBorder
+    {QPalette::Active, QPalette::Dark},              // clAppWorkSpace
+    {QPalette::Active, QPalette::Highlight},         // clHighlight
+    {QPalette::Active, QPalette::HighlightedText},   // clHighlightText
+    {QPalette::Active, QPalette::Button},            // clBtnFace
+    {QPalette::Active, QPalette::Dark},              // clBtnShadow
+    {QPalette::Disabled, QPalette::Text},            // clGrayText
+    {QPalette::Active, QPalette::ButtonText},        // clBtnText
+    {QPalette::Inactive, QPalette::HighlightedText}, // clInactiveCaptionText
+    {QPalette::Active, QPalette::Light},             // clBtnHighlight
+    {QPalette::Active, QPalette::Shadow},            // cl3DDkShadow
+    {QPalette::Active, QPalette::Midlight},          // cl3DLight
+    {QPalette::Active, QPalette::ToolTipText},       // clInfoText
+    {QPalette::Active, QPalette::ToolTipBase},       // clInfoBk
 };
 
 QPalette currentPalette() {

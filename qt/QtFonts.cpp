@@ -61,8 +61,9 @@ QFont toQFont(const TFont &font, qreal scale) {
 }
 
 TFont defaultCanvasFont() {
-    return defaultCanvasFont(toU16(qGuiApp ? QGuiApplication::font().family()
-                                           : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()));
+    return defaultCanvasFont(
+        toU16(qGuiApp ? QGuiApplication::font().family()
+                      : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()));
 }
 
 } // namespace tavrin

@@ -87,14 +87,22 @@ TCanvas::~TCanvas() {
 
 void TCanvas::SetBrushColor(std::int32_t color) {
     brushColor_ = color;
-    brushPixel_ = rgbFromWin(color, rasterizer_.systemColors()) | 0xFF000000u;
+    brushPixel_ = pixelOf(color);
+}
+
+std::uint32_t TCanvas::pixelOf(std::int32_t color) const {
+    // The brush changes several times a tick: only system colours ask the
+    // rasterizer.
+    const std::uint32_t rgb =
+        color & clSystemColor ? rgbFromWin(color, rasterizer_.systemColors()) : rgbOfPlain(color);
+    return rgb | 0xFF000000u;
 }
 
 void TCanvas::SetFont(const TFont &font) {
     closePainter();
     font_ = font;
     raster_ = rasterizer_.font(font, fontScale_);
-    fontPixel_ = rgbFromWin(font.Color, rasterizer_.systemColors()) | 0xFF000000u;
+    fontPixel_ = pixelOf(font.Color);
     height_ = raster_->height();
     ascent_ = raster_->ascent();
     pieceCache_.clear();

@@ -103,6 +103,8 @@ private:
     // Ends the rasterizer's drawing on the bitmap, before its memory moves.
     void closePainter();
     void endPaint();
+    // A Windows colour value as a pixel of the bitmap.
+    std::uint32_t pixelOf(std::int32_t color) const;
     // Copies `from` to (x, y), clipped to the bitmap.
     void copyPixels(const PixelImage &from, int x, int y);
     // Rows [top, bottom) had text drawn on them in this batch.

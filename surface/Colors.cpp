@@ -10,8 +10,7 @@ std::uint32_t rgbFromWin(std::int32_t value, const SystemColors &system) {
             return system[std::size_t(index)] & 0xFFFFFFu;
         return 0;
     }
-    return (std::uint32_t(value) & 0xFF) << 16 | (std::uint32_t(value) & 0xFF00) |
-           ((std::uint32_t(value) >> 16) & 0xFF);
+    return rgbOfPlain(value);
 }
 
 } // namespace tavrin

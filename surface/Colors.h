@@ -57,6 +57,13 @@ using SystemColors = std::array<std::uint32_t, SystemColorCount>;
 // solid brush.
 std::uint32_t rgbFromWin(std::int32_t value, const SystemColors &system);
 
+// The colour (0x00RRGGBB) of a plain Windows colour value, one without the
+// system-colour bit.
+constexpr std::uint32_t rgbOfPlain(std::int32_t value) {
+    return (std::uint32_t(value) & 0xFF) << 16 | (std::uint32_t(value) & 0xFF00) |
+           ((std::uint32_t(value) >> 16) & 0xFF);
+}
+
 // The Windows colour value of a colour 0x??RRGGBB (the top byte is dropped).
 constexpr std::int32_t winFromRgb(std::uint32_t rgb) {
     return std::int32_t(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));

@@ -25,8 +25,8 @@ public:
     // Pixels that `keep` keeps alive: `stride` pixels from one row to the next.
     PixelImage(std::shared_ptr<const void> keep, std::uint32_t *pixels, int width, int height,
                std::ptrdiff_t stride)
-        : keep_(std::move(keep)), pixels_(pixels), width_(width), height_(height),
-          stride_(stride) {}
+        : keep_(std::move(keep)), pixels_(pixels), width_(width), height_(height), stride_(stride) {
+    }
 
     bool isNull() const { return pixels_ == nullptr; }
     int width() const { return width_; }
