@@ -3,8 +3,10 @@
 // None of them writes a file; OK saves what they leave in the controls.
 #include "ScrnSaveSetupDlg.h"
 
-#include "Colors.h"
 #include "EditorRules.h"
+#include "QtColors.h"
+#include "QtConvert.h"
+#include "QtFonts.h"
 #include "RegularFile.h"
 #include "ui_TScrnSaveSetupDlg.h"
 
@@ -97,7 +99,7 @@ void setNumber(QLineEdit *edit, qint32 n) {
 }
 
 QFont fontForBox(const TFont &font) {
-    QFont f(font.Name);
+    QFont f(toQString(font.Name));
     if (font.Size > 0)
         f.setPointSize(font.Size);
     else
@@ -114,8 +116,8 @@ QFont fontForBox(const TFont &font) {
 TFont fontFromBox(const FontChoice &choice, const TFont &before) {
     TFont f = before;
     const QString family = choice.font.family();
-    if (family != before.Name && family != QFontInfo(fontForBox(before)).family())
-        f.Name = family;
+    if (family != toQString(before.Name) && family != QFontInfo(fontForBox(before)).family())
+        f.Name = toU16(family);
     if (choice.font.pointSize() > 0)
         f.Size = choice.font.pointSize();
     else

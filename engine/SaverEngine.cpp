@@ -6,7 +6,7 @@
 namespace tavrin {
 
 SaverEngine::SaverEngine(const SaverSettings &settings, EngineServices services, qreal fontScale)
-    : renderer_(&services.beeper, services.window),
+    : renderer_(services.rasterizer, &services.beeper, services.window),
       sequencer_(renderer_, services.timer1, services.pump, services.clock, services.beeper,
                  services.locale) {
     TCanvas &canvas = renderer_.Crt1.Canvas();

@@ -52,6 +52,8 @@ struct EngineServices {
     MessagePump &pump;  // runs the waiting messages at the start of a tick
     const Clock &clock; // the date and time of the macros and the clock row
     Beeper &beeper;     // "$b" and the bell character
+    // Measures and draws the text into the bitmap.
+    TextRasterizer &rasterizer;
     // Told at every copy of the picture to the window; may be null.
     BlitTarget *window = nullptr;
     // The date and time formats of the macros and the clock row.

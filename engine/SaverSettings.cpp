@@ -31,7 +31,7 @@ SaverSettings SaverView(const SettingsModel &m, const TFont &newFont) {
     s.font = newFont;
     s.font.Color = m.font.color;
     s.font.Size = m.font.size;
-    s.font.Name = m.font.name;
+    s.font.Name = m.font.name.toStdU16String();
     s.font.Bold = m.font.bold;
     s.font.Italic = m.font.italic;
     s.font.Underline = m.font.underline;
@@ -47,7 +47,8 @@ SaverSettings SaverView(const SettingsModel &m, const TFont &newFont) {
 }
 
 SaverSettings ReadSaverSettings(const SettingsPaths &paths, const TFont &newFont) {
-    return SaverView(LoadSettings(paths, SettingsReader::Saver, {newFont.Size, newFont.Name}),
+    return SaverView(LoadSettings(paths, SettingsReader::Saver,
+                                  {newFont.Size, QString::fromStdU16String(newFont.Name)}),
                      newFont);
 }
 

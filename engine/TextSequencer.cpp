@@ -50,7 +50,7 @@ void TextSequencer::Timer1Timer() {
     RestartOnExit restart(timer_);
     pump_.processMessages();
 
-    r_.dYH = r_.Crt1.Canvas().TextHeight(QStringLiteral("H"));
+    r_.dYH = r_.Crt1.Canvas().TextHeight(u"H");
     if ((r_.Crt1.Width() != window_.width() || r_.Crt1.Height() != window_.height()) &&
         !sizeToWindow()) {
         restart.cancel();

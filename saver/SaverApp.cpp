@@ -10,8 +10,8 @@
 // is the end a host that sent it logs as normal.
 #include "SaverApp.h"
 
-#include "Colors.h"
-#include "Fonts.h"
+#include "QtColors.h"
+#include "QtFonts.h"
 #include "SaverHost.h"
 #include "ScreenSaverForm.h"
 #include "WaylandSaver.h"

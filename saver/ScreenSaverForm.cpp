@@ -1,10 +1,10 @@
 // The saver window.
 #include "ScreenSaverForm.h"
 
-#include "Colors.h"
 #include "CoverAreas.h"
 #include "DeviceGeometry.h"
-#include "Fonts.h"
+#include "QtColors.h"
+#include "QtFonts.h"
 #include "X11Embed.h"
 #include "X11Presenter.h"
 #include "X11Screens.h"
@@ -185,7 +185,7 @@ void TScreenSaverForm::showWindow() {
 void TScreenSaverForm::buildEngine(const SaverSettings &settings) {
     engine_ = std::make_unique<SaverEngine>(
         settings,
-        EngineServices{*timer1_, pump_, clock_, beeper_, this, QLocale::system(),
+        EngineServices{*timer1_, pump_, clock_, beeper_, rasterizer_, this, QLocale::system(),
                        [](int width, int height) {
                            std::fprintf(stderr,
                                         "tavrin: a picture of %d x %d pixels cannot "

@@ -22,6 +22,7 @@
 #include "CoverWindows.h"
 #include "InputGrab.h"
 #include "MediaPlayer.h"
+#include "QtTextRasterizer.h"
 #include "SaverEngine.h"
 #include "SaverExits.h"
 #include "SaverHost.h"
@@ -183,6 +184,7 @@ private:
     OsServices &os_;
     SystemClock clock_;
     SystemBeeper beeper_;
+    QtTextRasterizer rasterizer_;
     QtMessagePump pump_;
     std::unique_ptr<tavrin::Timer> timer1_;
     std::unique_ptr<tavrin::Timer> timer2_;

@@ -2,7 +2,7 @@
 // the typed text and for the file list (a line read from a text file), each
 // printed at the end as a ratio to a plain memmove of the whole frame measured
 // in the same run. Step mode, so every tick is a fetch tick.
-#include "Fonts.h"
+#include "QtFonts.h"
 #include "TextSequencer.h"
 
 #include <QFile>
@@ -60,7 +60,7 @@ struct Setup {
     IdlePump pump;
     SystemClock clock;
     SilentBeeper beeper;
-    LineRenderer r{&beeper, nullptr};
+    LineRenderer r{bench::rasterizer(), &beeper, nullptr};
     TextSequencer seq{r, timer, pump, clock, beeper, QLocale(QStringLiteral("ja_JP"))};
 
     Setup() {

@@ -9,9 +9,9 @@
 // memmove measured in the same run are printed at the end; the counters
 // say how many areas and pixels a commit damages, which is what the
 // compositor then draws again.
-#include "Fonts.h"
 #include "LineRenderer.h"
 #include "PictureCopy.h"
+#include "QtFonts.h"
 #include "StaleRows.h"
 
 #include <QGuiApplication>
@@ -39,7 +39,7 @@ const QString Line =
 // A screen full of text, as the saver shows it after a minute: IPAGothic
 // (fonts-ipafont-gothic) at 12 points, one line a row pitch.
 struct Screen {
-    LineRenderer r;
+    LineRenderer r{bench::rasterizer()};
     int ticks = 0;
     Screen() {
         bench::setUpTextScreen(r);

@@ -1,6 +1,7 @@
 // The line renderer drawn into an image: cursor state, pixels, remainders,
 // control characters, scrolling and beeps, without a window.
 #include "LineRenderer.h"
+#include "QtConvert.h"
 #include "TextSequencer.h"
 #include "platform/CountingBeeper.h"
 #include "surface/TestFont.h"
@@ -16,7 +17,7 @@ namespace {
 class ImageTarget : public BlitTarget {
 public:
     void bitBlt(const PictureView &source, int width, int height) override {
-        shown = source.copy(QRect(0, 0, width, height));
+        shown = toQImage(source.copy(Rect{0, 0, width, height}));
         ++blits;
     }
     QImage shown;
@@ -30,10 +31,10 @@ using test::testFont;
 
 class Renderer : public LineRenderer {
 public:
-    Renderer() {
+    Renderer() : LineRenderer(test::testRasterizer()) {
         Crt1.Canvas().SetFont(testFont());
         Crt1.Canvas().SetBrushColor(clNavy);
-        dYH = Crt1.Canvas().TextHeight(QStringLiteral("H"));
+        dYH = Crt1.Canvas().TextHeight(u"H");
     }
     // What the first display tick does: size, clear, cursor to the bottom row.
     void start(int width, int height, int step = 0) {
@@ -48,7 +49,7 @@ public:
         PrintLine();
     }
     // The picture as a window shows it.
-    QImage image() const { return Crt1.picture().copy(); }
+    QImage image() const { return toQImage(Crt1.picture().copy()); }
 };
 
 class LineRendererTest : public ::testing::Test {
@@ -56,12 +57,11 @@ protected:
     void SetUp() override {
         r.beeper = &beeper;
         r.target = &target;
-        w0 = r.Crt1.Canvas().TextWidth(QStringLiteral("0"));
+        w0 = r.Crt1.Canvas().TextWidth(u"0");
         dYH = r.dYH;
         ASSERT_GT(w0, 1);
         ASSERT_GT(dYH, 1);
-        ASSERT_EQ(r.Crt1.Canvas().TextWidth(QStringLiteral("H")), w0)
-            << "test font is not fixed-pitch";
+        ASSERT_EQ(r.Crt1.Canvas().TextWidth(u"H"), w0) << "test font is not fixed-pitch";
     }
     // Pixels of [x0, x1) x [y0, y1) that are not background.
     int ink(int x0, int y0, int x1, int y1) const {
@@ -110,7 +110,9 @@ TEST_F(LineRendererTest, FirstLineIsDrawnOnTheBottomRowOfAClearedScreen) {
 // A window that keeps a copy of every picture it was given.
 class KeepingTarget : public BlitTarget {
 public:
-    void bitBlt(const PictureView &source, int, int) override { kept.push_back(source.copy()); }
+    void bitBlt(const PictureView &source, int, int) override {
+        kept.push_back(toQImage(source.copy()));
+    }
     std::vector<QImage> kept;
 };
 
@@ -157,8 +159,8 @@ TEST_F(LineRendererTest, WideLineStopsBeforeTheEdgeAndTheRestGoesToTheNextCall) 
 // rows as the sequencer does, against the same rows drawn one by one in a
 // wide window: no character is lost or cut at a wrap.
 TEST_F(LineRendererTest, WrappedLinesLoseNothing) {
-    ASSERT_EQ(r.Crt1.Canvas().TextWidth(QString::fromUtf16(u"日")), 2 * w0);
-    ASSERT_EQ(r.Crt1.Canvas().TextWidth(QString::fromUtf16(u"\U00020B9F")), 2 * w0);
+    ASSERT_EQ(r.Crt1.Canvas().TextWidth(u"日"), 2 * w0);
+    ASSERT_EQ(r.Crt1.Canvas().TextWidth(u"\U00020B9F"), 2 * w0);
     const struct {
         const char *name;
         int width; // pixels

@@ -17,7 +17,7 @@ protected:
     void ini(const QByteArray &text) { SettingsFolder::write(files.paths.settingsFile, text); }
 
     SettingsFolder files;
-    TFont newFont{QStringLiteral("DejaVu Sans"), 8, clWindowText};
+    TFont newFont{u"DejaVu Sans", 8, clWindowText};
 };
 
 TEST_F(SaverSettingsTest, WithoutFilesTheSaverDefaultsApply) {
@@ -25,7 +25,7 @@ TEST_F(SaverSettingsTest, WithoutFilesTheSaverDefaultsApply) {
     EXPECT_FALSE(s.fSound);
     EXPECT_EQ(s.sourcetype, 1);
     EXPECT_TRUE(s.sourceLines.isEmpty());
-    EXPECT_EQ(s.font, (TFont{QStringLiteral("DejaVu Sans"), 8, clWhite}));
+    EXPECT_EQ(s.font, (TFont{u"DejaVu Sans", 8, clWhite}));
     EXPECT_EQ(s.Tab, 8);
     EXPECT_EQ(s.Step, 0);
     EXPECT_EQ(s.BackColor, clBlack);
@@ -39,7 +39,7 @@ TEST_F(SaverSettingsTest, EveryKeyReachesItsField) {
         "Name=IPAGothic\r\n[Etc]\r\nTab=4\r\nStep=3\r\nBackColor=0x800000\r\nInterval=25\r\n"
         "Smooth=1\r\n");
     const SaverSettings s = read();
-    EXPECT_EQ(s.font, (TFont{QStringLiteral("IPAGothic"), 20, clRed}));
+    EXPECT_EQ(s.font, (TFont{u"IPAGothic", 20, clRed}));
     EXPECT_EQ(s.Tab, 4);
     EXPECT_EQ(s.Step, 3);
     EXPECT_EQ(s.BackColor, clNavy);

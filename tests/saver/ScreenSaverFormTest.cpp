@@ -2,7 +2,8 @@
 // timers and player, on the offscreen platform (never shown unless a test
 // says so).
 #include "ScreenSaverForm.h"
-#include "Colors.h"
+#include "QtColors.h"
+#include "QtConvert.h"
 #include "platform/FakeOsServices.h"
 #include "saver/FakeSaverHost.h"
 #include "settings/SettingsFolder.h"
@@ -227,7 +228,8 @@ TEST_F(FormTest, PaintsTheBackgroundColourUntilTheFirstCopyThenTheCopy) {
 
     QImage bitmap(400, 300, QImage::Format_RGB32);
     bitmap.fill(Qt::red);
-    form->bitBlt(PictureView(bitmap), 100, 50); // only the top-left 100 x 50 pixels arrive
+    const PixelImage pixels = toPixelImage(bitmap);
+    form->bitBlt(PictureView(pixels), 100, 50); // only the top-left 100 x 50 pixels arrive
     shot = form->grab().toImage();
     EXPECT_EQ(shot.pixelColor(0, 0), QColor(Qt::red));
     EXPECT_EQ(shot.pixelColor(99, 49), QColor(Qt::red));

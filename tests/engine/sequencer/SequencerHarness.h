@@ -6,6 +6,7 @@
 // `settings` before the first tick, which builds the engine from them.
 #pragma once
 
+#include "QtConvert.h"
 #include "QtPrinters.h"
 #include "SaverEngine.h"
 #include "platform/CountingBeeper.h"
@@ -29,7 +30,7 @@ public:
 class RecordingWindow final : public BlitTarget {
 public:
     void bitBlt(const PictureView &source, int width, int height) override {
-        copies.push_back(source.copy(QRect(0, 0, width, height)));
+        copies.push_back(toQImage(source.copy(Rect{0, 0, width, height})));
     }
     std::vector<QImage> copies;
 };
