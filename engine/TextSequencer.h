@@ -8,6 +8,7 @@
 #include "Beeper.h"
 #include "Clock.h"
 #include "LineRenderer.h"
+#include "MessagePump.h"
 #include "SourceFile.h"
 #include "Timer.h"
 
@@ -20,19 +21,6 @@
 #include <memory>
 
 namespace tavrin {
-
-// Handles the window messages that are waiting, at the start of every tick.
-class MessagePump {
-public:
-    virtual ~MessagePump() = default;
-    virtual void processMessages() = 0;
-};
-
-// The program's pump over Qt's event loop (see processWaitingMessages).
-class QtMessagePump final : public MessagePump {
-public:
-    void processMessages() override { processWaitingMessages(); }
-};
 
 // The display timer's interval for a settings value: a value of 0 or less
 // (only from a hand-edited file) would make the timer fire without pause, so

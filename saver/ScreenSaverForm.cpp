@@ -5,6 +5,7 @@
 #include "CoverAreas.h"
 #include "DeviceGeometry.h"
 #include "Fonts.h"
+#include "QtConvert.h"
 #include "X11Embed.h"
 #include "X11Presenter.h"
 #include "X11Screens.h"
@@ -205,7 +206,7 @@ void TScreenSaverForm::FormCreate() {
     ScreenLayout screens;
     if (!preview()) {
         screens = host_.screens();
-        placeAt(screens.primary);
+        placeAt(toQRect(screens.primary));
         os_.showCursor(false);
         setCursor(Qt::BlankCursor);
         qint32 id = PlatformNotQueried;
@@ -246,7 +247,10 @@ void TScreenSaverForm::FormCreate() {
 
 void TScreenSaverForm::makeCovers(const ScreenLayout &screens) {
     CoverInput &coverInput = *this;
-    covers_ = std::make_unique<CoverWindows>(CoverAreas(screens.primary, screens.others),
+    QList<QRect> others;
+    for (const Rect &r : screens.others)
+        others << toQRect(r);
+    covers_ = std::make_unique<CoverWindows>(CoverAreas(toQRect(screens.primary), others),
                                              colorFromWin(engine_->background()), ratio_,
                                              windowTitle(), coverInput);
 }
@@ -266,7 +270,7 @@ void TScreenSaverForm::screensChanged() {
     if (screens.primary == screens_.primary && screens.others == screens_.others)
         return;
     screens_ = screens;
-    const QPoint moved = screens.primary.topLeft() - deviceRect_.topLeft();
+    const QPoint moved = toQRect(screens.primary).topLeft() - deviceRect_.topLeft();
     if (mouse.m_ixStart != -1 || mouse.m_iyStart != -1) {
         mouse.m_ixStart -= moved.x();
         mouse.m_iyStart -= moved.y();
@@ -274,7 +278,7 @@ void TScreenSaverForm::screensChanged() {
     makeCovers(screens);
     if (isVisible())
         showCovers();
-    placeAt(screens.primary);
+    placeAt(toQRect(screens.primary));
     // Qt's size may be the same in its units while the device size is not,
     // and then no resize event comes.
     if (presenter_)

@@ -22,6 +22,7 @@
 #include "CoverWindows.h"
 #include "InputGrab.h"
 #include "MediaPlayer.h"
+#include "QtTimer.h"
 #include "SaverEngine.h"
 #include "SaverExits.h"
 #include "SaverHost.h"
