@@ -92,7 +92,7 @@ std::filesystem::path DisplayLock::runtimeFolder() {
         return runtime;
     // The temporary folder is shared between users: one folder per user, and
     // only one that nobody else could have made or can enter.
-    const std::filesystem::path own = tempFolder() / ("tavrin-" + std::to_string(::getuid()));
+    std::filesystem::path own = tempFolder() / ("tavrin-" + std::to_string(::getuid()));
     std::string why;
     if (PrivateFolder(own, &why))
         return own;

@@ -133,7 +133,7 @@ void TScreenSaverForm::hostResized(const QSize &size) {
     if (xcbHosted_ && engine_) {
         if (presenter_)
             presenter_->invalidate();
-        engine_->resize(size);
+        engine_->resize(toSize(size));
     }
 }
 
@@ -186,7 +186,7 @@ void TScreenSaverForm::showWindow() {
 void TScreenSaverForm::buildEngine(const SaverSettings &settings) {
     engine_ = std::make_unique<SaverEngine>(
         settings,
-        EngineServices{*timer1_, pump_, clock_, beeper_, this, QLocale::system(),
+        EngineServices{*timer1_, pump_, clock_, dateTime_, beeper_, this,
                        [](int width, int height) {
                            std::fprintf(stderr,
                                         "tavrin: a picture of %d x %d pixels cannot "
@@ -195,7 +195,7 @@ void TScreenSaverForm::buildEngine(const SaverSettings &settings) {
                            QCoreApplication::exit(1);
                        }},
         ratio_);
-    engine_->resize(deviceRect_.size());
+    engine_->resize(toSize(deviceRect_.size()));
 }
 
 void TScreenSaverForm::FormCreate() {
@@ -240,7 +240,7 @@ void TScreenSaverForm::FormCreate() {
     timer1_->setEnabled(true);
     if (fSound) {
         playlist_->fSound = true;
-        playlist_->LBoxSound = s.soundList;
+        playlist_->LBoxSound = toQStringList(s.soundList);
         playlist_->Start();
     }
 }
@@ -283,7 +283,7 @@ void TScreenSaverForm::screensChanged() {
     // and then no resize event comes.
     if (presenter_)
         presenter_->invalidate();
-    engine_->resize(deviceRect_.size());
+    engine_->resize(toSize(deviceRect_.size()));
     if (isVisible()) {
         raise();
         // Qt sets its own idea of the geometry while it shows the covers.
@@ -345,7 +345,7 @@ void TScreenSaverForm::Close() {
 
 void TScreenSaverForm::resizeDevice(const QSize &device) {
     deviceRect_.setSize(device);
-    engine_->resize(device);
+    engine_->resize(toSize(device));
 }
 
 void TScreenSaverForm::bitBlt(const PictureView &source, int width, int height) {
@@ -442,7 +442,7 @@ void TScreenSaverForm::resizeEvent(QResizeEvent *e) {
     if (presenter_)
         presenter_->invalidate();
     if (engine_)
-        engine_->resize(deviceRect_.size());
+        engine_->resize(toSize(deviceRect_.size()));
 }
 
 void TScreenSaverForm::mousePressEvent(QMouseEvent *) {

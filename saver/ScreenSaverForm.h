@@ -22,6 +22,7 @@
 #include "CoverWindows.h"
 #include "InputGrab.h"
 #include "MediaPlayer.h"
+#include "QtDateTimeFormat.h"
 #include "QtTimer.h"
 #include "SaverEngine.h"
 #include "SaverExits.h"
@@ -183,6 +184,7 @@ private:
     SaverOptions options_;
     OsServices &os_;
     SystemClock clock_;
+    QtDateTimeFormat dateTime_; // the system locale's formats
     SystemBeeper beeper_;
     QtMessagePump pump_;
     std::unique_ptr<tavrin::Timer> timer1_;

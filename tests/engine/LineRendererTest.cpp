@@ -1,6 +1,7 @@
 // The line renderer drawn into an image: cursor state, pixels, remainders,
 // control characters, scrolling and beeps, without a window.
 #include "LineRenderer.h"
+#include "QtDateTimeFormat.h"
 #include "TextSequencer.h"
 #include "platform/CountingBeeper.h"
 #include "surface/TestFont.h"
@@ -494,7 +495,8 @@ TEST_F(LineRendererTest, ANewEngineStartsWithoutARestOrAnOpenFile) {
         void processMessages() override {}
     } pump;
     const SystemClock clock;
-    const TextSequencer seq(other, timer, pump, clock, quiet);
+    const QtDateTimeFormat dateTime;
+    const TextSequencer seq(other, timer, pump, clock, quiet, dateTime);
     EXPECT_EQ(seq.SrcFile, nullptr);
 }
 

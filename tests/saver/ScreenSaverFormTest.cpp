@@ -67,13 +67,13 @@ TEST_F(FormTest, FullScreenCreationAppliesTheSettingsAndStartsTimerAndMusic) {
     EXPECT_EQ(form->engine().renderer().Crt1.Width(), 0); // sized by the first tick
 
     const TextSequencer &seq = form->engine().sequencer();
-    EXPECT_EQ(seq.Lines, (QStringList{"one", "two"}));
+    EXPECT_EQ(toQStringList(seq.Lines), (QStringList{"one", "two"}));
     EXPECT_EQ(seq.sourcetype, 1);
     EXPECT_TRUE(seq.fsmooth);
     EXPECT_EQ(seq.Phase, 0);
     EXPECT_EQ(seq.EndOfFile, 0);
     EXPECT_EQ(seq.SumStep, 0);
-    EXPECT_EQ(seq.windowSize(), QSize(320, 240));
+    EXPECT_EQ(toQSize(seq.windowSize()), QSize(320, 240));
 
     EXPECT_TRUE(form->Timer1().enabled());
     EXPECT_EQ(form->Timer1().interval(), 10); // an interval of 0 would spin
@@ -194,7 +194,7 @@ TEST_F(FormTest, AnUnreadableListFileIsShownAndTheRunGoesOn) {
     EXPECT_FALSE(form->isClosed());
     EXPECT_TRUE(form->Timer1().enabled());
     EXPECT_EQ(form->engine().renderer()._Tab, 5);
-    EXPECT_TRUE(form->engine().sequencer().Lines.isEmpty());
+    EXPECT_TRUE(form->engine().sequencer().Lines.empty());
 }
 
 TEST_F(FormTest, AFileListOfMissingFilesBecomesTheClock) {
@@ -213,7 +213,7 @@ TEST_F(FormTest, AFileListOfMissingFilesBecomesTheClock) {
         SettingsFolder::write(files.paths.fileList, c.list);
         auto form = create();
         EXPECT_EQ(form->engine().sequencer().sourcetype, c.sourcetype);
-        EXPECT_EQ(form->engine().sequencer().Lines, c.lines);
+        EXPECT_EQ(toQStringList(form->engine().sequencer().Lines), c.lines);
     }
 }
 
@@ -248,7 +248,7 @@ TEST_F(FormTest, TheEngineWorksInDevicePixelsAtEveryRatio) {
         auto form = create();
         EXPECT_EQ(form->deviceGeometry(), QRect(0, 0, 640, 480));
         EXPECT_EQ(form->size(), QSize(640, 480) / ratio);
-        EXPECT_EQ(form->engine().sequencer().windowSize(), QSize(640, 480));
+        EXPECT_EQ(toQSize(form->engine().sequencer().windowSize()), QSize(640, 480));
         form->Timer1().onTimer();
         EXPECT_EQ(form->engine().renderer().Crt1.Width(), 640);
         EXPECT_EQ(form->engine().renderer().Crt1.Height(), 480);
@@ -266,7 +266,7 @@ TEST_F(FormTest, APreviewFillsItsHostInDevicePixels) {
     auto form = create();
     EXPECT_EQ(form->deviceGeometry(), QRect(0, 0, 152, 112));
     EXPECT_EQ(form->size(), QSize(76, 56));
-    EXPECT_EQ(form->engine().sequencer().windowSize(), QSize(152, 112));
+    EXPECT_EQ(toQSize(form->engine().sequencer().windowSize()), QSize(152, 112));
     EXPECT_TRUE(form->covers().isEmpty());
 }
 
@@ -296,7 +296,7 @@ TEST_F(FormTest, OtherMonitorsAreCoveredAndTheirInputEndsTheRun) {
         SCOPED_TRACE(c.name);
         auto form = create();
         EXPECT_EQ(form->deviceGeometry(), QRect(1920, 0, 1280, 1024));
-        EXPECT_EQ(form->engine().sequencer().windowSize(), QSize(1280, 1024));
+        EXPECT_EQ(toQSize(form->engine().sequencer().windowSize()), QSize(1280, 1024));
         ASSERT_EQ(form->covers().size(), 2);
         EXPECT_EQ(form->covers()[0]->geometry(), QRect(0, 0, 1920, 1080));
         EXPECT_EQ(form->covers()[1]->geometry(), QRect(3200, 0, 800, 600));
@@ -340,7 +340,8 @@ TEST_F(FormTest, AChangeOfTheMonitorsMovesTheWindowCoversAndEngine) {
         form->screensChanged();
         EXPECT_EQ(form->deviceGeometry(), toQRect(c.after.primary));
         EXPECT_EQ(form->geometry(), toQRect(c.after.primary));
-        EXPECT_EQ(form->engine().sequencer().windowSize(), toQSize(c.after.primary.size()));
+        EXPECT_EQ(toQSize(form->engine().sequencer().windowSize()),
+                  toQSize(c.after.primary.size()));
         QList<QRect> covered;
         for (const QWidget *cover : form->covers())
             covered << cover->geometry();
