@@ -38,8 +38,12 @@ private:
     LongTimeFormat longTime_;
 };
 
-inline QDate toQDate(const LocalDateTime &m) { return QDate(m.year, m.month, m.day); }
-inline QTime toQTime(const LocalDateTime &m) { return QTime(m.hour, m.minute, m.second, m.ms); }
+inline QDate toQDate(const LocalDateTime &m) {
+    return QDate(m.year, m.month, m.day);
+}
+inline QTime toQTime(const LocalDateTime &m) {
+    return QTime(m.hour, m.minute, m.second, m.ms);
+}
 inline LocalDateTime toLocalDateTime(const QDateTime &moment) {
     const QDate d = moment.date();
     const QTime t = moment.time();
