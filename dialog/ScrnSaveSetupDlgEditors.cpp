@@ -162,10 +162,10 @@ HelpPage shippedHelpPage() {
     };
     // A FIFO, a device or a folder at the page's path is refused without
     // waiting on it; only a plain file there is read and then replaced.
-    const RegularFileRead existing = ReadRegularFile(path);
+    const RegularFileRead existing = ReadRegularFile(toPath(path));
     if (existing.status == RegularFileRead::NotRegular)
-        return cannotWrite(existing.reason);
-    if (existing.status == RegularFileRead::Read && existing.bytes == page)
+        return cannotWrite(QString::fromLocal8Bit(existing.reason));
+    if (existing.status == RegularFileRead::Read && QByteArrayView(existing.bytes) == page)
         return {path, {}};
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(page) != page.size() || !out.commit())
@@ -345,7 +345,7 @@ void TScrnSaveSetupDlg::BtnHelpClick() {
         }
     }
     const QString address = helpAddress(host, local.path);
-    if (!osServices.openDocument(address)) {
+    if (!osServices.openDocument(toU16(address))) {
         // Nothing on this system opens web pages: the error first, then why
         // and where the page is.
         const QString where = host.isEmpty() ? QDir::toNativeSeparators(local.path) : address;

@@ -10,11 +10,13 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavrin {
 
@@ -38,6 +40,22 @@ inline std::u16string toU16(QStringView text) {
 // (UTF-8 here).
 QString toQString(const std::filesystem::path &path);
 std::filesystem::path toPath(const QString &path);
+
+// String lists.
+inline QStringList toQStringList(const std::vector<std::u16string> &list) {
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(list.size()));
+    for (const std::u16string &s : list)
+        out << toQString(s);
+    return out;
+}
+inline std::vector<std::u16string> toU16List(const QStringList &list) {
+    std::vector<std::u16string> out;
+    out.reserve(static_cast<std::size_t>(list.size()));
+    for (const QString &s : list)
+        out.push_back(toU16(s));
+    return out;
+}
 
 inline QSize toQSize(Size s) {
     return QSize(s.width, s.height);

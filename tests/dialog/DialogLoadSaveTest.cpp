@@ -720,8 +720,8 @@ TEST_F(SetupDlgTest, CancelAndTheCloseBoxWriteNothing) {
 TEST_F(SetupDlgTest, ForegroundOwnerIsDisabledWhileTheDialogExists) {
     struct OwnerOs : FakeOsServices {
         quintptr foreground = 0;
-        quintptr foregroundWindow() override { return foreground; }
-        void enableWindow(quintptr w, bool on) override {
+        std::uintptr_t foregroundWindow() override { return foreground; }
+        void enableWindow(std::uintptr_t w, bool on) override {
             calls << QStringLiteral("enableWindow(%1,%2)").arg(w).arg(on);
         }
     };

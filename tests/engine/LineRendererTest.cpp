@@ -2,6 +2,7 @@
 // control characters, scrolling and beeps, without a window.
 #include "LineRenderer.h"
 #include "QtConvert.h"
+#include "QtDateTimeFormat.h"
 #include "TextSequencer.h"
 #include "platform/CountingBeeper.h"
 #include "surface/TestFont.h"
@@ -496,7 +497,8 @@ TEST_F(LineRendererTest, ANewEngineStartsWithoutARestOrAnOpenFile) {
         void processMessages() override {}
     } pump;
     const SystemClock clock;
-    const TextSequencer seq(other, timer, pump, clock, quiet);
+    const QtDateTimeFormat dateTime;
+    const TextSequencer seq(other, timer, pump, clock, quiet, dateTime);
     EXPECT_EQ(seq.SrcFile, nullptr);
 }
 

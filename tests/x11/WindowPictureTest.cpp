@@ -123,7 +123,7 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
                               Qt::X11BypassWindowManagerHint);
     hostWindow.setGeometry(0, 0, 480, 300);
     FakeSaverHost host(os, files.paths);
-    host.layout = ScreenLayout{QRect(0, 0, 480, 300), {}};
+    host.layout = ScreenLayout{Rect{0, 0, 480, 300}, {}};
     SaverOptions options;
     options.grabInput = false;
     options.partialCopies = k.partial;

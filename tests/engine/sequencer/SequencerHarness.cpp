@@ -14,20 +14,14 @@ SequencerHarness::SequencerHarness(int rows, int width, bool smooth) : rows_(row
     pitch_ = probe.Canvas().TextHeight(u"H");
     // A few spare pixels below the last row keep the bitmap's bottom pixel row,
     // which a scroll does not move, out of every text row.
-    size_ = QSize(width, rows * pitch_ + 3);
+    size_ = Size{width, rows * pitch_ + 3};
 }
 
 SaverEngine &SequencerHarness::engine() {
     if (!engine_) {
-        engine_ =
-            std::make_unique<SaverEngine>(settings, EngineServices{timer,
-                                                                   pump,
-                                                                   clock,
-                                                                   beeper,
-                                                                   testRasterizer(),
-                                                                   &window,
-                                                                   QLocale(QStringLiteral("ja_JP")),
-                                                                   {}});
+        engine_ = std::make_unique<SaverEngine>(
+            settings,
+            EngineServices{timer, pump, clock, dateTime, beeper, testRasterizer(), &window, {}});
         engine_->resize(size_);
     }
     return *engine_;
@@ -67,7 +61,7 @@ QImage SequencerHarness::rowShowing(const QString &text) const {
     LineRenderer ref{testRasterizer()};
     ref.Crt1.Canvas().SetFont(testFont());
     ref.Crt1.Canvas().SetBrushColor(clBlack);
-    ref.Crt1.SetSize((engine_ ? engine_->size() : size_).width(), pitch_);
+    ref.Crt1.SetSize((engine_ ? engine_->size() : size_).width, pitch_);
     ref.ClearScreen();
     ref.CurLine = text;
     ref.PrintLine();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "QtConvert.h"
+#include "QtDateTimeFormat.h"
 #include "QtPrinters.h"
 #include "SaverEngine.h"
 #include "platform/CountingBeeper.h"
@@ -23,7 +24,7 @@ namespace tavrin::test {
 
 class FakeClock final : public Clock {
 public:
-    QDateTime now() const override { return time; }
+    LocalDateTime now() const override { return toLocalDateTime(time); }
     QDateTime time{QDate(2024, 3, 5), QTime(13, 4, 5)};
 };
 
@@ -96,12 +97,13 @@ public:
     RecordingWindow window;
     RecordingPump pump{timer, window};
     FakeClock clock;
+    QtDateTimeFormat dateTime{QLocale(QStringLiteral("ja_JP"))};
     CountingBeeper beeper;
 
 private:
     int rows_;
     int pitch_;
-    QSize size_;
+    Size size_;
     std::unique_ptr<SaverEngine> engine_;
 };
 
