@@ -105,8 +105,8 @@ void LineRenderer::PrintLine() {
     std::optional<TCanvas::PaintBatch> batch(std::in_place, canvas);
     LineFull = false;
     const std::int64_t w0 = canvas.TextWidth(u"0");
-    const std::size_t n = std::size_t(CurLine.size());
-    const char16_t *units = reinterpret_cast<const char16_t *>(CurLine.constData());
+    const std::size_t n = CurLine.size();
+    const char16_t *units = CurLine.data();
     std::size_t i = 0; // 0-based: the unit at position i + 1
     while (i < n && !LineFull) {
         const char16_t u = units[i];
@@ -156,7 +156,7 @@ void LineRenderer::PrintLine() {
     }
     _cx = 0;
     _ix = 0;
-    CurLine = i < n ? CurLine.mid(qsizetype(i)) : QString();
+    CurLine.erase(0, i);
     batch.reset();
     BlitBuffer();
 }

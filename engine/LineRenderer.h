@@ -12,9 +12,8 @@
 #include "Bitmap.h"
 #include "BlitTarget.h"
 
-#include <QString>
-
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tavrin {
@@ -38,7 +37,7 @@ public:
     TBitmap Crt1;
     // The part of the current line that is not drawn yet: the sequencer puts
     // a new line in, PrintLine leaves only its undrawn rest.
-    QString CurLine;
+    std::u16string CurLine;
 
     // NOLINTBEGIN(bugprone-reserved-identifier): the cursor and layout fields keep their names
     std::int32_t _cx = 0;     // cursor x: pixel column of the next piece

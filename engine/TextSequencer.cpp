@@ -41,13 +41,10 @@ TextSequencer::TextSequencer(LineRenderer &renderer, Timer &timer, MessagePump &
 void TextSequencer::ExpandMacros() {
     // Every macro starts with '$': a line without one is left as it is, and
     // the clock, whose local time is costly to read, is not asked.
-    if (!r_.CurLine.contains(u'$'))
+    if (r_.CurLine.find(u'$') == std::u16string::npos)
         return;
-    // CurLine is the renderer's text, still in Qt's string.
-    std::u16string line = toU16(r_.CurLine);
-    if (expandLineMacros(line, clock_.now(), dateTime_))
+    if (expandLineMacros(r_.CurLine, clock_.now(), dateTime_))
         BeepRequest = true;
-    r_.CurLine = toQString(line);
 }
 
 void TextSequencer::Timer1Timer() {
@@ -106,17 +103,15 @@ void TextSequencer::beepIfRequested() {
 }
 
 void TextSequencer::stepTypedText() {
-    if (!r_.CurLine.isEmpty()) {
+    if (!r_.CurLine.empty()) {
         r_.PrintLine();
         advance();
         return;
     }
     if (Phase >= 0) {
-        r_.CurLine =
-            Phase < std::int32_t(Lines.size())
-                ? toQString(
-                      std::u16string_view(Lines[std::size_t(Phase)]).substr(0, MaxSourceLineLength))
-                : QString();
+        r_.CurLine = Phase < std::int32_t(Lines.size())
+                         ? Lines[std::size_t(Phase)].substr(0, MaxSourceLineLength)
+                         : std::u16string();
         ExpandMacros();
         beepIfRequested();
         r_.PrintLine();
@@ -133,7 +128,7 @@ void TextSequencer::stepTypedText() {
 
 void TextSequencer::stepClock(std::int32_t &phase) {
     if (phase == 0)
-        r_.CurLine = toQString(defaultDateTimeString(clock_.now(), dateTime_));
+        r_.CurLine = defaultDateTimeString(clock_.now(), dateTime_);
     else
         r_.CurLine.clear();
     r_.PrintLine();
@@ -184,7 +179,7 @@ void TextSequencer::stepFileList() {
         ++EndOfFile;
         return;
     }
-    if (!r_.CurLine.isEmpty()) {
+    if (!r_.CurLine.empty()) {
         r_.PrintLine();
         advance();
         return;
@@ -194,7 +189,7 @@ void TextSequencer::stepFileList() {
         EndOfFile = -(LineCount + 1);
         return;
     }
-    r_.CurLine = toQString(SrcFile->readLine());
+    r_.CurLine = SrcFile->readLine();
     ExpandMacros();
     r_.PrintLine();
     advance();

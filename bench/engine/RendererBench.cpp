@@ -3,6 +3,7 @@
 // printed at the end as a ratio to a plain memmove of the whole frame
 // measured in the same run.
 #include "LineRenderer.h"
+#include "QtConvert.h"
 #include "QtFonts.h"
 
 #include <QGuiApplication>
@@ -48,7 +49,7 @@ void BM_ScrollUpNumStep(benchmark::State &state) {
 void printLine(benchmark::State &state, const QString &line) {
     Setup s;
     for (auto _ : state) {
-        s.r.CurLine = line;
+        s.r.CurLine = toU16(line);
         s.r.PrintLine();
         benchmark::ClobberMemory();
     }

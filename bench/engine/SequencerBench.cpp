@@ -104,10 +104,10 @@ void BM_FetchTickFileList(benchmark::State &state) {
     s.seq.Lines = {toU16(path)};
     s.seq.Timer1Timer(); // opens the file
     for (auto _ : state) {
-        if (s.seq.EndOfFile != 1 || !s.r.CurLine.isEmpty()) {
+        if (s.seq.EndOfFile != 1 || !s.r.CurLine.empty()) {
             // At the end of the file: read it again from the start, untimed.
             state.PauseTiming();
-            while (s.seq.EndOfFile != 1 || !s.r.CurLine.isEmpty())
+            while (s.seq.EndOfFile != 1 || !s.r.CurLine.empty())
                 s.seq.Timer1Timer();
             state.ResumeTiming();
         }

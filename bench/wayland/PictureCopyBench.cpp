@@ -11,6 +11,7 @@
 // compositor then draws again.
 #include "LineRenderer.h"
 #include "PictureCopy.h"
+#include "QtConvert.h"
 #include "QtFonts.h"
 #include "StaleRows.h"
 
@@ -45,7 +46,7 @@ struct Screen {
         bench::setUpTextScreen(r);
         for (int row = 0; row < frameHeight / r.NumStep; ++row) {
             r.Locate(0, row);
-            r.CurLine = Line.left(20 + qsizetype(row) * 37 % Line.size());
+            r.CurLine = toU16(Line.left(20 + qsizetype(row) * 37 % Line.size()));
             r.PrintLine();
         }
         r.Locate(0, frameHeight / r.NumStep - 1);
@@ -62,7 +63,7 @@ struct Screen {
             r.ScrollLine();
         }
         r.Locate(0, frameHeight / r.NumStep - 1);
-        r.CurLine = Line.left(20 + qsizetype(++ticks) * 37 % Line.size());
+        r.CurLine = toU16(Line.left(20 + qsizetype(++ticks) * 37 % Line.size()));
         r.PrintLine();
     }
 };

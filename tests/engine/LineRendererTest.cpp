@@ -46,7 +46,7 @@ public:
         Locate(0, height / NumStep - 1);
     }
     void print(const QString &line) {
-        CurLine = line;
+        CurLine = toU16(line);
         PrintLine();
     }
     // The picture as a window shows it.
@@ -99,7 +99,7 @@ TEST_F(LineRendererTest, FirstLineIsDrawnOnTheBottomRowOfAClearedScreen) {
     EXPECT_EQ(r._cx, 0);
     EXPECT_EQ(r._ix, 0);
     EXPECT_EQ(r._cy, 4 * dYH);
-    EXPECT_TRUE(r.CurLine.isEmpty());
+    EXPECT_TRUE(r.CurLine.empty());
     EXPECT_EQ(ink(0, 0, r.W(), 4 * dYH), 0);
     EXPECT_GT(ink(0, 4 * dYH, w0, 5 * dYH), 0);
     EXPECT_GT(ink(w0, 4 * dYH, 2 * w0, 5 * dYH), 0);
@@ -145,13 +145,13 @@ TEST_F(LineRendererTest, WideLineStopsBeforeTheEdgeAndTheRestGoesToTheNextCall) 
     r.start(10 * w0 + 5, 2 * dYH);
     r.print(QStringLiteral("0123456789HBCDEF"));
     // H would pass the edge: not drawn, kept for the next row.
-    EXPECT_EQ(r.CurLine, QStringLiteral("HBCDEF"));
+    EXPECT_EQ(toQString(r.CurLine), QStringLiteral("HBCDEF"));
     EXPECT_TRUE(r.LineFull);
     EXPECT_EQ(ink(10 * w0, dYH, r.W(), 2 * dYH), 0);
     EXPECT_EQ(r.image(), reference(QStringLiteral("0123456789"), 20 * w0));
 
-    r.print(r.CurLine);
-    EXPECT_TRUE(r.CurLine.isEmpty());
+    r.print(toQString(r.CurLine));
+    EXPECT_TRUE(r.CurLine.empty());
     EXPECT_FALSE(r.LineFull);
     EXPECT_EQ(r.image(), reference(QStringLiteral("HBCDEF6789"), 20 * w0));
 }
@@ -185,9 +185,9 @@ TEST_F(LineRendererTest, WrappedLinesLoseNothing) {
         r.start(c.width, 6 * dYH);
         r.print(QString::fromStdU16String(c.line));
         int printed = 1;
-        while (!r.CurLine.isEmpty() && printed < 10) {
+        while (!r.CurLine.empty() && printed < 10) {
             r.ScrollUp(r.NumStep);
-            r.print(r.CurLine);
+            r.print(toQString(r.CurLine));
             ++printed;
         }
         EXPECT_EQ(printed, int(c.rows.size()));
@@ -216,7 +216,7 @@ TEST_F(LineRendererTest, PieceEndingExactlyAtTheEdgeIsDrawnWholeButEndsTheRow) {
         SCOPED_TRACE(c.line.toStdString());
         r.start(10 * w0, 2 * dYH);
         r.print(c.line);
-        EXPECT_EQ(r.CurLine, c.rest);
+        EXPECT_EQ(toQString(r.CurLine), c.rest);
         EXPECT_EQ(r.image(), reference(QStringLiteral("0123456789"), 20 * w0));
     }
 }
@@ -245,7 +245,7 @@ TEST_F(LineRendererTest, TabsMoveToTheNextStopCountedInTextUnits) {
         r._Tab = c.tab;
         r.start(40 * w0, 2 * dYH);
         r.print(c.line);
-        EXPECT_TRUE(r.CurLine.isEmpty());
+        EXPECT_TRUE(r.CurLine.empty());
         EXPECT_EQ(r.image(), reference(c.same, 40 * w0));
     }
 }
@@ -254,7 +254,7 @@ TEST_F(LineRendererTest, PieceAfterATabPastTheEdgeStartsTheNextRow) {
     r._Tab = 8;
     r.start(10 * w0 + 5, 2 * dYH);
     r.print(QStringLiteral("abcdefgh\tXYZ"));
-    EXPECT_EQ(r.CurLine, QStringLiteral("XYZ"));
+    EXPECT_EQ(toQString(r.CurLine), QStringLiteral("XYZ"));
     EXPECT_EQ(r.image(), reference(QStringLiteral("abcdefgh"), 20 * w0));
 }
 
@@ -341,7 +341,7 @@ TEST_F(LineRendererTest, BellDrawsADotAndBeepsOncePerBell) {
         r.start(c.width * w0 + 1, 2 * dYH);
         r.print(c.line);
         EXPECT_EQ(beeper.count, c.beeps);
-        EXPECT_EQ(r.CurLine, c.rest);
+        EXPECT_EQ(toQString(r.CurLine), c.rest);
         EXPECT_EQ(r.image(), reference(c.same, 20 * w0));
     }
 }
@@ -367,7 +367,7 @@ TEST_F(LineRendererTest, SurrogatePairIsOnePiece) {
         SCOPED_TRACE(line.toStdString());
         r.start(1, 2 * dYH);
         r.print(line);
-        EXPECT_EQ(r.CurLine, QString::fromStdU16String(c.rest));
+        EXPECT_EQ(r.CurLine, c.rest);
     }
 }
 
@@ -375,7 +375,7 @@ TEST_F(LineRendererTest, LoneSurrogatesInAWideWindowEndTheLine) {
     r.start(40 * w0, 2 * dYH);
     r.print(QString::fromUtf16(u"a\xDF9F"
                                u"b\xD842"));
-    EXPECT_TRUE(r.CurLine.isEmpty());
+    EXPECT_TRUE(r.CurLine.empty());
     EXPECT_FALSE(r.LineFull);
 }
 
@@ -464,7 +464,7 @@ TEST_F(LineRendererTest, WindowLowerThanOneRowDrawsAtTheTop) {
     EXPECT_EQ(r._cy, 0);
     r.print(QStringLiteral("AB\nC"));
     EXPECT_EQ(r._cy, 0);
-    EXPECT_TRUE(r.CurLine.isEmpty());
+    EXPECT_TRUE(r.CurLine.empty());
     EXPECT_GT(ink(0, 0, 3 * w0, r.H()), 0);
 }
 
@@ -483,9 +483,9 @@ TEST_F(LineRendererTest, EmptyBitmapBeforeTheFirstTickIsHarmless) {
 TEST_F(LineRendererTest, ANewEngineStartsWithoutARestOrAnOpenFile) {
     r.start(10 * w0 + 5, 2 * dYH);
     r.print(QStringLiteral("0123456789HBCDEF"));
-    ASSERT_FALSE(r.CurLine.isEmpty());
+    ASSERT_FALSE(r.CurLine.empty());
     Renderer other;
-    EXPECT_TRUE(other.CurLine.isEmpty());
+    EXPECT_TRUE(other.CurLine.empty());
     test::CountingBeeper quiet;
     struct : Timer {
         void setEnabled(bool) override {}

@@ -63,7 +63,7 @@ QImage SequencerHarness::rowShowing(const QString &text) const {
     ref.Crt1.Canvas().SetBrushColor(clBlack);
     ref.Crt1.SetSize((engine_ ? engine_->size() : size_).width, pitch_);
     ref.ClearScreen();
-    ref.CurLine = text;
+    ref.CurLine = toU16(text);
     ref.PrintLine();
     return toQImage(ref.Crt1.picture().copy());
 }

@@ -212,7 +212,7 @@ TEST_P(WideLineTest, RestIsDrawnWithoutASecondExpansionOrBeep) {
     }
     TickResult r = h.tick();
     EXPECT_EQ(r.beeps, 1);
-    const QString rest = h.renderer().CurLine;
+    const QString rest = toQString(h.renderer().CurLine);
     ASSERT_FALSE(rest.isEmpty());
     ASSERT_TRUE(rest.endsWith(QStringLiteral("W$b"))) << rest.toStdString();
     const int phase = h.seq().Phase;
@@ -220,7 +220,7 @@ TEST_P(WideLineTest, RestIsDrawnWithoutASecondExpansionOrBeep) {
     r = h.tick();
     EXPECT_EQ(r.beeps, 0);
     EXPECT_EQ(h.textOnRow(r.copies.back(), h.rows() - 1, {rest}), rest);
-    EXPECT_TRUE(h.renderer().CurLine.isEmpty());
+    EXPECT_TRUE(h.renderer().CurLine.empty());
     EXPECT_EQ(h.seq().Phase, phase);
 
     r = h.tick();
@@ -235,8 +235,8 @@ TEST(TextSequencerTest, SourceLinesAreCutAt4096TextUnits) {
     SequencerHarness h(20, 200);
     h.settings.sourceLines = toU16List({QString(4090, u'x') + QStringLiteral("ABCDEFGHIJ")});
     h.tick();
-    EXPECT_TRUE(h.renderer().CurLine.endsWith(QStringLiteral("xABCDEF")))
-        << h.renderer().CurLine.right(12).toStdString();
+    EXPECT_TRUE(toQString(h.renderer().CurLine).endsWith(QStringLiteral("xABCDEF")))
+        << toQString(h.renderer().CurLine).right(12).toStdString();
 }
 
 struct ClockCase {
