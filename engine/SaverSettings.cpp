@@ -43,6 +43,7 @@ SaverSettings SaverView(const SettingsModel &m, const TFont &newFont) {
     s.Interval = m.interval;
     s.fsmooth = m.smooth;
     s.errors = m.errors;
+    s.notes = m.notes;
     return s;
 }
 

@@ -227,7 +227,7 @@ void TScreenSaverForm::FormCreate() {
 
     SaverSettings s = ReadSaverSettings(host_.settingsPaths(), defaultCanvasFont());
     fSound = s.fSound;
-    for (const SettingsError &e : s.errors)
+    for (const SettingsError &e : s.notes + s.errors)
         host_.showError(e.message());
     PruneFileList(s.sourcetype, s.sourceLines);
     buildEngine(s);
