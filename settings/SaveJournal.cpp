@@ -28,8 +28,8 @@ constexpr std::array<std::uint32_t, 256> crcTable() {
 }
 
 bool unreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
 }
 
 std::string percentEncoded(std::string_view s) {
@@ -120,9 +120,8 @@ bool namedAfter(std::string_view file, std::string_view name, std::string_view k
 }
 
 bool anyNamedAfter(std::string_view file, const JournalScope &scope, std::string_view kind) {
-    return std::any_of(scope.names.begin(), scope.names.end(), [&](const std::string &name) {
-        return namedAfter(file, name, kind);
-    });
+    return std::any_of(scope.names.begin(), scope.names.end(),
+                       [&](const std::string &name) { return namedAfter(file, name, kind); });
 }
 
 // The checks both formats share, on entries already decoded to names.

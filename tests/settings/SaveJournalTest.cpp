@@ -23,7 +23,8 @@ const JournalScope kScope{"/home/u/.config/tavrin",
                           {"tavrin.ini", "tavrin.T", "tavrin.F", "tavrin.S"}};
 
 const std::vector<JournalEntry> kEntries{
-    {JournalEntry::Replaced, "tavrin.T", ".tavrin-save.tavrin.T.new-1a", ".tavrin-save.tavrin.T.old-2b"},
+    {JournalEntry::Replaced, "tavrin.T", ".tavrin-save.tavrin.T.new-1a",
+     ".tavrin-save.tavrin.T.old-2b"},
     {JournalEntry::Created, "tavrin.F", ".tavrin-save.tavrin.F.new-3c", ""},
     {JournalEntry::InPlace, "tavrin.ini", "", ".tavrin-save.tavrin.ini.old-zz09"},
 };
@@ -61,7 +62,8 @@ TEST(SaveJournalTest, AJournalCutShortOrWithAnyByteChangedIsNotRead) {
                 continue;
             std::string changed = text;
             changed[at] = to;
-            EXPECT_NE(ParseJournal(changed, kScope).problem, "") << "byte " << at << " made " << int(to);
+            EXPECT_NE(ParseJournal(changed, kScope).problem, "")
+                << "byte " << at << " made " << int(to);
         }
     }
     EXPECT_NE(ParseJournal(text + "end\n", kScope).problem, "");
@@ -87,20 +89,24 @@ TEST(SaveJournalTest, AWholeJournalNamingAnythingElseIsNotRead) {
         {"another file's kept copy",
          "R\ttavrin.ini\t.tavrin-save.tavrin.ini.new-1\t.tavrin-save.tavrin.T.old-1\n", 1},
         {"a temporary that is the file", "C\ttavrin.ini\ttavrin.ini\t\n", 1},
-        {"a temporary in another folder", "C\ttavrin.ini\t%2Ftmp%2F.tavrin-save.tavrin.ini.new-1\t\n", 1},
-        {"a replaced file without a kept copy", "R\ttavrin.ini\t.tavrin-save.tavrin.ini.new-1\t\n", 1},
+        {"a temporary in another folder",
+         "C\ttavrin.ini\t%2Ftmp%2F.tavrin-save.tavrin.ini.new-1\t\n", 1},
+        {"a replaced file without a kept copy", "R\ttavrin.ini\t.tavrin-save.tavrin.ini.new-1\t\n",
+         1},
         {"a file in place without a kept copy", "I\ttavrin.ini\t\t\n", 1},
         {"a new file with a kept copy",
          "C\ttavrin.ini\t.tavrin-save.tavrin.ini.new-1\t.tavrin-save.tavrin.ini.old-1\n", 1},
         {"a suffix in capitals", "C\ttavrin.ini\t.tavrin-save.tavrin.ini.new-AB\t\n", 1},
-        {"a suffix too long", "C\ttavrin.ini\t.tavrin-save.tavrin.ini.new-12345678901234567\t\n", 1},
+        {"a suffix too long", "C\ttavrin.ini\t.tavrin-save.tavrin.ini.new-12345678901234567\t\n",
+         1},
         {"an escape in small letters", "C\ttavrin%2eini\t.tavrin-save.tavrin.ini.new-1\t\n", 1},
         {"an escaped letter", "C\ttavrin%2Eini\t.tavrin-save.tavrin.ini.new-1\t\n", 1},
         {"a space unescaped", "C\ttavrin .ini\t.tavrin-save.tavrin .ini.new-1\t\n", 1},
         {"an unknown kind", "X\ttavrin.ini\t.tavrin-save.tavrin.ini.new-1\t\n", 1},
         {"three fields", "C\ttavrin.ini\t.tavrin-save.tavrin.ini.new-1\n", 1},
         {"a file twice",
-         "C\ttavrin.ini\t.tavrin-save.tavrin.ini.new-1\t\nC\ttavrin.ini\t.tavrin-save.tavrin.ini.new-2\t\n",
+         "C\ttavrin.ini\t.tavrin-save.tavrin.ini.new-1\t\nC\ttavrin.ini\t.tavrin-save.tavrin.ini."
+         "new-2\t\n",
          2},
         {"fewer entries than it says", "C\ttavrin.ini\t.tavrin-save.tavrin.ini.new-1\t\n", 2},
         {"no entry", "", 0},
@@ -119,8 +125,7 @@ TEST(SaveJournalTest, AWholeJournalNamingAnythingElseIsNotRead) {
          {"tavrin-save 2 01 " + n + ' ', "tavrin-save 2 1 0" + n + ' ',
           "tavrin-save 2  1 " + n + ' ', "tavrin-save 2 1 " + n + " 0 ",
           "tavrin-save 2 +1 " + n + ' ', "tavrin-save 3 1 " + n + ' '}) {
-        EXPECT_NE(ParseJournal(header + crc + '\n' + body + "end\n", kScope).problem, "")
-            << header;
+        EXPECT_NE(ParseJournal(header + crc + '\n' + body + "end\n", kScope).problem, "") << header;
     }
     EXPECT_EQ(ParseJournal(journalAround(body, 1), kScope).problem, "");
 }
@@ -132,12 +137,11 @@ TEST(SaveJournalTest, AnOldJournalIsReadOnlyWhenItNamesTheFolderSOwnFiles) {
         return QByteArray::fromStdString(path).toPercentEncoding().toStdString();
     };
     const std::string f = kScope.folder + '/';
-    const std::string whole = "tavrin-save 1\nR\t" + enc(f + "tavrin.T") + '\t' +
-                              enc(f + ".tavrin-save.tavrin.T.new-1a") + '\t' +
-                              enc(f + ".tavrin-save.tavrin.T.old-2b") + "\nC\t" +
-                              enc(f + "tavrin.F") + '\t' + enc(f + ".tavrin-save.tavrin.F.new-3c") +
-                              "\t\nI\t" + enc(f + "tavrin.ini") + "\t\t" +
-                              enc(f + ".tavrin-save.tavrin.ini.old-zz09") + "\nend\n";
+    const std::string whole =
+        "tavrin-save 1\nR\t" + enc(f + "tavrin.T") + '\t' +
+        enc(f + ".tavrin-save.tavrin.T.new-1a") + '\t' + enc(f + ".tavrin-save.tavrin.T.old-2b") +
+        "\nC\t" + enc(f + "tavrin.F") + '\t' + enc(f + ".tavrin-save.tavrin.F.new-3c") + "\t\nI\t" +
+        enc(f + "tavrin.ini") + "\t\t" + enc(f + ".tavrin-save.tavrin.ini.old-zz09") + "\nend\n";
     const ParsedJournal parsed = ParseJournal(whole, kScope);
     EXPECT_EQ(parsed.problem, "");
     EXPECT_EQ(parsed.entries, kEntries);
@@ -150,15 +154,13 @@ TEST(SaveJournalTest, AnOldJournalIsReadOnlyWhenItNamesTheFolderSOwnFiles) {
     } cases[] = {
         {"cut short", whole.substr(0, whole.size() - 1)},
         {"no end", whole.substr(0, whole.size() - 4)},
-        {"a file outside the folder",
-         "tavrin-save 1\nC\t" + enc("/home/u/victim") + '\t' +
-             enc(f + ".tavrin-save.victim.new-1") + "\t\nend\n"},
-        {"the folder's parent",
-         "tavrin-save 1\nC\t" + enc(f + "../tavrin.ini") + '\t' +
-             enc(f + ".tavrin-save.tavrin.ini.new-1") + "\t\nend\n"},
-        {"a kept copy that is another file",
-         "tavrin-save 1\nR\t" + enc(f + "tavrin.ini") + '\t' +
-             enc(f + ".tavrin-save.tavrin.ini.new-1") + '\t' + enc(f + "tavrin.T") + "\nend\n"},
+        {"a file outside the folder", "tavrin-save 1\nC\t" + enc("/home/u/victim") + '\t' +
+                                          enc(f + ".tavrin-save.victim.new-1") + "\t\nend\n"},
+        {"the folder's parent", "tavrin-save 1\nC\t" + enc(f + "../tavrin.ini") + '\t' +
+                                    enc(f + ".tavrin-save.tavrin.ini.new-1") + "\t\nend\n"},
+        {"a kept copy that is another file", "tavrin-save 1\nR\t" + enc(f + "tavrin.ini") + '\t' +
+                                                 enc(f + ".tavrin-save.tavrin.ini.new-1") + '\t' +
+                                                 enc(f + "tavrin.T") + "\nend\n"},
         {"a file beside a link's target in another folder",
          "tavrin-save 1\nR\t" + enc("/elsewhere/tavrin.ini") + '\t' +
              enc("/elsewhere/.tavrin-save.tavrin.ini.new-1") + '\t' +
