@@ -286,12 +286,15 @@ void TScrnSaveSetupDlg::reportUnreadable(const QString &message) {
     dialogs.showMessage(this, message + QStringLiteral("\n") + KeptNote, true);
 }
 
-// A list file that exists but cannot be read is reported and kept out of the
-// next save; the other files are still loaded, so that OK writes back only
-// what was read.
+// What the load says about the folder (a save still running, an interrupted
+// one not undone) is shown first. A list file that exists but cannot be read
+// is reported and kept out of the next save; the other files are still
+// loaded, so that OK writes back only what was read.
 void TScrnSaveSetupDlg::FormCreate() {
     loaded = LoadSettings(paths, SettingsReader::Dialog,
                           {sampFont.Size, toQString(sampFont.Name), sampFont.Bold});
+    for (const SettingsError &e : loaded.notes)
+        dialogs.showMessage(this, e.message(), true);
     for (const SettingsError &e : loaded.errors)
         reportUnreadable(e.message());
     showSettings(loaded);

@@ -229,8 +229,9 @@ void TScreenSaverForm::FormCreate() {
 
     SaverSettings s = ReadSaverSettings(host_.settingsPaths(), defaultCanvasFont());
     fSound = s.fSound;
-    for (const SettingsError &e : s.errors)
-        host_.showError(e.message());
+    for (const auto *list : {&s.notes, &s.errors})
+        for (const SettingsError &e : *list)
+            host_.showError(e.message());
     PruneFileList(s.sourcetype, s.sourceLines);
     buildEngine(s);
     makeCovers(screens);

@@ -139,22 +139,18 @@ void installQtTranslation() {
         QCoreApplication::installTranslator(&translator);
 }
 
-// A save that a kill interrupted is undone before the settings are read,
-// in the folder read and the folder written.
+// A save that a kill interrupted is undone in the folder read as the
+// settings are read (LoadSettings), which also tells what it could not undo;
+// in the folder written, when that is another one, it is undone here.
 void recoverSettings() {
     const tavrin::SettingsLocation location = tavrin::SettingsLocation::current();
-    QStringList folders;
-    for (const tavrin::SettingsPaths *paths : {&location.read, &location.write}) {
-        const QString folder = QFileInfo(paths->settingsFile).absolutePath();
-        if (!folders.contains(folder))
-            folders << folder;
-    }
-    for (const QString &folder : folders) {
-        try {
-            tavrin::RecoverInterruptedSave(folder);
-        } catch (const tavrin::SettingsError &e) {
-            std::fprintf(stderr, "tavrin: %s\n", qPrintable(e.message()));
-        }
+    if (QFileInfo(location.write.settingsFile).absolutePath() ==
+        QFileInfo(location.read.settingsFile).absolutePath())
+        return;
+    try {
+        tavrin::RecoverInterruptedSave(location.write);
+    } catch (const tavrin::SettingsError &e) {
+        std::fprintf(stderr, "tavrin: %s\n", qPrintable(e.message()));
     }
 }
 
