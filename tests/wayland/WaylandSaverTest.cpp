@@ -320,7 +320,7 @@ TEST_F(WaylandSaverTest, ScaleTwoFillsTheOutputInDevicePixels) {
     EXPECT_TRUE(endsByTerminate());
 }
 
-// A key, a button and a scroll each end the run with status 0. Each case has
+// A key and a button each end the run with status 0. Each case has
 // a compositor of its own, and a pointer device stays until the saver has
 // ended: sway 1.7 may crash when a virtual pointer goes away.
 class WaylandInputTest : public WaylandSaverTest,
@@ -351,7 +351,48 @@ TEST_P(WaylandInputTest, EndsTheRun) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Input, WaylandInputTest, ::testing::Values("key", "click", "scroll"));
+INSTANTIATE_TEST_SUITE_P(Input, WaylandInputTest, ::testing::Values("key", "click"));
+
+// Scrolling over the saver ends nothing, as the wheel does not
+// on X11; a click after it does. The pointer device is there before the
+// saver, so the saver has it, and the pointer over it, from the start.
+TEST_F(WaylandSaverTest, ScrollDoesNotEndTheRunAClickAfterItDoes) {
+    const QString ready = dir_.filePath(QStringLiteral("ready"));
+    const QString scrolled = dir_.filePath(QStringLiteral("scrolled"));
+    const QString clickNow = dir_.filePath(QStringLiteral("click"));
+    const QString done = dir_.filePath(QStringLiteral("done"));
+    QProcess device;
+    const QStringList steps{
+        // one step a line
+        "move",   "300",    "300",    // before the saver
+        "until",  ready,              //
+        "wait",   "300",              //
+        "scroll", "wait",   "100",    //
+        "scroll", "wait",   "100",    //
+        "scroll", "touch",  scrolled, //
+        "until",  clickNow, "click",  //
+        "wait",   "1500",   "click",  // should the first click come too early
+        "until",  done,
+    };
+    startAs(device, QStringLiteral(TAVRIN_VIRTUAL_POINTER), steps);
+    ASSERT_TRUE(device.waitForStarted(WaitMs));
+    QThread::msleep(500);
+    start();
+    const QImage first = waitForText();
+    ASSERT_TRUE(contains(first, Font)) << errors().toStdString();
+    QFile(ready).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(scrolled); })) << "the scrolls were sent";
+    EXPECT_EQ(exitCode(1500), -1) << "a scroll ended the run: " << errors().toStdString();
+    QImage later;
+    EXPECT_TRUE(waitFor([&] {
+        later = shot();
+        return !later.isNull() && later != first && contains(later, Font);
+    })) << "the text goes on scrolling";
+    QFile(clickNow).open(QIODevice::WriteOnly);
+    EXPECT_EQ(exitCode(), 0) << errors().toStdString();
+    QFile(done).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(device.waitForFinished(WaitMs));
+}
 
 // The place where the compositor first reports the pointer on the saver (at
 // its first motion over it) only records the place; a motion from there
