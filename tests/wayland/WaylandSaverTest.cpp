@@ -1,14 +1,18 @@
-// The saver on a Wayland desktop as a person sees it: the built tavrin runs
-// from a folder of its own beside a headless sway (tests/run-sway.sh, with a
-// red panel on the top layer), as the compositor's user, and the tests look
-// at the outputs with grim and drive them with wtype, swaymsg and the tests'
-// own virtual pointer.
+// The saver and its settings dialog on a Wayland desktop as a person sees
+// them: the built tavrin runs from a folder of its own beside a headless sway
+// (tests/run-sway.sh, with a red panel on the top layer), as the compositor's
+// user, and the tests look at the outputs with grim and drive them with
+// wtype, swaymsg and the tests' own virtual pointer.
 #include "ProcessTestUtil.h"
 
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -92,6 +96,26 @@ bool rowsAre(const QImage &img, int top, int bottom, const QColor &c) {
 
 bool contains(const QImage &img, const QColor &c) {
     return rowsWith(img, c).first >= 0;
+}
+
+// The shell of the settings dialog's window in the compositor's tree:
+// "xdg_shell" on Qt's Wayland platform, "xwayland" on X11; empty while there
+// is no such window.
+QString dialogShell() {
+    const auto tree = client(QStringLiteral("swaymsg"), {"-t", "get_tree"});
+    if (!tree)
+        return {};
+    const std::function<QString(const QJsonObject &)> find =
+        [&find](const QJsonObject &node) -> QString {
+        if (node.value(u"name").toString() == u"設定画面")
+            return node.value(u"shell").toString();
+        for (const char16_t *children : {u"nodes", u"floating_nodes"})
+            for (const QJsonValue &child : node.value(QStringView(children)).toArray())
+                if (QString shell = find(child.toObject()); !shell.isEmpty())
+                    return shell;
+        return {};
+    };
+    return find(QJsonDocument::fromJson(tree->toUtf8()).object());
 }
 
 class WaylandSaverTest : public ::testing::Test {
@@ -188,7 +212,7 @@ public:
 
     // The exit code once the saver has ended within `ms`; -1 while it runs.
     int exitCode(int ms = ExitMs) {
-        if (!saver_.waitForFinished(ms))
+        if (saver_.state() != QProcess::NotRunning && !saver_.waitForFinished(ms))
             return -1;
         return saver_.exitStatus() == QProcess::NormalExit ? saver_.exitCode() : -2;
     }
@@ -467,6 +491,83 @@ TEST_F(WaylandSaverTest, ChoosesTheFrontEndOrSaysWhyNot) {
         const QString err = errors();
         EXPECT_EQ(err.count(u'\n'), 1) << err.toStdString();
         EXPECT_TRUE(err.contains(c.says)) << err.toStdString();
+    }
+}
+
+// The settings dialog opens on Qt's Wayland platform when there is no X
+// display, from WAYLAND_DISPLAY or the default socket; with an X display it
+// stays on X11, also in a Wayland session; QT_QPA_PLATFORM decides when it
+// is set. Enter moves from the interval field to OK and Enter there presses
+// it, which writes the four files.
+TEST_F(WaylandSaverTest, SettingsDialogOpensOnWaylandWithoutXAndOkSaves) {
+    // The default display, wayland-0, for the case without WAYLAND_DISPLAY.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString defaultSocket = runtime + QStringLiteral("/wayland-0");
+    const QString socket = runtime + u'/' + qEnvironmentVariable("WAYLAND_DISPLAY");
+    const bool linked = socket != defaultSocket && QFile::link(socket, defaultSocket);
+    ASSERT_TRUE(linked || QFileInfo::exists(defaultSocket));
+
+    const struct {
+        const char *what;
+        QList<std::pair<QString, QString>> env;
+        const char *shell;
+    } cases[] = {
+        {"WAYLAND_DISPLAY, no DISPLAY", {{"DISPLAY", ""}}, "xdg_shell"},
+        {"the default socket only", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, "xdg_shell"},
+        {"an X display in a Wayland session", {{"XDG_SESSION_TYPE", "wayland"}}, "xwayland"},
+        {"QT_QPA_PLATFORM=wayland beside an X display",
+         {{"QT_QPA_PLATFORM", "wayland"}},
+         "xdg_shell"},
+    };
+    const QStringList files{"tavrin.ini", "tavrin.T", "tavrin.F", "tavrin.S"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &f : files)
+            QFile::remove(dir_.filePath(f));
+        start({QStringLiteral("/c")}, c.env);
+        QString shell;
+        ASSERT_TRUE(waitFor([&] {
+            shell = dialogShell();
+            return !shell.isEmpty() || exitCode(0) != -1;
+        })) << "the dialog's window is up, or tavrin has ended";
+        EXPECT_EQ(shell, QString::fromLatin1(c.shell)) << errors().toStdString();
+        // A key that comes before the window has the new keyboard's keymap
+        // is lost: Enter twice again until the dialog has closed.
+        for (int tries = 0; tries < 5 && exitCode(0) == -1; ++tries) {
+            EXPECT_TRUE(client(QStringLiteral("wtype"),
+                               {"-s", "700", "-k", "Return", "-s", "300", "-k", "Return"}));
+            exitCode(3000);
+        }
+        EXPECT_EQ(exitCode(), 0) << errors().toStdString();
+        for (const QString &f : files)
+            EXPECT_TRUE(QFile::exists(dir_.filePath(f))) << f.toStdString();
+    }
+    if (linked)
+        QFile::remove(defaultSocket);
+}
+
+// Without a display the dialog can open on, one line says why and the exit
+// status is 1; a QT_QPA_PLATFORM that names X11 is not traded for Wayland.
+TEST_F(WaylandSaverTest, SettingsDialogWithoutADisplaySaysWhy) {
+    const struct {
+        const char *what;
+        QList<std::pair<QString, QString>> env;
+        const char *says;
+    } cases[] = {
+        {"QT_QPA_PLATFORM=xcb without X",
+         {{"DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}},
+         "QT_QPA_PLATFORM is xcb, but DISPLAY is not set"},
+        {"no compositor, no X",
+         {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-nothing-here"}},
+         "wayland-nothing-here"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        start({QStringLiteral("/c")}, c.env);
+        EXPECT_EQ(exitCode(WaitMs), 1);
+        const QString err = errors();
+        EXPECT_EQ(err.count(u'\n'), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromLatin1(c.says))) << err.toStdString();
     }
 }
 
