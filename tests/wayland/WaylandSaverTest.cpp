@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -568,6 +569,63 @@ TEST_F(WaylandSaverTest, SettingsDialogWithoutADisplaySaysWhy) {
         const QString err = errors();
         EXPECT_EQ(err.count(u'\n'), 1) << err.toStdString();
         EXPECT_TRUE(err.contains(QString::fromLatin1(c.says))) << err.toStdString();
+    }
+}
+
+// The README's swayidle recipe, with short timeouts: the saver after 1 s in
+// the background, the lock after 6 s (which ends the saver first; here a
+// marker file stands for swaylock) and the screen going off after 7 s. With
+// -w swayidle waits for each command, so a saver run in the foreground held
+// back every later timeout for as long as it ran.
+TEST_F(WaylandSaverTest, SwayidleRecipeLetsTheLaterTimeoutsFireWhileTheSaverRuns) {
+    const QString locked = dir_.filePath(QStringLiteral("locked"));
+    const QString off = dir_.filePath(QStringLiteral("off"));
+    const QString saver = exe_ + QStringLiteral(" /s");
+    const QString endSaver = QStringLiteral("pkill -xf '%1'").arg(saver);
+    const struct {
+        const char *what;
+        QString saverCommand;
+        bool later; // the later timeouts fire while the saver runs
+    } cases[] = {
+        {"the saver in the background", saver + QStringLiteral(" &"), true},
+        {"the saver in the foreground", saver, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(locked);
+        QFile::remove(off);
+        QProcess idle;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        e.remove(QStringLiteral("DISPLAY"));
+        e.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        idle.setProcessEnvironment(e);
+        QElapsedTimer clock;
+        clock.start();
+        startAs(idle, QStringLiteral("swayidle"),
+                {"-w", "timeout", "1", c.saverCommand, "timeout", "6",
+                 endSaver + QStringLiteral("; touch '%1'").arg(locked), "timeout", "7",
+                 QStringLiteral("touch '%1'").arg(off)});
+        ASSERT_TRUE(idle.waitForStarted(WaitMs));
+        const QImage text = waitForText();
+        EXPECT_TRUE(contains(text, Font)) << "swayidle started the saver";
+        if (c.later) {
+            EXPECT_TRUE(waitFor([&] { return QFile::exists(locked); })) << "the lock's timeout";
+            EXPECT_TRUE(waitFor([&] {
+                const QImage img = shot();
+                return !img.isNull() && !contains(img, Font) && contains(img, Panel);
+            })) << "the lock's timeout ended the saver";
+            EXPECT_TRUE(waitFor([&] { return QFile::exists(off); })) << "the screen-off timeout";
+        } else {
+            // Well past the lock's and the screen-off's times.
+            QThread::msleep(std::max<qint64>(0, 10000 - clock.elapsed()));
+            EXPECT_FALSE(QFile::exists(locked));
+            EXPECT_FALSE(QFile::exists(off));
+            EXPECT_TRUE(contains(shot(), Font)) << "the saver still runs";
+        }
+        idle.kill();
+        idle.waitForFinished(WaitMs);
+        client(QStringLiteral("sh"), {"-c", endSaver + QStringLiteral("; true")});
     }
 }
 
