@@ -72,6 +72,13 @@ void setListEntries(QListWidget *list, const QStringList &entries) {
     list->addItems(entries);
 }
 
+// Ctrl+Tab in the typed text: Tab and Shift+Tab move the focus there, as in
+// the rest of the form, so this is the way to type a tab.
+bool isCtrlTab(const QKeyEvent *key) {
+    return key->key() == Qt::Key_Tab &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
 } // namespace
 
 TScrnSaveSetupDlg::TScrnSaveSetupDlg(QWidget *parent, DialogServices &dialogs,
@@ -183,6 +190,7 @@ void TScrnSaveSetupDlg::connectHandlers() {
 
     for (QLineEdit *edit : {ui.EdtIntTime, ui.EdtTab, ui.EdtStep})
         edit->installEventFilter(this);
+    ui.MemoText->installEventFilter(this);
     // Enter on a focused button presses it (no button is the default one).
     for (QPushButton *button : findChildren<QPushButton *>())
         button->installEventFilter(this);
@@ -220,6 +228,15 @@ void TScrnSaveSetupDlg::exitControl(QWidget *control) {
 }
 
 bool TScrnSaveSetupDlg::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == ui.MemoText &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        isCtrlTab(static_cast<QKeyEvent *>(event))) {
+        // Taken before any shortcut of the window can have it.
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            ui.MemoText->insertPlainText(QStringLiteral("\t"));
+        return true;
+    }
     if (event->type() == QEvent::KeyPress && !resendingKey) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (auto *button = qobject_cast<QPushButton *>(watched)) {
