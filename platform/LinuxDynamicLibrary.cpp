@@ -1,5 +1,7 @@
-// DynamicLibrary over the dynamic loader (dlopen).
+// DynamicLibrary over the dynamic loader (dlopen), which sees a library
+// only once its headers have been checked against its file (ElfCheck.h).
 #include "DynamicLibrary.h"
+#include "ElfCheck.h"
 
 #include <QFile>
 
@@ -8,6 +10,14 @@
 namespace tavrin {
 
 std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const QString &path, QString *error) {
+    // A library overwritten in place after this check (or while it is in
+    // use) can still bring the process down; package managers replace a
+    // file by renaming a new one over it, which leaves a mapped one whole.
+    if (const std::optional<QString> problem = SharedLibraryFileProblem(path)) {
+        if (error)
+            *error = *problem;
+        return nullptr;
+    }
     // RTLD_LOCAL: the library's symbols stay its own and cannot stand in for
     // the program's or another library's.
     void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
