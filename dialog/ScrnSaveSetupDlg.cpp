@@ -2,12 +2,13 @@
 // height that follows the sound check box, and OK's check and save.
 #include "ScrnSaveSetupDlg.h"
 
-#include "Colors.h"
 #include "FileReplace.h"
 #include "FormStyle.h"
 #include "IniDocument.h"
 #include "OwnerWindow.h"
+#include "QtColors.h"
 #include "QtConvert.h"
+#include "QtFonts.h"
 #include "SettingsError.h"
 #include "ui_TScrnSaveSetupDlg.h"
 
@@ -29,32 +30,10 @@ const QString FileSourceCaption = QStringLiteral("ファイル");
 const QString KeptNote = QStringLiteral(
     "このファイルは読み込めなかったため、OK を押しても書き換えずにそのまま残します。");
 
-// A text of the settings in the dialog's strings (a std::u16string would
-// also pass for a path).
-QString qtText(std::u16string_view text) {
-    return toQString(text);
-}
-
-QStringList qtList(const std::vector<std::u16string> &list) {
-    QStringList out;
-    out.reserve(qsizetype(list.size()));
-    for (const std::u16string &entry : list)
-        out << qtText(entry);
-    return out;
-}
-
-std::vector<std::u16string> u16List(const QStringList &list) {
-    std::vector<std::u16string> out;
-    out.reserve(std::size_t(list.size()));
-    for (const QString &entry : list)
-        out.push_back(toU16(entry));
-    return out;
-}
-
 // The form's sample font: white bold "ＭＳ Ｐ明朝" of 14 points.
 TFont formSampleFont() {
     TFont f;
-    f.Name = QStringLiteral("ＭＳ Ｐ明朝");
+    f.Name = u"ＭＳ Ｐ明朝";
     f.Size = 14;
     f.Color = clWhite;
     f.Bold = true;
@@ -92,6 +71,13 @@ QStringList listEntries(const QListWidget *list) {
 void setListEntries(QListWidget *list, const QStringList &entries) {
     list->clear();
     list->addItems(entries);
+}
+
+// Ctrl+Tab in the typed text: Tab and Shift+Tab move the focus there, as in
+// the rest of the form, so this is the way to type a tab.
+bool isCtrlTab(const QKeyEvent *key) {
+    return key->key() == Qt::Key_Tab &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
 }
 
 } // namespace
@@ -205,6 +191,7 @@ void TScrnSaveSetupDlg::connectHandlers() {
 
     for (QLineEdit *edit : {ui.EdtIntTime, ui.EdtTab, ui.EdtStep})
         edit->installEventFilter(this);
+    ui.MemoText->installEventFilter(this);
     // Enter on a focused button presses it (no button is the default one).
     for (QPushButton *button : findChildren<QPushButton *>())
         button->installEventFilter(this);
@@ -242,6 +229,15 @@ void TScrnSaveSetupDlg::exitControl(QWidget *control) {
 }
 
 bool TScrnSaveSetupDlg::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == ui.MemoText &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        isCtrlTab(static_cast<QKeyEvent *>(event))) {
+        // Taken before any shortcut of the window can have it.
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            ui.MemoText->insertPlainText(QStringLiteral("\t"));
+        return true;
+    }
     if (event->type() == QEvent::KeyPress && !resendingKey) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (auto *button = qobject_cast<QPushButton *>(watched)) {
@@ -308,12 +304,15 @@ void TScrnSaveSetupDlg::reportUnreadable(const QString &message) {
     dialogs.showMessage(this, message + QStringLiteral("\n") + KeptNote, true);
 }
 
-// A list file that exists but cannot be read is reported and kept out of the
-// next save; the other files are still loaded, so that OK writes back only
-// what was read.
+// What the load says about the folder (a save still running, an interrupted
+// one not undone) is shown first. A list file that exists but cannot be read
+// is reported and kept out of the next save; the other files are still
+// loaded, so that OK writes back only what was read.
 void TScrnSaveSetupDlg::FormCreate() {
-    loaded = LoadSettings(paths, SettingsReader::Dialog,
-                          {sampFont.Size, toU16(sampFont.Name), sampFont.Bold});
+    loaded =
+        LoadSettings(paths, SettingsReader::Dialog, {sampFont.Size, sampFont.Name, sampFont.Bold});
+    for (const SettingsError &e : loaded.notes)
+        dialogs.showMessage(this, QString::fromStdString(e.message()), true);
     for (const SettingsError &e : loaded.errors)
         reportUnreadable(QString::fromStdString(e.message()));
     showSettings(loaded);
@@ -322,15 +321,15 @@ void TScrnSaveSetupDlg::FormCreate() {
 }
 
 void TScrnSaveSetupDlg::showSettings(const SettingsModel &s) {
-    setEditorText(ui.MemoText, qtText(s.text));
-    setListEntries(ui.LBoxFile, qtList(s.files));
-    setListEntries(ui.LBoxSound, qtList(s.sounds));
+    setEditorText(ui.MemoText, toQString(s.text));
+    setListEntries(ui.LBoxFile, toQStringList(s.files));
+    setListEntries(ui.LBoxSound, toQStringList(s.sounds));
     ui.CBoxSound->setChecked(s.sound);
 
     TFont samp = sampFont;
     samp.Color = s.font.color;
     samp.Size = s.font.size;
-    samp.Name = qtText(s.font.name);
+    samp.Name = s.font.name;
     samp.Bold = s.font.bold;
     samp.Italic = s.font.italic;
     samp.Underline = s.font.underline;
@@ -419,13 +418,13 @@ bool TScrnSaveSetupDlg::readControls(SettingsModel &s) {
     }
     s.sound = ui.CBoxSound->isChecked();
     s.typedText = ui.RBtnText->isChecked();
-    s.font = {sampFont.Color,  sampFont.Size,      toU16(sampFont.Name), sampFont.Bold,
+    s.font = {sampFont.Color,  sampFont.Size,      sampFont.Name,     sampFont.Bold,
               sampFont.Italic, sampFont.Underline, sampFont.StrikeOut};
     s.backColor = sampColor;
     s.smooth = ui.CBoxSmooth->isChecked();
     s.text = toU16(editorText(ui.MemoText));
-    s.files = u16List(listEntries(ui.LBoxFile));
-    s.sounds = u16List(listEntries(ui.LBoxSound));
+    s.files = toU16List(listEntries(ui.LBoxFile));
+    s.sounds = toU16List(listEntries(ui.LBoxSound));
     return true;
 }
 
@@ -440,10 +439,10 @@ bool TScrnSaveSetupDlg::saveAll() {
         CreateSettingsFolder(savePaths);
         const SavePlan plan = PlanSave(loaded, edited, ReadSaveTarget(savePaths));
         for (const std::u16string &note : plan.notes)
-            dialogs.showMessage(this, qtText(note), false);
+            dialogs.showMessage(this, toQString(note), false);
         std::vector<PendingFile> files;
         for (const PlannedFile &f : plan.files)
-            files.push_back({toQString(f.path), QByteArray::fromStdString(f.bytes)});
+            files.push_back({f.path, f.bytes});
         ReplaceFiles(files);
     } catch (const SettingsError &e) {
         dialogs.showMessage(this, QString::fromStdString(e.message()), true);

@@ -3,57 +3,51 @@
 
 #include "ListFile.h"
 
+#include <algorithm>
+
 namespace tavrin {
 
 namespace {
 
-// The settings' text as the saver's Qt strings hold it, unit for unit.
-QString qtText(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
-}
-
-QStringList qtList(const std::vector<std::u16string> &list) {
-    QStringList out;
-    out.reserve(qsizetype(list.size()));
-    for (const std::u16string &entry : list)
-        out << qtText(entry);
-    return out;
-}
-
-std::u16string u16Text(const QString &text) {
-    return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()),
-                          std::size_t(text.size()));
+std::u16string firstUnits(std::u16string_view line) {
+    return std::u16string(line.substr(0, MaxSourceLineLength));
 }
 
 } // namespace
 
-QStringList MemoLines(const QString &editorText) {
-    QStringList lines = editorText.split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QString &line : lines)
-        if (line.size() > MaxSourceLineLength)
-            line.truncate(MaxSourceLineLength);
+std::vector<std::u16string> MemoLines(std::u16string_view editorText) {
+    std::vector<std::u16string> lines;
+    constexpr std::u16string_view breakAt = u"\r\n";
+    for (std::size_t from = 0;;) {
+        const std::size_t at = editorText.find(breakAt, from);
+        if (at == std::u16string_view::npos) {
+            lines.push_back(firstUnits(editorText.substr(from)));
+            break;
+        }
+        lines.push_back(firstUnits(editorText.substr(from, at - from)));
+        from = at + breakAt.size();
+    }
+    if (lines.back().empty())
+        lines.pop_back();
     return lines;
 }
 
 SaverSettings SaverView(const SettingsModel &m, const TFont &newFont) {
     SaverSettings s;
     s.fSound = m.sound;
-    s.soundList = qtList(m.sounds);
+    s.soundList = m.sounds;
     s.sourcetype = m.typedText ? 1 : 0;
     if (m.typedText) {
-        s.sourceLines = MemoLines(qtText(m.text));
+        s.sourceLines = MemoLines(m.text);
     } else {
-        s.sourceLines = qtList(m.files);
-        for (QString &line : s.sourceLines)
-            line.truncate(MaxSourceLineLength);
+        for (const std::u16string &line : m.files)
+            s.sourceLines.push_back(firstUnits(line));
     }
 
     s.font = newFont;
     s.font.Color = m.font.color;
     s.font.Size = m.font.size;
-    s.font.Name = qtText(m.font.name);
+    s.font.Name = m.font.name;
     s.font.Bold = m.font.bold;
     s.font.Italic = m.font.italic;
     s.font.Underline = m.font.underline;
@@ -64,20 +58,21 @@ SaverSettings SaverView(const SettingsModel &m, const TFont &newFont) {
     s.BackColor = m.backColor;
     s.Interval = m.interval;
     s.fsmooth = m.smooth;
-    s.errors = QList<SettingsError>(m.errors.begin(), m.errors.end());
+    s.errors = m.errors;
+    s.notes = m.notes;
     return s;
 }
 
 SaverSettings ReadSaverSettings(const SettingsPaths &paths, const TFont &newFont) {
-    return SaverView(
-        LoadSettings(paths, SettingsReader::Saver, {newFont.Size, u16Text(newFont.Name)}), newFont);
+    return SaverView(LoadSettings(paths, SettingsReader::Saver, {newFont.Size, newFont.Name}),
+                     newFont);
 }
 
-void PruneFileList(qint32 &sourcetype, QStringList &lines) {
-    if (sourcetype != 0 || lines.isEmpty())
+void PruneFileList(std::int32_t &sourcetype, std::vector<std::u16string> &lines) {
+    if (sourcetype != 0 || lines.empty())
         return;
-    lines.removeIf([](const QString &path) { return !FileExists(TextPath(u16Text(path))); });
-    if (lines.isEmpty())
+    std::erase_if(lines, [](const std::u16string &path) { return !FileExists(TextPath(path)); });
+    if (lines.empty())
         sourcetype = 1;
 }
 

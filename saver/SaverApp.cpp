@@ -10,8 +10,8 @@
 // is the end a host that sent it logs as normal.
 #include "SaverApp.h"
 
-#include "Colors.h"
-#include "Fonts.h"
+#include "QtColors.h"
+#include "QtFonts.h"
 #include "SaverHost.h"
 #include "ScreenSaverForm.h"
 #include "WaylandSaver.h"
@@ -191,7 +191,8 @@ public:
     WaylandSaverHost(OsServices &os, const WaylandSaver &wayland)
         : SystemSaverHost(os), wayland_(wayland) {}
     ScreenLayout screens() override {
-        return ScreenLayout{QRect(QPoint(0, 0), wayland_.pictureSize()), {}};
+        return ScreenLayout{
+            Rect{0, 0, wayland_.pictureSize().width(), wayland_.pictureSize().height()}, {}};
     }
     std::optional<qreal> devicePixelRatio() override { return wayland_.scale(); }
 

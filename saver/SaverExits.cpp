@@ -2,6 +2,7 @@
 #include "SaverExits.h"
 
 #include "OsServices.h"
+#include "QtConvert.h"
 
 namespace tavrin {
 
@@ -25,13 +26,13 @@ bool FormCloseQuery(OsServices &os, qint32 parentWnd, qint32 platformId, quintpt
                     MouseReference &ref) {
     if (parentWnd != 0 || platformId == PlatformWinNT)
         return true;
-    const std::optional<qint32> usePassword = os.readUserRegistryInteger(
-        QStringLiteral("Control Panel\\desktop"), QStringLiteral("ScreenSaveUsePassword"));
+    const std::optional<qint32> usePassword =
+        os.readUserRegistryInteger(u"Control Panel\\desktop", u"ScreenSaveUsePassword");
     if (!usePassword || *usePassword == 0)
         return true;
 
     os.showCursor(true);
-    LibraryHandle lib = os.loadLibrary(PasswordLibraryPath(os.systemDirectory()));
+    LibraryHandle lib = os.loadLibrary(toU16(PasswordLibraryPath(toQString(os.systemDirectory()))));
     if (!lib)
         return true;
     bool canClose = true;

@@ -2,6 +2,7 @@
 #include "SaverHost.h"
 
 #include "DisplayLock.h"
+#include "QtTimer.h"
 #include "X11Embed.h"
 #include "X11Screens.h"
 

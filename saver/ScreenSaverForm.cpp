@@ -1,10 +1,12 @@
 // The saver window.
 #include "ScreenSaverForm.h"
 
-#include "Colors.h"
 #include "CoverAreas.h"
 #include "DeviceGeometry.h"
 #include "Fonts.h"
+#include "QtColors.h"
+#include "QtConvert.h"
+#include "QtFonts.h"
 #include "X11Embed.h"
 #include "X11Presenter.h"
 #include "X11Screens.h"
@@ -132,7 +134,7 @@ void TScreenSaverForm::hostResized(const QSize &size) {
     if (xcbHosted_ && engine_) {
         if (presenter_)
             presenter_->invalidate();
-        engine_->resize(size);
+        engine_->resize(toSize(size));
     }
 }
 
@@ -185,7 +187,7 @@ void TScreenSaverForm::showWindow() {
 void TScreenSaverForm::buildEngine(const SaverSettings &settings) {
     engine_ = std::make_unique<SaverEngine>(
         settings,
-        EngineServices{*timer1_, pump_, clock_, beeper_, this, QLocale::system(),
+        EngineServices{*timer1_, pump_, clock_, dateTime_, beeper_, rasterizer_, this,
                        [](int width, int height) {
                            std::fprintf(stderr,
                                         "tavrin: a picture of %d x %d pixels cannot "
@@ -194,7 +196,7 @@ void TScreenSaverForm::buildEngine(const SaverSettings &settings) {
                            QCoreApplication::exit(1);
                        }},
         ratio_);
-    engine_->resize(deviceRect_.size());
+    engine_->resize(toSize(deviceRect_.size()));
 }
 
 void TScreenSaverForm::FormCreate() {
@@ -205,7 +207,7 @@ void TScreenSaverForm::FormCreate() {
     ScreenLayout screens;
     if (!preview()) {
         screens = host_.screens();
-        placeAt(screens.primary);
+        placeAt(toQRect(screens.primary));
         os_.showCursor(false);
         setCursor(Qt::BlankCursor);
         qint32 id = PlatformNotQueried;
@@ -227,8 +229,9 @@ void TScreenSaverForm::FormCreate() {
 
     SaverSettings s = ReadSaverSettings(host_.settingsPaths(), defaultCanvasFont());
     fSound = s.fSound;
-    for (const SettingsError &e : s.errors)
-        host_.showError(QString::fromStdString(e.message()));
+    for (const auto *list : {&s.notes, &s.errors})
+        for (const SettingsError &e : *list)
+            host_.showError(QString::fromStdString(e.message()));
     PruneFileList(s.sourcetype, s.sourceLines);
     buildEngine(s);
     makeCovers(screens);
@@ -239,14 +242,17 @@ void TScreenSaverForm::FormCreate() {
     timer1_->setEnabled(true);
     if (fSound) {
         playlist_->fSound = true;
-        playlist_->LBoxSound = s.soundList;
+        playlist_->LBoxSound = toQStringList(s.soundList);
         playlist_->Start();
     }
 }
 
 void TScreenSaverForm::makeCovers(const ScreenLayout &screens) {
     CoverInput &coverInput = *this;
-    covers_ = std::make_unique<CoverWindows>(CoverAreas(screens.primary, screens.others),
+    QList<QRect> others;
+    for (const Rect &r : screens.others)
+        others << toQRect(r);
+    covers_ = std::make_unique<CoverWindows>(CoverAreas(toQRect(screens.primary), others),
                                              colorFromWin(engine_->background()), ratio_,
                                              windowTitle(), coverInput);
 }
@@ -266,7 +272,7 @@ void TScreenSaverForm::screensChanged() {
     if (screens.primary == screens_.primary && screens.others == screens_.others)
         return;
     screens_ = screens;
-    const QPoint moved = screens.primary.topLeft() - deviceRect_.topLeft();
+    const QPoint moved = toQRect(screens.primary).topLeft() - deviceRect_.topLeft();
     if (mouse.m_ixStart != -1 || mouse.m_iyStart != -1) {
         mouse.m_ixStart -= moved.x();
         mouse.m_iyStart -= moved.y();
@@ -274,12 +280,12 @@ void TScreenSaverForm::screensChanged() {
     makeCovers(screens);
     if (isVisible())
         showCovers();
-    placeAt(screens.primary);
+    placeAt(toQRect(screens.primary));
     // Qt's size may be the same in its units while the device size is not,
     // and then no resize event comes.
     if (presenter_)
         presenter_->invalidate();
-    engine_->resize(deviceRect_.size());
+    engine_->resize(toSize(deviceRect_.size()));
     if (isVisible()) {
         raise();
         // Qt sets its own idea of the geometry while it shows the covers.
@@ -341,7 +347,7 @@ void TScreenSaverForm::Close() {
 
 void TScreenSaverForm::resizeDevice(const QSize &device) {
     deviceRect_.setSize(device);
-    engine_->resize(device);
+    engine_->resize(toSize(device));
 }
 
 void TScreenSaverForm::bitBlt(const PictureView &source, int width, int height) {
@@ -438,7 +444,7 @@ void TScreenSaverForm::resizeEvent(QResizeEvent *e) {
     if (presenter_)
         presenter_->invalidate();
     if (engine_)
-        engine_->resize(deviceRect_.size());
+        engine_->resize(toSize(deviceRect_.size()));
 }
 
 void TScreenSaverForm::mousePressEvent(QMouseEvent *) {

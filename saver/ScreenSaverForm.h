@@ -22,6 +22,9 @@
 #include "CoverWindows.h"
 #include "InputGrab.h"
 #include "MediaPlayer.h"
+#include "QtDateTimeFormat.h"
+#include "QtTextRasterizer.h"
+#include "QtTimer.h"
 #include "SaverEngine.h"
 #include "SaverExits.h"
 #include "SaverHost.h"
@@ -182,7 +185,9 @@ private:
     SaverOptions options_;
     OsServices &os_;
     SystemClock clock_;
+    QtDateTimeFormat dateTime_; // the system locale's formats
     SystemBeeper beeper_;
+    QtTextRasterizer rasterizer_;
     QtMessagePump pump_;
     std::unique_ptr<tavrin::Timer> timer1_;
     std::unique_ptr<tavrin::Timer> timer2_;

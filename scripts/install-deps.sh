@@ -7,6 +7,8 @@ packages=(
   # build
   g++ cmake ninja-build ccache pkg-config qt6-base-dev libxcb1-dev libxcb-randr0-dev libfontconfig-dev libsdl2-mixer-dev libfluidsynth-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the portable core also compiled for Windows (the -posix variant has std::thread)
+  g++-mingw-w64-x86-64-posix
   # the style gates of the test command
   clang-format clang-tidy
   # the .deb: its shared-library dependencies, the hardening flags, its check
@@ -26,7 +28,8 @@ packages=(
   # the Wayland front end: the client library, wayland-scanner, the protocol descriptions
   libwayland-dev libwayland-bin wayland-protocols
   # its tests and benchmark: a headless compositor with Xwayland, screenshots, keys,
-  # Qt's own Wayland plugin (the path the native one is measured against), swayidle
+  # Qt's own Wayland plugin (the settings dialog without X, and the path the native
+  # front end is measured against), swayidle (the README's recipe)
   sway grim wtype xwayland qt6-wayland swayidle
 )
 

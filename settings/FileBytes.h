@@ -22,7 +22,4 @@ struct FileBytes {
 // a FIFO.
 FileBytes ReadFileBytes(const std::filesystem::path &path);
 
-// The system's text for an errno value.
-std::string SystemReason(int error);
-
 } // namespace tavrin

@@ -3,11 +3,10 @@
 // bytes of the line it changes.
 #include "IniDocument.h"
 
+#include "CaseFold.h"
 #include "TextCodec.h"
 
 #include <charconv>
-#include <cwctype>
-#include <locale.h>
 #include <system_error>
 
 namespace tavrin {
@@ -38,20 +37,14 @@ char32_t nextCodePoint(std::u16string_view s, std::size_t &i) {
     return u;
 }
 
-// Unicode simple case folding, from the C library's case tables of the
-// UTF-8 locale that every glibc has built in. The dotted and dotless capital
-// and small I of Turkish fold to themselves.
+// Unicode simple case folding (SimpleCaseFold). The dotted and dotless
+// capital and small I of Turkish fold to themselves.
 char32_t foldCase(char32_t c) {
     if (c < 0x80)
         return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c;
-    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
-    if (!utf8 || c == 0x130 || c == 0x131)
+    if (c == 0x130 || c == 0x131)
         return c;
-    const auto wc = static_cast<wint_t>(c);
-    const wint_t lower = towlower_l(wc, utf8);
-    if (lower != wc)
-        return char32_t(lower);
-    return char32_t(towlower_l(towupper_l(wc, utf8), utf8));
+    return SimpleCaseFold(c);
 }
 
 enum class LineKind { Blank, Section, Key };

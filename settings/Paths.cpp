@@ -25,10 +25,14 @@ std::string environment(const char *name) {
     return value ? std::string(value) : std::string();
 }
 
+bool isSeparator(fs::path::value_type c) {
+    return c == '/' || c == fs::path::preferred_separator;
+}
+
 // `p` without "." and ".." parts, doubled separators or a separator at its end.
 fs::path cleanPath(const fs::path &p) {
-    std::string s = p.lexically_normal().native();
-    while (s.size() > 1 && s.back() == '/')
+    fs::path::string_type s = p.lexically_normal().native();
+    while (s.size() > 1 && isSeparator(s.back()))
         s.pop_back();
     return s;
 }
@@ -62,20 +66,28 @@ bool isFolder(const fs::path &p) {
 } // namespace
 
 fs::path ChangeFileExt(const fs::path &path, std::string_view ext) {
-    const std::string &s = path.native();
-    const std::size_t slash = s.rfind('/');
+    using String = fs::path::string_type;
+    const String &s = path.native();
+    const String tail(ext.begin(), ext.end()); // an extension is ASCII
+    std::size_t slash = String::npos;
+    for (std::size_t i = s.size(); i-- > 0 && slash == String::npos;)
+        if (isSeparator(s[i]))
+            slash = i;
     const std::size_t dot = s.rfind('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-        return s.substr(0, dot) + std::string(ext);
-    return s + std::string(ext);
+    if (dot != String::npos && (slash == String::npos || dot > slash))
+        return s.substr(0, dot) + tail;
+    return s + tail;
 }
 
 std::u16string PathText(const fs::path &path) {
-    return DecodeAs(TextEncoding::Utf8, path.native());
+    const std::u8string name = path.u8string();
+    return DecodeAs(TextEncoding::Utf8,
+                    std::string_view(reinterpret_cast<const char *>(name.data()), name.size()));
 }
 
 fs::path TextPath(std::u16string_view text) {
-    return EncodeUtf8(text);
+    const std::string bytes = EncodeUtf8(text);
+    return fs::path(std::u8string(bytes.begin(), bytes.end()));
 }
 
 bool FileExists(const fs::path &path) {

@@ -14,14 +14,6 @@ public:
     // `reason` is text in UTF-8.
     SettingsError(std::filesystem::path fileName, std::string reason);
 
-    // For the code that still names its files in Qt's strings (the files'
-    // replacement): a file name and a reason that give their UTF-8 bytes.
-    template <typename Text>
-    requires requires(const Text &t) { t.toUtf8().toStdString(); }
-    SettingsError(const Text &fileName, const Text &reason)
-        : SettingsError(std::filesystem::path(fileName.toUtf8().toStdString()),
-                        reason.toUtf8().toStdString()) {}
-
     const std::filesystem::path &fileName() const { return fileName_; }
     const std::string &reason() const { return reason_; }
     // "<file>: <reason>", for a message box; UTF-8.
@@ -31,5 +23,8 @@ private:
     std::filesystem::path fileName_;
     std::string reason_;
 };
+
+// The system's text for an errno value.
+std::string SystemReason(int error);
 
 } // namespace tavrin

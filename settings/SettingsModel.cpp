@@ -1,6 +1,7 @@
 // Loading the settings once for a reader, and planning a save.
 #include "SettingsModel.h"
 
+#include "FileReplace.h"
 #include "IniFile.h"
 
 #include <string_view>
@@ -105,6 +106,8 @@ bool shouldWrite(const ListFileState &state, const std::filesystem::path &path, 
 SettingsModel LoadSettings(const SettingsPaths &paths, SettingsReader reader,
                            const FontAtHand &atHand) {
     SettingsModel s;
+    const SettingsReadLock lock(paths);
+    s.notes = lock.notes();
     const bool saver = reader == SettingsReader::Saver;
     const Keys keys(ReadIni(paths.settingsFile));
 

@@ -96,7 +96,9 @@ QString UsageText() {
         "protocol (sway, Hyprland, river, labwc, niri, KDE Plasma), else on X11\n"
         "through Xwayland when DISPLAY answers. TAVRIN_FRONTEND=wayland or\n"
         "TAVRIN_FRONTEND=x11 forces one. /p, --root and --window-id draw in X11\n"
-        "windows only, since saver hosts are X11 programs.\n"
+        "windows only, since saver hosts are X11 programs. The settings dialog\n"
+        "opens on X11 when DISPLAY answers, else on Wayland; QT_QPA_PLATFORM, when\n"
+        "set, chooses instead.\n"
         "\n"
         "The letter after the first character chooses the mode: /c, -c and /config are\n"
         "the same.\n"
@@ -165,7 +167,7 @@ bool chooseByOption(const QStringList &args, RunMode &mode, qint32 &window) {
 } // namespace
 
 void RunPasswordChange(OsServices &os, qint32 parentWnd) {
-    LibraryHandle lib = os.loadLibrary(QStringLiteral("MPR.DLL"));
+    LibraryHandle lib = os.loadLibrary(u"MPR.DLL");
     if (!lib)
         return;
     if (PwdChangePasswordFn fn = os.findPwdChangePassword(lib))

@@ -5,9 +5,9 @@
 // colour. The bitmap goes into shared-memory buffers, each with its own
 // record of the rows it lacks; a commit carries only the rows that changed
 // and comes at most once per frame the compositor shows, so a slow
-// compositor never holds up the ticks. Input (a key, a button, a scroll, a
-// pointer motion) is reported, not acted on: the caller decides what ends
-// the run.
+// compositor never holds up the ticks. Input (a key, a button, a pointer
+// motion; a scroll is none) is reported, not acted on: the caller decides
+// what ends the run.
 #pragma once
 
 #include "BitmapDamage.h"
@@ -62,7 +62,7 @@ public:
     // while the front end does: the next frame may read it.
     void present(const PictureView &picture, int width, int height, const BitmapDamage &damage);
 
-    // A key, a button or a scroll.
+    // A key or a button.
     std::function<void()> onInput;
     // The pointer's position in device pixels of the output layout: where it
     // entered a surface, then every motion.

@@ -4,12 +4,14 @@
 // advance, the player is a fake unless a test says otherwise.
 #include "EditorRules.h"
 #include "EditorsFakes.h"
+#include "QtPrinters.h"
 #include "ScrnSaveSetupDlg.h"
 #include "TestFiles.h"
 #include "platform/FakeOsServices.h"
 
-#include "Colors.h"
 #include "FontColorDialog.h"
+#include "QtColors.h"
+#include "QtConvert.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -410,6 +412,38 @@ TEST_F(EditorsTest, SwitchingViewsKeepsBothAndOkSavesBoth) {
     EXPECT_TRUE(readFile(dlg->paths.fileList).startsWith(file.toUtf8()));
 }
 
+// In the typed text Tab and Shift+Tab move the focus, as everywhere in the
+// form; Ctrl+Tab types a tab where the cursor is, which OK saves.
+TEST_F(EditorsTest, CtrlTabTypesATabInTheTextWhileTabAndShiftTabMoveTheFocus) {
+    showActive();
+    control<QRadioButton>("RBtnText")->click();
+    auto *memo = control<QPlainTextEdit>("MemoText");
+    memo->setPlainText(QStringLiteral("ab\ncd"));
+    for (const Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
+        SCOPED_TRACE(modifiers == Qt::NoModifier ? "Tab" : "Shift+Tab");
+        memo->setFocus();
+        QTest::keyClick(memo, Qt::Key_Tab, modifiers);
+        EXPECT_NE(QApplication::focusWidget(), memo);
+        EXPECT_EQ(memo->toPlainText(), QStringLiteral("ab\ncd"));
+    }
+
+    memo->setFocus();
+    QTextCursor cursor = memo->textCursor();
+    cursor.setPosition(1);
+    memo->setTextCursor(cursor);
+    QTest::keyClick(memo, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), memo);
+    cursor.setPosition(5); // after the "c" of the second line
+    memo->setTextCursor(cursor);
+    QTest::keyClick(memo, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("a\tb\nc\t\td"));
+    EXPECT_EQ(QApplication::focusWidget(), memo);
+
+    control<QPushButton>("BtnOK")->click();
+    EXPECT_EQ(readFile(dlg->paths.textList), QByteArray("a\tb\r\nc\t\td"));
+}
+
 // --- Font and background ----------------------------------------------------
 
 TEST_F(EditorsTest, FontBoxStartsFromTheSampleAndCancelKeepsIt) {
@@ -427,7 +461,7 @@ TEST_F(EditorsTest, FontBoxStartsFromTheSampleAndCancelKeepsIt) {
 TEST_F(EditorsTest, FontBoxResultGoesToTheSample) {
     const TFont before = dlg->sampleFont();
     // The box shows the installed font the stored face stands for.
-    QFont shown(before.Name);
+    QFont shown(toQString(before.Name));
     shown.setPointSize(20);
     shown = QFont(QFontInfo(shown).family());
     shown.setPointSize(20);
@@ -448,7 +482,7 @@ TEST_F(EditorsTest, FontBoxResultGoesToTheSample) {
 
     control<QPushButton>("BtnFont")->click();
     f = dlg->sampleFont();
-    EXPECT_EQ(f.Name, QStringLiteral("IPAGothic"));
+    EXPECT_EQ(f.Name, u"IPAGothic");
     EXPECT_EQ(f.Size, 9);
     EXPECT_EQ(f.Color, clBlue);
 }
@@ -465,11 +499,11 @@ TEST_F(EditorsTest, RealFontBoxConfirmedUnchangedKeepsTheSample) {
     dlg = std::make_unique<TScrnSaveSetupDlg>(
         nullptr, realFont, osFake, std::make_unique<FakeMediaPlayer>(),
         SettingsPaths::forExe(test::fsPath(dir.filePath(QStringLiteral("tavrin.scr")))));
-    for (const TFont &start : {dlg->sampleFont(), TFont{QStringLiteral("IPAGothic"), 9, clRed,
-                                                        false, true, true, true}}) {
+    for (const TFont &start :
+         {dlg->sampleFont(), TFont{u"IPAGothic", 9, clRed, false, true, true, true}}) {
         dlg->setSampleFont(start);
         control<QPushButton>("BtnFont")->click();
-        EXPECT_EQ(dlg->sampleFont(), start) << qPrintable(dlg->sampleFont().Name);
+        EXPECT_EQ(dlg->sampleFont(), start) << qPrintable(toQString(dlg->sampleFont().Name));
     }
 }
 

@@ -41,7 +41,7 @@ public:
     QStringList errors;
     // Preview host windows by id, in device pixels.
     QHash<qint32, QSize> parents;
-    ScreenLayout layout{QRect(0, 0, 320, 240), {}};
+    ScreenLayout layout{Rect{0, 0, 320, 240}, {}};
     std::optional<qreal> ratio;
 
 private:

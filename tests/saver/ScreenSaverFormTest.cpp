@@ -2,7 +2,8 @@
 // timers and player, on the offscreen platform (never shown unless a test
 // says so).
 #include "ScreenSaverForm.h"
-#include "Colors.h"
+#include "QtColors.h"
+#include "QtConvert.h"
 #include "platform/FakeOsServices.h"
 #include "saver/FakeSaverHost.h"
 #include "settings/SettingsFolder.h"
@@ -35,7 +36,7 @@ protected:
     void ini(const QByteArray &text) { SettingsFolder::write(files.paths.settingsFile, text); }
 
     qint32 parentWnd = 0;
-    ScreenLayout layout{QRect(0, 0, 320, 240), {}};
+    ScreenLayout layout{Rect{0, 0, 320, 240}, {}};
     qreal ratioForCreate = 1.0;
     FakeOsServices os;
     SettingsFolder files;
@@ -67,13 +68,13 @@ TEST_F(FormTest, FullScreenCreationAppliesTheSettingsAndStartsTimerAndMusic) {
     EXPECT_EQ(form->engine().renderer().Crt1.Width(), 0); // sized by the first tick
 
     const TextSequencer &seq = form->engine().sequencer();
-    EXPECT_EQ(seq.Lines, (QStringList{"one", "two"}));
+    EXPECT_EQ(toQStringList(seq.Lines), (QStringList{"one", "two"}));
     EXPECT_EQ(seq.sourcetype, 1);
     EXPECT_TRUE(seq.fsmooth);
     EXPECT_EQ(seq.Phase, 0);
     EXPECT_EQ(seq.EndOfFile, 0);
     EXPECT_EQ(seq.SumStep, 0);
-    EXPECT_EQ(seq.windowSize(), QSize(320, 240));
+    EXPECT_EQ(toQSize(seq.windowSize()), QSize(320, 240));
 
     EXPECT_TRUE(form->Timer1().enabled());
     EXPECT_EQ(form->Timer1().interval(), 10); // an interval of 0 would spin
@@ -194,7 +195,7 @@ TEST_F(FormTest, AnUnreadableListFileIsShownAndTheRunGoesOn) {
     EXPECT_FALSE(form->isClosed());
     EXPECT_TRUE(form->Timer1().enabled());
     EXPECT_EQ(form->engine().renderer()._Tab, 5);
-    EXPECT_TRUE(form->engine().sequencer().Lines.isEmpty());
+    EXPECT_TRUE(form->engine().sequencer().Lines.empty());
 }
 
 TEST_F(FormTest, AFileListOfMissingFilesBecomesTheClock) {
@@ -213,7 +214,7 @@ TEST_F(FormTest, AFileListOfMissingFilesBecomesTheClock) {
         SettingsFolder::write(files.paths.fileList, c.list);
         auto form = create();
         EXPECT_EQ(form->engine().sequencer().sourcetype, c.sourcetype);
-        EXPECT_EQ(form->engine().sequencer().Lines, c.lines);
+        EXPECT_EQ(toQStringList(form->engine().sequencer().Lines), c.lines);
     }
 }
 
@@ -227,7 +228,8 @@ TEST_F(FormTest, PaintsTheBackgroundColourUntilTheFirstCopyThenTheCopy) {
 
     QImage bitmap(400, 300, QImage::Format_RGB32);
     bitmap.fill(Qt::red);
-    form->bitBlt(PictureView(bitmap), 100, 50); // only the top-left 100 x 50 pixels arrive
+    const PixelImage pixels = toPixelImage(bitmap);
+    form->bitBlt(PictureView(pixels), 100, 50); // only the top-left 100 x 50 pixels arrive
     shot = form->grab().toImage();
     EXPECT_EQ(shot.pixelColor(0, 0), QColor(Qt::red));
     EXPECT_EQ(shot.pixelColor(99, 49), QColor(Qt::red));
@@ -244,11 +246,11 @@ TEST_F(FormTest, TheEngineWorksInDevicePixelsAtEveryRatio) {
     for (qreal ratio : {1.0, 2.0}) {
         SCOPED_TRACE(ratio);
         ratioForCreate = ratio;
-        layout = ScreenLayout{QRect(0, 0, 640, 480), {}};
+        layout = ScreenLayout{Rect{0, 0, 640, 480}, {}};
         auto form = create();
         EXPECT_EQ(form->deviceGeometry(), QRect(0, 0, 640, 480));
         EXPECT_EQ(form->size(), QSize(640, 480) / ratio);
-        EXPECT_EQ(form->engine().sequencer().windowSize(), QSize(640, 480));
+        EXPECT_EQ(toQSize(form->engine().sequencer().windowSize()), QSize(640, 480));
         form->Timer1().onTimer();
         EXPECT_EQ(form->engine().renderer().Crt1.Width(), 640);
         EXPECT_EQ(form->engine().renderer().Crt1.Height(), 480);
@@ -266,7 +268,7 @@ TEST_F(FormTest, APreviewFillsItsHostInDevicePixels) {
     auto form = create();
     EXPECT_EQ(form->deviceGeometry(), QRect(0, 0, 152, 112));
     EXPECT_EQ(form->size(), QSize(76, 56));
-    EXPECT_EQ(form->engine().sequencer().windowSize(), QSize(152, 112));
+    EXPECT_EQ(toQSize(form->engine().sequencer().windowSize()), QSize(152, 112));
     EXPECT_TRUE(form->covers().isEmpty());
 }
 
@@ -274,8 +276,8 @@ TEST_F(FormTest, APreviewFillsItsHostInDevicePixels) {
 // monitor is covered in the background colour, and input there ends the run.
 TEST_F(FormTest, OtherMonitorsAreCoveredAndTheirInputEndsTheRun) {
     ini("[Etc]\r\nBackColor=8388608\r\n");
-    layout = ScreenLayout{QRect(1920, 0, 1280, 1024),
-                          {QRect(0, 0, 1920, 1080), QRect(3200, 0, 800, 600)}};
+    layout =
+        ScreenLayout{Rect{1920, 0, 1280, 1024}, {Rect{0, 0, 1920, 1080}, Rect{3200, 0, 800, 600}}};
     struct Case {
         const char *name;
         std::function<void(QWidget &)> input;
@@ -296,7 +298,7 @@ TEST_F(FormTest, OtherMonitorsAreCoveredAndTheirInputEndsTheRun) {
         SCOPED_TRACE(c.name);
         auto form = create();
         EXPECT_EQ(form->deviceGeometry(), QRect(1920, 0, 1280, 1024));
-        EXPECT_EQ(form->engine().sequencer().windowSize(), QSize(1280, 1024));
+        EXPECT_EQ(toQSize(form->engine().sequencer().windowSize()), QSize(1280, 1024));
         ASSERT_EQ(form->covers().size(), 2);
         EXPECT_EQ(form->covers()[0]->geometry(), QRect(0, 0, 1920, 1080));
         EXPECT_EQ(form->covers()[1]->geometry(), QRect(3200, 0, 800, 600));
@@ -320,13 +322,13 @@ TEST_F(FormTest, AChangeOfTheMonitorsMovesTheWindowCoversAndEngine) {
         const char *name;
         ScreenLayout before, after;
     } cases[] = {
-        {"only taller", {QRect(0, 0, 640, 400), {}}, {QRect(0, 0, 640, 480), {}}},
+        {"only taller", {Rect{0, 0, 640, 400}, {}}, {Rect{0, 0, 640, 480}, {}}},
         {"primary moved, a monitor added",
-         {QRect(0, 0, 640, 480), {QRect(640, 0, 800, 600)}},
-         {QRect(800, 0, 640, 480), {QRect(0, 0, 800, 600), QRect(1440, 0, 320, 240)}}},
+         {Rect{0, 0, 640, 480}, {Rect{640, 0, 800, 600}}},
+         {Rect{800, 0, 640, 480}, {Rect{0, 0, 800, 600}, Rect{1440, 0, 320, 240}}}},
         {"a monitor removed",
-         {QRect(0, 0, 640, 480), {QRect(640, 0, 800, 600)}},
-         {QRect(0, 0, 1024, 768), {}}},
+         {Rect{0, 0, 640, 480}, {Rect{640, 0, 800, 600}}},
+         {Rect{0, 0, 1024, 768}, {}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,20 +340,25 @@ TEST_F(FormTest, AChangeOfTheMonitorsMovesTheWindowCoversAndEngine) {
 
         host.layout = c.after;
         form->screensChanged();
-        EXPECT_EQ(form->deviceGeometry(), c.after.primary);
-        EXPECT_EQ(form->geometry(), c.after.primary);
-        EXPECT_EQ(form->engine().sequencer().windowSize(), c.after.primary.size());
+        EXPECT_EQ(form->deviceGeometry(), toQRect(c.after.primary));
+        EXPECT_EQ(form->geometry(), toQRect(c.after.primary));
+        EXPECT_EQ(toQSize(form->engine().sequencer().windowSize()),
+                  toQSize(c.after.primary.size()));
         QList<QRect> covered;
         for (const QWidget *cover : form->covers())
             covered << cover->geometry();
-        EXPECT_EQ(covered, c.after.others);
+        QList<QRect> others;
+        for (const Rect &r : c.after.others)
+            others << toQRect(r);
+        EXPECT_EQ(covered, others);
 
         // The pointer stayed at the same place on the screen.
-        const QPoint moved = c.after.primary.topLeft() - c.before.primary.topLeft();
+        const QPoint moved =
+            toQRect(c.after.primary).topLeft() - toQRect(c.before.primary).topLeft();
         form->FormMouseMove(10 - moved.x(), 20 - moved.y());
         EXPECT_EQ(closed.count(), 0);
         form->Timer1().onTimer();
-        EXPECT_EQ(form->engine().renderer().Crt1.Height(), c.after.primary.height());
+        EXPECT_EQ(form->engine().renderer().Crt1.Height(), c.after.primary.height);
         form->FormMouseMove(11 - moved.x(), 20 - moved.y());
         EXPECT_EQ(closed.count(), 1);
     }
@@ -359,7 +366,7 @@ TEST_F(FormTest, AChangeOfTheMonitorsMovesTheWindowCoversAndEngine) {
 
 // A preview follows its host, not the monitors; a closed window stays put.
 TEST_F(FormTest, OnlyARunningFullScreenWindowFollowsTheMonitors) {
-    const ScreenLayout after{QRect(0, 0, 800, 600), {QRect(800, 0, 640, 480)}};
+    const ScreenLayout after{Rect{0, 0, 800, 600}, {Rect{800, 0, 640, 480}}};
     for (const bool closeFirst : {false, true}) {
         SCOPED_TRACE(closeFirst ? "closed" : "preview");
         parentWnd = closeFirst ? 0 : 123;

@@ -304,7 +304,7 @@ public:
     void WriteString(const QString &section, const QString &ident, const QString &value) {
         IniDocument doc = ReadIniForWriting(toPath(path_));
         ASSERT_TRUE(doc.setValue(toU16(section), toU16(ident), toU16(value)));
-        ReplaceFiles({{path_, qBytes(doc.bytes())}});
+        ReplaceFiles({{toPath(path_), doc.bytes()}});
     }
 
 private:

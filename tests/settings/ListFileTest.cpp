@@ -43,10 +43,10 @@ QStringList loadList(const QString &path) {
     return qList(LoadListFile(toPath(path)).entries);
 }
 void saveText(const QString &path, const QString &text) {
-    ReplaceFiles({{path, qBytes(EncodeListFileBytes(toU16(text)))}});
+    ReplaceFiles({{toPath(path), EncodeListFileBytes(toU16(text))}});
 }
 void saveList(const QString &path, const QStringList &entries) {
-    ReplaceFiles({{path, qBytes(ListFileBytes(u16List(entries)))}});
+    ReplaceFiles({{toPath(path), ListFileBytes(u16List(entries))}});
 }
 
 TEST(NormalizeEditorText, EveryLineBreakBecomesCrLfAndNulEndsTheText) {

@@ -128,7 +128,7 @@ TEST_F(SettingsModelTest, ASavedModelReadsBackTheSame) {
     EXPECT_TRUE(plan.notes.empty());
     std::vector<PendingFile> pending;
     for (const PlannedFile &f : plan.files)
-        pending.push_back({test::qPath(f.path), QByteArray::fromStdString(f.bytes)});
+        pending.push_back({f.path, f.bytes});
     ReplaceFiles(pending);
 
     const SettingsModel again = load(SettingsReader::Dialog);

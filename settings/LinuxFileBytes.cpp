@@ -1,17 +1,15 @@
-// A whole file through open and read, so that a failure gives its errno.
+// A whole file through POSIX open and read, so that a failure gives its
+// errno.
 #include "FileBytes.h"
 
+#include "SettingsError.h"
+
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavrin {
-
-std::string SystemReason(int error) {
-    return std::strerror(error);
-}
 
 FileBytes ReadFileBytes(const std::filesystem::path &path) {
     FileBytes out;
