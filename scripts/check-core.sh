@@ -12,7 +12,7 @@ scripts/install-deps.sh
 
 cmake -S . -B build-core -G Ninja -DTAVRIN_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-core -j"$(nproc)"
-ctest --test-dir build-core --output-on-failure -j"$(nproc)" --no-tests=ignore
+ctest --test-dir build-core --output-on-failure -j"$(nproc)" --no-tests=error
 cmake -S . -B build-core-win -G Ninja -DTAVRIN_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 cmake --build build-core-win -j"$(nproc)"
