@@ -27,11 +27,13 @@ bool isHighSurrogate(char16_t u) {
 } // namespace
 
 void LineRenderer::BlitBuffer() {
+    ApplyHeldScroll();
     if (target)
         target->bitBlt(Crt1.picture(), W(), H());
 }
 
 void LineRenderer::ClearScreen() {
+    ApplyHeldScroll();
     _cx = 0;
     _cy = 0;
     _ix = 0;
@@ -62,6 +64,25 @@ void LineRenderer::Locate(qint32 col, qint32 row) {
 }
 
 void LineRenderer::ScrollUp(qint32 n) {
+    ApplyHeldScroll();
+    scroll(n);
+}
+
+void LineRenderer::HoldScroll(qint32 n) {
+    ApplyHeldScroll();
+    // A pitch below one pixel scrolls one row, and a held scroll is never 0.
+    heldScroll_ = std::max<qint32>(n, 1);
+}
+
+void LineRenderer::ApplyHeldScroll() {
+    if (heldScroll_ == 0)
+        return;
+    const qint32 n = heldScroll_;
+    heldScroll_ = 0;
+    scroll(n);
+}
+
+void LineRenderer::scroll(qint32 n) {
     // A pitch below one pixel only comes from hand-edited settings.
     const qint64 step = std::max<qint32>(n, 1);
     const qint64 w = W();
@@ -78,6 +99,7 @@ void LineRenderer::ScrollLine() {
 }
 
 bool LineRenderer::PutText(QStringView piece) {
+    ApplyHeldScroll();
     TCanvas &canvas = Crt1.Canvas();
     const qint32 w = canvas.TextWidth(piece);
     const qint64 end = qint64(_cx) + w;
@@ -98,6 +120,7 @@ bool LineRenderer::PutText(QStringView piece) {
 }
 
 void LineRenderer::PrintLine() {
+    ApplyHeldScroll();
     TCanvas &canvas = Crt1.Canvas();
     std::optional<TCanvas::PaintBatch> batch(std::in_place, canvas);
     LineFull = false;

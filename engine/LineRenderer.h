@@ -63,6 +63,12 @@ public:
     void Locate(qint32 col, qint32 row);
     // Moves pixel rows n to H - 2 up by n and fills the bottom n + 1 rows.
     void ScrollUp(qint32 n);
+    // ScrollUp(n) that the window must not see before the next copy: the
+    // bitmap keeps the picture of the last copy until something else touches
+    // it (a draw, a scroll, a copy) or ApplyHeldScroll() is called.
+    void HoldScroll(qint32 n);
+    // Makes the held scroll, if any.
+    void ApplyHeldScroll();
     // ScrollUp by one row pitch.
     void ScrollLine();
     // Draws CurLine at the cursor, leaves its undrawn rest in CurLine, copies.
@@ -72,6 +78,11 @@ public:
     // (not drawn, false: it starts the next row). At the left edge a piece
     // wider than the window is drawn cut off.
     bool PutText(QStringView piece);
+
+private:
+    void scroll(qint32 n);
+
+    qint32 heldScroll_ = 0; // the rows of a held ScrollUp; 0: none
 };
 
 } // namespace tavrin

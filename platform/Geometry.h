@@ -40,9 +40,7 @@ struct Rect {
     Size size() const { return Size{width, height}; }
     Point topLeft() const { return Point{x, y}; }
     bool isEmpty() const { return width <= 0 || height <= 0; }
-    bool contains(Point p) const {
-        return p.x >= x && p.x < right() && p.y >= y && p.y < bottom();
-    }
+    bool contains(Point p) const { return p.x >= x && p.x < right() && p.y >= y && p.y < bottom(); }
     // The part of this rectangle that `other` also covers; empty when none.
     Rect intersected(const Rect &other) const {
         const int l = std::max(x, other.x);

@@ -17,7 +17,8 @@
 namespace tavrin {
 
 inline QString toQString(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar *>(text.data()), static_cast<qsizetype>(text.size()));
+    return QString(reinterpret_cast<const QChar *>(text.data()),
+                   static_cast<qsizetype>(text.size()));
 }
 inline QStringView toQStringView(std::u16string_view text) {
     return QStringView(text.data(), static_cast<qsizetype>(text.size()));
@@ -32,9 +33,17 @@ inline std::u16string toU16(QStringView text) {
 QString toQString(const std::filesystem::path &path);
 std::filesystem::path toPath(const QString &path);
 
-inline QSize toQSize(Size s) { return QSize(s.width, s.height); }
-inline Size toSize(QSize s) { return Size{s.width(), s.height()}; }
-inline QRect toQRect(const Rect &r) { return QRect(r.x, r.y, r.width, r.height); }
-inline Rect toRect(const QRect &r) { return Rect{r.x(), r.y(), r.width(), r.height()}; }
+inline QSize toQSize(Size s) {
+    return QSize(s.width, s.height);
+}
+inline Size toSize(QSize s) {
+    return Size{s.width(), s.height()};
+}
+inline QRect toQRect(const Rect &r) {
+    return QRect(r.x, r.y, r.width, r.height);
+}
+inline Rect toRect(const QRect &r) {
+    return Rect{r.x(), r.y(), r.width(), r.height()};
+}
 
 } // namespace tavrin

@@ -383,6 +383,38 @@ TEST(TextSequencerTest, FileEndScrollsTheWholePictureInStepMode) {
     }
 }
 
+// A front end shows the picture once the tick has returned: between two
+// ticks it must be what the last copy showed, also when a step-mode tick
+// scrolled after its copy or only opened a file.
+TEST(TextSequencerTest, BetweenTicksThePictureIsTheLastCopy) {
+    const struct Case {
+        const char *name;
+        bool smooth;
+        bool fileList;
+    } cases[] = {
+        {"step, typed", false, false},
+        {"step, file list", false, true},
+        {"smooth, typed", true, false},
+        {"smooth, file list", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SequencerHarness h(5, 400, c.smooth);
+        if (c.fileList) {
+            h.settings.sourcetype = 0;
+            h.settings.sourceLines = {dataFile("two.txt")};
+        } else {
+            h.settings.sourceLines = {QStringLiteral("line x"), QStringLiteral("line y")};
+        }
+        for (int t = 1; t <= 3 * h.pitch(); ++t) {
+            SCOPED_TRACE(t);
+            h.tick();
+            ASSERT_FALSE(h.window.copies.empty());
+            ASSERT_EQ(h.engine().picture().copy(), h.window.copies.back());
+        }
+    }
+}
+
 // The texts that the fetches showed, without blank rows and ticks that
 // copied nothing.
 QStringList shownTexts(const QStringList &fetched) {
