@@ -45,11 +45,4 @@ bool FormCloseQuery(OsServices &os, qint32 parentWnd, qint32 platformId, quintpt
     return canClose;
 }
 
-bool WMSysCommand(quint32 cmdType, qintptr &result) {
-    if (cmdType != SC_SCREENSAVE)
-        return false;
-    result = 1;
-    return true;
-}
-
 } // namespace tavrin

@@ -1,7 +1,6 @@
 // The saver window's exit rules as plain functions: the mouse reference that
 // turns any movement into a close, the close query with its saver-password
-// path (used where the version query reports the 9x family), and the rule
-// that swallows the system's request to start a saver while one runs.
+// path (used where the version query reports the 9x family).
 #pragma once
 
 #include <QString>
@@ -30,11 +29,5 @@ QString PasswordLibraryPath(const QString &systemDirectory);
 // on. After a refusal the cursor is hidden again and `ref` cleared.
 bool FormCloseQuery(OsServices &os, qint32 parentWnd, qint32 platformId, quintptr window,
                     MouseReference &ref);
-
-inline constexpr quint32 SC_SCREENSAVE = 0xF140;
-
-// WMSysCommand's rule: true (with `result` 1) when the command is swallowed;
-// false when it goes to the default handling.
-bool WMSysCommand(quint32 cmdType, qintptr &result);
 
 } // namespace tavrin
