@@ -2,8 +2,6 @@
 #include "SaverHost.h"
 
 #include "DisplayLock.h"
-#include "X11Embed.h"
-#include "X11Screens.h"
 
 #include <cstdio>
 
@@ -27,14 +25,6 @@ SettingsPaths SystemSaverHost::settingsPaths() {
 
 void SystemSaverHost::showError(const QString &message) {
     std::fprintf(stderr, "tavrin: %s\n", message.toLocal8Bit().constData());
-}
-
-std::optional<QSize> SystemSaverHost::parentSize(qint32 window) {
-    return X11WindowSize(quint32(window));
-}
-
-ScreenLayout SystemSaverHost::screens() {
-    return CurrentScreenLayout();
 }
 
 bool SystemSaverHost::musicTurn() {

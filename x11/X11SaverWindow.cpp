@@ -1,16 +1,13 @@
-// The saver window.
-#include "ScreenSaverForm.h"
+// The saver's X11 window.
+#include "X11SaverWindow.h"
 
-#include "Colors.h"
 #include "CoverAreas.h"
 #include "DeviceGeometry.h"
-#include "Fonts.h"
 #include "X11Embed.h"
 #include "X11Presenter.h"
 #include "X11Screens.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,35 +15,23 @@
 #include <QWindow>
 
 #include <cmath>
-#include <cstdio>
 
 namespace tavrin {
 
-namespace {
+std::optional<QSize> SystemX11WindowHost::parentSize(qint32 window) {
+    return X11WindowSize(quint32(window));
+}
 
-constexpr int Timer1DefaultInterval = 500;
+ScreenLayout SystemX11WindowHost::screens() {
+    return CurrentScreenLayout();
+}
 
-} // namespace
-
-TScreenSaverForm::TScreenSaverForm(SaverHost &host, SaverOptions options, QWidget *parent)
-    : QWidget(parent), host_(host), options_(std::move(options)), os_(host.os()), beeper_(os_) {
+X11SaverWindow::X11SaverWindow(X11WindowHost &host, X11WindowOptions options)
+    : host_(host), options_(options) {
     setObjectName(QStringLiteral("ScreenSaverForm"));
     setWindowTitle(QStringLiteral("ScreenSaverForm"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-
-    timer1_ = host_.makeTimer(Timer1DefaultInterval);
-    timer1_->setEnabled(false);
-    timer2_ = host_.makeTimer(SoundPlaylist::Timer2Interval);
-    timer2_->setEnabled(false);
-    player_ = host_.makePlayer();
-    playlist_ = std::make_unique<SoundPlaylist>(*player_, *timer2_);
-    playlist_->onStartError = [this](const QString &message) {
-        host_.showError(QStringLiteral("cannot play %1: %2")
-                            .arg(playlist_->LBoxSound.value(playlist_->MP_No), message));
-    };
-    playlist_->mayPlay = [this] { return host_.musicTurn(); };
-    timer1_->onTimer = [this] { engine_->Timer1Timer(); };
 
     CreateParams();
     if (!xcbHosted_ && options_.partialCopies && onX11()) {
@@ -58,21 +43,38 @@ TScreenSaverForm::TScreenSaverForm(SaverHost &host, SaverOptions options, QWidge
             presenter_->onLost = [this] { update(); };
         }
     }
-    FormCreate();
+
+    ratio_ = host_.devicePixelRatio().value_or(devicePixelRatioF());
+    if (!(ratio_ > 0))
+        ratio_ = 1.0;
+    if (!preview()) {
+        screens_ = host_.screens();
+        placeAt(screens_.primary);
+        setCursor(Qt::BlankCursor);
+    } else {
+        placeAt(QRect(QPoint(0, 0), host_.parentSize(options_.parentWnd).value_or(QSize(0, 0))));
+    }
+    setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
-TScreenSaverForm::~TScreenSaverForm() {
-    // The player goes first: destroying it closes its device.
-    playlist_.reset();
-    player_.reset();
-}
+X11SaverWindow::~X11SaverWindow() = default;
 
-const QList<QWidget *> &TScreenSaverForm::covers() const {
+const QList<QWidget *> &X11SaverWindow::covers() const {
     static const QList<QWidget *> none;
     return covers_ ? covers_->windows() : none;
 }
 
-void TScreenSaverForm::placeAt(const QRect &device) {
+Size X11SaverWindow::deviceSize() const {
+    return Size{deviceRect_.width(), deviceRect_.height()};
+}
+
+std::uintptr_t X11SaverWindow::windowId() const {
+    if (xcbHosted_)
+        return hosted_ ? hosted_->id() : 0;
+    return std::uintptr_t(winId());
+}
+
+void X11SaverWindow::placeAt(const QRect &device) {
     deviceRect_ = device;
     setGeometry(logicalRect(device, ratio_));
     // The resize event of a shown window reads back the size Qt asked for,
@@ -81,7 +83,7 @@ void TScreenSaverForm::placeAt(const QRect &device) {
     applyDeviceGeometry();
 }
 
-void TScreenSaverForm::applyDeviceGeometry() {
+void X11SaverWindow::applyDeviceGeometry() {
     if (!onX11())
         return;
     if (hosted_)
@@ -94,11 +96,7 @@ void TScreenSaverForm::applyDeviceGeometry() {
         covers_->applyDeviceGeometry();
 }
 
-bool TScreenSaverForm::preview() const {
-    return options_.parentWnd != 0;
-}
-
-void TScreenSaverForm::CreateParams() {
+void X11SaverWindow::CreateParams() {
     if (preview()) {
         // Input passes through to the host window, which owns it.
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
@@ -124,19 +122,19 @@ void TScreenSaverForm::CreateParams() {
     }
 }
 
-void TScreenSaverForm::hostResized(const QSize &size) {
-    if (closed_)
+void X11SaverWindow::hostResized(const QSize &size) {
+    if (hidden_)
         return;
     placeAt(QRect(QPoint(0, 0), size));
     // A widget that is never shown gets no resize events.
-    if (xcbHosted_ && engine_) {
+    if (xcbHosted_) {
         if (presenter_)
             presenter_->invalidate();
-        engine_->resize(size);
+        reportSize();
     }
 }
 
-bool TScreenSaverForm::makeHostedWindow() {
+bool X11SaverWindow::makeHostedWindow() {
     if (!options_.partialCopies)
         return false;
     xcbHosted_ = true;
@@ -161,97 +159,45 @@ bool TScreenSaverForm::makeHostedWindow() {
     return true;
 }
 
-void TScreenSaverForm::paintHosted(const QRect &area) {
-    if (presenter_ && engine_)
-        presenter_->paint(engine_->picture(), area,
-                          quint32(colorFromWin(engine_->background()).rgb()));
+void X11SaverWindow::paintHosted(const QRect &area) {
+    if (presenter_ && hasBackground_ && !hidden_)
+        presenter_->paint(picture_, area, background_ & 0xffffffu);
 }
 
-quint32 TScreenSaverForm::nativeWindow() {
-    if (xcbHosted_)
-        return hosted_ ? hosted_->id() : 0;
-    return quint32(winId());
+quint32 X11SaverWindow::nativeWindow() {
+    return quint32(windowId());
 }
 
-void TScreenSaverForm::showWindow() {
+void X11SaverWindow::showWindow() {
     if (!xcbHosted_) {
         show();
         return;
     }
-    if (hosted_ && !closed_)
+    if (hosted_ && !hidden_)
         hosted_->map();
 }
 
-void TScreenSaverForm::buildEngine(const SaverSettings &settings) {
-    engine_ = std::make_unique<SaverEngine>(
-        settings,
-        EngineServices{*timer1_, pump_, clock_, beeper_, this, QLocale::system(),
-                       [](int width, int height) {
-                           std::fprintf(stderr,
-                                        "tavrin: a picture of %d x %d pixels cannot "
-                                        "be held in memory\n",
-                                        width, height);
-                           QCoreApplication::exit(1);
-                       }},
-        ratio_);
-    engine_->resize(deviceRect_.size());
+void X11SaverWindow::setBackground(std::uint32_t rgb) {
+    background_ = 0xff000000u | (rgb & 0xffffffu);
+    hasBackground_ = true;
+    if (!preview() && !hidden_) {
+        const bool shown = isVisible();
+        makeCovers(screens_);
+        if (shown)
+            showCovers();
+        if (!screenWatch_)
+            screenWatch_ = std::make_unique<ScreenChangeWatch>([this] { screensChanged(); });
+    }
+    update();
 }
 
-void TScreenSaverForm::FormCreate() {
-    mouse.clear();
-    ratio_ = host_.devicePixelRatio().value_or(devicePixelRatioF());
-    if (!(ratio_ > 0))
-        ratio_ = 1.0;
-    ScreenLayout screens;
-    if (!preview()) {
-        screens = host_.screens();
-        placeAt(screens.primary);
-        os_.showCursor(false);
-        setCursor(Qt::BlankCursor);
-        qint32 id = PlatformNotQueried;
-        if (!os_.queryVersion(id)) {
-            // Nothing is read: an engine of the defaults, whose timer stays off.
-            SaverSettings none;
-            none.font = defaultCanvasFont();
-            buildEngine(none);
-            Close();
-            return;
-        }
-        PlatformId = id;
-        if (PlatformId == PlatformWin9x)
-            os_.setScreenSaverRunning(true);
-    } else {
-        placeAt(QRect(QPoint(0, 0), host_.parentSize(options_.parentWnd).value_or(QSize(0, 0))));
-    }
-    setAttribute(Qt::WA_InputMethodEnabled, false);
-
-    SaverSettings s = ReadSaverSettings(host_.settingsPaths(), defaultCanvasFont());
-    fSound = s.fSound;
-    for (const SettingsError &e : s.errors)
-        host_.showError(e.message());
-    PruneFileList(s.sourcetype, s.sourceLines);
-    buildEngine(s);
-    makeCovers(screens);
-    if (!preview()) {
-        screens_ = screens;
-        screenWatch_ = std::make_unique<ScreenChangeWatch>([this] { screensChanged(); });
-    }
-    timer1_->setEnabled(true);
-    if (fSound) {
-        playlist_->fSound = true;
-        playlist_->LBoxSound = s.soundList;
-        playlist_->Start();
-    }
-}
-
-void TScreenSaverForm::makeCovers(const ScreenLayout &screens) {
+void X11SaverWindow::makeCovers(const ScreenLayout &screens) {
     CoverInput &coverInput = *this;
     covers_ = std::make_unique<CoverWindows>(CoverAreas(screens.primary, screens.others),
-                                             colorFromWin(engine_->background()), ratio_,
-                                             windowTitle(), coverInput);
+                                             background(), ratio_, windowTitle(), coverInput);
 }
 
-void TScreenSaverForm::showCovers() {
+void X11SaverWindow::showCovers() {
     covers_->show();
     // Mapped after this window, the covers must not end up above it.
     if (onX11())
@@ -259,18 +205,13 @@ void TScreenSaverForm::showCovers() {
             X11StackBelow(quint32(cover->winId()), quint32(winId()));
 }
 
-void TScreenSaverForm::screensChanged() {
-    if (preview() || closed_ || !engine_)
+void X11SaverWindow::screensChanged() {
+    if (preview() || hidden_ || !covers_)
         return;
     const ScreenLayout screens = host_.screens();
     if (screens.primary == screens_.primary && screens.others == screens_.others)
         return;
     screens_ = screens;
-    const QPoint moved = screens.primary.topLeft() - deviceRect_.topLeft();
-    if (mouse.m_ixStart != -1 || mouse.m_iyStart != -1) {
-        mouse.m_ixStart -= moved.x();
-        mouse.m_iyStart -= moved.y();
-    }
     makeCovers(screens);
     if (isVisible())
         showCovers();
@@ -279,7 +220,7 @@ void TScreenSaverForm::screensChanged() {
     // and then no resize event comes.
     if (presenter_)
         presenter_->invalidate();
-    engine_->resize(deviceRect_.size());
+    reportSize();
     if (isVisible()) {
         raise();
         // Qt sets its own idea of the geometry while it shows the covers.
@@ -287,144 +228,109 @@ void TScreenSaverForm::screensChanged() {
     }
 }
 
-void TScreenSaverForm::FormShow() {
-    // The framework's hidden owner window does not exist here: nothing to hide.
+void X11SaverWindow::reportSize() {
+    if (events_)
+        events_->resized(deviceSize());
 }
 
-void TScreenSaverForm::FormKeyDown(int) {
-    if (!preview())
-        Close();
-}
-
-void TScreenSaverForm::FormMouseDown() {
-    if (!preview())
-        Close();
-}
-
-void TScreenSaverForm::FormMouseMove(qint32 x, qint32 y) {
-    if (!preview() && mouse.movedAway(x, y))
-        Close();
-}
-
-bool TScreenSaverForm::FormCloseQuery() {
-    return tavrin::FormCloseQuery(os_, options_.parentWnd, PlatformId, quintptr(nativeWindow()),
-                                  mouse);
-}
-
-void TScreenSaverForm::FormClose() {
-    timer2_->setEnabled(false);
-    timer1_->setEnabled(false);
-    if (PlatformId == PlatformWin9x)
-        os_.setScreenSaverRunning(false);
-    os_.showCursor(true);
-}
-
-void TScreenSaverForm::Close() {
-    if (closed_ || closing_)
+void X11SaverWindow::present(const PictureView &picture, int width, int height,
+                             const BitmapDamage &damage) {
+    if (hidden_)
         return;
-    closing_ = true;
-    const bool canClose = FormCloseQuery();
-    if (canClose) {
-        FormClose();
-        closed_ = true;
-        grab_.stop();
-        releaseKeyboard();
-        releaseMouse();
-        hide();
-        if (covers_)
-            covers_->hide();
-    }
-    closing_ = false;
-    if (canClose)
-        emit closed();
-}
-
-void TScreenSaverForm::resizeDevice(const QSize &device) {
-    deviceRect_.setSize(device);
-    engine_->resize(device);
-}
-
-void TScreenSaverForm::bitBlt(const PictureView &source, int width, int height) {
-    if (presenter_ || options_.present) {
-        BitmapDamage damage = engine_->takeDamage();
-        if (!source.sameAs(engine_->picture()))
-            damage = BitmapDamage{};
-        if (options_.present)
-            options_.present(source, width, height, damage);
-        else
-            presenter_->present(source, width, height, damage);
+    picture_ = picture;
+    if (presenter_) {
+        presenter_->present(picture, width, height, damage);
         return;
     }
-    const QRect changed = lastCopy_.take(source, width, height, ratio_);
+    const QRect changed = lastCopy_.take(picture, width, height, ratio_);
     if (isVisible())
         repaint(changed);
 }
 
-bool TScreenSaverForm::event(QEvent *e) {
+void X11SaverWindow::hide() {
+    if (hidden_)
+        return;
+    hidden_ = true;
+    picture_ = PictureView();
+    grab_.stop();
+    releaseKeyboard();
+    releaseMouse();
+    QWidget::hide();
+    if (covers_)
+        covers_->hide();
+}
+
+void X11SaverWindow::keyPressed(int key) {
+    if (events_ && !hidden_)
+        events_->keyPressed(key);
+}
+
+void X11SaverWindow::buttonPressed() {
+    if (events_ && !hidden_)
+        events_->buttonPressed();
+}
+
+bool X11SaverWindow::event(QEvent *e) {
     if (e->type() == QEvent::KeyPress) {
-        FormKeyDown(static_cast<QKeyEvent *>(e)->key());
+        keyPressed(static_cast<QKeyEvent *>(e)->key());
         return true;
     }
     return QWidget::event(e);
 }
 
-QPaintEngine *TScreenSaverForm::paintEngine() const {
+QPaintEngine *X11SaverWindow::paintEngine() const {
     return presenter_ ? nullptr : QWidget::paintEngine();
 }
 
-void TScreenSaverForm::paintEvent(QPaintEvent *e) {
-    // Where nothing was copied yet (all of it before the first tick) the
+void X11SaverWindow::paintEvent(QPaintEvent *e) {
+    // Where nothing was shown yet (all of it before the first tick) the
     // window shows the background colour.
-    const QColor background = colorFromWin(engine_->background());
     if (presenter_) {
-        // The picture as it is now: between two ticks that is what was
-        // copied last, but for a scroll in step mode that the next copy shows.
+        // The picture as it is now: between two ticks, what was shown last.
         for (const QRect &r : e->region())
-            presenter_->paint(engine_->picture(), deviceRect(r, size(), deviceRect_.size(), ratio_),
-                              quint32(background.rgb()));
+            presenter_->paint(picture_, deviceRect(r, size(), deviceRect_.size(), ratio_),
+                              background_ & 0xffffffu);
         return;
     }
     QPainter p(this);
-    lastCopy_.paint(p, rect(), background);
+    lastCopy_.paint(p, rect(), background());
 }
 
-void TScreenSaverForm::showEvent(QShowEvent *e) {
+void X11SaverWindow::showEvent(QShowEvent *e) {
     QWidget::showEvent(e);
     if (e->spontaneous())
         return;
-    FormShow();
     // Qt sets its own idea of the geometry while it shows the window.
     QTimer::singleShot(0, this, [this] { applyDeviceGeometry(); });
-    if (preview() || closed_)
+    if (preview() || hidden_)
         return;
     if (covers_)
         showCovers();
     // The system reports the pointer's place when a window appears under it;
     // that first position is the mouse reference.
     CursorPoint pt;
-    if (os_.getCursorPos(pt)) {
-        if (onX11()) {
-            FormMouseMove(pt.x - deviceRect_.x(), pt.y - deviceRect_.y());
-        } else {
-            const QPointF local = mapFromGlobal(QPointF(pt.x, pt.y)) * ratio_;
-            FormMouseMove(qint32(std::lround(local.x())), qint32(std::lround(local.y())));
-        }
+    if (events_ && host_.os().getCursorPos(pt)) {
+        if (onX11())
+            events_->pointerMoved(Point{pt.x, pt.y});
+        else
+            pointerMoved(QPointF(pt.x, pt.y));
     }
-    if (options_.grabInput && !closed_)
+    if (options_.grabInput && !hidden_)
         grab_.start();
 }
 
-void TScreenSaverForm::closeEvent(QCloseEvent *e) {
-    // A close asked for from outside (the window system) takes the same road.
-    if (!closed_)
-        Close();
-    if (closed_)
+void X11SaverWindow::closeEvent(QCloseEvent *e) {
+    // A close asked for from outside (the window system) takes the saver's
+    // road, which may refuse it.
+    if (!hidden_ && events_)
+        events_->closed();
+    if (hidden_ || !events_)
         e->accept();
     else
         e->ignore();
 }
 
-void TScreenSaverForm::resizeEvent(QResizeEvent *e) {
+void X11SaverWindow::resizeEvent(QResizeEvent *e) {
     QWidget::resizeEvent(e);
     // The device size: the X server's, or Qt's size scaled when it is not
     // the one the window was placed at.
@@ -437,28 +343,29 @@ void TScreenSaverForm::resizeEvent(QResizeEvent *e) {
         deviceRect_.setSize(*device);
     if (presenter_)
         presenter_->invalidate();
-    if (engine_)
-        engine_->resize(deviceRect_.size());
+    reportSize();
 }
 
-void TScreenSaverForm::mousePressEvent(QMouseEvent *) {
-    FormMouseDown();
+void X11SaverWindow::mousePressEvent(QMouseEvent *) {
+    buttonPressed();
 }
 
-void TScreenSaverForm::mouseMoveEvent(QMouseEvent *e) {
+void X11SaverWindow::mouseMoveEvent(QMouseEvent *e) {
     pointerMoved(e->globalPosition());
 }
 
-void TScreenSaverForm::pointerMoved(const QPointF &global) {
+void X11SaverWindow::pointerMoved(const QPointF &global) {
+    if (!events_ || hidden_)
+        return;
     // On X11 the server's pointer position counts device pixels exactly;
-    // Qt's event position is in its scaled units.
+    // Qt's global position is in its scaled units, from the screen's origin.
     CursorPoint pt;
-    if (onX11() && os_.getCursorPos(pt)) {
-        FormMouseMove(pt.x - deviceRect_.x(), pt.y - deviceRect_.y());
+    if (onX11() && host_.os().getCursorPos(pt)) {
+        events_->pointerMoved(Point{pt.x, pt.y});
         return;
     }
-    const QPointF local = mapFromGlobal(global) * ratio_;
-    FormMouseMove(qint32(std::lround(local.x())), qint32(std::lround(local.y())));
+    const QPointF device = global * ratio_;
+    events_->pointerMoved(Point{int(std::lround(device.x())), int(std::lround(device.y()))});
 }
 
 } // namespace tavrin

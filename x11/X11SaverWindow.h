@@ -1,45 +1,34 @@
-// TScreenSaverForm: the saver window, full screen or as a preview inside a
+// The saver's X11 front end: a window full screen, or a preview inside a
 // foreign X11 window, whose size it follows; there the picture goes to a
-// plain X11 child window (X11HostedWindow) and the widget is never shown. A
-// thin front end over the display engine: it builds the engine from the
-// settings once when it is created, starts the display timer and the music,
-// turns any key, button or movement into a close in full screen, and shows
-// the engine's picture.
+// plain X11 child window (X11HostedWindow) and the widget is never shown.
 //
-// The engine counts device pixels: the picture is as large as the window is
-// on the screen, whatever Qt's scale factor, and the text font's pixel size
-// follows the device pixel ratio. Full screen, the window covers the primary
-// monitor and plain windows in the background colour (CoverWindows) cover
-// the others; when the monitors change while it runs (a mode change), the
-// window and the covers move to the new layout and the picture is laid out
-// again at the new size.
+// Full screen, the window covers the primary monitor and plain windows in
+// the background colour (CoverWindows) cover the others; when the monitors
+// change while it runs (a mode change), the window and the covers move to the
+// new layout and the saver is told the new size. The window draws the picture
+// on X11 itself by partial copies (X11Presenter), or through Qt's backing
+// store from its own copy (WindowCopy) where it cannot. Its input, and the
+// covers', goes to the saver as SaverEvents, positions in device pixels of
+// the screen.
 #pragma once
 
-#include "Beeper.h"
-#include "BitmapDamage.h"
-#include "BlitTarget.h"
-#include "Clock.h"
 #include "CoverWindows.h"
 #include "InputGrab.h"
-#include "MediaPlayer.h"
-#include "SaverEngine.h"
-#include "SaverExits.h"
-#include "SaverHost.h"
+#include "OsServices.h"
+#include "SaverFrontEnd.h"
 #include "ScreenChangeWatch.h"
-#include "SoundPlaylist.h"
-#include "TextSequencer.h"
-#include "Timer.h"
+#include "ScreenLayout.h"
 #include "WindowCopy.h"
 
-#include <QImage>
+#include <QColor>
 #include <QList>
 #include <QPaintEngine>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
+#include <optional>
 
 class QWindow;
 
@@ -49,8 +38,36 @@ class X11HostedWindow;
 class X11Presenter;
 class X11SizeWatch;
 
+// What the window needs from its surroundings: the OS services (the pointer's
+// place), the preview host's size, the monitors and the device pixel ratio.
+class X11WindowHost {
+public:
+    virtual ~X11WindowHost() = default;
+    virtual OsServices &os() = 0;
+    // The size of the preview's host window in device pixels; nullopt when
+    // no window has that id.
+    virtual std::optional<QSize> parentSize(qint32 window) = 0;
+    // The monitors the full-screen run covers.
+    virtual ScreenLayout screens() = 0;
+    // Device pixels per Qt pixel; nullopt: the window's own ratio.
+    virtual std::optional<qreal> devicePixelRatio() = 0;
+};
+
+// The program's: the X server's windows and monitors.
+class SystemX11WindowHost final : public X11WindowHost {
+public:
+    explicit SystemX11WindowHost(OsServices &os) : os_(os) {}
+    OsServices &os() override { return os_; }
+    std::optional<QSize> parentSize(qint32 window) override;
+    ScreenLayout screens() override;
+    std::optional<qreal> devicePixelRatio() override { return std::nullopt; }
+
+private:
+    OsServices &os_;
+};
+
 // The window's kind and what it does on its own.
-struct SaverOptions {
+struct X11WindowOptions {
     // `ParentWnd`: the window the preview is drawn in; 0 runs full screen.
     qint32 parentWnd = 0;
     // Ask Qt for the keyboard and pointer grabs when shown (full screen).
@@ -58,49 +75,23 @@ struct SaverOptions {
     // On X11, bring the window up to date from the picture's changes instead
     // of copying the whole picture at every copy.
     bool partialCopies = true;
-    // Shows the bitmap somewhere other than this window (a Wayland front
-    // end's surfaces): the picture, the size to show and what changed in it
-    // since the last call. Unset: the window shows it.
-    std::function<void(const PictureView &picture, int width, int height,
-                       const BitmapDamage &damage)>
-        present;
 };
 
-class TScreenSaverForm : public QWidget, public BlitTarget, private CoverInput {
-    Q_OBJECT
+class X11SaverWindow final : public QWidget, public SaverFrontEnd, private CoverInput {
 public:
     // `host` must outlive the window.
-    explicit TScreenSaverForm(SaverHost &host, SaverOptions options = {},
-                              QWidget *parent = nullptr);
-    ~TScreenSaverForm() override;
+    explicit X11SaverWindow(X11WindowHost &host, X11WindowOptions options = {});
+    ~X11SaverWindow() override;
 
-    // The framework's Close: asks FormCloseQuery, and when it allows, runs
-    // FormClose, hides the window and reports closed().
-    void Close();
-    bool isClosed() const { return closed_; }
-
-    // Event handlers, public so that tests can call them.
-    void FormShow();
-    void FormKeyDown(int key);
-    void FormMouseDown();
-    void FormMouseMove(qint32 x, qint32 y);
-    bool FormCloseQuery();
-    void FormClose();
-
-    // BlitTarget: shows the top-left width x height pixels of `source`.
-    void bitBlt(const PictureView &source, int width, int height) override;
-
-    // The state that creation sets up; the display's own state lives in the
-    // engine.
-    MouseReference mouse;
-    qint32 PlatformId = PlatformNotQueried;
-    bool fSound = false;
-
-    const SaverEngine &engine() const { return *engine_; }
-    Timer &Timer1() { return *timer1_; }
-    Timer &Timer2() { return *timer2_; }
-    MediaPlayer &MPSound() { return *player_; }
-    SoundPlaylist &playlist() { return *playlist_; }
+    // SaverFrontEnd.
+    void setEvents(SaverEvents *events) override { events_ = events; }
+    Size deviceSize() const override;
+    double scale() const override { return ratio_; }
+    void present(const PictureView &picture, int width, int height,
+                 const BitmapDamage &damage) override;
+    void setBackground(std::uint32_t rgb) override;
+    void hide() override;
+    std::uintptr_t windowId() const override;
 
     // True when the window draws on X11 itself (see X11Presenter).
     bool drawsOnX11() const { return presenter_ != nullptr; }
@@ -118,26 +109,13 @@ public:
     // the parent's in the preview), and the windows covering the other
     // monitors.
     QRect deviceGeometry() const { return deviceRect_; }
-    qreal deviceRatio() const { return ratio_; }
     const QList<QWidget *> &covers() const;
-
-    // The picture is shown elsewhere (SaverOptions::present) and its place
-    // there is now `device` pixels large.
-    void resizeDevice(const QSize &device);
-
-    // A pointer movement at `global` (Qt's global coordinates), on this
-    // window or on a cover: FormMouseMove in this window's device pixels.
-    void pointerMoved(const QPointF &global);
 
     // Full screen: takes the host's monitors as they are now and, where they
     // differ from the ones the window covers, moves the window to the primary
-    // one, the covers to the others, and gives the engine the new size. The
-    // pointer's reference moves with the window, so that the change alone
-    // ends no run. Called by the watch on the screens; nothing in a preview.
+    // one, the covers to the others, and reports the new size. Called by the
+    // watch on the screens; nothing in a preview or once hidden.
     void screensChanged();
-
-signals:
-    void closed();
 
 protected:
     QPaintEngine *paintEngine() const override;
@@ -152,9 +130,7 @@ protected:
 private:
     // CreateParams: the window's kind, chosen by options_.parentWnd.
     void CreateParams();
-    void FormCreate();
-    void buildEngine(const SaverSettings &settings);
-    bool preview() const;
+    bool preview() const { return options_.parentWnd != 0; }
     // A preview on X11: our own child window of the host's with the
     // presenter on it; false when the presenter cannot draw in it, and the
     // preview is then a native widget inside the host.
@@ -172,23 +148,23 @@ private:
     void makeCovers(const ScreenLayout &screens);
     // Shows the covers, stacked below this window.
     void showCovers();
+    void reportSize();
+    QColor background() const { return QColor::fromRgb(background_); }
 
-    // CoverInput: a cover's input takes this window's exits.
-    void coverKeyPressed(int key) override { FormKeyDown(key); }
-    void coverMousePressed() override { FormMouseDown(); }
+    // The pointer at `global` (Qt's global coordinates), on this window or a
+    // cover: reported in device pixels of the screen.
+    void pointerMoved(const QPointF &global);
+    void keyPressed(int key);
+    void buttonPressed();
+
+    // CoverInput: a cover's input is this window's.
+    void coverKeyPressed(int key) override { keyPressed(key); }
+    void coverMousePressed() override { buttonPressed(); }
     void coverPointerMoved(const QPointF &global) override { pointerMoved(global); }
 
-    SaverHost &host_;
-    SaverOptions options_;
-    OsServices &os_;
-    SystemClock clock_;
-    SystemBeeper beeper_;
-    QtMessagePump pump_;
-    std::unique_ptr<tavrin::Timer> timer1_;
-    std::unique_ptr<tavrin::Timer> timer2_;
-    std::unique_ptr<MediaPlayer> player_;
-    std::unique_ptr<SoundPlaylist> playlist_;
-    std::unique_ptr<SaverEngine> engine_;
+    X11WindowHost &host_;
+    X11WindowOptions options_;
+    SaverEvents *events_ = nullptr;
     QWindow *foreignParent_ = nullptr;
     // The preview follows its host's size.
     std::unique_ptr<X11SizeWatch> hostSize_;
@@ -205,10 +181,13 @@ private:
     QRect deviceRect_;
     qreal ratio_ = 1.0;
     InputGrab grab_{*this};
+    QRgb background_ = 0xff000000u;
+    bool hasBackground_ = false;
 
-    WindowCopy lastCopy_; // without a presenter: what the engine copied last
-    bool closing_ = false;
-    bool closed_ = false;
+    // The picture of the last present, which exposes are repainted from.
+    PictureView picture_;
+    WindowCopy lastCopy_; // without a presenter: what was presented last
+    bool hidden_ = false;
 };
 
 } // namespace tavrin

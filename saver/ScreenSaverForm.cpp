@@ -1,0 +1,183 @@
+// The saver over its front end.
+#include "ScreenSaverForm.h"
+
+#include "Colors.h"
+#include "Fonts.h"
+
+namespace tavrin {
+
+namespace {
+
+constexpr int Timer1DefaultInterval = 500;
+
+} // namespace
+
+TScreenSaverForm::TScreenSaverForm(SaverHost &host, SaverFrontEnd &frontEnd, qint32 parentWnd)
+    : host_(host), frontEnd_(frontEnd), parentWnd_(parentWnd), os_(host.os()), beeper_(os_) {
+    timer1_ = host_.makeTimer(Timer1DefaultInterval);
+    timer1_->setEnabled(false);
+    timer2_ = host_.makeTimer(SoundPlaylist::Timer2Interval);
+    timer2_->setEnabled(false);
+    player_ = host_.makePlayer();
+    playlist_ = std::make_unique<SoundPlaylist>(*player_, *timer2_);
+    playlist_->onStartError = [this](const QString &message) {
+        host_.showError(QStringLiteral("cannot play %1: %2")
+                            .arg(playlist_->LBoxSound.value(playlist_->MP_No), message));
+    };
+    playlist_->mayPlay = [this] { return host_.musicTurn(); };
+    timer1_->onTimer = [this] { Timer1Timer(); };
+    frontEnd_.setEvents(this);
+    FormCreate();
+}
+
+TScreenSaverForm::~TScreenSaverForm() {
+    frontEnd_.setEvents(nullptr);
+    // The picture goes with the engine: the front end must not read it again.
+    frontEnd_.hide();
+    // The player goes first: destroying it closes its device.
+    playlist_.reset();
+    player_.reset();
+}
+
+void TScreenSaverForm::buildEngine(const SaverSettings &settings) {
+    engine_ = std::make_unique<SaverEngine>(
+        settings,
+        EngineServices{*timer1_, pump_, clock_, beeper_, this, QLocale::system(),
+                       [this](int width, int height) {
+                           fail(QStringLiteral("a picture of %1 x %2 pixels cannot be held in "
+                                               "memory")
+                                    .arg(width)
+                                    .arg(height));
+                       }},
+        frontEnd_.scale());
+    const Size size = frontEnd_.deviceSize();
+    engine_->resize(QSize(size.width, size.height));
+}
+
+void TScreenSaverForm::FormCreate() {
+    mouse_.clear();
+    if (!preview()) {
+        os_.showCursor(false);
+        qint32 id = PlatformNotQueried;
+        if (!os_.queryVersion(id)) {
+            // Nothing is read: an engine of the defaults, whose timer stays off.
+            SaverSettings none;
+            none.font = defaultCanvasFont();
+            buildEngine(none);
+            Close();
+            return;
+        }
+        platformId_ = id;
+        if (platformId_ == PlatformWin9x)
+            os_.setScreenSaverRunning(true);
+    }
+
+    SaverSettings s = ReadSaverSettings(host_.settingsPaths(), defaultCanvasFont());
+    fSound_ = s.fSound;
+    for (const SettingsError &e : s.errors)
+        host_.showError(e.message());
+    PruneFileList(s.sourcetype, s.sourceLines);
+    buildEngine(s);
+    frontEnd_.setBackground(quint32(colorFromWin(engine_->background()).rgb()) & 0xffffffu);
+    timer1_->setEnabled(true);
+    if (fSound_) {
+        playlist_->fSound = true;
+        playlist_->LBoxSound = s.soundList;
+        playlist_->Start();
+    }
+}
+
+void TScreenSaverForm::Timer1Timer() {
+    ticking_ = true;
+    engine_->Timer1Timer();
+    ticking_ = false;
+    present();
+}
+
+void TScreenSaverForm::bitBlt(const PictureView &, int width, int height) {
+    copied_ = true;
+    copyWidth_ = width;
+    copyHeight_ = height;
+    if (!ticking_)
+        present();
+}
+
+void TScreenSaverForm::present() {
+    if (!copied_ || closed_ || ended_)
+        return;
+    copied_ = false;
+    frontEnd_.present(engine_->picture(), copyWidth_, copyHeight_, engine_->takeDamage());
+}
+
+void TScreenSaverForm::resized(Size device) {
+    if (engine_)
+        engine_->resize(QSize(device.width, device.height));
+}
+
+void TScreenSaverForm::closed() {
+    Close();
+}
+
+void TScreenSaverForm::FormShow() {
+    // The framework's hidden owner window does not exist here: nothing to hide.
+}
+
+void TScreenSaverForm::FormKeyDown(int) {
+    if (!preview())
+        Close();
+}
+
+void TScreenSaverForm::FormMouseDown() {
+    if (!preview())
+        Close();
+}
+
+void TScreenSaverForm::FormMouseMove(qint32 x, qint32 y) {
+    if (!preview() && mouse_.movedAway(x, y))
+        Close();
+}
+
+bool TScreenSaverForm::FormCloseQuery() {
+    return tavrin::FormCloseQuery(os_, parentWnd_, platformId_, quintptr(frontEnd_.windowId()),
+                                  mouse_);
+}
+
+void TScreenSaverForm::FormClose() {
+    timer2_->setEnabled(false);
+    timer1_->setEnabled(false);
+    if (platformId_ == PlatformWin9x)
+        os_.setScreenSaverRunning(false);
+    os_.showCursor(true);
+}
+
+void TScreenSaverForm::Close() {
+    if (closed_ || closing_ || ended_)
+        return;
+    closing_ = true;
+    const bool canClose = FormCloseQuery();
+    if (canClose) {
+        FormClose();
+        closed_ = true;
+        frontEnd_.hide();
+    }
+    closing_ = false;
+    if (canClose)
+        end(false);
+}
+
+void TScreenSaverForm::fail(const QString &why) {
+    if (ended_)
+        return;
+    timer2_->setEnabled(false);
+    timer1_->setEnabled(false);
+    host_.showError(why);
+    end(true);
+}
+
+void TScreenSaverForm::end(bool failed) {
+    ended_ = true;
+    if (onEnded)
+        onEnded(failed);
+}
+
+} // namespace tavrin
