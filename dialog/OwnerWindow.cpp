@@ -3,14 +3,14 @@
 
 namespace tavrin {
 
-quintptr takeOwnerWindow(OsServices &os) {
-    const quintptr owner = os.foregroundWindow();
+std::uintptr_t takeOwnerWindow(OsServices &os) {
+    const std::uintptr_t owner = os.foregroundWindow();
     if (owner != 0)
         os.enableWindow(owner, false);
     return owner;
 }
 
-void releaseOwnerWindow(OsServices &os, quintptr owner) {
+void releaseOwnerWindow(OsServices &os, std::uintptr_t owner) {
     if (owner != 0)
         os.enableWindow(owner, true);
 }

@@ -10,9 +10,9 @@ namespace tavrin {
 
 // Takes the foreground window as the dialog's owner and disables it.
 // Returns it, or 0 when there is none (then nothing is disabled).
-quintptr takeOwnerWindow(OsServices &os);
+std::uintptr_t takeOwnerWindow(OsServices &os);
 
 // Enables the owner again; does nothing for 0.
-void releaseOwnerWindow(OsServices &os, quintptr owner);
+void releaseOwnerWindow(OsServices &os, std::uintptr_t owner);
 
 } // namespace tavrin

@@ -2,11 +2,13 @@
 // height that follows the sound check box, and OK's check and save.
 #include "ScrnSaveSetupDlg.h"
 
-#include "Colors.h"
 #include "FileReplace.h"
 #include "FormStyle.h"
 #include "IniDocument.h"
 #include "OwnerWindow.h"
+#include "QtColors.h"
+#include "QtConvert.h"
+#include "QtFonts.h"
 #include "SettingsError.h"
 #include "ui_TScrnSaveSetupDlg.h"
 
@@ -30,7 +32,7 @@ const QString KeptNote = QStringLiteral(
 // The form's sample font: white bold "ＭＳ Ｐ明朝" of 14 points.
 TFont formSampleFont() {
     TFont f;
-    f.Name = QStringLiteral("ＭＳ Ｐ明朝");
+    f.Name = u"ＭＳ Ｐ明朝";
     f.Size = 14;
     f.Color = clWhite;
     f.Bold = true;
@@ -288,8 +290,8 @@ void TScrnSaveSetupDlg::reportUnreadable(const QString &message) {
 // next save; the other files are still loaded, so that OK writes back only
 // what was read.
 void TScrnSaveSetupDlg::FormCreate() {
-    loaded =
-        LoadSettings(paths, SettingsReader::Dialog, {sampFont.Size, sampFont.Name, sampFont.Bold});
+    loaded = LoadSettings(paths, SettingsReader::Dialog,
+                          {sampFont.Size, toQString(sampFont.Name), sampFont.Bold});
     for (const SettingsError &e : loaded.errors)
         reportUnreadable(e.message());
     showSettings(loaded);
@@ -306,7 +308,7 @@ void TScrnSaveSetupDlg::showSettings(const SettingsModel &s) {
     TFont samp = sampFont;
     samp.Color = s.font.color;
     samp.Size = s.font.size;
-    samp.Name = s.font.name;
+    samp.Name = toU16(s.font.name);
     samp.Bold = s.font.bold;
     samp.Italic = s.font.italic;
     samp.Underline = s.font.underline;
@@ -395,7 +397,7 @@ bool TScrnSaveSetupDlg::readControls(SettingsModel &s) {
     }
     s.sound = ui.CBoxSound->isChecked();
     s.typedText = ui.RBtnText->isChecked();
-    s.font = {sampFont.Color,  sampFont.Size,      sampFont.Name,     sampFont.Bold,
+    s.font = {sampFont.Color,  sampFont.Size,      toQString(sampFont.Name), sampFont.Bold,
               sampFont.Italic, sampFont.Underline, sampFont.StrikeOut};
     s.backColor = sampColor;
     s.smooth = ui.CBoxSmooth->isChecked();

@@ -3,8 +3,10 @@
 // None of them writes a file; OK saves what they leave in the controls.
 #include "ScrnSaveSetupDlg.h"
 
-#include "Colors.h"
 #include "EditorRules.h"
+#include "QtColors.h"
+#include "QtConvert.h"
+#include "QtFonts.h"
 #include "RegularFile.h"
 #include "ui_TScrnSaveSetupDlg.h"
 
@@ -97,7 +99,7 @@ void setNumber(QLineEdit *edit, qint32 n) {
 }
 
 QFont fontForBox(const TFont &font) {
-    QFont f(font.Name);
+    QFont f(toQString(font.Name));
     if (font.Size > 0)
         f.setPointSize(font.Size);
     else
@@ -114,8 +116,8 @@ QFont fontForBox(const TFont &font) {
 TFont fontFromBox(const FontChoice &choice, const TFont &before) {
     TFont f = before;
     const QString family = choice.font.family();
-    if (family != before.Name && family != QFontInfo(fontForBox(before)).family())
-        f.Name = family;
+    if (family != toQString(before.Name) && family != QFontInfo(fontForBox(before)).family())
+        f.Name = toU16(family);
     if (choice.font.pointSize() > 0)
         f.Size = choice.font.pointSize();
     else
@@ -160,10 +162,10 @@ HelpPage shippedHelpPage() {
     };
     // A FIFO, a device or a folder at the page's path is refused without
     // waiting on it; only a plain file there is read and then replaced.
-    const RegularFileRead existing = ReadRegularFile(path);
+    const RegularFileRead existing = ReadRegularFile(toPath(path));
     if (existing.status == RegularFileRead::NotRegular)
-        return cannotWrite(existing.reason);
-    if (existing.status == RegularFileRead::Read && existing.bytes == page)
+        return cannotWrite(QString::fromLocal8Bit(existing.reason));
+    if (existing.status == RegularFileRead::Read && QByteArrayView(existing.bytes) == page)
         return {path, {}};
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(page) != page.size() || !out.commit())
@@ -343,7 +345,7 @@ void TScrnSaveSetupDlg::BtnHelpClick() {
         }
     }
     const QString address = helpAddress(host, local.path);
-    if (!osServices.openDocument(address)) {
+    if (!osServices.openDocument(toU16(address))) {
         // Nothing on this system opens web pages: the error first, then why
         // and where the page is.
         const QString where = host.isEmpty() ? QDir::toNativeSeparators(local.path) : address;

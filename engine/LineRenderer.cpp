@@ -8,6 +8,8 @@
 #include "LineRenderer.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -15,9 +17,9 @@ namespace tavrin {
 
 namespace {
 
-qint32 saturate(qint64 v) {
-    return qint32(std::clamp<qint64>(v, std::numeric_limits<qint32>::min(),
-                                     std::numeric_limits<qint32>::max()));
+std::int32_t saturate(std::int64_t v) {
+    return std::int32_t(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                 std::numeric_limits<std::int32_t>::max()));
 }
 
 bool isHighSurrogate(char16_t u) {
@@ -41,19 +43,19 @@ void LineRenderer::ClearScreen() {
     BlitBuffer();
 }
 
-qint32 RowPitch(qint32 cellHeight, qint32 step) {
-    const qint64 pitch = qint64(cellHeight) + step;
+std::int32_t RowPitch(std::int32_t cellHeight, std::int32_t step) {
+    const std::int64_t pitch = std::int64_t(cellHeight) + step;
     if (pitch >= 1)
         return saturate(pitch);
     return std::max(cellHeight, 1);
 }
 
-void LineRenderer::Locate(qint32 col, qint32 row) {
+void LineRenderer::Locate(std::int32_t col, std::int32_t row) {
     if (col < 0 || row < 0)
         return;
     const TCanvas &canvas = Crt1.Canvas();
-    const qint64 w = canvas.TextWidth(QStringLiteral("0"));
-    const qint64 h = RowPitch(canvas.TextHeight(QStringLiteral("WH")), _Step);
+    const std::int64_t w = canvas.TextWidth(u"0");
+    const std::int64_t h = RowPitch(canvas.TextHeight(u"WH"), _Step);
     if (col * w >= W() - w - 1)
         return;
     if (row * h >= H())
@@ -63,46 +65,47 @@ void LineRenderer::Locate(qint32 col, qint32 row) {
     _cy = saturate(row * h);
 }
 
-void LineRenderer::ScrollUp(qint32 n) {
+void LineRenderer::ScrollUp(std::int32_t n) {
     ApplyHeldScroll();
     scroll(n);
 }
 
-void LineRenderer::HoldScroll(qint32 n) {
+void LineRenderer::HoldScroll(std::int32_t n) {
     ApplyHeldScroll();
     // A pitch below one pixel scrolls one row, and a held scroll is never 0.
-    heldScroll_ = std::max<qint32>(n, 1);
+    heldScroll_ = std::max<std::int32_t>(n, 1);
 }
 
 void LineRenderer::ApplyHeldScroll() {
     if (heldScroll_ == 0)
         return;
-    const qint32 n = heldScroll_;
+    const std::int32_t n = heldScroll_;
     heldScroll_ = 0;
     scroll(n);
 }
 
-void LineRenderer::scroll(qint32 n) {
+void LineRenderer::scroll(std::int32_t n) {
     // A pitch below one pixel only comes from hand-edited settings.
-    const qint64 step = std::max<qint32>(n, 1);
-    const qint64 w = W();
-    const qint64 h = H();
+    const std::int64_t step = std::max<std::int32_t>(n, 1);
+    const std::int64_t w = W();
+    const std::int64_t h = H();
     TCanvas &canvas = Crt1.Canvas();
     if (step < h - 1)
-        canvas.CopyRect(TRect{0, 0, qint32(w), qint32(h - 1 - step)},
-                        TRect{0, qint32(step), qint32(w), qint32(h - 1)});
-    canvas.FillRect(0, qint32(std::max<qint64>(h - 1 - step, 0)), qint32(w), qint32(h));
+        canvas.CopyRect(TRect{0, 0, std::int32_t(w), std::int32_t(h - 1 - step)},
+                        TRect{0, std::int32_t(step), std::int32_t(w), std::int32_t(h - 1)});
+    canvas.FillRect(0, std::int32_t(std::max<std::int64_t>(h - 1 - step, 0)), std::int32_t(w),
+                    std::int32_t(h));
 }
 
 void LineRenderer::ScrollLine() {
     ScrollUp(NumStep);
 }
 
-bool LineRenderer::PutText(QStringView piece) {
+bool LineRenderer::PutText(std::u16string_view piece) {
     ApplyHeldScroll();
     TCanvas &canvas = Crt1.Canvas();
-    const qint32 w = canvas.TextWidth(piece);
-    const qint64 end = qint64(_cx) + w;
+    const std::int32_t w = canvas.TextWidth(piece);
+    const std::int64_t end = std::int64_t(_cx) + w;
     if (end > W() && _cx > 0) {
         LineFull = true;
         return false;
@@ -110,12 +113,12 @@ bool LineRenderer::PutText(QStringView piece) {
     canvas.TextOut(_cx, _cy, piece);
     // A piece ending exactly at the edge is whole but leaves no room: the row
     // ends with it.
-    if (end > qint64(W()) - 1) {
+    if (end > std::int64_t(W()) - 1) {
         LineFull = true;
         return true;
     }
     _cx = saturate(end);
-    _ix = saturate(qint64(_ix) + piece.size());
+    _ix = saturate(std::int64_t(_ix) + std::int64_t(piece.size()));
     return true;
 }
 
@@ -124,16 +127,16 @@ void LineRenderer::PrintLine() {
     TCanvas &canvas = Crt1.Canvas();
     std::optional<TCanvas::PaintBatch> batch(std::in_place, canvas);
     LineFull = false;
-    const qint64 w0 = canvas.TextWidth(QStringLiteral("0"));
-    const qsizetype n = CurLine.size();
-    const char16_t *units = reinterpret_cast<const char16_t *>(CurLine.constData());
-    qsizetype i = 0; // 0-based: the unit at position i + 1
+    const std::int64_t w0 = canvas.TextWidth(u"0");
+    const std::size_t n = CurLine.size();
+    const char16_t *units = CurLine.data();
+    std::size_t i = 0; // 0-based: the unit at position i + 1
     while (i < n && !LineFull) {
         const char16_t u = units[i];
-        const qsizetype start = i;
+        const std::size_t start = i;
         if (isHighSurrogate(u)) {
-            const qsizetype len = (i + 1 < n) ? 2 : 1;
-            const QStringView piece(units + i, len);
+            const std::size_t len = (i + 1 < n) ? 2 : 1;
+            const std::u16string_view piece(units + i, len);
             i += len;
             if (!PutText(piece))
                 i = start;
@@ -152,31 +155,31 @@ void LineRenderer::PrintLine() {
                 beeper->beep();
             break;
         case 9: {
-            const qint64 tab = std::max<qint32>(_Tab, 1);
-            const qint64 k = (_ix / tab + 1) * tab - _ix;
+            const std::int64_t tab = std::max<std::int32_t>(_Tab, 1);
+            const std::int64_t k = (_ix / tab + 1) * tab - _ix;
             _ix = saturate(_ix + k);
             _cx = saturate(_cx + k * w0);
             break;
         }
         case 10:
-            if (qint64(_cy) + 2 * qint64(dYH) > H())
+            if (std::int64_t(_cy) + 2 * std::int64_t(dYH) > H())
                 ScrollLine();
             else
-                _cy = saturate(qint64(_cy) + NumStep);
+                _cy = saturate(std::int64_t(_cy) + NumStep);
             break;
         case 13:
             _cx = 0;
             _ix = 0;
             break;
         default:
-            if (!PutText(QStringView(units + start, 1)))
+            if (!PutText(std::u16string_view(units + start, 1)))
                 i = start;
             break;
         }
     }
     _cx = 0;
     _ix = 0;
-    CurLine = i < n ? CurLine.mid(i) : QString();
+    CurLine.erase(0, i);
     batch.reset();
     BlitBuffer();
 }

@@ -12,9 +12,9 @@
 #include "Bitmap.h"
 #include "BlitTarget.h"
 
-#include <QString>
-#include <QStringView>
-#include <QtGlobal>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace tavrin {
 
@@ -23,27 +23,30 @@ namespace tavrin {
 // or less counts as no step: a pitch of one pixel would keep every line on the
 // bottom pixel row, where a scroll never takes it, and the screen would stay
 // blank. Every user of the pitch takes it from here.
-qint32 RowPitch(qint32 cellHeight, qint32 step);
+std::int32_t RowPitch(std::int32_t cellHeight, std::int32_t step);
 
 class LineRenderer {
 public:
-    LineRenderer() = default;
-    LineRenderer(Beeper *beeper, BlitTarget *target) : beeper(beeper), target(target) {}
+    // The bitmap draws its text with `rasterizer`, which must outlive the
+    // renderer.
+    explicit LineRenderer(TextRasterizer &rasterizer, Beeper *beeper = nullptr,
+                          BlitTarget *target = nullptr)
+        : Crt1(rasterizer), beeper(beeper), target(target) {}
 
     // The offscreen bitmap with the text font and the background brush.
     TBitmap Crt1;
     // The part of the current line that is not drawn yet: the sequencer puts
     // a new line in, PrintLine leaves only its undrawn rest.
-    QString CurLine;
+    std::u16string CurLine;
 
     // NOLINTBEGIN(bugprone-reserved-identifier): the cursor and layout fields keep their names
-    qint32 _cx = 0;     // cursor x: pixel column of the next piece
-    qint32 _cy = 0;     // cursor y: top pixel row of the current text row
-    qint32 _ix = 0;     // cursor column, counted in text units, for tab stops
-    qint32 _Tab = 8;    // tab stop spacing in columns (below 1 counts as 1)
-    qint32 _Step = 0;   // extra pixels between two text rows
-    qint32 dYH = 0;     // cell height of the font, TextHeight("H")
-    qint32 NumStep = 0; // row pitch in pixels, RowPitch(dYH, _Step)
+    std::int32_t _cx = 0;     // cursor x: pixel column of the next piece
+    std::int32_t _cy = 0;     // cursor y: top pixel row of the current text row
+    std::int32_t _ix = 0;     // cursor column, counted in text units, for tab stops
+    std::int32_t _Tab = 8;    // tab stop spacing in columns (below 1 counts as 1)
+    std::int32_t _Step = 0;   // extra pixels between two text rows
+    std::int32_t dYH = 0;     // cell height of the font, TextHeight("H")
+    std::int32_t NumStep = 0; // row pitch in pixels, RowPitch(dYH, _Step)
     // NOLINTEND(bugprone-reserved-identifier)
     // Set by PutText when the row is full; reset by PrintLine.
     bool LineFull = false;
@@ -60,13 +63,13 @@ public:
     // Fills the bitmap with the brush colour, homes the cursor, copies.
     void ClearScreen();
     // Moves the cursor to a column and text row; ignored when out of range.
-    void Locate(qint32 col, qint32 row);
+    void Locate(std::int32_t col, std::int32_t row);
     // Moves pixel rows n to H - 2 up by n and fills the bottom n + 1 rows.
-    void ScrollUp(qint32 n);
+    void ScrollUp(std::int32_t n);
     // ScrollUp(n) that the window must not see before the next copy: the
     // bitmap keeps the picture of the last copy until something else touches
     // it (a draw, a scroll, a copy) or ApplyHeldScroll() is called.
-    void HoldScroll(qint32 n);
+    void HoldScroll(std::int32_t n);
     // Makes the held scroll, if any.
     void ApplyHeldScroll();
     // ScrollUp by one row pitch.
@@ -77,12 +80,12 @@ public:
     // row is full: the piece ended at the edge (drawn, true) or would pass it
     // (not drawn, false: it starts the next row). At the left edge a piece
     // wider than the window is drawn cut off.
-    bool PutText(QStringView piece);
+    bool PutText(std::u16string_view piece);
 
 private:
-    void scroll(qint32 n);
+    void scroll(std::int32_t n);
 
-    qint32 heldScroll_ = 0; // the rows of a held ScrollUp; 0: none
+    std::int32_t heldScroll_ = 0; // the rows of a held ScrollUp; 0: none
 };
 
 } // namespace tavrin

@@ -1,14 +1,15 @@
 // The display engine built from the settings.
 #include "SaverEngine.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tavrin {
 
-SaverEngine::SaverEngine(const SaverSettings &settings, EngineServices services, qreal fontScale)
-    : renderer_(&services.beeper, services.window),
+SaverEngine::SaverEngine(const SaverSettings &settings, EngineServices services, double fontScale)
+    : renderer_(services.rasterizer, &services.beeper, services.window),
       sequencer_(renderer_, services.timer1, services.pump, services.clock, services.beeper,
-                 services.locale) {
+                 services.dateTime) {
     TCanvas &canvas = renderer_.Crt1.Canvas();
     canvas.SetBrushColor(clBlack);
     canvas.SetFontScale(fontScale > 0 ? fontScale : 1.0);
@@ -27,8 +28,8 @@ void SaverEngine::Timer1Timer() {
     sequencer_.Timer1Timer();
 }
 
-void SaverEngine::resize(const QSize &deviceSize) {
-    sequencer_.setWindowSize(deviceSize.expandedTo(QSize(0, 0)));
+void SaverEngine::resize(Size deviceSize) {
+    sequencer_.setWindowSize(Size{std::max(deviceSize.width, 0), std::max(deviceSize.height, 0)});
 }
 
 } // namespace tavrin

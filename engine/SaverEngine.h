@@ -33,17 +33,14 @@
 #include "BitmapDamage.h"
 #include "BlitTarget.h"
 #include "Clock.h"
+#include "DateTimeFormat.h"
+#include "Geometry.h"
 #include "LineRenderer.h"
 #include "SaverSettings.h"
 #include "TextSequencer.h"
 #include "Timer.h"
 
-#include <QImage>
-#include <QLocale>
-#include <QSize>
-#include <QString>
-#include <QtGlobal>
-
+#include <cstdint>
 #include <functional>
 
 namespace tavrin {
@@ -54,11 +51,13 @@ struct EngineServices {
     Timer &timer1;      // the display timer, whose ticks call Timer1Timer
     MessagePump &pump;  // runs the waiting messages at the start of a tick
     const Clock &clock; // the date and time of the macros and the clock row
-    Beeper &beeper;     // "$b" and the bell character
+    // The date and time formats of the macros and the clock row.
+    const DateTimeFormat &dateTime;
+    Beeper &beeper; // "$b" and the bell character
+    // Measures and draws the text into the bitmap.
+    TextRasterizer &rasterizer;
     // Told at every copy of the picture to the window; may be null.
     BlitTarget *window = nullptr;
-    // The date and time formats of the macros and the clock row.
-    QLocale locale = QLocale::system();
     // Told when a picture of the window's size cannot be held; the display
     // timer then stays off. May be empty.
     std::function<void(int width, int height)> pictureTooLarge;
@@ -71,7 +70,7 @@ public:
     // background colour, tab spacing, row step, smooth mode, Timer1's
     // interval and the source lines as given (the caller prunes the file
     // list). The bitmap stays 0 x 0 until the first tick.
-    SaverEngine(const SaverSettings &settings, EngineServices services, qreal fontScale = 1.0);
+    SaverEngine(const SaverSettings &settings, EngineServices services, double fontScale = 1.0);
     SaverEngine(const SaverEngine &) = delete;
     SaverEngine &operator=(const SaverEngine &) = delete;
 
@@ -81,15 +80,15 @@ public:
     // The window's size in device pixels. The next tick lays the picture
     // out again when it differs from the bitmap's: cleared, with the cursor
     // on the new bottom row; the place in the text is kept.
-    void resize(const QSize &deviceSize);
-    QSize size() const { return sequencer_.windowSize(); }
+    void resize(Size deviceSize);
+    Size size() const { return sequencer_.windowSize(); }
 
     // The bitmap as it is now (32-bit xRGB, device pixels); null before the
     // first tick. Between two ticks it is the picture of the last copy.
     PictureView picture() const { return renderer_.Crt1.picture(); }
     // The background colour (a Windows colour value): what the window shows
     // where nothing was copied yet.
-    qint32 background() const { return renderer_.Crt1.Canvas().BrushColor(); }
+    std::int32_t background() const { return renderer_.Crt1.Canvas().BrushColor(); }
     // What changed in the picture since the last take (see BitmapDamage): a
     // front end that shows it by partial copies takes it at every copy.
     // There is one log, so one front end takes it.

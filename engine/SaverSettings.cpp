@@ -2,36 +2,53 @@
 #include "SaverSettings.h"
 
 #include "ListFile.h"
+#include "QtConvert.h"
+
+#include <algorithm>
 
 namespace tavrin {
 
-QStringList MemoLines(const QString &editorText) {
-    QStringList lines = editorText.split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QString &line : lines)
-        if (line.size() > MaxSourceLineLength)
-            line.truncate(MaxSourceLineLength);
+namespace {
+
+std::u16string firstUnits(std::u16string_view line) {
+    return std::u16string(line.substr(0, MaxSourceLineLength));
+}
+
+} // namespace
+
+std::vector<std::u16string> MemoLines(std::u16string_view editorText) {
+    std::vector<std::u16string> lines;
+    constexpr std::u16string_view breakAt = u"\r\n";
+    for (std::size_t from = 0;;) {
+        const std::size_t at = editorText.find(breakAt, from);
+        if (at == std::u16string_view::npos) {
+            lines.push_back(firstUnits(editorText.substr(from)));
+            break;
+        }
+        lines.push_back(firstUnits(editorText.substr(from, at - from)));
+        from = at + breakAt.size();
+    }
+    if (lines.back().empty())
+        lines.pop_back();
     return lines;
 }
 
 SaverSettings SaverView(const SettingsModel &m, const TFont &newFont) {
     SaverSettings s;
     s.fSound = m.sound;
-    s.soundList = m.sounds;
+    s.soundList = toU16List(m.sounds);
     s.sourcetype = m.typedText ? 1 : 0;
     if (m.typedText) {
-        s.sourceLines = MemoLines(m.text);
+        s.sourceLines = MemoLines(toU16(m.text));
     } else {
-        s.sourceLines = m.files;
-        for (QString &line : s.sourceLines)
-            line.truncate(MaxSourceLineLength);
+        for (const QString &line : m.files)
+            s.sourceLines.push_back(firstUnits(toU16(line)));
     }
 
     s.font = newFont;
     s.font.Color = m.font.color;
     s.font.Size = m.font.size;
-    s.font.Name = m.font.name;
+    s.font.Name = m.font.name.toStdU16String();
     s.font.Bold = m.font.bold;
     s.font.Italic = m.font.italic;
     s.font.Underline = m.font.underline;
@@ -42,20 +59,21 @@ SaverSettings SaverView(const SettingsModel &m, const TFont &newFont) {
     s.BackColor = m.backColor;
     s.Interval = m.interval;
     s.fsmooth = m.smooth;
-    s.errors = m.errors;
+    s.errors.assign(m.errors.cbegin(), m.errors.cend());
     return s;
 }
 
 SaverSettings ReadSaverSettings(const SettingsPaths &paths, const TFont &newFont) {
-    return SaverView(LoadSettings(paths, SettingsReader::Saver, {newFont.Size, newFont.Name}),
+    return SaverView(LoadSettings(paths, SettingsReader::Saver,
+                                  {newFont.Size, QString::fromStdU16String(newFont.Name)}),
                      newFont);
 }
 
-void PruneFileList(qint32 &sourcetype, QStringList &lines) {
-    if (sourcetype != 0 || lines.isEmpty())
+void PruneFileList(std::int32_t &sourcetype, std::vector<std::u16string> &lines) {
+    if (sourcetype != 0 || lines.empty())
         return;
-    lines.removeIf([](const QString &path) { return !FileExists(path); });
-    if (lines.isEmpty())
+    std::erase_if(lines, [](const std::u16string &path) { return !FileExists(toQString(path)); });
+    if (lines.empty())
         sourcetype = 1;
 }
 

@@ -1,7 +1,8 @@
 // The saver's view of the settings model: what the saver window takes when it
 // is created, with the text font as the canvas draws it and the source as
 // lines. Plain functions, so the reading and the file-list pruning are tested
-// without a window.
+// without a window. Its own fields are plain types; the model it is read from
+// still speaks Qt's, converted here.
 #pragma once
 
 #include "Colors.h"
@@ -10,10 +11,10 @@
 #include "SettingsError.h"
 #include "SettingsModel.h"
 
-#include <QList>
-#include <QString>
-#include <QStringList>
-#include <QtGlobal>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace tavrin {
 
@@ -22,18 +23,18 @@ inline constexpr int MaxSourceLineLength = 4096;
 
 struct SaverSettings {
     bool fSound = false;
-    QStringList soundList; // `LBoxSound`: one sound-file path per entry
-    qint32 sourcetype = 1;
-    QStringList sourceLines; // `MemoText`: typed lines or text-file paths
-    TFont font;              // the text font handed to Crt1's canvas
-    qint32 Tab = 8;
-    qint32 Step = 0;
-    qint32 BackColor = clBlack;
-    qint32 Interval = 1000;
+    std::vector<std::u16string> soundList; // `LBoxSound`: one sound-file path per entry
+    std::int32_t sourcetype = 1;
+    std::vector<std::u16string> sourceLines; // `MemoText`: typed lines or text-file paths
+    TFont font;                              // the text font handed to Crt1's canvas
+    std::int32_t Tab = 8;
+    std::int32_t Step = 0;
+    std::int32_t BackColor = clBlack;
+    std::int32_t Interval = 1000;
     bool fsmooth = false;
     // List files that exist but could not be read, in the order met. Such a
     // file counts as empty and the reading goes on.
-    QList<SettingsError> errors;
+    std::vector<SettingsError> errors;
 };
 
 // The saver's values from settings loaded for the saver. `newFont` is the
@@ -47,11 +48,11 @@ SaverSettings ReadSaverSettings(const SettingsPaths &paths, const TFont &newFont
 // The lines of an editor text (CR LF breaks) as the hidden text box holds
 // them: a last empty line is not counted, each line at most
 // MaxSourceLineLength units.
-QStringList MemoLines(const QString &editorText);
+std::vector<std::u16string> MemoLines(std::u16string_view editorText);
 
 // With the file list as source (`sourcetype` 0) and at least one line: drops
 // every line that names no existing file, keeping the order; an emptied list
 // turns the source into the typed text (1), which then shows the clock.
-void PruneFileList(qint32 &sourcetype, QStringList &lines);
+void PruneFileList(std::int32_t &sourcetype, std::vector<std::u16string> &lines);
 
 } // namespace tavrin

@@ -1,9 +1,14 @@
-// Line-by-line reading of the file list's text files.
+// Line-by-line reading of the file list's text files over POSIX reads.
 #include "SourceFile.h"
 
-#include <QFileInfo>
+#include "QtConvert.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavrin {
 
@@ -11,33 +16,73 @@ namespace {
 constexpr char16_t ctrlZ = 0x1A;
 constexpr char16_t cr = u'\r';
 constexpr char16_t lf = u'\n';
+
+// One read of up to `size` bytes; -1 on an error.
+ssize_t readSome(int fd, char *into, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(fd, into, size);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+// Up to `size` bytes from the file's current place, fewer only at its end or
+// at an error.
+std::string readUpTo(int fd, std::size_t size) {
+    std::string bytes(size, '\0');
+    std::size_t have = 0;
+    while (have < size) {
+        const ssize_t n = readSome(fd, bytes.data() + have, size - have);
+        if (n <= 0)
+            break;
+        have += std::size_t(n);
+    }
+    bytes.resize(have);
+    return bytes;
+}
 } // namespace
 
-SrcFileReader::SrcFileReader(int bufferSize) : buffer_(qMax(1, bufferSize), Qt::Uninitialized) {}
+SrcFileReader::SrcFileReader(int bufferSize)
+    : buffer_(std::size_t(std::max(1, bufferSize)), '\0') {}
 
-bool SrcFileReader::open(const QString &path) {
+SrcFileReader::~SrcFileReader() {
     close();
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+}
+
+bool SrcFileReader::open(const std::filesystem::path &path) {
+    close();
+    if (path.empty())
         return false;
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    // O_NONBLOCK: a FIFO swapped in for the file does not hold the open; the
+    // kind is then checked on what was opened.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         return false;
-    const QByteArray head = file_.read(EncodingWindow);
-    const DetectedEncoding found = DetectEncoding(head, file_.size() > head.size());
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    const std::string head = readUpTo(fd_, std::size_t(EncodingWindow));
+    const DetectedEncoding found =
+        DetectEncoding(QByteArrayView(head.data(), qsizetype(head.size())),
+                       st.st_size > std::int64_t(head.size()));
     encoding_ = found.encoding;
     unit_ = encoding_ == TextEncoding::Utf16LE || encoding_ == TextEncoding::Utf16BE ? 2 : 1;
-    if (buffer_.size() < unit_)
-        buffer_.resize(unit_);
+    if (buffer_.size() < std::size_t(unit_))
+        buffer_.resize(std::size_t(unit_));
     // Lines are read from just after the mark; a file that cannot go back
     // there has nothing to show.
-    if (!file_.seek(found.markBytes))
+    if (::lseek(fd_, found.markBytes, SEEK_SET) != found.markBytes)
         exhausted_ = true;
     return true;
 }
 
 void SrcFileReader::close() {
-    if (file_.isOpen())
-        file_.close();
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
     begin_ = end_ = 0;
     exhausted_ = false;
     bytesRead_ = 0;
@@ -50,12 +95,12 @@ void SrcFileReader::close() {
 bool SrcFileReader::fill() {
     const int left = end_ - begin_;
     if (left > 0 && begin_ > 0)
-        std::memmove(buffer_.data(), buffer_.constData() + begin_, size_t(left));
+        std::memmove(buffer_.data(), buffer_.data() + begin_, std::size_t(left));
     begin_ = 0;
     end_ = left;
-    if (exhausted_ || !file_.isOpen())
+    if (exhausted_ || fd_ < 0)
         return false;
-    const qint64 n = file_.read(buffer_.data() + left, buffer_.size() - left);
+    const ssize_t n = readSome(fd_, buffer_.data() + left, buffer_.size() - std::size_t(left));
     if (n <= 0) {
         // The end, or an error: either way this file has nothing more to show.
         exhausted_ = true;
@@ -67,7 +112,7 @@ bool SrcFileReader::fill() {
 }
 
 char16_t SrcFileReader::unitAt(int i) const {
-    const auto *data = reinterpret_cast<const uchar *>(buffer_.constData());
+    const auto *data = reinterpret_cast<const unsigned char *>(buffer_.data());
     if (encoding_ == TextEncoding::Utf16LE)
         return char16_t(data[i] | data[i + 1] << 8);
     if (encoding_ == TextEncoding::Utf16BE)
@@ -82,14 +127,14 @@ bool SrcFileReader::atEnd() {
     return unitAt(begin_) == ctrlZ;
 }
 
-QString SrcFileReader::readLine() {
-    QByteArray line;
-    qint64 consumed = 0;
+std::u16string SrcFileReader::readLine() {
+    std::string line;
+    std::int64_t consumed = 0;
     while (consumed < MaxLineBytes) {
         if (end_ - begin_ < unit_ && !fill())
             break;
         // Whole units only, and no more than the line may still take.
-        qint64 room = qMin<qint64>(end_ - begin_, MaxLineBytes - consumed);
+        std::int64_t room = std::min<std::int64_t>(end_ - begin_, MaxLineBytes - consumed);
         room -= room % unit_;
         const int stop = begin_ + int(room);
         int i = begin_;
@@ -100,7 +145,7 @@ QString SrcFileReader::readLine() {
                 break;
             i += unit_;
         }
-        line.append(buffer_.constData() + begin_, i - begin_);
+        line.append(buffer_.data() + begin_, std::size_t(i - begin_));
         consumed += i - begin_;
         begin_ = i;
         if (i == stop)
@@ -113,7 +158,8 @@ QString SrcFileReader::readLine() {
             break;
         // A CR is dropped; when an LF follows, that LF ends the line.
     }
-    return DecodeAs(encoding_, line);
+    // The decoding is the settings' own, which still speaks Qt's types.
+    return toU16(DecodeAs(encoding_, QByteArrayView(line.data(), qsizetype(line.size()))));
 }
 
 } // namespace tavrin

@@ -11,10 +11,9 @@
 
 #include "TextCodec.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QString>
-#include <QtGlobal>
+#include <cstdint>
+#include <filesystem>
+#include <string>
 
 namespace tavrin {
 
@@ -25,41 +24,42 @@ public:
     // A line longer than this many bytes is handed out in parts of this size,
     // so that a file without line ends (or an endless one) cannot hold a tick
     // for long or fill the memory.
-    static constexpr qint64 MaxLineBytes = qint64(1) << 20;
+    static constexpr std::int64_t MaxLineBytes = std::int64_t(1) << 20;
     // How much of the file's start decides its encoding.
-    static constexpr qint64 EncodingWindow = qint64(64) * 1024;
+    static constexpr std::int64_t EncodingWindow = std::int64_t(64) * 1024;
 
     explicit SrcFileReader(int bufferSize = DefaultBufferSize);
+    ~SrcFileReader();
     SrcFileReader(const SrcFileReader &) = delete;
     SrcFileReader &operator=(const SrcFileReader &) = delete;
 
     // Opens a regular file for reading and decides its encoding; false when
     // it cannot be opened. Other kinds (directories, devices, pipes) are
     // refused: reading them could block or never end.
-    bool open(const QString &path);
+    bool open(const std::filesystem::path &path);
     void close();
-    bool isOpen() const { return file_.isOpen(); }
+    bool isOpen() const { return fd_ >= 0; }
 
     // True at the end of the file, before a Ctrl-Z, after a read error, and
     // when no file is open.
     bool atEnd();
     // The next line without its line end; empty at the end of the file.
-    QString readLine();
+    std::u16string readLine();
 
     // Bytes read for lines so far (the look at the file's start when it is
     // opened is not counted).
-    qint64 bytesRead() const { return bytesRead_; }
+    std::int64_t bytesRead() const { return bytesRead_; }
 
 private:
     bool fill();
     char16_t unitAt(int i) const;
 
-    QFile file_;
-    QByteArray buffer_;
+    int fd_ = -1;
+    std::string buffer_;
     int begin_ = 0;
     int end_ = 0;
     bool exhausted_ = false;
-    qint64 bytesRead_ = 0;
+    std::int64_t bytesRead_ = 0;
     TextEncoding encoding_ = TextEncoding::Ansi;
     int unit_ = 1; // bytes per code unit: 2 in UTF-16
 };

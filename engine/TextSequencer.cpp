@@ -2,6 +2,7 @@
 #include "TextSequencer.h"
 
 #include "Macros.h"
+#include "QtConvert.h"
 #include "SaverSettings.h"
 
 namespace tavrin {
@@ -33,15 +34,16 @@ int EffectiveInterval(int interval) {
 }
 
 TextSequencer::TextSequencer(LineRenderer &renderer, Timer &timer, MessagePump &pump,
-                             const Clock &clock, Beeper &beeper, const QLocale &locale)
-    : r_(renderer), timer_(timer), pump_(pump), clock_(clock), beeper_(beeper), locale_(locale) {}
+                             const Clock &clock, Beeper &beeper, const DateTimeFormat &dateTime)
+    : r_(renderer), timer_(timer), pump_(pump), clock_(clock), beeper_(beeper),
+      dateTime_(dateTime) {}
 
 void TextSequencer::ExpandMacros() {
     // Every macro starts with '$': a line without one is left as it is, and
     // the clock, whose local time is costly to read, is not asked.
-    if (!r_.CurLine.contains(u'$'))
+    if (r_.CurLine.find(u'$') == std::u16string::npos)
         return;
-    if (expandLineMacros(r_.CurLine, clock_.now(), locale_))
+    if (expandLineMacros(r_.CurLine, clock_.now(), dateTime_))
         BeepRequest = true;
 }
 
@@ -50,12 +52,12 @@ void TextSequencer::Timer1Timer() {
     RestartOnExit restart(timer_);
     pump_.processMessages();
 
-    r_.dYH = r_.Crt1.Canvas().TextHeight(QStringLiteral("H"));
-    if ((r_.Crt1.Width() != window_.width() || r_.Crt1.Height() != window_.height()) &&
+    r_.dYH = r_.Crt1.Canvas().TextHeight(u"H");
+    if ((r_.Crt1.Width() != window_.width || r_.Crt1.Height() != window_.height) &&
         !sizeToWindow()) {
         restart.cancel();
         if (onPictureTooLarge)
-            onPictureTooLarge(window_.width(), window_.height());
+            onPictureTooLarge(window_.width, window_.height);
         return;
     }
     BeepRequest = false;
@@ -67,7 +69,7 @@ void TextSequencer::Timer1Timer() {
         return;
     }
     SumStep = 0;
-    if (Lines.isEmpty())
+    if (Lines.empty())
         stepClock(Phase);
     else if (sourcetype == 0)
         stepFileList();
@@ -77,7 +79,7 @@ void TextSequencer::Timer1Timer() {
 
 bool TextSequencer::sizeToWindow() {
     r_.ApplyHeldScroll();
-    if (!r_.Crt1.SetSize(window_.width(), window_.height()))
+    if (!r_.Crt1.SetSize(window_.width, window_.height))
         return false;
     r_.ClearScreen();
     // A row pitch below one pixel can only come from a hand-edited step; one
@@ -106,18 +108,20 @@ void TextSequencer::beepIfRequested() {
 }
 
 void TextSequencer::stepTypedText() {
-    if (!r_.CurLine.isEmpty()) {
+    if (!r_.CurLine.empty()) {
         r_.PrintLine();
         advance();
         return;
     }
     if (Phase >= 0) {
-        r_.CurLine = Lines.value(Phase).left(MaxSourceLineLength);
+        r_.CurLine = Phase < std::int32_t(Lines.size())
+                         ? Lines[std::size_t(Phase)].substr(0, MaxSourceLineLength)
+                         : std::u16string();
         ExpandMacros();
         beepIfRequested();
         r_.PrintLine();
         advance();
-        if (++Phase >= Lines.size())
+        if (++Phase >= std::int32_t(Lines.size()))
             Phase = -(LineCount + 1);
         return;
     }
@@ -127,9 +131,9 @@ void TextSequencer::stepTypedText() {
     ++Phase;
 }
 
-void TextSequencer::stepClock(qint32 &phase) {
+void TextSequencer::stepClock(std::int32_t &phase) {
     if (phase == 0)
-        r_.CurLine = defaultDateTimeString(clock_.now(), locale_);
+        r_.CurLine = defaultDateTimeString(clock_.now(), dateTime_);
     else
         r_.CurLine.clear();
     r_.PrintLine();
@@ -139,17 +143,18 @@ void TextSequencer::stepClock(qint32 &phase) {
 }
 
 bool TextSequencer::openNextFile() {
-    const qsizetype count = Lines.size();
+    const auto count = std::int32_t(Lines.size());
     if (Phase < 0 || Phase >= count)
         Phase = 0;
     // One round at most: an entry that cannot be opened is passed over until
     // the list comes round to it again.
-    for (qsizetype tried = 0; tried < count; ++tried) {
-        const qint32 entry = Phase;
+    for (std::int32_t tried = 0; tried < count; ++tried) {
+        const std::int32_t entry = Phase;
         if (++Phase >= count)
             Phase = 0;
         auto file = std::make_unique<SrcFileReader>();
-        if (file->open(Lines[entry].left(MaxSourceLineLength))) {
+        const std::u16string name = Lines[std::size_t(entry)].substr(0, MaxSourceLineLength);
+        if (file->open(toPath(toQString(name)))) {
             SrcFile = std::move(file);
             return true;
         }
@@ -179,7 +184,7 @@ void TextSequencer::stepFileList() {
         ++EndOfFile;
         return;
     }
-    if (!r_.CurLine.isEmpty()) {
+    if (!r_.CurLine.empty()) {
         r_.PrintLine();
         advance();
         return;

@@ -7,32 +7,20 @@
 
 #include "Beeper.h"
 #include "Clock.h"
+#include "DateTimeFormat.h"
+#include "Geometry.h"
 #include "LineRenderer.h"
+#include "MessagePump.h"
 #include "SourceFile.h"
 #include "Timer.h"
 
-#include <QLocale>
-#include <QSize>
-#include <QStringList>
-#include <QtGlobal>
-
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tavrin {
-
-// Handles the window messages that are waiting, at the start of every tick.
-class MessagePump {
-public:
-    virtual ~MessagePump() = default;
-    virtual void processMessages() = 0;
-};
-
-// The program's pump over Qt's event loop (see processWaitingMessages).
-class QtMessagePump final : public MessagePump {
-public:
-    void processMessages() override { processWaitingMessages(); }
-};
 
 // The display timer's interval for a settings value: a value of 0 or less
 // (only from a hand-edited file) would make the timer fire without pause, so
@@ -44,20 +32,20 @@ public:
     // None of the objects is owned; all must outlive the sequencer. The
     // engine (SaverEngine) gives its renderer (with Crt1's font, brush, _Tab
     // and _Step set), the front end's Timer1 (which calls Timer1Timer), its
-    // message pump, clock, beeper and locale, then sets the fields below and
-    // the window size.
+    // message pump, clock, beeper and date and time formats, then sets the
+    // fields below and the window size.
     TextSequencer(LineRenderer &renderer, Timer &timer, MessagePump &pump, const Clock &clock,
-                  Beeper &beeper, const QLocale &locale = QLocale::system());
+                  Beeper &beeper, const DateTimeFormat &dateTime);
 
     // The source lines: the typed text's lines, or the paths of the text files.
-    QStringList Lines;
-    qint32 sourcetype = 1; // 1 = typed text, 0 = file list
-    bool fsmooth = false;  // one pixel per tick instead of one row
+    std::vector<std::u16string> Lines;
+    std::int32_t sourcetype = 1; // 1 = typed text, 0 = file list
+    bool fsmooth = false;        // one pixel per tick instead of one row
 
-    qint32 SumStep = 0;   // scroll since the last fetch tick
-    qint32 LineCount = 0; // whole rows in the window, set when the bitmap is sized
-    qint32 Phase = 0;     // next line, next file, or place in the clock cycle
-    qint32 EndOfFile = 0; // 0 no file open, > 0 reading, < 0 blank run after a file
+    std::int32_t SumStep = 0;   // scroll since the last fetch tick
+    std::int32_t LineCount = 0; // whole rows in the window, set when the bitmap is sized
+    std::int32_t Phase = 0;     // next line, next file, or place in the clock cycle
+    std::int32_t EndOfFile = 0; // 0 no file open, > 0 reading, < 0 blank run after a file
     bool BeepRequest = false;
     // The text file being read; null while no file is open.
     std::unique_ptr<SrcFileReader> SrcFile;
@@ -65,8 +53,8 @@ public:
     // The window's client size; the window keeps it current. The next tick
     // lays the picture out again for any new size: the bitmap takes it, is
     // cleared, and the cursor goes to the new bottom row.
-    void setWindowSize(const QSize &size) { window_ = size; }
-    QSize windowSize() const { return window_; }
+    void setWindowSize(Size size) { window_ = size; }
+    Size windowSize() const { return window_; }
 
     // Told when the window is larger than a picture that can be held in
     // memory (its width and height); the timer then stays off.
@@ -84,7 +72,7 @@ private:
     void beepIfRequested();
     void stepTypedText();
     // One clock fetch; `phase` is the place in the clock's cycle.
-    void stepClock(qint32 &phase);
+    void stepClock(std::int32_t &phase);
     void stepFileList();
     // Opens the first entry from Phase on that can be opened, trying each
     // entry once, and leaves Phase after it; false when none could be opened
@@ -96,11 +84,11 @@ private:
     MessagePump &pump_;
     const Clock &clock_;
     Beeper &beeper_;
-    QLocale locale_;
-    QSize window_{0, 0};
+    const DateTimeFormat &dateTime_;
+    Size window_{0, 0};
     // The clock's cycle while no listed file can be opened; from the clock
     // row again once a file opens.
-    qint32 noFilePhase_ = 0;
+    std::int32_t noFilePhase_ = 0;
 };
 
 } // namespace tavrin

@@ -7,10 +7,12 @@
 #include "SoundModule.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace tavrin {
@@ -46,8 +48,9 @@ LoadedModule loadModule(const QStringList &paths) {
                                        "so the music stays off")
                             .arg(shown.join(QStringLiteral(" or ")));
     } else {
-        QString why;
-        auto library = DynamicLibrary::open(*found, &why);
+        std::string reason;
+        auto library = DynamicLibrary::open(QFile::encodeName(*found).toStdString(), &reason);
+        QString why = QString::fromLocal8Bit(reason);
         if (library) {
             outcome.make = reinterpret_cast<MakeSoundPlayerFn>(library->symbol(soundModuleEntry));
             if (!outcome.make)

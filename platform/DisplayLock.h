@@ -5,8 +5,9 @@
 // when its holder ends in any way, and another copy can then take it.
 #pragma once
 
-#include <QByteArray>
-#include <QString>
+#include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace tavrin {
 
@@ -14,7 +15,7 @@ class DisplayLock {
 public:
     // A lock on the file at `path`; nothing is opened before tryAcquire. An
     // empty path is no lock: tryAcquire answers true.
-    explicit DisplayLock(QString path);
+    explicit DisplayLock(std::filesystem::path path);
     ~DisplayLock();
     DisplayLock(const DisplayLock &) = delete;
     DisplayLock &operator=(const DisplayLock &) = delete;
@@ -28,24 +29,24 @@ public:
     // The lock file for `purpose` ("music") on X display `display` (the
     // DISPLAY value; ":0" and ":0.0" name the same display) under `folder`.
     // Characters that do not belong in a file name become "_".
-    static QString pathFor(const QString &folder, const QString &purpose,
-                           const QByteArray &display);
+    static std::filesystem::path pathFor(const std::filesystem::path &folder,
+                                         std::string_view purpose, std::string_view display);
     // The folder for such files: $XDG_RUNTIME_DIR when it names a folder,
     // else a folder of this user's in the temporary folder (see
     // PrivateFolder); empty when that one cannot be trusted.
-    static QString runtimeFolder();
+    static std::filesystem::path runtimeFolder();
     // The music's lock for the display this process draws on; empty, and
     // said once on standard error, when there is no folder to trust: the
     // music then plays without the lock.
-    static QString musicPath();
+    static std::filesystem::path musicPath();
 
     // True when `path` is a folder of the user's own that no one else may
     // enter: a real folder (not a symbolic link), owned by the user, mode
     // 0700. A missing one is made so. Otherwise false, with the reason.
-    static bool PrivateFolder(const QString &path, QString *why = nullptr);
+    static bool PrivateFolder(const std::filesystem::path &path, std::string *why = nullptr);
 
 private:
-    QString path_;
+    std::filesystem::path path_;
     int fd_ = -1;
     bool held_ = false;
 };

@@ -6,11 +6,15 @@
 // ends the process itself: one line on standard error, "tavrin: lost the
 // connection to the <display>", exit status 1, and no destructors of the
 // running windows.
+//
+// This part knows no toolkit: it holds the connection, answers the checks
+// and catches an end from inside the loop with an exit handler. The
+// toolkit's side (qt/QtDisplayLoss.h) calls CheckDisplayConnection from its
+// event loop and its message handler.
 #pragma once
 
-#include <QByteArray>
-
 #include <memory>
+#include <string>
 
 namespace tavrin {
 
@@ -24,20 +28,22 @@ public:
     // True once the connection has failed for good.
     virtual bool broken() const = 0;
     // The display as the line names it, e.g. "X display :1".
-    virtual QByteArray name() const = 0;
+    virtual std::string name() const = 0;
 };
 
-// Arms the watch over `connection`; call once the application object exists
-// and its event dispatcher runs on this thread. The connection is looked at
-// each time the event loop wakes up or is about to wait, when the toolkit
-// reports anything (it reports the broken connection just before it ends the
-// process), and when the process ends from inside the loop. Without a
-// connection (a platform without one), only an end from inside the loop is
-// caught: "tavrin: the window system ended the program", status 1.
+// Arms the watch over `connection`. When the process ends from inside the
+// loop while armed, the exit handler leaves with status 1: with the line
+// naming the display when the connection is broken, else "tavrin: the
+// window system ended the program". Without a connection (a platform
+// without one), only that end is caught.
 void ArmDisplayLossExit(std::unique_ptr<DisplayConnection> connection);
 
 // Disarms it; call before the application object is destroyed on the normal
 // path.
 void DisarmDisplayLossExit();
+
+// While armed and the connection is broken, ends the process with the line
+// naming the display; otherwise returns. Any thread may call it.
+void CheckDisplayConnection();
 
 } // namespace tavrin

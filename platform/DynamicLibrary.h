@@ -4,9 +4,9 @@
 // LinuxDynamicLibrary.cpp; a Windows one can be added beside it.
 #pragma once
 
-#include <QString>
-
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace tavrin {
 
@@ -15,7 +15,8 @@ public:
     // Opens the library at `path` and resolves all its symbols now, so that a
     // missing dependency is told here and not at a later call. Null when it
     // cannot be opened; `error` (when given) then holds the system's reason.
-    static std::unique_ptr<DynamicLibrary> open(const QString &path, QString *error = nullptr);
+    static std::unique_ptr<DynamicLibrary> open(const std::filesystem::path &path,
+                                                std::string *error = nullptr);
 
     // Closes the library; nothing it made may be used afterwards.
     ~DynamicLibrary();

@@ -1,20 +1,19 @@
 // DynamicLibrary over the dynamic loader (dlopen).
 #include "DynamicLibrary.h"
 
-#include <QFile>
-
 #include <dlfcn.h>
 
 namespace tavrin {
 
-std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const QString &path, QString *error) {
+std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const std::filesystem::path &path,
+                                                     std::string *error) {
     // RTLD_LOCAL: the library's symbols stay its own and cannot stand in for
     // the program's or another library's.
-    void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         if (error) {
             const char *why = dlerror();
-            *error = QString::fromLocal8Bit(why ? why : "unknown reason");
+            *error = why ? why : "unknown reason";
         }
         return nullptr;
     }

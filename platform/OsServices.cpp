@@ -1,6 +1,7 @@
 // The one place that holds the current OS services.
 #include "OsServices.h"
 #include "Beeper.h"
+#include "LinuxOsServices.h"
 
 namespace tavrin {
 
@@ -9,7 +10,8 @@ OsServices *g_current = nullptr;
 }
 
 OsServices &os() {
-    return g_current ? *g_current : platformOsServices();
+    static LinuxOsServices plain;
+    return g_current ? *g_current : plain;
 }
 
 void setOsServices(OsServices *services) {

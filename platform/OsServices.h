@@ -4,25 +4,26 @@
 // with the desktop's handler and the foreground window.
 //
 // Every OS-specific call of the program goes through this one interface.
-// The Linux implementation lives in LinuxOsServices.cpp; a Windows one can be
-// added beside it. Tests replace the current instance with a fake.
+// The plain Linux implementation lives in LinuxOsServices.h; the program runs
+// on the one over Qt (qt/QtOsServices.h), which the entry installs; a Windows
+// one can be added beside them. Tests replace the current instance with a
+// fake.
 #pragma once
 
-#include <QString>
-#include <QtGlobal>
-
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace tavrin {
 
 struct CursorPoint {
-    qint32 x = 0;
-    qint32 y = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
 };
 
 // Values of the version query's platform family.
-enum PlatformIdValue : qint32 {
+enum PlatformIdValue : std::int32_t {
     PlatformNotQueried = 0,
     PlatformWin9x = 1,
     PlatformWinNT = 2,
@@ -32,9 +33,10 @@ enum PlatformIdValue : qint32 {
 using LibraryHandle = void *;
 
 // "PwdChangePasswordA"(regKeyName, ownerWindow, 0, 0); the result is ignored.
-using PwdChangePasswordFn = std::function<void(const char *, qint32, qint32, qint32)>;
+using PwdChangePasswordFn =
+    std::function<void(const char *, std::int32_t, std::int32_t, std::int32_t)>;
 // "VerifyScreenSavePwd"(window); true when the close may go on.
-using VerifyScreenSavePwdFn = std::function<bool(quintptr)>;
+using VerifyScreenSavePwdFn = std::function<bool(std::uintptr_t)>;
 
 class OsServices {
 public:
@@ -47,7 +49,7 @@ public:
     virtual void showCursor(bool show) = 0;
 
     // The version query. False when it fails; otherwise platformId is set.
-    virtual bool queryVersion(qint32 &platformId) = 0;
+    virtual bool queryVersion(std::int32_t &platformId) = 0;
     // Tells the system a saver is (not) running. False where there is no such flag.
     virtual bool setScreenSaverRunning(bool running) = 0;
 
@@ -55,8 +57,8 @@ public:
     virtual void messageBeep() = 0;
 
     // The system directory (for "PASSWORD.CPL"); empty where there is none.
-    virtual QString systemDirectory() = 0;
-    virtual LibraryHandle loadLibrary(const QString &name) = 0;
+    virtual std::u16string systemDirectory() = 0;
+    virtual LibraryHandle loadLibrary(const std::u16string &name) = 0;
     virtual void freeLibrary(LibraryHandle lib) = 0;
     // Functions looked up by name in a loaded library; empty when absent.
     virtual PwdChangePasswordFn findPwdChangePassword(LibraryHandle lib) = 0;
@@ -65,26 +67,24 @@ public:
     // A 32-bit integer value under the current user's registry key `key`.
     // nullopt when the key cannot be opened, or the value is missing or not
     // a 32-bit integer.
-    virtual std::optional<qint32> readUserRegistryInteger(const QString &key,
-                                                          const QString &value) = 0;
+    virtual std::optional<std::int32_t> readUserRegistryInteger(const std::u16string &key,
+                                                                const std::u16string &value) = 0;
 
     // Opens a URL or file with the desktop's default handler; false on failure.
-    virtual bool openDocument(const QString &url) = 0;
+    virtual bool openDocument(const std::u16string &url) = 0;
 
     // The window that has the user's attention (owner of the settings dialog);
     // 0 where the system has no such notion.
-    virtual quintptr foregroundWindow() = 0;
+    virtual std::uintptr_t foregroundWindow() = 0;
     // Enables or disables input to a window found by foregroundWindow().
-    virtual void enableWindow(quintptr window, bool enable) = 0;
+    virtual void enableWindow(std::uintptr_t window, bool enable) = 0;
 };
 
-// The services in use: the platform's own unless a test installed another.
+// The services in use: those installed last (the entry installs the Qt
+// ones, a test its fake), else the plain Linux ones.
 OsServices &os();
 // Installs `services` (not owned) as the current services; nullptr restores
-// the platform's own.
+// the plain Linux ones.
 void setOsServices(OsServices *services);
-
-// The platform's own implementation.
-OsServices &platformOsServices();
 
 } // namespace tavrin

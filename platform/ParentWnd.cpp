@@ -1,7 +1,8 @@
+// The one ParentWnd of the process.
 #include "ParentWnd.h"
 
 namespace tavrin {
 
-qint32 ParentWnd = 0;
+std::int32_t ParentWnd = 0;
 
 } // namespace tavrin

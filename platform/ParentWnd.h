@@ -3,10 +3,10 @@
 // saver window reads it when it is created.
 #pragma once
 
-#include <QtGlobal>
+#include <cstdint>
 
 namespace tavrin {
 
-extern qint32 ParentWnd;
+extern std::int32_t ParentWnd;
 
 } // namespace tavrin

@@ -3,8 +3,6 @@
 // opened descriptor, so a file swapped in after a check is not read.
 #include "RegularFile.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,14 +11,13 @@
 
 namespace tavrin {
 
-QString SystemErrorText(int error) {
-    return QString::fromLocal8Bit(strerror(error));
+std::string SystemErrorText(int error) {
+    return strerror(error);
 }
 
-RegularFileRead ReadRegularFile(const QString &path) {
+RegularFileRead ReadRegularFile(const std::filesystem::path &path) {
     RegularFileRead result;
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT) {
@@ -34,8 +31,7 @@ RegularFileRead ReadRegularFile(const QString &path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         result.status = RegularFileRead::NotRegular;
-        result.reason =
-            S_ISDIR(st.st_mode) ? SystemErrorText(EISDIR) : QStringLiteral("not a regular file");
+        result.reason = S_ISDIR(st.st_mode) ? SystemErrorText(EISDIR) : "not a regular file";
         ::close(fd);
         return result;
     }
@@ -53,7 +49,7 @@ RegularFileRead ReadRegularFile(const QString &path) {
             result.status = RegularFileRead::Read;
             break;
         }
-        result.bytes.append(buffer, n);
+        result.bytes.append(buffer, std::size_t(n));
     }
     ::close(fd);
     return result;

@@ -4,8 +4,8 @@
 // (the help page in the user's cache).
 #pragma once
 
-#include <QByteArray>
-#include <QString>
+#include <filesystem>
+#include <string>
 
 namespace tavrin {
 
@@ -17,13 +17,13 @@ struct RegularFileRead {
         Failed,     // reason says why
     };
     Status status = Missing;
-    QByteArray bytes;
-    QString reason; // the system's reason, for NotRegular and Failed
+    std::string bytes;  // the raw bytes
+    std::string reason; // the system's reason, for NotRegular and Failed
 };
 
-RegularFileRead ReadRegularFile(const QString &path);
+RegularFileRead ReadRegularFile(const std::filesystem::path &path);
 
 // The system's text for an errno value.
-QString SystemErrorText(int error);
+std::string SystemErrorText(int error);
 
 } // namespace tavrin

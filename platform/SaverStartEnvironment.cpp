@@ -2,6 +2,7 @@
 // (its address variable, else the socket in the runtime folder).
 #include "SaverStartEnvironment.h"
 
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,10 +13,16 @@ namespace {
 // An address of no transport: libdbus answers "unknown address type".
 constexpr char NoBusAddress[] = "disabled:";
 
+// The variable's value; empty when it is not set.
+std::string variable(const char *name) {
+    const char *value = std::getenv(name);
+    return value ? value : std::string();
+}
+
 } // namespace
 
 SaverStartEnvironment::SaverStartEnvironment() {
-    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+    if (!std::getenv("QT_NO_GLIB"))
         set("QT_NO_GLIB", "1");
     set("QT_IM_MODULE", "none");
 }
@@ -23,38 +30,38 @@ SaverStartEnvironment::SaverStartEnvironment() {
 SaverStartEnvironment::~SaverStartEnvironment() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
         if (it->second)
-            qputenv(it->first, *it->second);
+            ::setenv(it->first, it->second->c_str(), 1);
         else
-            qunsetenv(it->first);
+            ::unsetenv(it->first);
     }
 }
 
-void SaverStartEnvironment::set(const char *name, const QByteArray &value) {
-    std::optional<QByteArray> before;
-    if (qEnvironmentVariableIsSet(name))
-        before = qgetenv(name);
+void SaverStartEnvironment::set(const char *name, const std::string &value) {
+    std::optional<std::string> before;
+    if (const char *now = std::getenv(name))
+        before = now;
     saved_.emplace_back(name, std::move(before));
-    qputenv(name, value);
+    ::setenv(name, value.c_str(), 1);
 }
 
-QByteArray SessionBusAddress() {
-    QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!address.isEmpty())
+std::string SessionBusAddress() {
+    std::string address = variable("DBUS_SESSION_BUS_ADDRESS");
+    if (!address.empty())
         return address;
     // The library's own fallback: a socket of the user's in the runtime folder.
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty())
+    const std::string runtime = variable("XDG_RUNTIME_DIR");
+    if (runtime.empty())
         return {};
-    const QByteArray socket = runtime + "/bus";
+    const std::string socket = runtime + "/bus";
     struct stat st {};
-    if (stat(socket.constData(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != getuid())
+    if (stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != getuid())
         return {};
     return "unix:path=" + socket;
 }
 
 void PreventSessionBusAutolaunch() {
-    if (SessionBusAddress().isEmpty())
-        qputenv("DBUS_SESSION_BUS_ADDRESS", NoBusAddress);
+    if (SessionBusAddress().empty())
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", NoBusAddress, 1);
 }
 
 } // namespace tavrin

@@ -4,9 +4,8 @@
 // Qt is kept from starting what such a run never uses.
 #pragma once
 
-#include <QByteArray>
-
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,13 +26,13 @@ public:
     SaverStartEnvironment &operator=(const SaverStartEnvironment &) = delete;
 
 private:
-    void set(const char *name, const QByteArray &value);
-    std::vector<std::pair<const char *, std::optional<QByteArray>>> saved_;
+    void set(const char *name, const std::string &value);
+    std::vector<std::pair<const char *, std::optional<std::string>>> saved_;
 };
 
 // The D-Bus session bus named for this process: $DBUS_SESSION_BUS_ADDRESS,
 // else the socket "bus" in $XDG_RUNTIME_DIR; empty when there is none.
-QByteArray SessionBusAddress();
+std::string SessionBusAddress();
 
 // Where no session bus is named, the D-Bus library starts one for the X
 // display the first time a client asks for it (dbus-launch --autolaunch): Qt's

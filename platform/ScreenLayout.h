@@ -4,14 +4,15 @@
 // window through its host.
 #pragma once
 
-#include <QList>
-#include <QRect>
+#include "Geometry.h"
+
+#include <vector>
 
 namespace tavrin {
 
 struct ScreenLayout {
-    QRect primary;
-    QList<QRect> others;
+    Rect primary;
+    std::vector<Rect> others;
 };
 
 } // namespace tavrin

@@ -23,7 +23,7 @@ public:
         std::call_once(started_, [this, x11] {
             thread_ = std::thread([this, x11] {
                 if (x11)
-                    xcbPlatform_ = DynamicLibrary::open(QStringLiteral("libQt6XcbQpa.so.6"));
+                    xcbPlatform_ = DynamicLibrary::open("libQt6XcbQpa.so.6");
                 FcInit();
             });
         });

@@ -1,6 +1,7 @@
 // A timer behind a small interface, so that the display and sound timers can
 // be driven by hand in tests. Enabling starts a fresh interval; disabling ends
-// the ticks; ticks arrive on the user-interface thread.
+// the ticks; ticks arrive on the user-interface thread. The program's timer
+// over Qt's event loop is in qt/QtTimer.h.
 #pragma once
 
 #include <functional>
@@ -18,20 +19,5 @@ public:
     // Called on every tick.
     std::function<void()> onTimer;
 };
-
-// Creates the program's timer over Qt's event loop with `interval` ms. Once
-// an interval has run out, the loop first handles everything that was
-// waiting (input, window-system events, other timers and watched files) and
-// the tick comes at the start of the loop's next pass, before it sleeps
-// again. It keeps ticking every interval, counted from the end of the last
-// tick, until it is disabled; a tick is never delivered once the timer was
-// disabled after its interval ran out. Needs the application's event loop.
-std::unique_ptr<Timer> makeQtTimer(int interval);
-
-// Handles the messages that are waiting: inside a tick of a timer made by
-// makeQtTimer, the loop has just handled all of them and only the events
-// posted since remain, which are sent without asking the system again;
-// anywhere else it is one pass of the event loop that does not wait.
-void processWaitingMessages();
 
 } // namespace tavrin

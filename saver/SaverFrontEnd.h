@@ -10,9 +10,8 @@
 #include "Geometry.h"
 #include "PictureView.h"
 
-#include <QString>
-
 #include <cstdint>
+#include <string_view>
 
 namespace tavrin {
 
@@ -35,7 +34,7 @@ public:
     virtual void closed() = 0;
     // The front end cannot go on (its display connection broke); `why` is one
     // line without the program's name.
-    virtual void lost(const QString &why) = 0;
+    virtual void lost(std::u16string_view why) = 0;
 };
 
 class SaverFrontEnd {

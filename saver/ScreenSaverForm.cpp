@@ -12,7 +12,7 @@ constexpr int Timer1DefaultInterval = 500;
 
 } // namespace
 
-TScreenSaverForm::TScreenSaverForm(SaverHost &host, SaverFrontEnd &frontEnd, qint32 parentWnd)
+TScreenSaverForm::TScreenSaverForm(SaverHost &host, SaverFrontEnd &frontEnd, std::int32_t parentWnd)
     : host_(host), frontEnd_(frontEnd), parentWnd_(parentWnd), os_(host.os()), beeper_(os_) {
     timer1_ = host_.makeTimer(Timer1DefaultInterval);
     timer1_->setEnabled(false);
@@ -22,7 +22,8 @@ TScreenSaverForm::TScreenSaverForm(SaverHost &host, SaverFrontEnd &frontEnd, qin
     playlist_ = std::make_unique<SoundPlaylist>(*player_, *timer2_);
     playlist_->onStartError = [this](const QString &message) {
         host_.showError(QStringLiteral("cannot play %1: %2")
-                            .arg(playlist_->LBoxSound.value(playlist_->MP_No), message));
+                            .arg(playlist_->LBoxSound.value(playlist_->MP_No), message)
+                            .toStdU16String());
     };
     playlist_->mayPlay = [this] { return host_.musicTurn(); };
     timer1_->onTimer = [this] { Timer1Timer(); };
@@ -42,27 +43,28 @@ TScreenSaverForm::~TScreenSaverForm() {
 void TScreenSaverForm::buildEngine(const SaverSettings &settings) {
     engine_ = std::make_unique<SaverEngine>(
         settings,
-        EngineServices{*timer1_, pump_, clock_, beeper_, this, QLocale::system(),
+        EngineServices{*timer1_, host_.pump(), clock_, host_.dateTime(), beeper_,
+                       host_.rasterizer(), this,
                        [this](int width, int height) {
                            fail(QStringLiteral("a picture of %1 x %2 pixels cannot be held in "
                                                "memory")
                                     .arg(width)
-                                    .arg(height));
+                                    .arg(height)
+                                    .toStdU16String());
                        }},
         frontEnd_.scale());
-    const Size size = frontEnd_.deviceSize();
-    engine_->resize(QSize(size.width, size.height));
+    engine_->resize(frontEnd_.deviceSize());
 }
 
 void TScreenSaverForm::FormCreate() {
     mouse_.clear();
     if (!preview()) {
         os_.showCursor(false);
-        qint32 id = PlatformNotQueried;
+        std::int32_t id = PlatformNotQueried;
         if (!os_.queryVersion(id)) {
             // Nothing is read: an engine of the defaults, whose timer stays off.
             SaverSettings none;
-            none.font = defaultCanvasFont();
+            none.font = defaultCanvasFont(host_.rasterizer().defaultFace());
             buildEngine(none);
             Close();
             return;
@@ -72,17 +74,20 @@ void TScreenSaverForm::FormCreate() {
             os_.setScreenSaverRunning(true);
     }
 
-    SaverSettings s = ReadSaverSettings(host_.settingsPaths(), defaultCanvasFont());
+    SaverSettings s = ReadSaverSettings(host_.settingsPaths(),
+                                        defaultCanvasFont(host_.rasterizer().defaultFace()));
     fSound_ = s.fSound;
     for (const SettingsError &e : s.errors)
-        host_.showError(e.message());
+        host_.showError(e.message().toStdU16String());
     PruneFileList(s.sourcetype, s.sourceLines);
     buildEngine(s);
-    frontEnd_.setBackground(quint32(colorFromWin(engine_->background()).rgb()) & 0xffffffu);
+    frontEnd_.setBackground(rgbFromWin(engine_->background(), host_.rasterizer().systemColors()));
     timer1_->setEnabled(true);
     if (fSound_) {
         playlist_->fSound = true;
-        playlist_->LBoxSound = s.soundList;
+        playlist_->LBoxSound.clear();
+        for (const std::u16string &sound : s.soundList)
+            playlist_->LBoxSound << QString::fromStdU16String(sound);
         playlist_->Start();
     }
 }
@@ -111,7 +116,7 @@ void TScreenSaverForm::present() {
 
 void TScreenSaverForm::resized(Size device) {
     if (engine_)
-        engine_->resize(QSize(device.width, device.height));
+        engine_->resize(device);
 }
 
 void TScreenSaverForm::closed() {
@@ -132,14 +137,13 @@ void TScreenSaverForm::FormMouseDown() {
         Close();
 }
 
-void TScreenSaverForm::FormMouseMove(qint32 x, qint32 y) {
+void TScreenSaverForm::FormMouseMove(std::int32_t x, std::int32_t y) {
     if (!preview() && mouse_.movedAway(x, y))
         Close();
 }
 
 bool TScreenSaverForm::FormCloseQuery() {
-    return tavrin::FormCloseQuery(os_, parentWnd_, platformId_, quintptr(frontEnd_.windowId()),
-                                  mouse_);
+    return tavrin::FormCloseQuery(os_, parentWnd_, platformId_, frontEnd_.windowId(), mouse_);
 }
 
 void TScreenSaverForm::FormClose() {
@@ -165,7 +169,7 @@ void TScreenSaverForm::Close() {
         end(false);
 }
 
-void TScreenSaverForm::fail(const QString &why) {
+void TScreenSaverForm::fail(std::u16string_view why) {
     if (ended_)
         return;
     timer2_->setEnabled(false);

@@ -25,11 +25,10 @@
 #include "TextSequencer.h"
 #include "Timer.h"
 
-#include <QString>
-#include <QtGlobal>
-
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace tavrin {
 
@@ -37,7 +36,7 @@ class TScreenSaverForm final : public BlitTarget, private SaverEvents {
 public:
     // `parentWnd` (`ParentWnd`): the preview's window; 0 runs full screen.
     // `host` and `frontEnd` must outlive the form.
-    TScreenSaverForm(SaverHost &host, SaverFrontEnd &frontEnd, qint32 parentWnd = 0);
+    TScreenSaverForm(SaverHost &host, SaverFrontEnd &frontEnd, std::int32_t parentWnd = 0);
     ~TScreenSaverForm() override;
     TScreenSaverForm(const TScreenSaverForm &) = delete;
     TScreenSaverForm &operator=(const TScreenSaverForm &) = delete;
@@ -56,7 +55,7 @@ public:
     void FormShow();
     void FormKeyDown(int key);
     void FormMouseDown();
-    void FormMouseMove(qint32 x, qint32 y);
+    void FormMouseMove(std::int32_t x, std::int32_t y);
     bool FormCloseQuery();
     void FormClose();
 
@@ -69,7 +68,7 @@ public:
     // `m_iyStart`), the platform the version query reported, the sound
     // setting.
     const MouseReference &mouse() const { return mouse_; }
-    qint32 PlatformId() const { return platformId_; }
+    std::int32_t PlatformId() const { return platformId_; }
     bool fSound() const { return fSound_; }
 
     const SaverEngine &engine() const { return *engine_; }
@@ -87,7 +86,7 @@ private:
     void present();
     // Stops the run without asking (the front end is gone, or the picture
     // cannot be held), with `why` shown.
-    void fail(const QString &why);
+    void fail(std::u16string_view why);
     void end(bool failed);
 
     // SaverEvents: the front end's reports.
@@ -96,15 +95,14 @@ private:
     void pointerMoved(Point position) override { FormMouseMove(position.x, position.y); }
     void resized(Size device) override;
     void closed() override;
-    void lost(const QString &why) override { fail(why); }
+    void lost(std::u16string_view why) override { fail(why); }
 
     SaverHost &host_;
     SaverFrontEnd &frontEnd_;
-    qint32 parentWnd_;
+    std::int32_t parentWnd_;
     OsServices &os_;
     SystemClock clock_;
     SystemBeeper beeper_;
-    QtMessagePump pump_;
     std::unique_ptr<tavrin::Timer> timer1_;
     std::unique_ptr<tavrin::Timer> timer2_;
     std::unique_ptr<MediaPlayer> player_;
@@ -112,7 +110,7 @@ private:
     std::unique_ptr<SaverEngine> engine_;
 
     MouseReference mouse_;
-    qint32 platformId_ = PlatformNotQueried;
+    std::int32_t platformId_ = PlatformNotQueried;
     bool fSound_ = false;
 
     bool ticking_ = false; // inside Timer1Timer: copies wait for its end

@@ -1,5 +1,6 @@
-// The offscreen bitmap and its canvas over a QImage in Format_RGB32. Fills
-// and copies write the pixels directly; only text goes through QPainter.
+// The offscreen bitmap and its canvas over a 32-bit xRGB pixel store. Fills
+// and copies write the pixels directly; only text goes through the text
+// rasterizer, once per piece where its pixels can be kept.
 //
 // The picture is sparse: the damage log's record of each row (its background
 // colour and the columns that may differ from it) is the truth outside those
@@ -12,8 +13,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace tavrin {
 
@@ -35,7 +38,7 @@ constexpr size_t CellBudget = size_t(2) << 20;
 using Span = BitmapDamage::Span;
 
 // Writes `value` into the columns of `area` outside `a` and `b`.
-void fillOutside(quint32 *row, Span area, Span a, Span b, quint32 value) {
+void fillOutside(std::uint32_t *row, Span area, Span a, Span b, std::uint32_t value) {
     if (a.empty())
         std::swap(a, b);
     if (!b.empty() && b.left < a.left)
@@ -54,7 +57,7 @@ void fillOutside(quint32 *row, Span area, Span a, Span b, quint32 value) {
 }
 
 // Copies columns `ink` of one row to another.
-void copyInk(quint32 *dest, const quint32 *source, Span ink) {
+void copyInk(std::uint32_t *dest, const std::uint32_t *source, Span ink) {
     if (!ink.empty())
         std::memmove(dest + ink.left, source + ink.left, size_t(ink.right - ink.left) * 4);
 }
@@ -72,72 +75,73 @@ TRect clipped(const TRect &r, int width, int height) {
 
 } // namespace
 
-TCanvas::TCanvas(TBitmap &owner) : owner_(owner) {
+TCanvas::TCanvas(TBitmap &owner, TextRasterizer &rasterizer)
+    : owner_(owner), rasterizer_(rasterizer) {
     SetBrushColor(clWhite);
-    SetFont(defaultCanvasFont());
+    SetFont(defaultCanvasFont(rasterizer_.defaultFace()));
 }
 
-void TCanvas::SetBrushColor(qint32 color) {
+TCanvas::~TCanvas() {
+    closePainter();
+}
+
+void TCanvas::SetBrushColor(std::int32_t color) {
     brushColor_ = color;
-    brushQColor_ = colorFromWin(color);
+    brushPixel_ = pixelOf(color);
+}
+
+std::uint32_t TCanvas::pixelOf(std::int32_t color) const {
+    // The brush changes several times a tick: only system colours ask the
+    // rasterizer.
+    const std::uint32_t rgb =
+        color & clSystemColor ? rgbFromWin(color, rasterizer_.systemColors()) : rgbOfPlain(color);
+    return rgb | 0xFF000000u;
 }
 
 void TCanvas::SetFont(const TFont &font) {
+    closePainter();
     font_ = font;
-    qfont_ = toQFont(font, fontScale_);
-    fontQColor_ = colorFromWin(font.Color);
-    metrics_.emplace(qfont_);
-    height_ = metrics_->height();
-    ascent_ = metrics_->ascent();
+    raster_ = rasterizer_.font(font, fontScale_);
+    fontPixel_ = pixelOf(font.Color);
+    height_ = raster_->height();
+    ascent_ = raster_->ascent();
     pieceCache_.clear();
     cellBytes_ = 0;
-    if (painter_)
-        painter_->setFont(qfont_);
 }
 
-void TCanvas::SetFontScale(qreal scale) {
+void TCanvas::SetFontScale(double scale) {
     fontScale_ = scale > 0 ? scale : 1.0;
     SetFont(font_);
 }
 
-quint64 TCanvas::pieceKey(QStringView s) {
-    const quint64 first = s.isEmpty() ? 0 : s[0].unicode();
-    const quint64 second = s.size() > 1 ? s[1].unicode() : 0;
-    return quint64(s.size()) << 32 | second << 16 | first;
+std::uint64_t TCanvas::pieceKey(std::u16string_view s) {
+    const std::uint64_t first = s.empty() ? 0 : s[0];
+    const std::uint64_t second = s.size() > 1 ? s[1] : 0;
+    return std::uint64_t(s.size()) << 32 | second << 16 | first;
 }
 
-TCanvas::Piece &TCanvas::piece(QStringView s) const {
-    const quint64 key = pieceKey(s);
+TCanvas::Piece &TCanvas::piece(std::u16string_view s) const {
+    const std::uint64_t key = pieceKey(s);
     auto it = pieceCache_.find(key);
     if (it == pieceCache_.end()) {
         if (pieceCache_.size() >= 4096) {
             pieceCache_.clear();
             cellBytes_ = 0;
         }
-        const QString units = s.toString();
-        it = pieceCache_.insert(key, Piece{metrics_->horizontalAdvance(units), units, std::nullopt,
-                                           metrics_->boundingRect(units), QImage(), QPoint(), false,
-                                           std::nullopt});
+        Piece p;
+        p.width = raster_->advance(s);
+        p.ink = raster_->ink(s);
+        it = pieceCache_.emplace(key, std::move(p)).first;
     }
-    return *it;
+    return it->second;
 }
 
-QStaticText &TCanvas::staticText(Piece &p) const {
-    if (!p.text) {
-        p.text.emplace(p.units);
-        p.text->setTextFormat(Qt::PlainText);
-        p.text->setPerformanceHint(QStaticText::AggressiveCaching);
-        p.text->prepare(QTransform(), qfont_);
-    }
-    return *p.text;
-}
-
-const QImage *TCanvas::readyPixels(Piece &p, quint32 background) {
+const PixelImage *TCanvas::readyPixels(Piece &p, std::u16string_view s, std::uint32_t background) {
     if (p.readyFor == background)
         return p.ready.isNull() ? nullptr : &p.ready;
     if (!p.ready.isNull())
-        cellBytes_ -= size_t(p.ready.sizeInBytes());
-    p.ready = QImage();
+        cellBytes_ -= p.ready.sizeInBytes();
+    p.ready = PixelImage();
     p.readyFor = background;
     const int w = p.width;
     const int h = height_;
@@ -146,42 +150,52 @@ const QImage *TCanvas::readyPixels(Piece &p, quint32 background) {
     // The glyphs are drawn over the brush on an area that holds the cell and
     // all their ink with room for antialiasing. Over a plain brush, what
     // TextOut leaves is these pixels wherever it draws the piece.
-    const QRect cellRect(0, 0, w, h);
-    const QRect area = cellRect.united(p.ink.translated(0, ascent_).adjusted(-2, -2, 2, 2));
-    const size_t bytes = size_t(area.width()) * size_t(area.height()) * 4;
+    const Rect cellRect{0, 0, w, h};
+    const Rect room = Rect::fromEdges(p.ink.left() - 2, p.ink.top() + ascent_ - 2,
+                                      p.ink.right() + 2, p.ink.bottom() + ascent_ + 2);
+    const Rect area = Rect::fromEdges(
+        std::min(cellRect.left(), room.left()), std::min(cellRect.top(), room.top()),
+        std::max(cellRect.right(), room.right()), std::max(cellRect.bottom(), room.bottom()));
+    const size_t bytes = size_t(area.width) * size_t(area.height) * 4;
     if (cellBytes_ + bytes > CellBudget)
         return nullptr;
-    QImage canvas(area.size(), QImage::Format_RGB32);
-    if (canvas.isNull())
+    PixelImage canvas;
+    try {
+        canvas = PixelImage(area.width, area.height);
+    } catch (const std::bad_alloc &) {
         return nullptr;
-    canvas.fill(background);
-    {
-        QPainter painter(&canvas);
-        painter.setFont(qfont_);
-        painter.setPen(fontQColor_);
-        painter.drawStaticText(-area.left(), -area.top(), staticText(p));
     }
+    canvas.fill(background);
+    raster_->draw(canvas, -area.left(), -area.top(), s, fontPixel_);
     // The pixels the glyphs changed, and the cell: when nothing outside the
     // cell changed, the cell alone is the piece, whatever lies around it.
-    const QRect inCanvas = cellRect.translated(-area.left(), -area.top());
-    QRect changed = inCanvas;
+    const Rect inCanvas = cellRect.translated(-area.left(), -area.top());
+    int left = inCanvas.left();
+    int top = inCanvas.top();
+    int right = inCanvas.right();
+    int bottom = inCanvas.bottom();
     for (int y = 0; y < canvas.height(); ++y) {
-        const auto *row = reinterpret_cast<const quint32 *>(canvas.constScanLine(y));
+        const std::uint32_t *row = canvas.row(y);
         for (int x = 0; x < canvas.width(); ++x)
-            if (row[x] != background && !changed.contains(x, y))
-                changed |= QRect(x, y, 1, 1);
+            if (row[x] != background) {
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y + 1);
+            }
     }
+    const Rect changed = Rect::fromEdges(left, top, right, bottom);
     p.inkInCell = changed == inCanvas;
     p.ready = canvas.copy(changed);
-    p.readyAt = changed.topLeft() + area.topLeft();
-    cellBytes_ += size_t(p.ready.sizeInBytes());
+    p.readyAt = Point{changed.x + area.x, changed.y + area.y};
+    cellBytes_ += p.ready.sizeInBytes();
     return &p.ready;
 }
 
-int TCanvas::TextWidth(QStringView s) const {
-    if (s.isEmpty())
+int TCanvas::TextWidth(std::u16string_view s) const {
+    if (s.empty())
         return 0;
-    return s.size() <= 2 ? piece(s).width : metrics_->horizontalAdvance(s.toString());
+    return s.size() <= 2 ? piece(s).width : raster_->advance(s);
 }
 
 PictureView TCanvas::picture() const {
@@ -189,15 +203,21 @@ PictureView TCanvas::picture() const {
 }
 
 void TCanvas::openPainter() {
-    painter_.reset();
+    closePainter();
     if (owner_.image_.isNull())
         return;
-    // Detach from any shallow copy a window kept now, not under the painter:
-    // a later direct write would otherwise leave the painter on the old data.
+    // Detach from any handle a window kept now, not while drawing: a later
+    // direct write would otherwise leave the drawing on the old memory.
     owner_.prepareWrite();
-    painter_ = std::make_unique<QPainter>(&owner_.image_);
-    painter_->setFont(qfont_);
-    painter_->setPen(fontQColor_);
+    raster_->begin(owner_.image_);
+    painting_ = true;
+}
+
+void TCanvas::closePainter() {
+    if (!painting_)
+        return;
+    raster_->end();
+    painting_ = false;
 }
 
 void TCanvas::beginPaint() {
@@ -207,7 +227,7 @@ void TCanvas::beginPaint() {
 void TCanvas::endPaint() {
     if (--batchDepth_ != 0)
         return;
-    painter_.reset();
+    closePainter();
     if (textTop_ < textBottom_)
         owner_.trimInk(textTop_, textBottom_);
     textTop_ = textBottom_ = 0;
@@ -221,20 +241,19 @@ TCanvas::PaintBatch::~PaintBatch() {
     canvas_.endPaint();
 }
 
-void TCanvas::TextOut(int x, int y, QStringView s) {
-    if (s.isEmpty() || owner_.image_.isNull())
+void TCanvas::TextOut(int x, int y, std::u16string_view s) {
+    if (s.empty() || owner_.image_.isNull())
         return;
     Piece *p = s.size() <= 2 ? &piece(s) : nullptr;
-    const QString whole = p ? QString() : s.toString();
-    const int w = p ? p->width : metrics_->horizontalAdvance(whole);
+    const int w = p ? p->width : raster_->advance(s);
     const int h = height_;
-    if (x >= owner_.image_.width() || y >= owner_.image_.height() || qint64(x) + w <= 0 ||
-        qint64(y) + h <= 0)
+    if (x >= owner_.image_.width() || y >= owner_.image_.height() || std::int64_t(x) + w <= 0 ||
+        std::int64_t(y) + h <= 0)
         return;
     if (p) {
         // A piece whose glyphs stay inside the cell replaces the cell whole:
         // one copy, with no fill before it and no room around it.
-        const QImage *ready = readyPixels(*p, brushPixel());
+        const PixelImage *ready = readyPixels(*p, s, brushPixel_);
         if (ready && p->inkInCell) {
             PaintBatch batch(*this);
             noteText(y, y + h);
@@ -242,48 +261,47 @@ void TCanvas::TextOut(int x, int y, QStringView s) {
             return;
         }
     }
-    FillRect(x, y, int(std::min<qint64>(qint64(x) + w, INT_MAX)), y + h);
+    FillRect(x, y, int(std::min<std::int64_t>(std::int64_t(x) + w, INT_MAX)), y + h);
     // The glyphs change their cell and whatever their ink reaches beyond it
     // (accents, italics, fallback fonts); the font's bounding rectangle
     // covers every pixel they draw, and one more on each side leaves room
     // for antialiasing. That area joins the rows' ink before anything is
-    // drawn: the painter blends over the pixels it finds there, and the
+    // drawn: the rasterizer blends over the pixels it finds there, and the
     // plainness check below reads them.
-    const QRect ink = p ? p->ink : metrics_->boundingRect(whole);
-    const qint64 baseline = qint64(y) + ascent_;
-    auto clamp = [](qint64 v) { return int(std::clamp<qint64>(v, INT_MIN, INT_MAX)); };
-    const int top = clamp(std::min<qint64>(y, baseline + ink.top() - 1));
-    const int bottom = clamp(std::max<qint64>(qint64(y) + h, baseline + ink.bottom() + 2));
-    owner_.widenInk(clamp(std::min<qint64>(x, qint64(x) + ink.left() - 1)), top,
-                    clamp(std::max<qint64>(qint64(x) + w, qint64(x) + ink.right() + 2)), bottom);
-    // The rows are trimmed once the batch, and with it the painter, ends.
+    const Rect ink = p ? p->ink : raster_->ink(s);
+    const std::int64_t baseline = std::int64_t(y) + ascent_;
+    auto clamp = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); };
+    const int top = clamp(std::min<std::int64_t>(y, baseline + ink.top() - 1));
+    const int bottom =
+        clamp(std::max<std::int64_t>(std::int64_t(y) + h, baseline + ink.bottom() + 1));
+    owner_.widenInk(
+        clamp(std::min<std::int64_t>(x, std::int64_t(x) + ink.left() - 1)), top,
+        clamp(std::max<std::int64_t>(std::int64_t(x) + w, std::int64_t(x) + ink.right() + 1)),
+        bottom);
+    // The rows are trimmed once the batch, and with it the drawing, ends.
     PaintBatch batch(*this);
     noteText(top, bottom);
     if (p) {
-        const quint32 background = brushPixel();
-        if (const QImage *ready = readyPixels(*p, background)) {
+        const std::uint32_t background = brushPixel_;
+        if (const PixelImage *ready = readyPixels(*p, s, background)) {
             // The cell was just filled; the ink around it is copied only
-            // onto the plain brush colour, where it is what a painter leaves.
-            const qint64 left = qint64(x) + p->readyAt.x();
-            const qint64 top = qint64(y) + p->readyAt.y();
+            // onto the plain brush colour, where it is what the rasterizer
+            // leaves.
+            const std::int64_t left = std::int64_t(x) + p->readyAt.x;
+            const std::int64_t top = std::int64_t(y) + p->readyAt.y;
             if (left >= INT_MIN && top >= INT_MIN && left + ready->width() <= INT_MAX &&
                 top + ready->height() <= INT_MAX &&
-                isPlain(QRect(int(left), int(top), ready->width(), ready->height()), background)) {
+                isPlain(Rect{int(left), int(top), ready->width(), ready->height()}, background)) {
                 copyPixels(*ready, int(left), int(top));
                 return;
             }
         }
     }
-    if (!painter_)
+    if (!painting_)
         openPainter();
-    if (!painter_)
+    if (!painting_)
         return;
-    painter_->setPen(fontQColor_);
-    if (!p) {
-        painter_->drawText(x, y + ascent_, whole);
-        return;
-    }
-    painter_->drawStaticText(x, y, staticText(*p));
+    raster_->draw(owner_.image_, x, y, s, fontPixel_);
 }
 
 void TCanvas::noteText(int top, int bottom) {
@@ -296,28 +314,26 @@ void TCanvas::noteText(int top, int bottom) {
     }
 }
 
-void TCanvas::copyPixels(const QImage &from, int x, int y) {
-    QImage &img = owner_.image_;
-    const TRect c = clipped(TRect{x, y, int(std::min<qint64>(qint64(x) + from.width(), INT_MAX)),
-                                  int(std::min<qint64>(qint64(y) + from.height(), INT_MAX))},
-                            img.width(), img.height());
+void TCanvas::copyPixels(const PixelImage &from, int x, int y) {
+    PixelImage &img = owner_.image_;
+    const TRect c =
+        clipped(TRect{x, y, int(std::min<std::int64_t>(std::int64_t(x) + from.width(), INT_MAX)),
+                      int(std::min<std::int64_t>(std::int64_t(y) + from.height(), INT_MAX))},
+                img.width(), img.height());
     if (c.Width() <= 0 || c.Height() <= 0)
         return;
     owner_.prepareWrite();
-    const qsizetype stride = img.bytesPerLine();
-    uchar *bits = img.bits();
     const size_t rowBytes = size_t(c.Width()) * 4;
     for (int row = c.Top; row < c.Bottom; ++row)
-        std::memcpy(bits + row * stride + qsizetype(c.Left) * 4,
-                    from.constScanLine(row - y) + size_t(c.Left - x) * 4, rowBytes);
+        std::memcpy(owner_.row(row) + c.Left, from.row(row - y) + (c.Left - x), rowBytes);
 }
 
-bool TCanvas::isPlain(const QRect &r, quint32 pixel) const {
-    const QImage &img = owner_.image_;
-    const QRect c = r & img.rect();
-    for (int y = c.top(); y <= c.bottom(); ++y) {
-        const auto *row = reinterpret_cast<const quint32 *>(img.constScanLine(y));
-        for (int x = c.left(); x <= c.right(); ++x)
+bool TCanvas::isPlain(const Rect &r, std::uint32_t pixel) const {
+    const PixelImage &img = owner_.image_;
+    const Rect c = r.intersected(img.rect());
+    for (int y = c.top(); y < c.bottom(); ++y) {
+        const std::uint32_t *row = img.row(y);
+        for (int x = c.left(); x < c.right(); ++x)
             if (row[x] != pixel)
                 return false;
     }
@@ -325,11 +341,11 @@ bool TCanvas::isPlain(const QRect &r, quint32 pixel) const {
 }
 
 void TCanvas::FillRect(const TRect &r) {
-    QImage &img = owner_.image_;
+    PixelImage &img = owner_.image_;
     const TRect c = clipped(r, img.width(), img.height());
     if (c.Width() <= 0 || c.Height() <= 0)
         return;
-    const quint32 pixel = brushPixel();
+    const std::uint32_t pixel = brushPixel_;
     DamageLog &log = owner_.damage_;
     if (c.Left == 0 && c.Right == img.width()) {
         // Whole rows become their new background: the record says it all.
@@ -352,27 +368,29 @@ void TCanvas::FillRect(const TRect &r) {
         const int right = std::min(fill.right, ink.right);
         if (left >= right)
             continue;
-        quint32 *row = owner_.row(y);
+        std::uint32_t *row = owner_.row(y);
         fillOutside(row, ink, before[size_t(y - c.Top)], fill, log.backgroundOf(y));
         std::fill(row + left, row + right, pixel);
     }
 }
 
 void TCanvas::CopyRect(const TRect &dest, const TRect &source) {
-    QImage &img = owner_.image_;
+    PixelImage &img = owner_.image_;
     const int width = img.width();
     const int height = img.height();
-    const qint64 dx = qint64(dest.Left) - source.Left;
-    const qint64 dy = qint64(dest.Top) - source.Top;
+    const std::int64_t dx = std::int64_t(dest.Left) - source.Left;
+    const std::int64_t dy = std::int64_t(dest.Top) - source.Top;
     // Source pixels whose place in dest lies inside dest and inside the image.
-    const qint64 w =
-        std::min<qint64>(qint64(dest.Right) - dest.Left, qint64(source.Right) - source.Left);
-    const qint64 h =
-        std::min<qint64>(qint64(dest.Bottom) - dest.Top, qint64(source.Bottom) - source.Top);
-    const qint64 left = std::max<qint64>({source.Left, 0, -dx});
-    const qint64 top = std::max<qint64>({source.Top, 0, -dy});
-    const qint64 right = std::min<qint64>({qint64(source.Left) + w, width, width - dx});
-    const qint64 bottom = std::min<qint64>({qint64(source.Top) + h, height, height - dy});
+    const std::int64_t w = std::min<std::int64_t>(std::int64_t(dest.Right) - dest.Left,
+                                                  std::int64_t(source.Right) - source.Left);
+    const std::int64_t h = std::min<std::int64_t>(std::int64_t(dest.Bottom) - dest.Top,
+                                                  std::int64_t(source.Bottom) - source.Top);
+    const std::int64_t left = std::max<std::int64_t>({source.Left, 0, -dx});
+    const std::int64_t top = std::max<std::int64_t>({source.Top, 0, -dy});
+    const std::int64_t right =
+        std::min<std::int64_t>({std::int64_t(source.Left) + w, width, width - dx});
+    const std::int64_t bottom =
+        std::min<std::int64_t>({std::int64_t(source.Top) + h, height, height - dy});
     if (right <= left || bottom <= top || (dx == 0 && dy == 0))
         return;
     const BitmapDamage::Move move{int(left), int(top), int(right), int(bottom), int(dx), int(dy)};
@@ -407,7 +425,7 @@ void TCanvas::CopyRect(const TRect &dest, const TRect &source) {
     const PictureView picture = owner_.picture();
     const int cols = int(right - left);
     const int rows = int(bottom - top);
-    std::vector<quint32> read(size_t(cols) * size_t(rows));
+    std::vector<std::uint32_t> read(size_t(cols) * size_t(rows));
     for (int y = 0; y < rows; ++y)
         picture.readRow(int(top) + y, int(left), int(right),
                         read.data() + size_t(y) * size_t(cols));
@@ -420,7 +438,7 @@ void TCanvas::CopyRect(const TRect &dest, const TRect &source) {
     for (int y = 0; y < rows; ++y) {
         const int d = int(top + dy) + y;
         const Span ink = log.inkOf(d);
-        quint32 *row = owner_.row(d);
+        std::uint32_t *row = owner_.row(d);
         fillOutside(row, ink, before[size_t(y)], to, log.backgroundOf(d));
         const int first = std::max(to.left, ink.left);
         const int end = std::min(to.right, ink.right);
@@ -430,7 +448,7 @@ void TCanvas::CopyRect(const TRect &dest, const TRect &source) {
     }
 }
 
-TBitmap::TBitmap() : canvas_(*this) {}
+TBitmap::TBitmap(TextRasterizer &rasterizer) : canvas_(*this, rasterizer) {}
 
 TBitmap::~TBitmap() = default;
 
@@ -439,9 +457,11 @@ bool TBitmap::SetSize(int width, int height) {
     height = std::max(height, 0);
     if (width == width_ && height == height_)
         return true;
-    canvas_.painter_.reset();
+    canvas_.closePainter();
     offset_ = 0;
-    store_.reset(); // the old picture goes first, so that its memory can be had again
+    // The old picture goes first, so that its memory can be had again.
+    image_ = PixelImage();
+    store_.reset();
     storeRows_ = 0;
     bool held = width <= kMaxSide && height <= kMaxSide;
     if (held && width != 0 && height != 0) {
@@ -462,29 +482,28 @@ bool TBitmap::SetSize(int width, int height) {
 
 void TBitmap::setView() {
     if (!store_) {
-        image_ = QImage();
+        image_ = PixelImage();
         return;
     }
     // Every view keeps the store alive for as long as it, or a copy, lives.
-    auto *keep = new std::shared_ptr<Store>(store_);
-    image_ = QImage(
-        store_->data() + size_t(offset_) * size_t(width_) * 4, width_, height_,
-        qsizetype(width_) * 4, QImage::Format_RGB32,
-        [](void *p) { delete static_cast<std::shared_ptr<Store> *>(p); }, keep);
+    image_ = PixelImage(store_,
+                        reinterpret_cast<std::uint32_t *>(store_->data()) +
+                            size_t(offset_) * size_t(width_),
+                        width_, height_, width_);
 }
 
 void TBitmap::prepareWrite() {
     // The store is held by us and by the current view; more holders are
-    // copies of an earlier picture.
-    if (!store_ || (image_.isDetached() && store_.use_count() <= 2))
+    // handles on an earlier picture.
+    if (!store_ || store_.use_count() <= 2)
         return;
     auto fresh = std::make_shared<Store>(store_->size());
     for (int y = 0; y < height_; ++y)
-        copyInk(reinterpret_cast<quint32 *>(fresh->data()) + size_t(y) * size_t(width_),
-                reinterpret_cast<const quint32 *>(image_.constScanLine(y)), damage_.inkOf(y));
+        copyInk(reinterpret_cast<std::uint32_t *>(fresh->data()) + size_t(y) * size_t(width_),
+                image_.row(y), damage_.inkOf(y));
     store_ = std::move(fresh);
     offset_ = 0;
-    canvas_.painter_.reset();
+    canvas_.closePainter();
     setView();
 }
 
@@ -494,13 +513,14 @@ bool TBitmap::scrollRows(int top, int bottom, int up) {
     const int keptBelow = height_ - (bottom - up);
     if (keptAbove + keptBelow >= bottom - top || up > storeRows_ - height_)
         return false;
-    canvas_.painter_.reset();
+    canvas_.closePainter();
     if (offset_ + up + height_ > storeRows_)
         rebase();
     // The rows that leave the view at the top are left as they are; the
     // kept rows take their ink along (their records stay). Rows below first:
     // the rows above are written where those are read.
-    auto *view = reinterpret_cast<quint32 *>(store_->data()) + size_t(offset_) * size_t(width_);
+    auto *view =
+        reinterpret_cast<std::uint32_t *>(store_->data()) + size_t(offset_) * size_t(width_);
     auto keep = [&](int y) {
         copyInk(view + size_t(y + up) * size_t(width_), view + size_t(y) * size_t(width_),
                 damage_.inkOf(y));
@@ -515,7 +535,7 @@ bool TBitmap::scrollRows(int top, int bottom, int up) {
 }
 
 void TBitmap::rebase() {
-    auto *base = reinterpret_cast<quint32 *>(store_->data());
+    auto *base = reinterpret_cast<std::uint32_t *>(store_->data());
     // Row by row from the top: a row is written only after the rows that
     // move onto it have been read.
     for (int r = 0; r < height_; ++r)
@@ -533,8 +553,8 @@ void TBitmap::trimInk(int top, int bottom) {
         const Span ink = damage_.inkOf(y);
         if (ink.empty())
             continue;
-        const quint32 background = damage_.backgroundOf(y);
-        const quint32 *p = row(y);
+        const std::uint32_t background = damage_.backgroundOf(y);
+        const std::uint32_t *p = row(y);
         int left = ink.left;
         while (left < ink.right && p[left] == background)
             ++left;
@@ -546,31 +566,28 @@ void TBitmap::trimInk(int top, int bottom) {
     }
 }
 
-void TBitmap::placeCell(const QImage &cell, int left, int top) {
-    const TRect c =
-        clipped(TRect{left, top, int(std::min<qint64>(qint64(left) + cell.width(), INT_MAX)),
-                      int(std::min<qint64>(qint64(top) + cell.height(), INT_MAX))},
-                width_, height_);
+void TBitmap::placeCell(const PixelImage &cell, int left, int top) {
+    const TRect c = clipped(
+        TRect{left, top, int(std::min<std::int64_t>(std::int64_t(left) + cell.width(), INT_MAX)),
+              int(std::min<std::int64_t>(std::int64_t(top) + cell.height(), INT_MAX))},
+        width_, height_);
     if (c.Width() <= 0 || c.Height() <= 0 || image_.isNull())
         return;
     prepareWrite();
-    uchar *bits = image_.bits();
-    const qsizetype stride = image_.bytesPerLine();
     const size_t rowBytes = size_t(c.Width()) * 4;
     for (int y = c.Top; y < c.Bottom; ++y) {
-        auto *row = reinterpret_cast<quint32 *>(bits + qsizetype(y) * stride);
+        std::uint32_t *row = image_.row(y);
         // The ink becomes the hull of the old ink and the cell: the columns
         // between them take the background, the cell's are all copied.
         const Span was = damage_.inkOf(y);
         if (!was.empty()) {
-            const quint32 background = damage_.backgroundOf(y);
+            const std::uint32_t background = damage_.backgroundOf(y);
             if (was.right < c.Left)
                 std::fill(row + was.right, row + c.Left, background);
             else if (c.Right < was.left)
                 std::fill(row + c.Right, row + was.left, background);
         }
-        std::memcpy(row + c.Left, cell.constScanLine(y - top) + size_t(c.Left - left) * 4,
-                    rowBytes);
+        std::memcpy(row + c.Left, cell.row(y - top) + (c.Left - left), rowBytes);
     }
     damage_.drawn(c.Left, c.Top, c.Right, c.Bottom);
 }

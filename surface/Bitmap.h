@@ -1,26 +1,22 @@
-// The offscreen bitmap (TBitmap) and its canvas (TCanvas): a 32-bit QImage
-// with a current font and a solid brush, offering the few operations the
-// display draws with. The canvas belongs to its bitmap and lives as long.
+// The offscreen bitmap (TBitmap) and its canvas (TCanvas): a 32-bit xRGB
+// pixel store with a current font and a solid brush, offering the few
+// operations the display draws with. The canvas belongs to its bitmap and
+// lives as long; its text goes through the text rasterizer it was given.
 #pragma once
 
 #include "BitmapDamage.h"
 #include "Colors.h"
 #include "Fonts.h"
 #include "PictureView.h"
+#include "PixelImage.h"
+#include "TextRasterizer.h"
 
-#include <QFont>
-#include <QFontMetrics>
-#include <QHash>
-#include <QImage>
-#include <QPainter>
-#include <QRect>
-#include <QStaticText>
-#include <QString>
-#include <QStringView>
-#include <QtGlobal>
-
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tavrin {
@@ -29,13 +25,13 @@ class PageMemory;
 
 // A rectangle (Left, Top, Right, Bottom) with Right and Bottom exclusive.
 struct TRect {
-    qint32 Left = 0;
-    qint32 Top = 0;
-    qint32 Right = 0;
-    qint32 Bottom = 0;
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    std::int32_t Right = 0;
+    std::int32_t Bottom = 0;
 
-    qint32 Width() const { return Right - Left; }
-    qint32 Height() const { return Bottom - Top; }
+    std::int32_t Width() const { return Right - Left; }
+    std::int32_t Height() const { return Bottom - Top; }
     bool operator==(const TRect &) const = default;
 };
 
@@ -47,26 +43,27 @@ public:
     TCanvas &operator=(const TCanvas &) = delete;
 
     // Colour of the solid brush, a Windows colour value.
-    qint32 BrushColor() const { return brushColor_; }
-    void SetBrushColor(qint32 color);
+    std::int32_t BrushColor() const { return brushColor_; }
+    void SetBrushColor(std::int32_t color);
 
     const TFont &Font() const { return font_; }
     // Assign: copies name, size, colour and style.
     void SetFont(const TFont &font);
     // Device pixels per layout pixel of the surface the bitmap is shown on:
-    // the font's pixel size is multiplied by it (see toQFont). 1 by default.
-    void SetFontScale(qreal scale);
-    qreal FontScale() const { return fontScale_; }
+    // the font's pixel size is multiplied by it (see scaledFontPixelSize).
+    // 1 by default.
+    void SetFontScale(double scale);
+    double FontScale() const { return fontScale_; }
 
     // Advance width of `s` in the current font, in pixels.
-    int TextWidth(QStringView s) const;
+    int TextWidth(std::u16string_view s) const;
     // Cell height of the current font; the same for every non-empty string,
     // 0 for an empty one.
-    int TextHeight(QStringView s) const { return s.isEmpty() ? 0 : height_; }
+    int TextHeight(std::u16string_view s) const { return s.empty() ? 0 : height_; }
 
     // Draws `s` with the top-left of its cell at (x, y) in the font colour
     // over a cell filled with the brush colour; clipped at the edges.
-    void TextOut(int x, int y, QStringView s);
+    void TextOut(int x, int y, std::u16string_view s);
     // Fills `r` (clipped to the bitmap) with the brush colour.
     void FillRect(const TRect &r);
     void FillRect(int left, int top, int right, int bottom) {
@@ -80,12 +77,12 @@ public:
     // The bitmap's picture (see TBitmap::picture).
     PictureView picture() const;
 
-    // Keeps a painter, once one is needed, open on the bitmap until the
-    // outermost batch ends, so that a run of TextOut calls does not open one
-    // each. Nestable. Pieces drawn from their ready pixels need none. When
-    // the outermost batch ends, the rows the text was drawn on are told
-    // which of their columns the glyphs really left different from the
-    // background (see TBitmap::trimInk).
+    // Keeps the rasterizer's drawing, once it is needed, open on the bitmap
+    // until the outermost batch ends, so that a run of TextOut calls does
+    // not open it each time. Nestable. Pieces drawn from their ready pixels
+    // need none. When the outermost batch ends, the rows the text was drawn
+    // on are told which of their columns the glyphs really left different
+    // from the background (see TBitmap::trimInk).
     class PaintBatch {
     public:
         explicit PaintBatch(TCanvas &canvas);
@@ -99,64 +96,67 @@ public:
 
 private:
     friend class TBitmap;
-    explicit TCanvas(TBitmap &owner);
+    TCanvas(TBitmap &owner, TextRasterizer &rasterizer);
+    ~TCanvas();
     void beginPaint();
     void openPainter();
+    // Ends the rasterizer's drawing on the bitmap, before its memory moves.
+    void closePainter();
     void endPaint();
-    // The brush as a pixel of the bitmap.
-    quint32 brushPixel() const { return brushQColor_.rgb() | 0xFF000000u; }
+    // A Windows colour value as a pixel of the bitmap.
+    std::uint32_t pixelOf(std::int32_t color) const;
     // Copies `from` to (x, y), clipped to the bitmap.
-    void copyPixels(const QImage &from, int x, int y);
+    void copyPixels(const PixelImage &from, int x, int y);
     // Rows [top, bottom) had text drawn on them in this batch.
     void noteText(int top, int bottom);
     // True when every pixel of the rectangle (clipped to the bitmap) is
     // `pixel`.
-    bool isPlain(const QRect &r, quint32 pixel) const;
+    bool isPlain(const Rect &r, std::uint32_t pixel) const;
 
     TBitmap &owner_;
-    qint32 brushColor_ = clWhite;
-    QColor brushQColor_;
+    TextRasterizer &rasterizer_;
+    std::int32_t brushColor_ = clWhite;
+    // The brush and the font colour as pixels of the bitmap.
+    std::uint32_t brushPixel_ = 0xFFFFFFFFu;
+    std::uint32_t fontPixel_ = 0xFF000000u;
     TFont font_;
-    qreal fontScale_ = 1.0;
-    QFont qfont_;
-    QColor fontQColor_;
-    std::optional<QFontMetrics> metrics_;
+    double fontScale_ = 1.0;
+    std::unique_ptr<TextRasterizer::Font> raster_;
     // The font's cell height and ascent, asked at every tick and every
     // piece: kept with the font.
     int height_ = 0;
     int ascent_ = 0;
-    // Short pieces (one or two text units) of the current font, measured and
-    // laid out once: the renderer draws a line one piece at a time.
+    // Short pieces (one or two text units) of the current font, measured
+    // once: the renderer draws a line one piece at a time.
     struct Piece {
         int width = 0;
-        QString units; // the piece's text
-        std::optional<QStaticText> text;
         // Covers every pixel the glyphs draw, relative to the baseline's
         // left end.
-        QRect ink;
+        Rect ink;
         // The piece as TextOut leaves it over the brush colour `readyFor`,
         // placed at `readyAt` from the cell's top-left corner: drawing it is
-        // then a copy of these pixels, with no painter. When the glyphs stay
-        // inside the cell it is the cell alone, right anywhere. Otherwise it
-        // also holds the pixels the glyphs change around the cell, and is
-        // right where everything it covers besides the cell is the brush
-        // colour already. Null when the pixels would not fit in the budget.
-        QImage ready;
-        QPoint readyAt;
+        // then a copy of these pixels, with no rasterizer. When the glyphs
+        // stay inside the cell it is the cell alone, right anywhere.
+        // Otherwise it also holds the pixels the glyphs change around the
+        // cell, and is right where everything it covers besides the cell is
+        // the brush colour already. Null when the pixels would not fit in
+        // the budget.
+        PixelImage ready;
+        Point readyAt;
         bool inkInCell = false;
-        std::optional<quint32> readyFor;
+        std::optional<std::uint32_t> readyFor;
     };
     // The key of a piece of one or two text units: the units and the count,
     // so that a lookup needs no string.
-    static quint64 pieceKey(QStringView s);
-    Piece &piece(QStringView s) const;
-    QStaticText &staticText(Piece &p) const;
+    static std::uint64_t pieceKey(std::u16string_view s);
+    Piece &piece(std::u16string_view s) const;
     // The piece's ready pixels over `background`, or null when it has none.
-    const QImage *readyPixels(Piece &p, quint32 background);
-    mutable QHash<quint64, Piece> pieceCache_;
+    const PixelImage *readyPixels(Piece &p, std::u16string_view s, std::uint32_t background);
+    mutable std::unordered_map<std::uint64_t, Piece> pieceCache_;
     // Bytes held by the pieces' ready cells.
-    mutable size_t cellBytes_ = 0;
-    std::unique_ptr<QPainter> painter_;
+    mutable std::size_t cellBytes_ = 0;
+    // The rasterizer's drawing is open on the bitmap.
+    bool painting_ = false;
     int batchDepth_ = 0;
     // Rows text was drawn on in the current batch; empty when top >= bottom.
     int textTop_ = 0;
@@ -165,8 +165,9 @@ private:
 
 class TBitmap {
 public:
-    // Starts 0 x 0 with the default canvas font and a white brush.
-    TBitmap();
+    // Starts 0 x 0 with the default canvas font and a white brush; draws its
+    // text with `rasterizer`, which must outlive it.
+    explicit TBitmap(TextRasterizer &rasterizer);
     ~TBitmap();
     TBitmap(const TBitmap &) = delete;
     TBitmap &operator=(const TBitmap &) = delete;
@@ -180,7 +181,7 @@ public:
     bool SetWidth(int width) { return SetSize(width, Height()); }
     bool SetHeight(int height) { return SetSize(Width(), height); }
     bool SetSize(int width, int height);
-    // The longest side a bitmap takes: Qt's raster painter works with
+    // The longest side a bitmap takes: raster painters work with
     // coordinates below 2^15, and no monitor comes near it.
     static constexpr int kMaxSide = 32767;
 
@@ -191,8 +192,9 @@ public:
     // through the view, never the image alone.
     PictureView picture() const { return PictureView(image_, damage_); }
     // The store's pixels as they lie: a row's are the picture's only inside
-    // its ink.
-    const QImage &pixels() const { return image_; }
+    // its ink. A handle kept on them keeps them as they are now: the bitmap
+    // draws on in a store of its own.
+    const PixelImage &pixels() const { return image_; }
 
     // What changed since the last take (see BitmapDamage); the window that
     // shows this bitmap takes it with every copy.
@@ -201,7 +203,7 @@ public:
     // when the row is all its background); all of them until the row is
     // filled.
     BitmapDamage::Span inkOf(int y) const { return damage_.inkOf(y); }
-    quint32 backgroundOf(int y) const { return damage_.backgroundOf(y); }
+    std::uint32_t backgroundOf(int y) const { return damage_.backgroundOf(y); }
 
 private:
     friend class TCanvas;
@@ -212,9 +214,9 @@ private:
     // of the rows the view has passed over.
     using Store = PageMemory;
     void setView();
-    // Called before pixels are written: when someone still holds a copy of
-    // image_, the bitmap moves to a store of its own so the copy stays as it
-    // was.
+    // Called before pixels are written: when someone still holds a handle
+    // on image_, the bitmap moves to a store of its own so the handle's
+    // pixels stay as they were.
     void prepareWrite();
     // Moves whole rows [top, bottom) up by `up` rows by moving the view;
     // false when a plain move is cheaper.
@@ -228,7 +230,7 @@ private:
     // Writes `cell` with its top-left corner at (left, top), clipped: the
     // ink of its rows takes in its columns (and the background between), and
     // its pixels replace those of the picture.
-    void placeCell(const QImage &cell, int left, int top);
+    void placeCell(const PixelImage &cell, int left, int top);
     // Narrows the ink of rows [top, bottom) to their first and last pixel
     // that differs from the row's background: text widens the ink over
     // every cell and the room around it, and rows of a cell that no glyph
@@ -236,9 +238,7 @@ private:
     // moved and sent at every scroll for as long as the line is shown.
     void trimInk(int top, int bottom);
     // Row `y` of the view.
-    quint32 *row(int y) {
-        return reinterpret_cast<quint32 *>(image_.bits() + qsizetype(y) * image_.bytesPerLine());
-    }
+    std::uint32_t *row(int y) { return image_.row(y); }
     // The rows' ink before an operation, kept to find what it added.
     std::vector<BitmapDamage::Span> before_;
 
@@ -247,7 +247,7 @@ private:
     std::shared_ptr<Store> store_;
     int storeRows_ = 0;
     int offset_ = 0;
-    QImage image_; // null while either side is 0
+    PixelImage image_; // null while either side is 0
     TCanvas canvas_;
     DamageLog damage_;
 };

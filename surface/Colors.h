@@ -1,58 +1,72 @@
 // Windows colour values (0x00BBGGRR, or a system-colour constant 0x80000000 |
-// index) and their conversion to and from QColor, in one place. System
-// colours map to the matching colour of the application's QPalette.
+// index) and the pixels they stand for, in one place. What a system colour
+// looks like is the toolkit's or the system's to say: it comes as a table.
 #pragma once
 
-#include <QColor>
-#include <QtGlobal>
+#include <array>
+#include <cstdint>
 
 namespace tavrin {
 
 // Plain colours.
-inline constexpr qint32 clBlack = 0x000000;
-inline constexpr qint32 clGreen = 0x008000;
-inline constexpr qint32 clNavy = 0x800000;
-inline constexpr qint32 clRed = 0x0000FF;
-inline constexpr qint32 clLime = 0x00FF00;
-inline constexpr qint32 clYellow = 0x00FFFF;
-inline constexpr qint32 clBlue = 0xFF0000;
-inline constexpr qint32 clWhite = 0xFFFFFF;
+inline constexpr std::int32_t clBlack = 0x000000;
+inline constexpr std::int32_t clGreen = 0x008000;
+inline constexpr std::int32_t clNavy = 0x800000;
+inline constexpr std::int32_t clRed = 0x0000FF;
+inline constexpr std::int32_t clLime = 0x00FF00;
+inline constexpr std::int32_t clYellow = 0x00FFFF;
+inline constexpr std::int32_t clBlue = 0xFF0000;
+inline constexpr std::int32_t clWhite = 0xFFFFFF;
 
 // System colours: the flag bit and the system's colour index.
-inline constexpr qint32 clSystemColor = qint32(0x80000000u);
-inline constexpr qint32 clScrollBar = clSystemColor | 0;
-inline constexpr qint32 clBackground = clSystemColor | 1;
-inline constexpr qint32 clActiveCaption = clSystemColor | 2;
-inline constexpr qint32 clInactiveCaption = clSystemColor | 3;
-inline constexpr qint32 clMenu = clSystemColor | 4;
-inline constexpr qint32 clWindow = clSystemColor | 5;
-inline constexpr qint32 clWindowFrame = clSystemColor | 6;
-inline constexpr qint32 clMenuText = clSystemColor | 7;
-inline constexpr qint32 clWindowText = clSystemColor | 8;
-inline constexpr qint32 clCaptionText = clSystemColor | 9;
-inline constexpr qint32 clActiveBorder = clSystemColor | 10;
-inline constexpr qint32 clInactiveBorder = clSystemColor | 11;
-inline constexpr qint32 clAppWorkSpace = clSystemColor | 12;
-inline constexpr qint32 clHighlight = clSystemColor | 13;
-inline constexpr qint32 clHighlightText = clSystemColor | 14;
-inline constexpr qint32 clBtnFace = clSystemColor | 15;
-inline constexpr qint32 clBtnShadow = clSystemColor | 16;
-inline constexpr qint32 clGrayText = clSystemColor | 17;
-inline constexpr qint32 clBtnText = clSystemColor | 18;
-inline constexpr qint32 clInactiveCaptionText = clSystemColor | 19;
-inline constexpr qint32 clBtnHighlight = clSystemColor | 20;
-inline constexpr qint32 cl3DDkShadow = clSystemColor | 21;
-inline constexpr qint32 cl3DLight = clSystemColor | 22;
-inline constexpr qint32 clInfoText = clSystemColor | 23;
-inline constexpr qint32 clInfoBk = clSystemColor | 24;
+inline constexpr std::int32_t clSystemColor = std::int32_t(0x80000000u);
+inline constexpr std::int32_t clScrollBar = clSystemColor | 0;
+inline constexpr std::int32_t clBackground = clSystemColor | 1;
+inline constexpr std::int32_t clActiveCaption = clSystemColor | 2;
+inline constexpr std::int32_t clInactiveCaption = clSystemColor | 3;
+inline constexpr std::int32_t clMenu = clSystemColor | 4;
+inline constexpr std::int32_t clWindow = clSystemColor | 5;
+inline constexpr std::int32_t clWindowFrame = clSystemColor | 6;
+inline constexpr std::int32_t clMenuText = clSystemColor | 7;
+inline constexpr std::int32_t clWindowText = clSystemColor | 8;
+inline constexpr std::int32_t clCaptionText = clSystemColor | 9;
+inline constexpr std::int32_t clActiveBorder = clSystemColor | 10;
+inline constexpr std::int32_t clInactiveBorder = clSystemColor | 11;
+inline constexpr std::int32_t clAppWorkSpace = clSystemColor | 12;
+inline constexpr std::int32_t clHighlight = clSystemColor | 13;
+inline constexpr std::int32_t clHighlightText = clSystemColor | 14;
+inline constexpr std::int32_t clBtnFace = clSystemColor | 15;
+inline constexpr std::int32_t clBtnShadow = clSystemColor | 16;
+inline constexpr std::int32_t clGrayText = clSystemColor | 17;
+inline constexpr std::int32_t clBtnText = clSystemColor | 18;
+inline constexpr std::int32_t clInactiveCaptionText = clSystemColor | 19;
+inline constexpr std::int32_t clBtnHighlight = clSystemColor | 20;
+inline constexpr std::int32_t cl3DDkShadow = clSystemColor | 21;
+inline constexpr std::int32_t cl3DLight = clSystemColor | 22;
+inline constexpr std::int32_t clInfoText = clSystemColor | 23;
+inline constexpr std::int32_t clInfoBk = clSystemColor | 24;
 
-// The colour a Windows colour value stands for. System colours come from the
-// application's palette (Qt's default palette when there is no application);
-// an unknown system index gives black. The top byte of a plain value is
-// ignored, as the system does for a solid brush.
-QColor colorFromWin(qint32 value);
+// The colours of the system colour indexes 0 (clScrollBar) to 24 (clInfoBk),
+// as 0x00RRGGBB, as a toolkit or the system gives them.
+inline constexpr int SystemColorCount = 25;
+using SystemColors = std::array<std::uint32_t, SystemColorCount>;
 
-// The Windows colour value of a colour (0x00BBGGRR; alpha is dropped).
-qint32 winFromColor(const QColor &color);
+// The colour (0x00RRGGBB) a Windows colour value stands for. System colours
+// come from `system`; an unknown system index, or stray bits beside it, give
+// black. The top byte of a plain value is ignored, as the system does for a
+// solid brush.
+std::uint32_t rgbFromWin(std::int32_t value, const SystemColors &system);
+
+// The colour (0x00RRGGBB) of a plain Windows colour value, one without the
+// system-colour bit.
+constexpr std::uint32_t rgbOfPlain(std::int32_t value) {
+    return (std::uint32_t(value) & 0xFF) << 16 | (std::uint32_t(value) & 0xFF00) |
+           ((std::uint32_t(value) >> 16) & 0xFF);
+}
+
+// The Windows colour value of a colour 0x??RRGGBB (the top byte is dropped).
+constexpr std::int32_t winFromRgb(std::uint32_t rgb) {
+    return std::int32_t(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+}
 
 } // namespace tavrin

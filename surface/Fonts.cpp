@@ -1,83 +1,31 @@
-// The shared font mapping and the QFont of a canvas font.
+// Point sizes as pixels, and the default canvas font.
 #include "Fonts.h"
-
-#include <QFontDatabase>
-#include <QGuiApplication>
-#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tavrin {
 
-namespace {
-
-struct FaceSubstitution {
-    const char16_t *face;
-    const char16_t *ipa;
-};
-
-// Proportional faces go to the proportional IPA fonts, fixed-pitch ones to
-// the fixed-pitch IPA fonts; the other common Japanese faces to the nearest.
-constexpr FaceSubstitution substitutions[] = {
-    {u"ＭＳ Ｐ明朝", u"IPAPMincho"},      {u"MS PMincho", u"IPAPMincho"},
-    {u"ＭＳ Ｐゴシック", u"IPAPGothic"},  {u"MS PGothic", u"IPAPGothic"},
-    {u"ＭＳ 明朝", u"IPAMincho"},         {u"MS Mincho", u"IPAMincho"},
-    {u"ＭＳ ゴシック", u"IPAGothic"},     {u"MS Gothic", u"IPAGothic"},
-    {u"ＭＳ Ｐ ゴシック", u"IPAPGothic"}, {u"ＭＳ Ｐ 明朝", u"IPAPMincho"},
-    {u"MS UI Gothic", u"IPAPGothic"},     {u"メイリオ", u"IPAPGothic"},
-    {u"Meiryo", u"IPAPGothic"},           {u"Meiryo UI", u"IPAPGothic"},
-    {u"游ゴシック", u"IPAPGothic"},       {u"Yu Gothic", u"IPAPGothic"},
-    {u"Yu Gothic UI", u"IPAPGothic"},     {u"游明朝", u"IPAPMincho"},
-    {u"Yu Mincho", u"IPAPMincho"},        {u"ＭＳ ＵＩ ゴシック", u"IPAPGothic"},
-};
-
-} // namespace
-
-int fontPixelSize(qint32 points) {
-    qint64 pixels;
+int fontPixelSize(std::int32_t points) {
+    std::int64_t pixels;
     if (points > 0)
-        pixels = (qint64(points) * FontPixelsPerInch + 36) / 72;
+        pixels = (std::int64_t(points) * FontPixelsPerInch + 36) / 72;
     else if (points < 0)
-        pixels = -qint64(points);
+        pixels = -std::int64_t(points);
     else
         pixels = (8 * FontPixelsPerInch + 36) / 72;
-    return int(std::clamp<qint64>(pixels, 1, 2048));
+    return int(std::clamp<std::int64_t>(pixels, 1, 2048));
 }
 
-void InstallFontSubstitutions() {
-    for (const FaceSubstitution &s : substitutions) {
-        const QString face = QString::fromUtf16(s.face);
-        const QString ipa = QString::fromUtf16(s.ipa);
-        // The Gothic faces fall back to each other, then to the Mincho ones.
-        QStringList list{ipa};
-        for (const char16_t *other : {u"IPAPGothic", u"IPAGothic", u"IPAPMincho", u"IPAMincho"}) {
-            const QString o = QString::fromUtf16(other);
-            if (o != ipa)
-                list << o;
-        }
-        QFont::removeSubstitutions(face);
-        QFont::insertSubstitutions(face, list);
-    }
+int scaledFontPixelSize(std::int32_t points, double scale) {
+    const double scaled = fontPixelSize(points) * (scale > 0 ? scale : 1.0);
+    return std::max(1, int(std::lround(scaled)));
 }
 
-QFont toQFont(const TFont &font, qreal scale) {
-    QFont f(font.Name);
-    const qreal scaled = fontPixelSize(font.Size) * (scale > 0 ? scale : 1.0);
-    f.setPixelSize(std::max(1, int(std::lround(scaled))));
-    f.setBold(font.Bold);
-    f.setItalic(font.Italic);
-    f.setUnderline(font.Underline);
-    f.setStrikeOut(font.StrikeOut);
-    // Pieces are measured alone and placed side by side: no kerning.
-    f.setKerning(false);
-    return f;
-}
-
-TFont defaultCanvasFont() {
+TFont defaultCanvasFont(std::u16string face) {
     TFont f;
-    f.Name = qGuiApp ? QGuiApplication::font().family()
-                     : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    f.Name = std::move(face);
     f.Size = 8;
     f.Color = clWindowText;
     return f;

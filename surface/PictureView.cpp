@@ -13,41 +13,38 @@ BitmapDamage::Span PictureView::inkOf(int y) const {
     return BitmapDamage::Span{std::max(ink.left, 0), std::min(ink.right, width())};
 }
 
-quint32 PictureView::backgroundOf(int y) const {
+std::uint32_t PictureView::backgroundOf(int y) const {
     return rows_ ? rows_->backgroundOf(y) : 0;
 }
 
 PictureView::Row PictureView::row(int y) const {
-    return Row{backgroundOf(y), inkOf(y),
-               reinterpret_cast<const quint32 *>(image_->constScanLine(y))};
+    return Row{backgroundOf(y), inkOf(y), image_->row(y)};
 }
 
-void PictureView::readRow(int y, int left, int right, quint32 *dest) const {
+void PictureView::readRow(int y, int left, int right, std::uint32_t *dest) const {
     if (left >= right)
         return;
     const BitmapDamage::Span ink = inkOf(y);
     const int from = std::clamp(ink.left, left, right);
     const int to = std::clamp(ink.right, from, right);
-    const quint32 background = backgroundOf(y);
+    const std::uint32_t background = backgroundOf(y);
     std::fill(dest, dest + (from - left), background);
     if (from < to)
-        std::memcpy(dest + (from - left),
-                    reinterpret_cast<const quint32 *>(image_->constScanLine(y)) + from,
-                    size_t(to - from) * 4);
+        std::memcpy(dest + (from - left), image_->row(y) + from, size_t(to - from) * 4);
     std::fill(dest + (to - left), dest + (right - left), background);
 }
 
-bool PictureView::isUniform(const QRect &area, quint32 &pixel) const {
+bool PictureView::isUniform(const Rect &area, std::uint32_t &pixel) const {
     if (area.isEmpty())
         return false;
     bool first = true;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int y = area.top(); y < area.bottom(); ++y) {
         const BitmapDamage::Span ink = inkOf(y);
         const int from = std::max(ink.left, area.left());
-        const int to = std::min(ink.right, area.right() + 1);
+        const int to = std::min(ink.right, area.right());
         // Background shows where the area reaches outside the ink.
-        if (from > area.left() || to <= area.right()) {
-            const quint32 background = backgroundOf(y);
+        if (from > area.left() || to < area.right()) {
+            const std::uint32_t background = backgroundOf(y);
             if (!first && background != pixel)
                 return false;
             pixel = background;
@@ -55,7 +52,7 @@ bool PictureView::isUniform(const QRect &area, quint32 &pixel) const {
         }
         if (from >= to)
             continue;
-        const auto *row = reinterpret_cast<const quint32 *>(image_->constScanLine(y));
+        const std::uint32_t *row = image_->row(y);
         if (first) {
             pixel = row[from];
             first = false;
@@ -67,14 +64,13 @@ bool PictureView::isUniform(const QRect &area, quint32 &pixel) const {
     return true;
 }
 
-QImage PictureView::copy(const QRect &area) const {
-    const QRect inside = area & rect();
+PixelImage PictureView::copy(const Rect &area) const {
+    const Rect inside = area.intersected(rect());
     if (inside.isEmpty())
-        return QImage();
-    QImage out(inside.size(), QImage::Format_RGB32);
-    for (int y = 0; y < inside.height(); ++y)
-        readRow(inside.top() + y, inside.left(), inside.left() + inside.width(),
-                reinterpret_cast<quint32 *>(out.scanLine(y)));
+        return PixelImage();
+    PixelImage out(inside.width, inside.height);
+    for (int y = 0; y < inside.height; ++y)
+        readRow(inside.top() + y, inside.left(), inside.right(), out.row(y));
     return out;
 }
 

@@ -165,7 +165,7 @@ bool chooseByOption(const QStringList &args, RunMode &mode, qint32 &window) {
 } // namespace
 
 void RunPasswordChange(OsServices &os, qint32 parentWnd) {
-    LibraryHandle lib = os.loadLibrary(QStringLiteral("MPR.DLL"));
+    LibraryHandle lib = os.loadLibrary(u"MPR.DLL");
     if (!lib)
         return;
     if (PwdChangePasswordFn fn = os.findPwdChangePassword(lib))

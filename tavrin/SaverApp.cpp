@@ -10,9 +10,9 @@
 // is the end a host that sent it logs as normal.
 #include "SaverApp.h"
 
-#include "Fonts.h"
-#include "SaverHost.h"
+#include "QtFonts.h"
 #include "ScreenSaverForm.h"
+#include "SystemSaverHost.h"
 #include "WaylandSaver.h"
 #include "X11Embed.h"
 #include "X11SaverWindow.h"

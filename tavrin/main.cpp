@@ -4,12 +4,13 @@
 // native Wayland one draws on the compositor's layer surfaces through a
 // connection of its own while Qt runs offscreen; the X11 one is Qt's xcb
 // platform.
-#include "DisplayLoss.h"
 #include "FileReplace.h"
 #include "FrontEnd.h"
 #include "OsServices.h"
 #include "ParentWnd.h"
 #include "Paths.h"
+#include "QtDisplayLoss.h"
+#include "QtOsServices.h"
 #include "RunModes.h"
 #include "SaverApp.h"
 #include "SaverStartEnvironment.h"
@@ -81,7 +82,7 @@ bool ensureApplication(bool saverRun = false) {
     g_app = std::make_unique<QApplication>(g_argc, g_argv);
     saverEnvironment.reset();
     // Losing the X server later ends the process with a line and exit code 1.
-    tavrin::ArmDisplayLossExit(tavrin::X11DisplayConnection());
+    tavrin::ArmQtDisplayLossExit(tavrin::X11DisplayConnection());
     return true;
 }
 
@@ -180,6 +181,9 @@ int main(int argc, char **argv) {
 
     g_argc = argc;
     g_argv = argv;
+    // The program's OS services: the cursor, the bell and the desktop's
+    // handler come from Qt once it runs.
+    tavrin::setOsServices(&tavrin::QtOsServices::instance());
 
     QStringList args;
     for (int i = 1; i < argc; ++i)
@@ -252,7 +256,7 @@ int main(int argc, char **argv) {
     };
 
     const tavrin::RunMode mode = tavrin::RunEntry(args, tavrin::os(), runners);
-    tavrin::DisarmDisplayLossExit();
+    tavrin::DisarmQtDisplayLossExit();
     g_wayland.reset(); // its socket notifier goes before the application
     g_app.reset();
     if (g_terminated)

@@ -493,7 +493,7 @@ void WaylandSaver::Impl::loseConnection() {
     if (notifier)
         notifier->setEnabled(false);
     if (events)
-        events->lost(QStringLiteral("lost the connection to the Wayland display"));
+        events->lost(u"lost the connection to the Wayland display");
 }
 
 std::unique_ptr<WaylandSaver> WaylandSaver::connect(QString *why) {

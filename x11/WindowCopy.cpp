@@ -1,12 +1,13 @@
 // The saver window's last copy.
 #include "WindowCopy.h"
+#include "QtConvert.h"
 
 #include <QRegion>
 
 namespace tavrin {
 
 QRect WindowCopy::take(const PictureView &source, int width, int height, qreal ratio) {
-    const QRect area = QRect(0, 0, width, height) & source.rect();
+    const QRect area = QRect(0, 0, width, height) & toQRect(source.rect());
     if (copy_.size() != area.size() || copy_.format() != QImage::Format_RGB32)
         copy_ = QImage(area.size(), QImage::Format_RGB32);
     copy_.setDevicePixelRatio(ratio);

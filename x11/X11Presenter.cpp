@@ -3,6 +3,7 @@
 // 24- or 32-bit TrueColor window with the usual masks takes on a
 // little-endian server; anything else is refused at creation.
 #include "X11Presenter.h"
+#include "QtConvert.h"
 #include "X11Connection.h"
 
 #include <QByteArray>
@@ -109,11 +110,11 @@ X11Presenter::~X11Presenter() {
 
 void X11Presenter::put(const PictureView &picture, int left, int top, int width, int height) {
     auto *c = static_cast<xcb_connection_t *>(c_);
-    const QRect area = QRect(left, top, width, height) & picture.rect();
+    const QRect area = QRect(left, top, width, height) & toQRect(picture.rect());
     if (area.isEmpty())
         return;
     // A freshly cleared picture goes as one fill instead of every pixel.
-    if (quint32 pixel = 0; picture.isUniform(area, pixel)) {
+    if (quint32 pixel = 0; picture.isUniform(toRect(area), pixel)) {
         fill(area, pixel);
         return;
     }
@@ -167,7 +168,7 @@ void X11Presenter::put(const PictureView &picture, int left, int top, int width,
 void X11Presenter::present(const PictureView &picture, int width, int height,
                            const BitmapDamage &damage) {
     auto *c = static_cast<xcb_connection_t *>(c_);
-    const QRect area = QRect(0, 0, width, height) & picture.rect();
+    const QRect area = QRect(0, 0, width, height) & toQRect(picture.rect());
     if (whole_ || damage.whole || damage.height != picture.height()) {
         whole_ = false;
         put(picture, 0, 0, area.width(), area.height());
@@ -251,10 +252,10 @@ void X11Presenter::fill(const QRect &area, quint32 pixel) {
 
 void X11Presenter::paint(const PictureView &picture, const QRect &area, quint32 background) {
     auto *c = static_cast<xcb_connection_t *>(c_);
-    const QRect inside = area & picture.rect();
+    const QRect inside = area & toQRect(picture.rect());
     if (!inside.isEmpty())
         put(picture, inside.left(), inside.top(), inside.width(), inside.height());
-    const QRegion rest = QRegion(area) - QRegion(picture.rect());
+    const QRegion rest = QRegion(area) - QRegion(toQRect(picture.rect()));
     for (const QRect &r : rest)
         fill(r, background);
     whole_ = true;

@@ -3,6 +3,7 @@
 
 #include "CoverAreas.h"
 #include "DeviceGeometry.h"
+#include "QtConvert.h"
 #include "X11Embed.h"
 #include "X11Presenter.h"
 #include "X11Screens.h"
@@ -49,7 +50,7 @@ X11SaverWindow::X11SaverWindow(X11WindowHost &host, X11WindowOptions options)
         ratio_ = 1.0;
     if (!preview()) {
         screens_ = host_.screens();
-        placeAt(screens_.primary);
+        placeAt(toQRect(screens_.primary));
         setCursor(Qt::BlankCursor);
     } else {
         placeAt(QRect(QPoint(0, 0), host_.parentSize(options_.parentWnd).value_or(QSize(0, 0))));
@@ -193,7 +194,10 @@ void X11SaverWindow::setBackground(std::uint32_t rgb) {
 
 void X11SaverWindow::makeCovers(const ScreenLayout &screens) {
     CoverInput &coverInput = *this;
-    covers_ = std::make_unique<CoverWindows>(CoverAreas(screens.primary, screens.others),
+    QList<QRect> others;
+    for (const Rect &r : screens.others)
+        others << toQRect(r);
+    covers_ = std::make_unique<CoverWindows>(CoverAreas(toQRect(screens.primary), others),
                                              background(), ratio_, windowTitle(), coverInput);
 }
 
@@ -215,7 +219,7 @@ void X11SaverWindow::screensChanged() {
     makeCovers(screens);
     if (isVisible())
         showCovers();
-    placeAt(screens.primary);
+    placeAt(toQRect(screens.primary));
     // Qt's size may be the same in its units while the device size is not,
     // and then no resize event comes.
     if (presenter_)

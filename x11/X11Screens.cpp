@@ -1,5 +1,6 @@
 // RandR and geometry calls of the saver's windows.
 #include "X11Screens.h"
+#include "QtConvert.h"
 #include "X11Connection.h"
 
 #include <QGuiApplication>
@@ -72,8 +73,9 @@ ScreenLayout CurrentScreenLayout() {
     if (rects.isEmpty())
         rects << QRect(0, 0, 640, 480);
     ScreenLayout layout;
-    layout.primary = rects.takeFirst();
-    layout.others = rects;
+    layout.primary = toRect(rects.takeFirst());
+    for (const QRect &r : rects)
+        layout.others.push_back(toRect(r));
     return layout;
 }
 

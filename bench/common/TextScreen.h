@@ -3,6 +3,7 @@
 // row pitch the font's height.
 #pragma once
 
+#include "BenchRasterizer.h"
 #include "FrameRatios.h"
 #include "LineRenderer.h"
 
@@ -13,7 +14,7 @@ namespace tavrin::bench {
 // The Japanese gothic at 12 points, white on navy, on `canvas`.
 inline void setTextLook(TCanvas &canvas) {
     TFont font;
-    font.Name = QStringLiteral("IPAGothic");
+    font.Name = u"IPAGothic";
     font.Size = 12;
     font.Color = clWhite;
     canvas.SetFont(font);
@@ -22,7 +23,7 @@ inline void setTextLook(TCanvas &canvas) {
 
 inline void setUpTextScreen(LineRenderer &r) {
     setTextLook(r.Crt1.Canvas());
-    r.dYH = r.Crt1.Canvas().TextHeight(QStringLiteral("H"));
+    r.dYH = r.Crt1.Canvas().TextHeight(u"H");
     r.Crt1.SetSize(frameWidth, frameHeight);
     r.ClearScreen();
     r.NumStep = r.dYH + r._Step;

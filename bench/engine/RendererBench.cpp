@@ -2,8 +2,9 @@
 // scrolls and the drawing of an 80-character Latin or Japanese line, each
 // printed at the end as a ratio to a plain memmove of the whole frame
 // measured in the same run.
-#include "Fonts.h"
 #include "LineRenderer.h"
+#include "QtConvert.h"
+#include "QtFonts.h"
 
 #include <QGuiApplication>
 
@@ -22,7 +23,7 @@ using bench::frameWidth;
 // A renderer as the first display tick leaves it: IPAGothic (fonts-ipafont-
 // gothic) at 12 points, cleared, cursor on the bottom row, no window.
 struct Setup {
-    LineRenderer r;
+    LineRenderer r{bench::rasterizer()};
     Setup() {
         bench::setUpTextScreen(r);
         r.Locate(0, frameHeight / r.NumStep - 1);
@@ -48,7 +49,7 @@ void BM_ScrollUpNumStep(benchmark::State &state) {
 void printLine(benchmark::State &state, const QString &line) {
     Setup s;
     for (auto _ : state) {
-        s.r.CurLine = line;
+        s.r.CurLine = toU16(line);
         s.r.PrintLine();
         benchmark::ClobberMemory();
     }

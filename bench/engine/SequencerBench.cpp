@@ -3,6 +3,9 @@
 // printed at the end as a ratio to a plain memmove of the whole frame measured
 // in the same run. Step mode, so every tick is a fetch tick.
 #include "Fonts.h"
+#include "QtConvert.h"
+#include "QtDateTimeFormat.h"
+#include "QtFonts.h"
 #include "TextSequencer.h"
 
 #include <QFile>
@@ -60,19 +63,20 @@ struct Setup {
     IdlePump pump;
     SystemClock clock;
     SilentBeeper beeper;
-    LineRenderer r{&beeper, nullptr};
-    TextSequencer seq{r, timer, pump, clock, beeper, QLocale(QStringLiteral("ja_JP"))};
+    QtDateTimeFormat dateTime{QLocale(QStringLiteral("ja_JP"))};
+    LineRenderer r{bench::rasterizer(), &beeper, nullptr};
+    TextSequencer seq{r, timer, pump, clock, beeper, dateTime};
 
     Setup() {
         setTextLook(r.Crt1.Canvas());
-        seq.setWindowSize(QSize(frameWidth, frameHeight));
+        seq.setWindowSize(Size{frameWidth, frameHeight});
     }
 };
 
 void BM_FetchTickTypedText(benchmark::State &state) {
     Setup s;
     for (int i = 0; i < 100; ++i)
-        s.seq.Lines << sampleLine(i);
+        s.seq.Lines.push_back(toU16(sampleLine(i)));
     s.seq.Timer1Timer();
     for (auto _ : state) {
         // Skip the blank run after the last line: only line ticks are timed.
@@ -97,13 +101,13 @@ void BM_FetchTickFileList(benchmark::State &state) {
     }
     Setup s;
     s.seq.sourcetype = 0;
-    s.seq.Lines = {path};
+    s.seq.Lines = {toU16(path)};
     s.seq.Timer1Timer(); // opens the file
     for (auto _ : state) {
-        if (s.seq.EndOfFile != 1 || !s.r.CurLine.isEmpty()) {
+        if (s.seq.EndOfFile != 1 || !s.r.CurLine.empty()) {
             // At the end of the file: read it again from the start, untimed.
             state.PauseTiming();
-            while (s.seq.EndOfFile != 1 || !s.r.CurLine.isEmpty())
+            while (s.seq.EndOfFile != 1 || !s.r.CurLine.empty())
                 s.seq.Timer1Timer();
             state.ResumeTiming();
         }

@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 
+#include "BenchRasterizer.h"
 #include "FrameRatios.h"
 
 #include <cstdio>
@@ -53,7 +54,7 @@ template <int Height, bool Text> void BM_SmoothTick(benchmark::State &state) {
     constexpr int width = Height * 16 / 9;
     constexpr bool text = Text;
     const std::vector<BitmapDamage::Span> rows = textRows(height + 1024);
-    TBitmap bmp;
+    TBitmap bmp{bench::rasterizer()};
     bmp.SetSize(width, height);
     TCanvas &c = bmp.Canvas();
     for (int y = 0; y < height; ++y)

@@ -9,9 +9,10 @@
 // memmove measured in the same run are printed at the end; the counters
 // say how many areas and pixels a commit damages, which is what the
 // compositor then draws again.
-#include "Fonts.h"
 #include "LineRenderer.h"
 #include "PictureCopy.h"
+#include "QtConvert.h"
+#include "QtFonts.h"
 #include "StaleRows.h"
 
 #include <QGuiApplication>
@@ -39,13 +40,13 @@ const QString Line =
 // A screen full of text, as the saver shows it after a minute: IPAGothic
 // (fonts-ipafont-gothic) at 12 points, one line a row pitch.
 struct Screen {
-    LineRenderer r;
+    LineRenderer r{bench::rasterizer()};
     int ticks = 0;
     Screen() {
         bench::setUpTextScreen(r);
         for (int row = 0; row < frameHeight / r.NumStep; ++row) {
             r.Locate(0, row);
-            r.CurLine = Line.left(20 + qsizetype(row) * 37 % Line.size());
+            r.CurLine = toU16(Line.left(20 + qsizetype(row) * 37 % Line.size()));
             r.PrintLine();
         }
         r.Locate(0, frameHeight / r.NumStep - 1);
@@ -62,7 +63,7 @@ struct Screen {
             r.ScrollLine();
         }
         r.Locate(0, frameHeight / r.NumStep - 1);
-        r.CurLine = Line.left(20 + qsizetype(++ticks) * 37 % Line.size());
+        r.CurLine = toU16(Line.left(20 + qsizetype(++ticks) * 37 % Line.size()));
         r.PrintLine();
     }
 };

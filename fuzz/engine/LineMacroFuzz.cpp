@@ -3,6 +3,8 @@
 // "$b" removed, each pass left to right without rescanning, and the answer
 // true when the line held "$b". The first byte picks the locale.
 #include "Macros.h"
+#include "QtConvert.h"
+#include "QtDateTimeFormat.h"
 
 #include <QString>
 
@@ -26,23 +28,26 @@ QString replaceOnce(QString text, const QString &what, const QString &with) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0)
         return 0;
-    static const QLocale locales[] = {QLocale::c(), QLocale(QLocale::Japanese, QLocale::Japan),
-                                      QLocale(QLocale::English, QLocale::UnitedStates),
-                                      QLocale(QLocale::German, QLocale::Germany)};
-    const QLocale &locale = locales[data[0] % 4];
-    const QDateTime now(QDate(2024, 2, 29), QTime(13, 5, 9));
+    static const tavrin::QtDateTimeFormat formats[] = {
+        tavrin::QtDateTimeFormat(QLocale::c()),
+        tavrin::QtDateTimeFormat(QLocale(QLocale::Japanese, QLocale::Japan)),
+        tavrin::QtDateTimeFormat(QLocale(QLocale::English, QLocale::UnitedStates)),
+        tavrin::QtDateTimeFormat(QLocale(QLocale::German, QLocale::Germany))};
+    const tavrin::QtDateTimeFormat &format = formats[data[0] % 4];
+    const tavrin::LocalDateTime now{2024, 2, 29, 13, 5, 9, 0};
     std::u16string units((size - 1) / 2, u'\0');
     std::memcpy(units.data(), data + 1, units.size() * 2);
     QString line = QString::fromStdU16String(units);
 
     QString expected =
-        replaceOnce(line, QStringLiteral("$d"), tavrin::shortDateString(now.date(), locale));
-    expected =
-        replaceOnce(expected, QStringLiteral("$t"), tavrin::longTimeString(now.time(), locale));
+        replaceOnce(line, QStringLiteral("$d"), tavrin::toQString(format.shortDate(now)));
+    expected = replaceOnce(expected, QStringLiteral("$t"), tavrin::toQString(format.longTime(now)));
     expected = replaceOnce(expected, QStringLiteral("$b"), QString());
     const bool hadB = line.contains(QStringLiteral("$b"));
 
-    if (tavrin::expandLineMacros(line, now, locale) != hadB || line != expected)
+    std::u16string expanded = units;
+    if (tavrin::expandLineMacros(expanded, now, format) != hadB ||
+        tavrin::toQString(expanded) != expected)
         __builtin_trap();
     return 0;
 }

@@ -4,6 +4,7 @@
 // last byte is dropped), and each line is decoded in the file's encoding.
 // The first byte picks the reader's buffer size (1 to 64), so lines, CR LF
 // pairs and UTF-16 units fall across buffer ends.
+#include "QtConvert.h"
 #include "SourceFile.h"
 #include "TextCodec.h"
 
@@ -68,14 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         __builtin_trap();
 
     tavrin::SrcFileReader reader(1 + data[0] % 64);
-    if (!reader.open(file->fileName()))
+    if (!reader.open(tavrin::toPath(file->fileName())))
         __builtin_trap();
     const QList<QString> expected = modelLines(text);
     qsizetype n = 0;
     while (!reader.atEnd()) {
         if (n >= expected.size())
             __builtin_trap(); // more lines than the model
-        if (reader.readLine() != expected[n])
+        if (tavrin::toQString(reader.readLine()) != expected[n])
             __builtin_trap();
         ++n;
     }

@@ -131,7 +131,7 @@ TEST_F(SetupDlgTest, NoFilesOpensWithTheFormsDefaults) {
     EXPECT_FALSE(ui.CBoxSmooth->isChecked());
 
     TFont samp;
-    samp.Name = QStringLiteral("ＭＳ Ｐ明朝");
+    samp.Name = u"ＭＳ Ｐ明朝";
     samp.Size = 14;
     samp.Color = clWhite;
     samp.Bold = true;
@@ -430,7 +430,7 @@ TEST_F(SetupDlgTest, OKWithoutChangesWritesTheSameBytes) {
               dir.path() + QStringLiteral("/音楽/曲.mid"));
     EXPECT_TRUE(
         Controls(*dlg).MemoText->toPlainText().startsWith(QStringLiteral("こんにちは、世界\n")));
-    EXPECT_EQ(dlg->sampleFont().Name, QStringLiteral("ＭＳ Ｐ明朝"));
+    EXPECT_EQ(dlg->sampleFont().Name, u"ＭＳ Ｐ明朝");
     clickOK(*dlg);
     ASSERT_EQ(dlg->result(), QDialog::Accepted);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
@@ -720,8 +720,8 @@ TEST_F(SetupDlgTest, CancelAndTheCloseBoxWriteNothing) {
 TEST_F(SetupDlgTest, ForegroundOwnerIsDisabledWhileTheDialogExists) {
     struct OwnerOs : FakeOsServices {
         quintptr foreground = 0;
-        quintptr foregroundWindow() override { return foreground; }
-        void enableWindow(quintptr w, bool on) override {
+        std::uintptr_t foregroundWindow() override { return foreground; }
+        void enableWindow(std::uintptr_t w, bool on) override {
             calls << QStringLiteral("enableWindow(%1,%2)").arg(w).arg(on);
         }
     };

@@ -8,8 +8,9 @@
 #include "TestFiles.h"
 #include "platform/FakeOsServices.h"
 
-#include "Colors.h"
 #include "FontColorDialog.h"
+#include "QtColors.h"
+#include "QtConvert.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -427,7 +428,7 @@ TEST_F(EditorsTest, FontBoxStartsFromTheSampleAndCancelKeepsIt) {
 TEST_F(EditorsTest, FontBoxResultGoesToTheSample) {
     const TFont before = dlg->sampleFont();
     // The box shows the installed font the stored face stands for.
-    QFont shown(before.Name);
+    QFont shown(toQString(before.Name));
     shown.setPointSize(20);
     shown = QFont(QFontInfo(shown).family());
     shown.setPointSize(20);
@@ -448,7 +449,7 @@ TEST_F(EditorsTest, FontBoxResultGoesToTheSample) {
 
     control<QPushButton>("BtnFont")->click();
     f = dlg->sampleFont();
-    EXPECT_EQ(f.Name, QStringLiteral("IPAGothic"));
+    EXPECT_EQ(f.Name, u"IPAGothic");
     EXPECT_EQ(f.Size, 9);
     EXPECT_EQ(f.Color, clBlue);
 }
@@ -465,11 +466,11 @@ TEST_F(EditorsTest, RealFontBoxConfirmedUnchangedKeepsTheSample) {
     dlg = std::make_unique<TScrnSaveSetupDlg>(
         nullptr, realFont, osFake, std::make_unique<FakeMediaPlayer>(),
         SettingsPaths::forExe(dir.filePath(QStringLiteral("tavrin.scr"))));
-    for (const TFont &start : {dlg->sampleFont(), TFont{QStringLiteral("IPAGothic"), 9, clRed,
-                                                        false, true, true, true}}) {
+    for (const TFont &start :
+         {dlg->sampleFont(), TFont{u"IPAGothic", 9, clRed, false, true, true, true}}) {
         dlg->setSampleFont(start);
         control<QPushButton>("BtnFont")->click();
-        EXPECT_EQ(dlg->sampleFont(), start) << qPrintable(dlg->sampleFont().Name);
+        EXPECT_EQ(dlg->sampleFont(), start) << qPrintable(toQString(dlg->sampleFont().Name));
     }
 }
 

@@ -1,6 +1,8 @@
 // The line renderer drawn into an image: cursor state, pixels, remainders,
 // control characters, scrolling and beeps, without a window.
 #include "LineRenderer.h"
+#include "QtConvert.h"
+#include "QtDateTimeFormat.h"
 #include "TextSequencer.h"
 #include "platform/CountingBeeper.h"
 #include "surface/TestFont.h"
@@ -16,7 +18,7 @@ namespace {
 class ImageTarget : public BlitTarget {
 public:
     void bitBlt(const PictureView &source, int width, int height) override {
-        shown = source.copy(QRect(0, 0, width, height));
+        shown = toQImage(source.copy(Rect{0, 0, width, height}));
         ++blits;
     }
     QImage shown;
@@ -30,10 +32,10 @@ using test::testFont;
 
 class Renderer : public LineRenderer {
 public:
-    Renderer() {
+    Renderer() : LineRenderer(test::testRasterizer()) {
         Crt1.Canvas().SetFont(testFont());
         Crt1.Canvas().SetBrushColor(clNavy);
-        dYH = Crt1.Canvas().TextHeight(QStringLiteral("H"));
+        dYH = Crt1.Canvas().TextHeight(u"H");
     }
     // What the first display tick does: size, clear, cursor to the bottom row.
     void start(int width, int height, int step = 0) {
@@ -44,11 +46,11 @@ public:
         Locate(0, height / NumStep - 1);
     }
     void print(const QString &line) {
-        CurLine = line;
+        CurLine = toU16(line);
         PrintLine();
     }
     // The picture as a window shows it.
-    QImage image() const { return Crt1.picture().copy(); }
+    QImage image() const { return toQImage(Crt1.picture().copy()); }
 };
 
 class LineRendererTest : public ::testing::Test {
@@ -56,12 +58,11 @@ protected:
     void SetUp() override {
         r.beeper = &beeper;
         r.target = &target;
-        w0 = r.Crt1.Canvas().TextWidth(QStringLiteral("0"));
+        w0 = r.Crt1.Canvas().TextWidth(u"0");
         dYH = r.dYH;
         ASSERT_GT(w0, 1);
         ASSERT_GT(dYH, 1);
-        ASSERT_EQ(r.Crt1.Canvas().TextWidth(QStringLiteral("H")), w0)
-            << "test font is not fixed-pitch";
+        ASSERT_EQ(r.Crt1.Canvas().TextWidth(u"H"), w0) << "test font is not fixed-pitch";
     }
     // Pixels of [x0, x1) x [y0, y1) that are not background.
     int ink(int x0, int y0, int x1, int y1) const {
@@ -98,7 +99,7 @@ TEST_F(LineRendererTest, FirstLineIsDrawnOnTheBottomRowOfAClearedScreen) {
     EXPECT_EQ(r._cx, 0);
     EXPECT_EQ(r._ix, 0);
     EXPECT_EQ(r._cy, 4 * dYH);
-    EXPECT_TRUE(r.CurLine.isEmpty());
+    EXPECT_TRUE(r.CurLine.empty());
     EXPECT_EQ(ink(0, 0, r.W(), 4 * dYH), 0);
     EXPECT_GT(ink(0, 4 * dYH, w0, 5 * dYH), 0);
     EXPECT_GT(ink(w0, 4 * dYH, 2 * w0, 5 * dYH), 0);
@@ -110,7 +111,9 @@ TEST_F(LineRendererTest, FirstLineIsDrawnOnTheBottomRowOfAClearedScreen) {
 // A window that keeps a copy of every picture it was given.
 class KeepingTarget : public BlitTarget {
 public:
-    void bitBlt(const PictureView &source, int, int) override { kept.push_back(source.copy()); }
+    void bitBlt(const PictureView &source, int, int) override {
+        kept.push_back(toQImage(source.copy()));
+    }
     std::vector<QImage> kept;
 };
 
@@ -142,13 +145,13 @@ TEST_F(LineRendererTest, WideLineStopsBeforeTheEdgeAndTheRestGoesToTheNextCall) 
     r.start(10 * w0 + 5, 2 * dYH);
     r.print(QStringLiteral("0123456789HBCDEF"));
     // H would pass the edge: not drawn, kept for the next row.
-    EXPECT_EQ(r.CurLine, QStringLiteral("HBCDEF"));
+    EXPECT_EQ(toQString(r.CurLine), QStringLiteral("HBCDEF"));
     EXPECT_TRUE(r.LineFull);
     EXPECT_EQ(ink(10 * w0, dYH, r.W(), 2 * dYH), 0);
     EXPECT_EQ(r.image(), reference(QStringLiteral("0123456789"), 20 * w0));
 
-    r.print(r.CurLine);
-    EXPECT_TRUE(r.CurLine.isEmpty());
+    r.print(toQString(r.CurLine));
+    EXPECT_TRUE(r.CurLine.empty());
     EXPECT_FALSE(r.LineFull);
     EXPECT_EQ(r.image(), reference(QStringLiteral("HBCDEF6789"), 20 * w0));
 }
@@ -157,8 +160,8 @@ TEST_F(LineRendererTest, WideLineStopsBeforeTheEdgeAndTheRestGoesToTheNextCall) 
 // rows as the sequencer does, against the same rows drawn one by one in a
 // wide window: no character is lost or cut at a wrap.
 TEST_F(LineRendererTest, WrappedLinesLoseNothing) {
-    ASSERT_EQ(r.Crt1.Canvas().TextWidth(QString::fromUtf16(u"日")), 2 * w0);
-    ASSERT_EQ(r.Crt1.Canvas().TextWidth(QString::fromUtf16(u"\U00020B9F")), 2 * w0);
+    ASSERT_EQ(r.Crt1.Canvas().TextWidth(u"日"), 2 * w0);
+    ASSERT_EQ(r.Crt1.Canvas().TextWidth(u"\U00020B9F"), 2 * w0);
     const struct {
         const char *name;
         int width; // pixels
@@ -182,9 +185,9 @@ TEST_F(LineRendererTest, WrappedLinesLoseNothing) {
         r.start(c.width, 6 * dYH);
         r.print(QString::fromStdU16String(c.line));
         int printed = 1;
-        while (!r.CurLine.isEmpty() && printed < 10) {
+        while (!r.CurLine.empty() && printed < 10) {
             r.ScrollUp(r.NumStep);
-            r.print(r.CurLine);
+            r.print(toQString(r.CurLine));
             ++printed;
         }
         EXPECT_EQ(printed, int(c.rows.size()));
@@ -213,7 +216,7 @@ TEST_F(LineRendererTest, PieceEndingExactlyAtTheEdgeIsDrawnWholeButEndsTheRow) {
         SCOPED_TRACE(c.line.toStdString());
         r.start(10 * w0, 2 * dYH);
         r.print(c.line);
-        EXPECT_EQ(r.CurLine, c.rest);
+        EXPECT_EQ(toQString(r.CurLine), c.rest);
         EXPECT_EQ(r.image(), reference(QStringLiteral("0123456789"), 20 * w0));
     }
 }
@@ -242,7 +245,7 @@ TEST_F(LineRendererTest, TabsMoveToTheNextStopCountedInTextUnits) {
         r._Tab = c.tab;
         r.start(40 * w0, 2 * dYH);
         r.print(c.line);
-        EXPECT_TRUE(r.CurLine.isEmpty());
+        EXPECT_TRUE(r.CurLine.empty());
         EXPECT_EQ(r.image(), reference(c.same, 40 * w0));
     }
 }
@@ -251,7 +254,7 @@ TEST_F(LineRendererTest, PieceAfterATabPastTheEdgeStartsTheNextRow) {
     r._Tab = 8;
     r.start(10 * w0 + 5, 2 * dYH);
     r.print(QStringLiteral("abcdefgh\tXYZ"));
-    EXPECT_EQ(r.CurLine, QStringLiteral("XYZ"));
+    EXPECT_EQ(toQString(r.CurLine), QStringLiteral("XYZ"));
     EXPECT_EQ(r.image(), reference(QStringLiteral("abcdefgh"), 20 * w0));
 }
 
@@ -338,7 +341,7 @@ TEST_F(LineRendererTest, BellDrawsADotAndBeepsOncePerBell) {
         r.start(c.width * w0 + 1, 2 * dYH);
         r.print(c.line);
         EXPECT_EQ(beeper.count, c.beeps);
-        EXPECT_EQ(r.CurLine, c.rest);
+        EXPECT_EQ(toQString(r.CurLine), c.rest);
         EXPECT_EQ(r.image(), reference(c.same, 20 * w0));
     }
 }
@@ -364,7 +367,7 @@ TEST_F(LineRendererTest, SurrogatePairIsOnePiece) {
         SCOPED_TRACE(line.toStdString());
         r.start(1, 2 * dYH);
         r.print(line);
-        EXPECT_EQ(r.CurLine, QString::fromStdU16String(c.rest));
+        EXPECT_EQ(r.CurLine, c.rest);
     }
 }
 
@@ -372,7 +375,7 @@ TEST_F(LineRendererTest, LoneSurrogatesInAWideWindowEndTheLine) {
     r.start(40 * w0, 2 * dYH);
     r.print(QString::fromUtf16(u"a\xDF9F"
                                u"b\xD842"));
-    EXPECT_TRUE(r.CurLine.isEmpty());
+    EXPECT_TRUE(r.CurLine.empty());
     EXPECT_FALSE(r.LineFull);
 }
 
@@ -461,7 +464,7 @@ TEST_F(LineRendererTest, WindowLowerThanOneRowDrawsAtTheTop) {
     EXPECT_EQ(r._cy, 0);
     r.print(QStringLiteral("AB\nC"));
     EXPECT_EQ(r._cy, 0);
-    EXPECT_TRUE(r.CurLine.isEmpty());
+    EXPECT_TRUE(r.CurLine.empty());
     EXPECT_GT(ink(0, 0, 3 * w0, r.H()), 0);
 }
 
@@ -480,9 +483,9 @@ TEST_F(LineRendererTest, EmptyBitmapBeforeTheFirstTickIsHarmless) {
 TEST_F(LineRendererTest, ANewEngineStartsWithoutARestOrAnOpenFile) {
     r.start(10 * w0 + 5, 2 * dYH);
     r.print(QStringLiteral("0123456789HBCDEF"));
-    ASSERT_FALSE(r.CurLine.isEmpty());
+    ASSERT_FALSE(r.CurLine.empty());
     Renderer other;
-    EXPECT_TRUE(other.CurLine.isEmpty());
+    EXPECT_TRUE(other.CurLine.empty());
     test::CountingBeeper quiet;
     struct : Timer {
         void setEnabled(bool) override {}
@@ -494,7 +497,8 @@ TEST_F(LineRendererTest, ANewEngineStartsWithoutARestOrAnOpenFile) {
         void processMessages() override {}
     } pump;
     const SystemClock clock;
-    const TextSequencer seq(other, timer, pump, clock, quiet);
+    const QtDateTimeFormat dateTime;
+    const TextSequencer seq(other, timer, pump, clock, quiet, dateTime);
     EXPECT_EQ(seq.SrcFile, nullptr);
 }
 

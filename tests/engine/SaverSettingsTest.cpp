@@ -2,6 +2,7 @@
 // list files each source calls for, unreadable files, and the pruning of the
 // file list.
 #include "SaverSettings.h"
+#include "QtConvert.h"
 #include "settings/SettingsFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,21 +18,21 @@ protected:
     void ini(const QByteArray &text) { SettingsFolder::write(files.paths.settingsFile, text); }
 
     SettingsFolder files;
-    TFont newFont{QStringLiteral("DejaVu Sans"), 8, clWindowText};
+    TFont newFont{u"DejaVu Sans", 8, clWindowText};
 };
 
 TEST_F(SaverSettingsTest, WithoutFilesTheSaverDefaultsApply) {
     const SaverSettings s = read();
     EXPECT_FALSE(s.fSound);
     EXPECT_EQ(s.sourcetype, 1);
-    EXPECT_TRUE(s.sourceLines.isEmpty());
-    EXPECT_EQ(s.font, (TFont{QStringLiteral("DejaVu Sans"), 8, clWhite}));
+    EXPECT_TRUE(s.sourceLines.empty());
+    EXPECT_EQ(s.font, (TFont{u"DejaVu Sans", 8, clWhite}));
     EXPECT_EQ(s.Tab, 8);
     EXPECT_EQ(s.Step, 0);
     EXPECT_EQ(s.BackColor, clBlack);
     EXPECT_EQ(s.Interval, 1000);
     EXPECT_FALSE(s.fsmooth);
-    EXPECT_TRUE(s.errors.isEmpty());
+    EXPECT_TRUE(s.errors.empty());
 }
 
 TEST_F(SaverSettingsTest, EveryKeyReachesItsField) {
@@ -39,7 +40,7 @@ TEST_F(SaverSettingsTest, EveryKeyReachesItsField) {
         "Name=IPAGothic\r\n[Etc]\r\nTab=4\r\nStep=3\r\nBackColor=0x800000\r\nInterval=25\r\n"
         "Smooth=1\r\n");
     const SaverSettings s = read();
-    EXPECT_EQ(s.font, (TFont{QStringLiteral("IPAGothic"), 20, clRed}));
+    EXPECT_EQ(s.font, (TFont{u"IPAGothic", 20, clRed}));
     EXPECT_EQ(s.Tab, 4);
     EXPECT_EQ(s.Step, 3);
     EXPECT_EQ(s.BackColor, clNavy);
@@ -91,7 +92,7 @@ TEST_F(SaverSettingsTest, TheSourceTypePicksTheListFile) {
         ini(QByteArray("[Source]\r\nType=") + c.type + "\r\n");
         const SaverSettings s = read();
         EXPECT_EQ(s.sourcetype, c.sourcetype);
-        EXPECT_EQ(s.sourceLines, c.lines);
+        EXPECT_EQ(toQStringList(s.sourceLines), c.lines);
     }
 }
 
@@ -102,7 +103,8 @@ TEST_F(SaverSettingsTest, SoundNeedsTheSoundListFile) {
     SettingsFolder::write(files.paths.soundList, "/m/a.mid\r\n\r\n/m/b.wav\r\n");
     const SaverSettings s = read();
     EXPECT_TRUE(s.fSound);
-    EXPECT_EQ(s.soundList, (QStringList{QStringLiteral("/m/a.mid"), QStringLiteral("/m/b.wav")}));
+    EXPECT_EQ(toQStringList(s.soundList),
+              (QStringList{QStringLiteral("/m/a.mid"), QStringLiteral("/m/b.wav")}));
 
     ini("[Sound]\r\nSW=2\r\n");
     EXPECT_FALSE(read().fSound);
@@ -118,7 +120,7 @@ TEST_F(SaverSettingsTest, AnUnreadableListFileIsReportedAndTheRestIsRead) {
     EXPECT_EQ(s.errors[1].fileName(), files.paths.textList);
     EXPECT_FALSE(s.errors[1].reason().isEmpty());
     EXPECT_FALSE(s.fSound);
-    EXPECT_TRUE(s.sourceLines.isEmpty());
+    EXPECT_TRUE(s.sourceLines.empty());
     EXPECT_EQ(s.Tab, 3);
     EXPECT_EQ(s.Interval, 40);
 }
@@ -144,10 +146,10 @@ TEST_F(SaverSettingsTest, PruningKeepsExistingFilesInOrder) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         qint32 type = c.sourcetype;
-        QStringList lines = c.lines;
+        std::vector<std::u16string> lines = toU16List(c.lines);
         PruneFileList(type, lines);
         EXPECT_EQ(type, c.sourcetypeAfter);
-        EXPECT_EQ(lines, c.linesAfter);
+        EXPECT_EQ(toQStringList(lines), c.linesAfter);
     }
 }
 

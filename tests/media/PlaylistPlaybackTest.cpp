@@ -4,6 +4,7 @@
 // little more.
 #include "DiskAudio.h"
 #include "QtPrinters.h"
+#include "QtTimer.h"
 #include "SdlMediaPlayer.h"
 #include "SoundPlaylist.h"
 #include "media/FakeMediaPlayer.h"

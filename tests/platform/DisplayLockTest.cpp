@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,7 +21,7 @@ namespace {
 
 TEST(DisplayLock, OneHolderAtATimeAndTheNextTakesOverWhenItGoes) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("music.lock");
+    const std::filesystem::path path = dir.filePath("music.lock").toStdString();
     auto first = std::make_unique<DisplayLock>(path);
     DisplayLock second(path);
     EXPECT_TRUE(first->tryAcquire());
@@ -35,7 +36,7 @@ TEST(DisplayLock, OneHolderAtATimeAndTheNextTakesOverWhenItGoes) {
 // Another process holds the lock until it ends, however it ends.
 TEST(DisplayLock, ALockHeldByAProcessIsFreedWhenTheProcessIsKilled) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("music.lock");
+    const std::filesystem::path path = dir.filePath("music.lock").toStdString();
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
@@ -60,7 +61,7 @@ TEST(DisplayLock, ALockHeldByAProcessIsFreedWhenTheProcessIsKilled) {
 }
 
 TEST(DisplayLock, AFileThatCannotBeMadeLeavesNothingToShare) {
-    DisplayLock lock(QStringLiteral("/nonexistent-folder/for/sure/music.lock"));
+    DisplayLock lock("/nonexistent-folder/for/sure/music.lock");
     EXPECT_TRUE(lock.tryAcquire());
 }
 
@@ -77,8 +78,7 @@ TEST(DisplayLock, OneFileNamePerDisplay) {
         {"", "/run/tavrin-music-displaynone.lock"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(DisplayLock::pathFor("/run", "music", c.display).toStdString(), c.file)
-            << c.display;
+        EXPECT_EQ(DisplayLock::pathFor("/run", "music", c.display).string(), c.file) << c.display;
 }
 
 // Without $XDG_RUNTIME_DIR the lock lives in a folder of the user's in the
@@ -129,7 +129,7 @@ TEST(DisplayLock, TheFallbackFolderIsUsedOnlyWhenItIsPrivate) {
         QFile::remove(own);
         QDir(own).removeRecursively();
         c.make();
-        const QString path = DisplayLock::musicPath();
+        const QString path = QString::fromStdString(DisplayLock::musicPath().string());
         if (c.used) {
             EXPECT_TRUE(path.startsWith(own + QLatin1Char('/'))) << path.toStdString();
             struct stat st {};
@@ -137,7 +137,7 @@ TEST(DisplayLock, TheFallbackFolderIsUsedOnlyWhenItIsPrivate) {
             EXPECT_EQ(st.st_mode & 07777, 0700u);
         } else {
             EXPECT_TRUE(path.isEmpty()) << path.toStdString();
-            DisplayLock none(path);
+            DisplayLock none(path.toStdString());
             EXPECT_TRUE(none.tryAcquire()) << "no lock: the music plays";
         }
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "OsServices.h"
+#include "QtConvert.h"
 
 #include <QStringList>
 
@@ -14,13 +15,13 @@ public:
     bool cursorReadable = true;
     CursorPoint cursor{100, 100};
     bool versionOk = true;
-    qint32 platformId = PlatformWinNT;
+    std::int32_t platformId = PlatformWinNT;
     QString sysDir = QStringLiteral("C:\\WINDOWS\\SYSTEM");
     QStringList loadableLibraries;       // names loadLibrary succeeds for
     bool hasPwdChangePassword = false;   // "PwdChangePasswordA" exported
     bool hasVerifyScreenSavePwd = false; // "VerifyScreenSavePwd" exported
     bool verifyAnswer = true;
-    std::optional<qint32> registryValue; // "ScreenSaveUsePassword"
+    std::optional<std::int32_t> registryValue; // "ScreenSaveUsePassword"
     bool openDocumentOk = true;
 
     // Records.
@@ -39,7 +40,7 @@ public:
         cursorShowCount += show ? 1 : -1;
         calls << QStringLiteral("showCursor(%1)").arg(show);
     }
-    bool queryVersion(qint32 &id) override {
+    bool queryVersion(std::int32_t &id) override {
         calls << QStringLiteral("queryVersion");
         if (versionOk)
             id = platformId;
@@ -50,16 +51,16 @@ public:
         return platformId == PlatformWin9x;
     }
     void messageBeep() override { ++beeps; }
-    QString systemDirectory() override { return sysDir; }
-    LibraryHandle loadLibrary(const QString &name) override {
-        calls << QStringLiteral("loadLibrary(%1)").arg(name);
-        return loadableLibraries.contains(name) ? this : nullptr;
+    std::u16string systemDirectory() override { return toU16(sysDir); }
+    LibraryHandle loadLibrary(const std::u16string &name) override {
+        calls << QStringLiteral("loadLibrary(%1)").arg(toQString(name));
+        return loadableLibraries.contains(toQString(name)) ? this : nullptr;
     }
     void freeLibrary(LibraryHandle) override { calls << QStringLiteral("freeLibrary"); }
     PwdChangePasswordFn findPwdChangePassword(LibraryHandle) override {
         if (!hasPwdChangePassword)
             return {};
-        return [this](const char *key, qint32 owner, qint32 a, qint32 b) {
+        return [this](const char *key, std::int32_t owner, std::int32_t a, std::int32_t b) {
             calls << QStringLiteral("PwdChangePasswordA(%1,%2,%3,%4)")
                          .arg(QString::fromLatin1(key))
                          .arg(owner)
@@ -70,22 +71,22 @@ public:
     VerifyScreenSavePwdFn findVerifyScreenSavePwd(LibraryHandle) override {
         if (!hasVerifyScreenSavePwd)
             return {};
-        return [this](quintptr) {
+        return [this](std::uintptr_t) {
             calls << QStringLiteral("VerifyScreenSavePwd");
             return verifyAnswer;
         };
     }
-    std::optional<qint32> readUserRegistryInteger(const QString &key,
-                                                  const QString &value) override {
-        calls << QStringLiteral("readRegistry(%1,%2)").arg(key, value);
+    std::optional<std::int32_t> readUserRegistryInteger(const std::u16string &key,
+                                                        const std::u16string &value) override {
+        calls << QStringLiteral("readRegistry(%1,%2)").arg(toQString(key), toQString(value));
         return registryValue;
     }
-    bool openDocument(const QString &url) override {
-        calls << QStringLiteral("openDocument(%1)").arg(url);
+    bool openDocument(const std::u16string &url) override {
+        calls << QStringLiteral("openDocument(%1)").arg(toQString(url));
         return openDocumentOk;
     }
-    quintptr foregroundWindow() override { return 0; }
-    void enableWindow(quintptr, bool) override {}
+    std::uintptr_t foregroundWindow() override { return 0; }
+    void enableWindow(std::uintptr_t, bool) override {}
 };
 
 } // namespace tavrin::test

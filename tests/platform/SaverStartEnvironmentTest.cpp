@@ -123,7 +123,7 @@ TEST(SaverStartEnvironment, RefusesAnAutolaunchedBusOnlyWhereNoBusIsNamed) {
                                       : Value(QFile::encodeName(runtime.path())));
         setEnv("DBUS_SESSION_BUS_ADDRESS", c.address);
 
-        const QByteArray found = SessionBusAddress();
+        const QByteArray found = QByteArray::fromStdString(SessionBusAddress());
         PreventSessionBusAutolaunch();
         if (c.named) {
             EXPECT_FALSE(found.isEmpty());

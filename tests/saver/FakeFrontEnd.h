@@ -3,10 +3,10 @@
 // the hide recorded, and events sent to the saver when the test says.
 #pragma once
 
+#include "QtConvert.h"
 #include "SaverFrontEnd.h"
 
 #include <QImage>
-#include <QRect>
 
 #include <functional>
 #include <vector>
@@ -27,7 +27,7 @@ public:
                  const BitmapDamage &damage) override {
         if (onPresent)
             onPresent();
-        presents.push_back(Present{picture.copy(QRect(0, 0, width, height)), damage});
+        presents.push_back(Present{toQImage(picture.copy(Rect{0, 0, width, height})), damage});
     }
     void setBackground(std::uint32_t rgb) override { background = rgb; }
     void hide() override { hidden = true; }

@@ -1,8 +1,13 @@
 // The saver's host for tests: the test's OS services and settings folder,
 // timers driven by hand, a recording player (or the real one), errors kept in
-// a list and the music's turn always granted.
+// a list and the music's turn always granted; the message pump, the date and
+// time formats and the text drawing are the program's (Qt's).
 #pragma once
 
+#include "QtConvert.h"
+#include "QtDateTimeFormat.h"
+#include "QtTextRasterizer.h"
+#include "QtTimer.h"
 #include "SaverHost.h"
 #include "media/FakeMediaPlayer.h"
 #include "platform/FakeTimer.h"
@@ -17,13 +22,16 @@ public:
 
     OsServices &os() override { return os_; }
     std::unique_ptr<Timer> makeTimer(int) override { return std::make_unique<FakeTimer>(); }
+    MessagePump &pump() override { return pump_; }
     std::unique_ptr<MediaPlayer> makePlayer() override {
         if (playerLog)
             return std::make_unique<FakeMediaPlayer>(playerLog);
         return makeMediaPlayer();
     }
+    const DateTimeFormat &dateTime() override { return dateTime_; }
+    TextRasterizer &rasterizer() override { return rasterizer_; }
     SettingsPaths settingsPaths() override { return paths; }
-    void showError(const QString &message) override { errors << message; }
+    void showError(std::u16string_view message) override { errors << toQString(message); }
     bool musicTurn() override { return true; }
 
     SettingsPaths paths;
@@ -33,6 +41,9 @@ public:
 
 private:
     OsServices &os_;
+    QtMessagePump pump_;
+    QtDateTimeFormat dateTime_;
+    QtTextRasterizer rasterizer_;
 };
 
 } // namespace tavrin::test

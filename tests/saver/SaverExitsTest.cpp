@@ -53,7 +53,7 @@ TEST_P(CloseQueryTable, AnswersAndTouchesTheSystemOnlyAsNeeded) {
     fake.registryValue = c.usePassword;
     fake.sysDir = c.sysDir;
     if (c.loadable)
-        fake.loadableLibraries << PasswordLibraryPath(c.sysDir);
+        fake.loadableLibraries << toQString(PasswordLibraryPath(toU16(c.sysDir)));
     fake.hasVerifyScreenSavePwd = c.hasVerify;
     fake.verifyAnswer = c.verifyAnswer;
     MouseReference ref{10, 20};
@@ -151,9 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PasswordLibraryPath, OneBackslashBeforeTheName) {
-    EXPECT_EQ(PasswordLibraryPath(QStringLiteral("C:\\W")), QStringLiteral("C:\\W\\PASSWORD.CPL"));
-    EXPECT_EQ(PasswordLibraryPath(QStringLiteral("C:\\")), QStringLiteral("C:\\PASSWORD.CPL"));
-    EXPECT_EQ(PasswordLibraryPath(QString()), QStringLiteral("PASSWORD.CPL"));
+    EXPECT_EQ(PasswordLibraryPath(u"C:\\W"), u"C:\\W\\PASSWORD.CPL");
+    EXPECT_EQ(PasswordLibraryPath(u"C:\\"), u"C:\\PASSWORD.CPL");
+    EXPECT_EQ(PasswordLibraryPath(u""), u"PASSWORD.CPL");
 }
 
 } // namespace

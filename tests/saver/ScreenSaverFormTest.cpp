@@ -1,7 +1,8 @@
 // The saver over a fake front end: its creation, its exits, and what it shows
 // on the front end, with fake OS services, timers and player.
 #include "ScreenSaverForm.h"
-#include "Colors.h"
+#include "QtColors.h"
+#include "QtConvert.h"
 #include "platform/FakeOsServices.h"
 #include "saver/FakeFrontEnd.h"
 #include "saver/FakeSaverHost.h"
@@ -70,13 +71,13 @@ TEST_F(FormTest, FullScreenCreationAppliesTheSettingsAndStartsTimerAndMusic) {
     EXPECT_EQ(form->engine().renderer().Crt1.Width(), 0); // sized by the first tick
 
     const TextSequencer &seq = form->engine().sequencer();
-    EXPECT_EQ(seq.Lines, (QStringList{"one", "two"}));
+    EXPECT_EQ(toQStringList(seq.Lines), (QStringList{"one", "two"}));
     EXPECT_EQ(seq.sourcetype, 1);
     EXPECT_TRUE(seq.fsmooth);
     EXPECT_EQ(seq.Phase, 0);
     EXPECT_EQ(seq.EndOfFile, 0);
     EXPECT_EQ(seq.SumStep, 0);
-    EXPECT_EQ(seq.windowSize(), QSize(320, 240));
+    EXPECT_EQ(toQSize(seq.windowSize()), QSize(320, 240));
 
     EXPECT_TRUE(form->Timer1().enabled());
     EXPECT_EQ(form->Timer1().interval(), 10); // an interval of 0 would spin
@@ -175,8 +176,8 @@ TEST_F(FormTest, InputClosesTheFullScreenRun) {
 
 TEST_F(FormTest, ALostFrontEndEndsTheRunAsAFailureWithOneLine) {
     auto form = create();
-    frontEnd.events->lost(QStringLiteral("lost the connection"));
-    frontEnd.events->lost(QStringLiteral("lost the connection"));
+    frontEnd.events->lost(u"lost the connection");
+    frontEnd.events->lost(u"lost the connection");
     EXPECT_EQ(ends, (std::vector<bool>{true}));
     EXPECT_EQ(errors, (QStringList{"lost the connection"}));
     EXPECT_FALSE(form->Timer1().enabled());
@@ -218,7 +219,7 @@ TEST_F(FormTest, AnUnreadableListFileIsShownAndTheRunGoesOn) {
     EXPECT_FALSE(form->isClosed());
     EXPECT_TRUE(form->Timer1().enabled());
     EXPECT_EQ(form->engine().renderer()._Tab, 5);
-    EXPECT_TRUE(form->engine().sequencer().Lines.isEmpty());
+    EXPECT_TRUE(form->engine().sequencer().Lines.empty());
 }
 
 TEST_F(FormTest, AFileListOfMissingFilesBecomesTheClock) {
@@ -237,7 +238,7 @@ TEST_F(FormTest, AFileListOfMissingFilesBecomesTheClock) {
         SettingsFolder::write(files.paths.fileList, c.list);
         auto form = create();
         EXPECT_EQ(form->engine().sequencer().sourcetype, c.sourcetype);
-        EXPECT_EQ(form->engine().sequencer().Lines, c.lines);
+        EXPECT_EQ(toQStringList(form->engine().sequencer().Lines), c.lines);
     }
 }
 
@@ -252,7 +253,7 @@ TEST_F(FormTest, TheEngineWorksInTheFrontEndsDevicePixels) {
         frontEnd.ratio = ratio;
         frontEnd.size = Size{640, 480};
         auto form = create();
-        EXPECT_EQ(form->engine().sequencer().windowSize(), QSize(640, 480));
+        EXPECT_EQ(toQSize(form->engine().sequencer().windowSize()), QSize(640, 480));
         form->Timer1().onTimer();
         EXPECT_EQ(form->engine().renderer().Crt1.Width(), 640);
         EXPECT_EQ(form->engine().renderer().Crt1.Height(), 480);

@@ -4,6 +4,10 @@
 // that picture, kept only where rows hold ink, must be what a plain image
 // drawn the same way holds.
 #include "Bitmap.h"
+#include "PixelImagePrinter.h"
+#include "QtColors.h"
+#include "QtConvert.h"
+#include "QtFonts.h"
 #include "TestFont.h"
 
 #include <QFontMetrics>
@@ -27,7 +31,7 @@ namespace {
 
 // The picture as a window shows it.
 QImage shown(const TBitmap &bitmap) {
-    return bitmap.picture().copy();
+    return toQImage(bitmap.picture().copy());
 }
 
 // A window's picture, brought up to date the way the X11 presenter does it.
@@ -104,7 +108,7 @@ std::string inkCovers(const TBitmap &bmp) {
 }
 
 TEST(BitmapDamage, MovesCarryDirtinessToTheirDestination) {
-    TBitmap bmp;
+    TBitmap bmp{test::testRasterizer()};
     bmp.SetSize(40, 30);
     TCanvas &c = bmp.Canvas();
     c.FillRect(0, 0, 40, 30);
@@ -159,7 +163,7 @@ TEST(BitmapDamage, FillsWidenOrNarrowTheInkAndThePictureStaysWhole) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        TBitmap bmp;
+        TBitmap bmp{test::testRasterizer()};
         bmp.SetSize(100, 3);
         TCanvas &canvas = bmp.Canvas();
         QImage expected(100, 3, QImage::Format_RGB32);
@@ -193,7 +197,7 @@ void scrollUp(TBitmap &bmp, int n) {
 // background, and sends a row only where it, or what the window showed
 // there, does.
 TEST(BitmapDamage, ScrollsAndSendsCoverOnlyTheColumnsWithInk) {
-    TBitmap bmp;
+    TBitmap bmp{test::testRasterizer()};
     bmp.SetSize(1000, 60);
     TCanvas &c = bmp.Canvas();
     c.SetBrushColor(clBlack);
@@ -301,7 +305,7 @@ TEST(BitmapDamage, TextInkCoversItsGlyphs) {
                                QStringLiteral("f\u0301"), QStringLiteral("\u3042\u0e01"),
                                QStringLiteral("longer text, ffi")};
     for (const bool italic : {false, true}) {
-        TBitmap bmp;
+        TBitmap bmp{test::testRasterizer()};
         bmp.SetSize(400, 160);
         TCanvas &c = bmp.Canvas();
         TFont font = testFont();
@@ -317,7 +321,7 @@ TEST(BitmapDamage, TextInkCoversItsGlyphs) {
         const QFontMetrics metrics(qfont);
         int y = 10;
         for (const QString &s : samples) {
-            c.TextOut(40, y, s);
+            c.TextOut(40, y, toU16(s));
             QPainter p(&painted);
             p.setFont(qfont);
             p.setPen(colorFromWin(font.Color));
@@ -329,7 +333,7 @@ TEST(BitmapDamage, TextInkCoversItsGlyphs) {
                 text.prepare(QTransform(), qfont);
                 p.drawStaticText(40, y, text);
             }
-            const int h = c.TextHeight(s);
+            const int h = c.TextHeight(toU16(s));
             // Each row's ink is exactly the glyphs' extent in that row: it
             // starts and ends on a pixel the painter changed, and is empty
             // in a row the glyphs do not reach. Rows around the cell are
@@ -350,7 +354,7 @@ TEST(BitmapDamage, TextInkCoversItsGlyphs) {
                 EXPECT_NE(painted.pixel(ink.right - 1, row) & 0xffffff, background)
                     << s.toStdString() << ", row " << row - y;
                 EXPECT_GT(ink.left, 40 - h) << s.toStdString();
-                EXPECT_LT(ink.right, 40 + c.TextWidth(s) + h) << s.toStdString();
+                EXPECT_LT(ink.right, 40 + c.TextWidth(toU16(s)) + h) << s.toStdString();
             }
             EXPECT_TRUE(some) << s.toStdString();
             y += h + 12;
@@ -359,7 +363,7 @@ TEST(BitmapDamage, TextInkCoversItsGlyphs) {
         EXPECT_EQ(inkCovers(bmp), "") << (italic ? "italic" : "plain");
         EXPECT_EQ(firstDifferentRow(shown(bmp), painted), -1) << (italic ? "italic" : "plain");
         // At the right edge the ink ends with the bitmap.
-        c.TextOut(390, 140, samples[0]);
+        c.TextOut(390, 140, toU16(samples[0]));
         int right = 0;
         for (int row = 140; row < 160; ++row)
             right = std::max(right, bmp.inkOf(row).right);
@@ -408,7 +412,7 @@ TEST(BitmapScroll, MatchesARowMoveAndLeavesEarlierCopiesAlone) {
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        TBitmap bmp;
+        TBitmap bmp{test::testRasterizer()};
         bmp.SetSize(k.width, H);
         TCanvas &c = bmp.Canvas();
         QImage expected(k.width, H, QImage::Format_RGB32);
@@ -419,8 +423,8 @@ TEST(BitmapScroll, MatchesARowMoveAndLeavesEarlierCopiesAlone) {
             // A held copy gives the bitmap a fresh store: seldom enough that
             // the view reaches the store's end between two.
             const bool hold = i % 50 == 0;
-            const QImage held = hold ? bmp.pixels() : QImage();
-            const QImage heldPicture = held.copy();
+            const PixelImage held = hold ? bmp.pixels() : PixelImage();
+            const PixelImage heldPicture = held.copy();
             c.CopyRect(TRect{0, 0, k.width, H - 1 - n}, TRect{0, n, k.width, H - 1});
             for (int y = 0; y < H - 1 - n; ++y)
                 std::memcpy(expected.scanLine(y), expected.constScanLine(y + n),
@@ -494,7 +498,7 @@ TEST(BitmapDamage, RepeatingTheLogReproducesTheBitmap) {
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
         std::mt19937 rng(20261214);
         auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-        TBitmap bmp;
+        TBitmap bmp{test::testRasterizer()};
         bmp.SetSize(size.width, size.height);
         TCanvas &c = bmp.Canvas();
         c.FillRect(0, 0, size.width, size.height);
@@ -503,7 +507,7 @@ TEST(BitmapDamage, RepeatingTheLogReproducesTheBitmap) {
         ModelWindow window;
         // Now and then someone holds the bitmap's pixels until the next
         // take: the bitmap moves to a store of its own, with the ink only.
-        QImage held;
+        PixelImage held;
         int takes = 0;
         for (int step = 0; step < size.steps; ++step) {
             const int w = bmp.Width(), h = bmp.Height();
@@ -520,7 +524,7 @@ TEST(BitmapDamage, RepeatingTheLogReproducesTheBitmap) {
             }
             case 2: {
                 const int x = pick(-10, w), y = pick(-20, h);
-                c.TextOut(x, y, QStringLiteral("Wg"));
+                c.TextOut(x, y, u"Wg");
                 plain.text(x, y, QStringLiteral("Wg"), c);
                 break;
             }
@@ -562,7 +566,7 @@ TEST(BitmapDamage, RepeatingTheLogReproducesTheBitmap) {
                 ASSERT_EQ(firstDifferentRow(shown(bmp), plain.image()), -1)
                     << "after step " << step;
                 ASSERT_EQ(inkCovers(bmp), "") << "after step " << step;
-                held = pick(0, 3) == 0 ? bmp.pixels() : QImage();
+                held = pick(0, 3) == 0 ? bmp.pixels() : PixelImage();
             }
         }
         EXPECT_GT(takes, size.steps / 30);
@@ -597,7 +601,7 @@ TEST(BitmapDamage, RepeatedScrollsKeepTheWindowRight) {
         SCOPED_TRACE(k.name);
         std::mt19937 rng(20261215);
         auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-        TBitmap bmp;
+        TBitmap bmp{test::testRasterizer()};
         bmp.SetSize(Width, Height);
         TCanvas &c = bmp.Canvas();
         c.SetBrushColor(clBlack);
@@ -633,7 +637,7 @@ TEST(BitmapDamage, RepeatedScrollsKeepTheWindowRight) {
                 switch (pick(0, 2)) {
                 case 0:
                     c.SetBrushColor(pick(0, 1) ? clBlack : clYellow);
-                    c.TextOut(pick(-10, Width), y, QStringLiteral("Wg"));
+                    c.TextOut(pick(-10, Width), y, u"Wg");
                     break;
                 case 1:
                     c.SetBrushColor(clBlack);

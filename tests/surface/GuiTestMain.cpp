@@ -1,6 +1,6 @@
 // Test entry for tests that measure and draw text: a QGuiApplication (on the
 // offscreen platform) with the Japanese face substitutions installed.
-#include "Fonts.h"
+#include "QtFonts.h"
 
 #include <QGuiApplication>
 

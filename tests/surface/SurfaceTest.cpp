@@ -1,8 +1,9 @@
 // The canvas operations the display relies on: colour values, the font
 // mapping, opaque clipped text, fills and overlapping copies.
 #include "Bitmap.h"
-#include "Colors.h"
-#include "Fonts.h"
+#include "QtColors.h"
+#include "QtConvert.h"
+#include "QtFonts.h"
 #include "surface/TestFont.h"
 
 #include <QFontInfo>
@@ -100,9 +101,9 @@ TEST(Fonts, JapaneseWindowsFacesDrawWithIpaFonts) {
     const QString japanese = QString::fromUtf16(u"日本語のテキスト");
     for (const auto &c : cases) {
         TFont font;
-        font.Name = QString::fromUtf16(c.face);
+        font.Name = c.face;
         font.Size = 12;
-        SCOPED_TRACE(font.Name.toStdString());
+        SCOPED_TRACE(toQString(font.Name).toStdString());
         const QFont qfont = toQFont(font);
         EXPECT_EQ(QFontInfo(qfont).family(), QString::fromLatin1(c.family));
         const QFontMetrics metrics(qfont);
@@ -111,10 +112,9 @@ TEST(Fonts, JapaneseWindowsFacesDrawWithIpaFonts) {
 
         // One font for the whole line: the opaque cell is as high for
         // Japanese text as for Latin text.
-        TBitmap bitmap;
+        TBitmap bitmap{test::testRasterizer()};
         bitmap.Canvas().SetFont(font);
-        EXPECT_EQ(bitmap.Canvas().TextHeight(japanese),
-                  bitmap.Canvas().TextHeight(QStringLiteral("H")));
+        EXPECT_EQ(bitmap.Canvas().TextHeight(toU16(japanese)), bitmap.Canvas().TextHeight(u"H"));
     }
 }
 
@@ -134,11 +134,11 @@ constexpr QRgb other = 0xFF00FF00;
 using test::testFont;
 
 TEST(Bitmap, StartsEmptyWithTheDefaultFontAndKeepsItWhenResized) {
-    TBitmap bitmap;
+    TBitmap bitmap{test::testRasterizer()};
     EXPECT_EQ(bitmap.Width(), 0);
     EXPECT_EQ(bitmap.Height(), 0);
     EXPECT_EQ(bitmap.Canvas().Font().Size, 8);
-    EXPECT_EQ(bitmap.Canvas().Font().Name, QGuiApplication::font().family());
+    EXPECT_EQ(bitmap.Canvas().Font().Name, toU16(QGuiApplication::font().family()));
 
     bitmap.Canvas().SetFont(testFont());
     bitmap.Canvas().SetBrushColor(clNavy);
@@ -146,11 +146,11 @@ TEST(Bitmap, StartsEmptyWithTheDefaultFontAndKeepsItWhenResized) {
     EXPECT_EQ(bitmap.Width(), 40);
     EXPECT_TRUE(bitmap.pixels().isNull());
     EXPECT_TRUE(bitmap.picture().isNull());
-    bitmap.Canvas().TextOut(0, 0, QStringLiteral("A")); // harmless
+    bitmap.Canvas().TextOut(0, 0, u"A"); // harmless
     bitmap.SetHeight(30);
-    EXPECT_EQ(bitmap.pixels().size(), QSize(40, 30));
-    EXPECT_EQ(bitmap.pixels().format(), QImage::Format_RGB32);
-    EXPECT_EQ(bitmap.picture().copy().size(), QSize(40, 30));
+    EXPECT_EQ(toQSize(bitmap.pixels().size()), QSize(40, 30));
+    EXPECT_EQ(toQImage(bitmap.pixels()).format(), QImage::Format_RGB32);
+    EXPECT_EQ(toQSize(bitmap.picture().copy().size()), QSize(40, 30));
     EXPECT_EQ(bitmap.Canvas().Font(), testFont());
     EXPECT_EQ(bitmap.Canvas().BrushColor(), clNavy);
     bitmap.SetSize(-5, 10);
@@ -160,7 +160,7 @@ TEST(Bitmap, StartsEmptyWithTheDefaultFontAndKeepsItWhenResized) {
 // A picture that cannot be held leaves an empty bitmap that still takes
 // drawing calls and a later size, instead of throwing out of the caller.
 TEST(Bitmap, ASizeThatCannotBeHeldIsRefusedAndLeavesItEmpty) {
-    TBitmap bitmap;
+    TBitmap bitmap{test::testRasterizer()};
     ASSERT_TRUE(bitmap.SetSize(40, 30));
     const QSize refused[] = {{65535, 65535}, {TBitmap::kMaxSide + 1, 10}, {10, 100000}};
     for (const QSize &size : refused) {
@@ -170,7 +170,7 @@ TEST(Bitmap, ASizeThatCannotBeHeldIsRefusedAndLeavesItEmpty) {
         EXPECT_EQ(bitmap.Height(), 0);
         EXPECT_TRUE(bitmap.pixels().isNull());
         bitmap.Canvas().FillRect(0, 0, 10, 10); // harmless
-        bitmap.Canvas().TextOut(0, 0, QStringLiteral("A"));
+        bitmap.Canvas().TextOut(0, 0, u"A");
     }
 #if !defined(__SANITIZE_ADDRESS__)
     // Within the sides, but more memory than the process may have.
@@ -187,27 +187,27 @@ TEST(Bitmap, ASizeThatCannotBeHeldIsRefusedAndLeavesItEmpty) {
     }
 #endif
     EXPECT_TRUE(bitmap.SetSize(40, 30));
-    EXPECT_EQ(bitmap.pixels().size(), QSize(40, 30));
+    EXPECT_EQ(toQSize(bitmap.pixels().size()), QSize(40, 30));
 }
 
 TEST(Bitmap, TextHeightIsTheSameForEveryNonEmptyString) {
-    TBitmap bitmap;
+    TBitmap bitmap{test::testRasterizer()};
     bitmap.Canvas().SetFont(testFont());
     const TCanvas &c = bitmap.Canvas();
-    const int h = c.TextHeight(QStringLiteral("H"));
+    const int h = c.TextHeight(u"H");
     EXPECT_GT(h, 0);
     for (const QString &s :
          {QStringLiteral("WH"), QStringLiteral("g"), QStringLiteral("."), QStringLiteral(" ")})
-        EXPECT_EQ(c.TextHeight(s), h) << s.toStdString();
-    EXPECT_EQ(c.TextHeight(QString()), 0);
-    EXPECT_EQ(c.TextWidth(QString()), 0);
-    EXPECT_EQ(c.TextWidth(QStringLiteral("00")), 2 * c.TextWidth(QStringLiteral("0")));
+        EXPECT_EQ(c.TextHeight(toU16(s)), h) << s.toStdString();
+    EXPECT_EQ(c.TextHeight(u""), 0);
+    EXPECT_EQ(c.TextWidth(u""), 0);
+    EXPECT_EQ(c.TextWidth(u"00"), 2 * c.TextWidth(u"0"));
 }
 
 // The cell height and the widths are kept with the font: they follow every
 // change of font or scale.
 TEST(Bitmap, MeasuresFollowTheFont) {
-    TBitmap bitmap;
+    TBitmap bitmap{test::testRasterizer()};
     TCanvas &c = bitmap.Canvas();
     TFont font = testFont();
     for (const int size : {9, 30, 12}) {
@@ -217,9 +217,8 @@ TEST(Bitmap, MeasuresFollowTheFont) {
             c.SetFontScale(scale);
             c.SetFont(font);
             const QFontMetrics metrics(toQFont(font, scale));
-            EXPECT_EQ(c.TextHeight(QStringLiteral("H")), metrics.height());
-            EXPECT_EQ(c.TextWidth(QStringLiteral("W")),
-                      metrics.horizontalAdvance(QStringLiteral("W")));
+            EXPECT_EQ(c.TextHeight(u"H"), metrics.height());
+            EXPECT_EQ(c.TextWidth(u"W"), metrics.horizontalAdvance(QStringLiteral("W")));
         }
     }
 }
@@ -239,7 +238,7 @@ void fillPattern(TBitmap &bitmap) {
 
 // The picture as a window shows it.
 QImage shown(const TBitmap &bitmap) {
-    return bitmap.picture().copy();
+    return toQImage(bitmap.picture().copy());
 }
 
 class CanvasTest : public ::testing::Test {
@@ -256,14 +255,14 @@ protected:
         bitmap.picture().readRow(y, x, x + 1, &p);
         return p;
     }
-    TBitmap bitmap;
+    TBitmap bitmap{test::testRasterizer()};
 };
 
 TEST_F(CanvasTest, TextOutFillsTheWholeCellAndClipsAtTheEdges) {
     TCanvas &c = bitmap.Canvas();
-    const int w = c.TextWidth(QStringLiteral(" "));
-    const int h = c.TextHeight(QStringLiteral(" "));
-    c.TextOut(5, 7, QStringLiteral(" "));
+    const int w = c.TextWidth(u" ");
+    const int h = c.TextHeight(u" ");
+    c.TextOut(5, 7, u" ");
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 60; ++x) {
             const bool inCell = x >= 5 && x < 5 + w && y >= 7 && y < 7 + h;
@@ -271,12 +270,12 @@ TEST_F(CanvasTest, TextOutFillsTheWholeCellAndClipsAtTheEdges) {
         }
 
     // Cells reaching past each edge are drawn in part; far-away ones not at all.
-    c.TextOut(-w / 2, -h / 2, QStringLiteral("M"));
+    c.TextOut(-w / 2, -h / 2, u"M");
     EXPECT_NE(pixel(0, 0), other);
-    c.TextOut(58, 38, QStringLiteral("M"));
+    c.TextOut(58, 38, u"M");
     EXPECT_NE(pixel(59, 39), other);
-    c.TextOut(INT_MAX, INT_MAX, QStringLiteral("M"));
-    c.TextOut(INT_MIN, INT_MIN, QStringLiteral("M"));
+    c.TextOut(INT_MAX, INT_MAX, u"M");
+    c.TextOut(INT_MIN, INT_MIN, u"M");
 }
 
 // Glyphs take the font's colour over the brush: every pixel of the cell is
@@ -288,7 +287,7 @@ TEST_F(CanvasTest, GlyphsAreDrawnInTheFontColour) {
         font.Color = colour;
         bitmap.Canvas().SetFont(font);
         bitmap.Canvas().FillRect(0, 0, 60, 40);
-        bitmap.Canvas().TextOut(5, 5, QStringLiteral("M"));
+        bitmap.Canvas().TextOut(5, 5, u"M");
         const QColor fg = colorFromWin(colour);
         const QColor bg = QColor::fromRgb(background);
         int full = 0;
@@ -312,15 +311,15 @@ TEST_F(CanvasTest, TextDrawnPieceByPieceMatchesTheWholeString) {
         SCOPED_TRACE(text.toStdString());
         TCanvas &c = bitmap.Canvas();
         c.FillRect(0, 0, 60, 40);
-        c.TextOut(2, 3, text);
+        c.TextOut(2, 3, toU16(text));
         const QImage whole = shown(bitmap);
         c.FillRect(0, 0, 60, 40);
         int x = 2;
         for (QChar ch : text) {
-            c.TextOut(x, 3, QString(ch));
-            x += c.TextWidth(QString(ch));
+            c.TextOut(x, 3, toU16(QString(ch)));
+            x += c.TextWidth(toU16(QString(ch)));
         }
-        EXPECT_EQ(x - 2, c.TextWidth(text));
+        EXPECT_EQ(x - 2, c.TextWidth(toU16(text)));
         EXPECT_EQ(shown(bitmap), whole);
     }
 }
@@ -390,7 +389,7 @@ TEST_F(CanvasTest, RepeatedPiecesMatchAFreshPainterDrawing) {
         const QFontMetrics metrics(qfont);
         for (const auto &[x, y, piece, brush] : k.draws) {
             c.SetBrushColor(brush);
-            c.TextOut(x, y, piece);
+            c.TextOut(x, y, toU16(piece));
             QPainter p(&expected);
             p.fillRect(QRect(x, y, metrics.horizontalAdvance(piece), metrics.height()),
                        colorFromWin(brush));
@@ -437,7 +436,7 @@ TEST(CanvasCopyRect, OverlappingCopiesReadTheWholeSourceFirst) {
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "dest " << c.dest.Left << "," << c.dest.Top << " source "
                                         << c.source.Left << "," << c.source.Top);
-        TBitmap bitmap;
+        TBitmap bitmap{test::testRasterizer()};
         bitmap.SetSize(50, 30);
         fillPattern(bitmap);
         const QImage before = shown(bitmap);
@@ -458,7 +457,7 @@ TEST(CanvasCopyRect, OverlappingCopiesReadTheWholeSourceFirst) {
 // A reader of the picture takes each row's background outside its ink,
 // whatever the store's memory holds there.
 TEST(PictureView, ReadsTheBackgroundOutsideTheInk) {
-    TBitmap bitmap;
+    TBitmap bitmap{test::testRasterizer()};
     bitmap.SetSize(50, 3);
     TCanvas &c = bitmap.Canvas();
     c.SetBrushColor(clBlack);
@@ -489,7 +488,7 @@ TEST(PictureView, ReadsTheBackgroundOutsideTheInk) {
         SCOPED_TRACE(testing::Message() << k.area.x() << "," << k.area.y() << " " << k.area.width()
                                         << "x" << k.area.height());
         quint32 pixel = 0;
-        EXPECT_EQ(picture.isUniform(k.area, pixel), k.uniform);
+        EXPECT_EQ(picture.isUniform(toRect(k.area), pixel), k.uniform);
         if (k.uniform) {
             EXPECT_EQ(pixel, k.pixel);
         }
@@ -515,7 +514,7 @@ TEST(CanvasCopyRect, LongScrollsKeepEveryRowOfThePicture) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " by " << c.step);
-        TBitmap bitmap;
+        TBitmap bitmap{test::testRasterizer()};
         bitmap.SetSize(c.width, c.height);
         TCanvas &canvas = bitmap.Canvas();
         QImage model(c.width, c.height, QImage::Format_RGB32);

@@ -6,6 +6,8 @@
 // colour and the surface's own background changes.
 #include "PictureCopy.h"
 #include "Bitmap.h"
+#include "QtConvert.h"
+#include "surface/TestFont.h"
 
 #include <QImage>
 
@@ -43,8 +45,8 @@ struct Pixels {
 QImage expected(const TBitmap &bmp, QSize image, QSize surface, quint32 background) {
     QImage out(surface, QImage::Format_RGB32);
     out.fill(background);
-    const QImage pic = bmp.picture().copy(
-        QRect(QPoint(0, 0), image.boundedTo(surface).boundedTo(QSize(bmp.Width(), bmp.Height()))));
+    const QImage pic = toQImage(bmp.picture().copy(toRect(QRect(
+        QPoint(0, 0), image.boundedTo(surface).boundedTo(QSize(bmp.Width(), bmp.Height()))))));
     for (int y = 0; y < pic.height(); ++y)
         std::memcpy(out.scanLine(y), pic.constScanLine(y), size_t(pic.width()) * 4);
     return out;
@@ -165,7 +167,7 @@ TEST(PictureCopyTest, ReusedBuffersAndTheCompositorMatchThePicture) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::mt19937 random(5);
-        TBitmap bmp;
+        TBitmap bmp{test::testRasterizer()};
         ASSERT_TRUE(bmp.SetSize(W, H));
         bmp.Canvas().SetBrushColor(Paper);
         bmp.Canvas().FillRect(0, 0, W, H);
@@ -198,7 +200,7 @@ TEST(PictureCopyTest, ReusedBuffersAndTheCompositorMatchThePicture) {
 // Damage goes only where pixels may have changed: rows that stay blank under
 // a scroll, and a present that changes nothing, are not sent again.
 TEST(PictureCopyTest, DamagesOnlyWhatChanged) {
-    TBitmap bmp;
+    TBitmap bmp{test::testRasterizer()};
     ASSERT_TRUE(bmp.SetSize(W, H));
     bmp.Canvas().SetBrushColor(Paper);
     bmp.Canvas().FillRect(0, 0, W, H);

@@ -23,7 +23,7 @@ public:
 
     // Preview host windows by id, in device pixels.
     QHash<qint32, QSize> parents;
-    ScreenLayout layout{QRect(0, 0, 320, 240), {}};
+    ScreenLayout layout{Rect{0, 0, 320, 240}, {}};
     std::optional<qreal> ratio;
 
 private:

@@ -7,8 +7,10 @@
 #include "ApplicationTestMain.h"
 #include "Bitmap.h"
 #include "CaseName.h"
+#include "QtConvert.h"
 #include "WindowPixels.h"
 #include "X11Presenter.h"
+#include "surface/TestFont.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -48,7 +50,7 @@ void drawLines(TCanvas &canvas, int first, int count) {
         const int y = (first + i) * 14 % (H - 14);
         canvas.SetBrushColor(i % 3 == 0 ? 0x000000 : 0x203040);
         canvas.FillRect(0, y, W, y + 14);
-        canvas.TextOut(i * 7 % 40, y, QString((i * 5) % 30 + 1, QLatin1Char("Wmi.ly"[i % 6])));
+        canvas.TextOut(i * 7 % 40, y, std::u16string(size_t((i * 5) % 30 + 1), u"Wmi.ly"[i % 6]));
     }
 }
 
@@ -84,7 +86,7 @@ TEST_P(Presenter, ShowsTheBitmapAfterEveryChangeBetweenTwoPresents) {
     // event loop; from then on scrolls go through the presenter's quiet path.
     QTest::qWait(150);
 
-    TBitmap bitmap;
+    TBitmap bitmap{test::testRasterizer()};
     ASSERT_TRUE(bitmap.SetSize(W, H));
     TCanvas &canvas = bitmap.Canvas();
     canvas.SetBrushColor(0);
@@ -95,7 +97,7 @@ TEST_P(Presenter, ShowsTheBitmapAfterEveryChangeBetweenTwoPresents) {
         GetParam().change(canvas);
         presenter->present(bitmap.picture(), W, H, bitmap.takeDamage());
         free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-        const QImage expected = bitmap.picture().copy(QRect(0, 0, W, H));
+        const QImage expected = toQImage(bitmap.picture().copy(Rect{0, 0, W, H}));
         ASSERT_EQ(difference(windowPicture(window), expected), "")
             << GetParam().name << ", round " << round;
         drawLines(canvas, round * 5 + 3, 2);
@@ -138,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"text drawn between scrolls",
                            [](TCanvas &k) {
                                scroll(k, 2, H, -2);
-                               k.TextOut(3, H - 16, QStringLiteral("between"));
+                               k.TextOut(3, H - 16, u"between");
                                scroll(k, 2, H, -2);
                            }}),
     tavrin::test::CaseName());

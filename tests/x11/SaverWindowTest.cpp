@@ -2,13 +2,14 @@
 // (never shown unless a test says so): its kind and geometry in device
 // pixels, the covers of the other monitors, the monitors changing, and what
 // it paints, with fake OS services, timers and player.
-#include "Colors.h"
+#include "QtColors.h"
+#include "QtConvert.h"
 #include "ScreenSaverForm.h"
 #include "X11SaverWindow.h"
 #include "platform/FakeOsServices.h"
 #include "saver/FakeSaverHost.h"
-#include "x11/FakeWindowHost.h"
 #include "settings/SettingsFolder.h"
+#include "x11/FakeWindowHost.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -50,7 +51,7 @@ protected:
     void ini(const QByteArray &text) { SettingsFolder::write(files.paths.settingsFile, text); }
 
     qint32 parentWnd = 0;
-    ScreenLayout layout{QRect(0, 0, 320, 240), {}};
+    ScreenLayout layout{Rect{0, 0, 320, 240}, {}};
     qreal ratioForCreate = 1.0;
     FakeOsServices os;
     SettingsFolder files;
@@ -63,7 +64,7 @@ TEST_F(SaverWindowTest, FullScreenCoversThePrimaryMonitor) {
     auto run = create();
     EXPECT_EQ(run->window->geometry(), QRect(0, 0, 320, 240));
     EXPECT_EQ(run->window->cursor().shape(), Qt::BlankCursor);
-    EXPECT_EQ(run->form->engine().sequencer().windowSize(), QSize(320, 240));
+    EXPECT_EQ(toQSize(run->form->engine().sequencer().windowSize()), QSize(320, 240));
 }
 
 TEST_F(SaverWindowTest, APreviewTakesTheParentsSizeAndNoInput) {
@@ -85,8 +86,9 @@ TEST_F(SaverWindowTest, PaintsTheBackgroundColourUntilTheFirstPresentThenThePict
 
     QImage bitmap(400, 300, QImage::Format_RGB32);
     bitmap.fill(Qt::red);
+    const PixelImage pixels = toPixelImage(bitmap);
     // Only the top-left 100 x 50 pixels are shown.
-    run->window->present(PictureView(bitmap), 100, 50, BitmapDamage{});
+    run->window->present(PictureView(pixels), 100, 50, BitmapDamage{});
     shot = run->window->grab().toImage();
     EXPECT_EQ(shot.pixelColor(0, 0), QColor(Qt::red));
     EXPECT_EQ(shot.pixelColor(99, 49), QColor(Qt::red));
@@ -102,13 +104,13 @@ TEST_F(SaverWindowTest, TheWindowIsInDevicePixelsAtEveryRatio) {
             SCOPED_TRACE(testing::Message() << (preview ? "preview" : "full screen") << ratio);
             parentWnd = preview ? 123 : 0; // a host of 152 x 112 device pixels
             ratioForCreate = ratio;
-            layout = ScreenLayout{QRect(0, 0, 640, 480), {}};
+            layout = ScreenLayout{Rect{0, 0, 640, 480}, {}};
             const QSize device = preview ? QSize(152, 112) : QSize(640, 480);
             auto run = create();
             EXPECT_EQ(run->window->deviceGeometry(), QRect(QPoint(0, 0), device));
             EXPECT_EQ(run->window->size(), device / ratio);
             EXPECT_EQ(run->window->scale(), ratio);
-            EXPECT_EQ(run->form->engine().sequencer().windowSize(), device);
+            EXPECT_EQ(toQSize(run->form->engine().sequencer().windowSize()), device);
         }
     }
 }
@@ -117,8 +119,8 @@ TEST_F(SaverWindowTest, TheWindowIsInDevicePixelsAtEveryRatio) {
 // monitor is covered in the background colour, and input there ends the run.
 TEST_F(SaverWindowTest, OtherMonitorsAreCoveredAndTheirInputEndsTheRun) {
     ini("[Etc]\r\nBackColor=8388608\r\n");
-    layout = ScreenLayout{QRect(1920, 0, 1280, 1024),
-                          {QRect(0, 0, 1920, 1080), QRect(3200, 0, 800, 600)}};
+    layout =
+        ScreenLayout{Rect{1920, 0, 1280, 1024}, {Rect{0, 0, 1920, 1080}, Rect{3200, 0, 800, 600}}};
     struct Case {
         const char *name;
         std::function<void(QWidget &)> input;
@@ -139,7 +141,7 @@ TEST_F(SaverWindowTest, OtherMonitorsAreCoveredAndTheirInputEndsTheRun) {
         SCOPED_TRACE(c.name);
         auto run = create();
         EXPECT_EQ(run->window->deviceGeometry(), QRect(1920, 0, 1280, 1024));
-        EXPECT_EQ(run->form->engine().sequencer().windowSize(), QSize(1280, 1024));
+        EXPECT_EQ(toQSize(run->form->engine().sequencer().windowSize()), QSize(1280, 1024));
         ASSERT_EQ(run->window->covers().size(), 2);
         EXPECT_EQ(run->window->covers()[0]->geometry(), QRect(0, 0, 1920, 1080));
         EXPECT_EQ(run->window->covers()[1]->geometry(), QRect(3200, 0, 800, 600));
@@ -163,13 +165,13 @@ TEST_F(SaverWindowTest, AChangeOfTheMonitorsMovesTheWindowCoversAndEngine) {
         const char *name;
         ScreenLayout before, after;
     } cases[] = {
-        {"only taller", {QRect(0, 0, 640, 400), {}}, {QRect(0, 0, 640, 480), {}}},
+        {"only taller", {Rect{0, 0, 640, 400}, {}}, {Rect{0, 0, 640, 480}, {}}},
         {"primary moved, a monitor added",
-         {QRect(0, 0, 640, 480), {QRect(640, 0, 800, 600)}},
-         {QRect(800, 0, 640, 480), {QRect(0, 0, 800, 600), QRect(1440, 0, 320, 240)}}},
+         {Rect{0, 0, 640, 480}, {Rect{640, 0, 800, 600}}},
+         {Rect{800, 0, 640, 480}, {Rect{0, 0, 800, 600}, Rect{1440, 0, 320, 240}}}},
         {"a monitor removed",
-         {QRect(0, 0, 640, 480), {QRect(640, 0, 800, 600)}},
-         {QRect(0, 0, 1024, 768), {}}},
+         {Rect{0, 0, 640, 480}, {Rect{640, 0, 800, 600}}},
+         {Rect{0, 0, 1024, 768}, {}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,19 +188,22 @@ TEST_F(SaverWindowTest, AChangeOfTheMonitorsMovesTheWindowCoversAndEngine) {
 
         windowHost.layout = c.after;
         run->window->screensChanged();
-        EXPECT_EQ(run->window->deviceGeometry(), c.after.primary);
-        EXPECT_EQ(run->window->geometry(), c.after.primary);
+        EXPECT_EQ(run->window->deviceGeometry(), toQRect(c.after.primary));
+        EXPECT_EQ(run->window->geometry(), toQRect(c.after.primary));
         EXPECT_EQ(run->form->engine().sequencer().windowSize(), c.after.primary.size());
         QList<QRect> covered;
         for (const QWidget *cover : run->window->covers())
             covered << cover->geometry();
-        EXPECT_EQ(covered, c.after.others);
+        QList<QRect> others;
+        for (const Rect &r : c.after.others)
+            others << toQRect(r);
+        EXPECT_EQ(covered, others);
 
         // The pointer stayed at the same place on the screen.
         moveTo(QPointF(10, 20));
         EXPECT_EQ(run->ends, 0);
         run->form->Timer1().onTimer();
-        EXPECT_EQ(run->form->engine().renderer().Crt1.Height(), c.after.primary.height());
+        EXPECT_EQ(run->form->engine().renderer().Crt1.Height(), c.after.primary.height);
         moveTo(QPointF(11, 20));
         EXPECT_EQ(run->ends, 1);
     }
@@ -206,8 +211,8 @@ TEST_F(SaverWindowTest, AChangeOfTheMonitorsMovesTheWindowCoversAndEngine) {
 
 // A preview follows its host, not the monitors; a closed window stays put.
 TEST_F(SaverWindowTest, OnlyARunningFullScreenWindowFollowsTheMonitors) {
-    layout = ScreenLayout{QRect(0, 0, 320, 240), {QRect(320, 0, 320, 240)}};
-    const ScreenLayout after{QRect(0, 0, 800, 600), {QRect(800, 0, 640, 480)}};
+    layout = ScreenLayout{Rect{0, 0, 320, 240}, {Rect{320, 0, 320, 240}}};
+    const ScreenLayout after{Rect{0, 0, 800, 600}, {Rect{800, 0, 640, 480}}};
     auto coverRects = [](const X11SaverWindow &w) {
         QList<QRect> rects;
         for (const QWidget *cover : w.covers())
@@ -225,7 +230,7 @@ TEST_F(SaverWindowTest, OnlyARunningFullScreenWindowFollowsTheMonitors) {
         windowHost.layout = after;
         run->window->screensChanged();
         EXPECT_EQ(run->window->deviceGeometry(), before);
-        EXPECT_EQ(run->form->engine().sequencer().windowSize(), before.size());
+        EXPECT_EQ(toQSize(run->form->engine().sequencer().windowSize()), before.size());
         EXPECT_EQ(coverRects(*run->window), coveredBefore);
     }
 }

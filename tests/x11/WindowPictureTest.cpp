@@ -3,7 +3,8 @@
 // ticks are driven by hand; the picture is read back from the X server.
 #include "ApplicationTestMain.h"
 #include "CaseName.h"
-#include "Fonts.h"
+#include "QtConvert.h"
+#include "QtFonts.h"
 #include "ScreenSaverForm.h"
 #include "WindowPixels.h"
 #include "X11Connection.h"
@@ -43,7 +44,7 @@ class BlitSpy : public BlitTarget {
 public:
     explicit BlitSpy(BlitTarget &window) : window_(window) {}
     void bitBlt(const PictureView &source, int width, int height) override {
-        lastBlit = source.copy(QRect(0, 0, width, height));
+        lastBlit = toQImage(source.copy(Rect{0, 0, width, height}));
         ++blits;
         window_.bitBlt(source, width, height);
     }
@@ -126,7 +127,7 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
     hostWindow.setGeometry(0, 0, 480, 300);
     FakeSaverHost host(os, files.paths);
     FakeWindowHost windowHost(os);
-    windowHost.layout = ScreenLayout{QRect(0, 0, 480, 300), {}};
+    windowHost.layout = ScreenLayout{Rect{0, 0, 480, 300}, {}};
     X11WindowOptions options;
     options.grabInput = false;
     options.partialCopies = k.partial;
@@ -206,12 +207,12 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
         }
         TCanvas &canvas = r.Crt1.Canvas();
         if (k.disturbance == Disturbance::Overwrite && tick == disturbAt) {
-            canvas.TextOut(0, 40, QString(200, QLatin1Char('W')));
+            canvas.TextOut(0, 40, std::u16string(200, u'W'));
             r.BlitBuffer();
         }
         if (k.disturbance == Disturbance::Overwrite && tick == disturbAt + 2) {
             canvas.FillRect(0, 40 - r.NumStep, r.W(), 40 + 2 * r.NumStep);
-            canvas.TextOut(0, 40, QStringLiteral("ab"));
+            canvas.TextOut(0, 40, u"ab");
             r.BlitBuffer();
         }
         if (k.disturbance == Disturbance::Recolour && tick == disturbAt)

@@ -1,6 +1,6 @@
 // Test entry for the X11 window's tests: a QApplication on the offscreen
 // platform with the Japanese face substitutions installed.
-#include "Fonts.h"
+#include "QtFonts.h"
 
 #include <QApplication>
 

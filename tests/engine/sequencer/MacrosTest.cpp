@@ -1,6 +1,9 @@
-// The line macros and the locale's date and time formats, for Japanese, US
-// English, German and a few locales that place or separate things otherwise.
+// The line macros and the locale's date and time formats (Qt's locale's,
+// the program's), for Japanese, US English, German and a few locales that
+// place or separate things otherwise.
 #include "Macros.h"
+#include "QtConvert.h"
+#include "QtDateTimeFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +22,8 @@ class LongTimeTest : public ::testing::TestWithParam<TimeCase> {};
 
 TEST_P(LongTimeTest, FollowsTheLocale) {
     const TimeCase &c = GetParam();
-    EXPECT_EQ(longTimeString(c.time, QLocale(QString::fromLatin1(c.locale))),
+    const QtDateTimeFormat format(QLocale(QString::fromLatin1(c.locale)));
+    EXPECT_EQ(toQString(format.longTime(toLocalDateTime(QDateTime(march5, c.time)))),
               QString::fromUtf8(c.expected));
 }
 
@@ -52,9 +56,10 @@ class DateFormatTest : public ::testing::TestWithParam<DateTimeCase> {};
 
 TEST_P(DateFormatTest, ShortDateAndClockRow) {
     const DateTimeCase &c = GetParam();
-    const QLocale locale(QString::fromLatin1(c.locale));
-    EXPECT_EQ(shortDateString(c.moment.date(), locale), QString::fromUtf8(c.shortDate));
-    EXPECT_EQ(defaultDateTimeString(c.moment, locale), QString::fromUtf8(c.clockRow));
+    const QtDateTimeFormat format(QLocale(QString::fromLatin1(c.locale)));
+    const LocalDateTime moment = toLocalDateTime(c.moment);
+    EXPECT_EQ(toQString(format.shortDate(moment)), QString::fromUtf8(c.shortDate));
+    EXPECT_EQ(toQString(defaultDateTimeString(moment, format)), QString::fromUtf8(c.clockRow));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,10 +87,10 @@ class ExpandMacrosTest : public ::testing::TestWithParam<MacroCase> {};
 
 TEST_P(ExpandMacrosTest, ReplacesLeftToRightWithoutRescanning) {
     const MacroCase &c = GetParam();
-    QString line = QString::fromUtf8(c.line);
-    const bool beep = expandLineMacros(line, QDateTime(march5, QTime(13, 4, 5)),
-                                       QLocale(QStringLiteral("ja_JP")));
-    EXPECT_EQ(line, QString::fromUtf8(c.expanded));
+    std::u16string line = toU16(QString::fromUtf8(c.line));
+    const bool beep = expandLineMacros(line, toLocalDateTime(QDateTime(march5, QTime(13, 4, 5))),
+                                       QtDateTimeFormat(QLocale(QStringLiteral("ja_JP"))));
+    EXPECT_EQ(toQString(line), QString::fromUtf8(c.expanded));
     EXPECT_EQ(beep, c.beep);
 }
 

@@ -9,20 +9,19 @@ SequencerHarness::SequencerHarness(int rows, int width, bool smooth) : rows_(row
     settings.font = testFont();
     settings.BackColor = clBlack;
     settings.fsmooth = smooth;
-    TBitmap probe;
+    TBitmap probe{test::testRasterizer()};
     probe.Canvas().SetFont(testFont());
-    pitch_ = probe.Canvas().TextHeight(QStringLiteral("H"));
+    pitch_ = probe.Canvas().TextHeight(u"H");
     // A few spare pixels below the last row keep the bitmap's bottom pixel row,
     // which a scroll does not move, out of every text row.
-    size_ = QSize(width, rows * pitch_ + 3);
+    size_ = Size{width, rows * pitch_ + 3};
 }
 
 SaverEngine &SequencerHarness::engine() {
     if (!engine_) {
         engine_ = std::make_unique<SaverEngine>(
             settings,
-            EngineServices{
-                timer, pump, clock, beeper, &window, QLocale(QStringLiteral("ja_JP")), {}});
+            EngineServices{timer, pump, clock, dateTime, beeper, testRasterizer(), &window, {}});
         engine_->resize(size_);
     }
     return *engine_;
@@ -59,14 +58,14 @@ QImage SequencerHarness::rowOf(const QImage &image, int row) const {
 }
 
 QImage SequencerHarness::rowShowing(const QString &text) const {
-    LineRenderer ref;
+    LineRenderer ref{testRasterizer()};
     ref.Crt1.Canvas().SetFont(testFont());
     ref.Crt1.Canvas().SetBrushColor(clBlack);
-    ref.Crt1.SetSize((engine_ ? engine_->size() : size_).width(), pitch_);
+    ref.Crt1.SetSize((engine_ ? engine_->size() : size_).width, pitch_);
     ref.ClearScreen();
-    ref.CurLine = text;
+    ref.CurLine = toU16(text);
     ref.PrintLine();
-    return ref.Crt1.picture().copy();
+    return toQImage(ref.Crt1.picture().copy());
 }
 
 QString SequencerHarness::textOnRow(const QImage &image, int row,

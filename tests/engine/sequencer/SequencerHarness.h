@@ -6,6 +6,8 @@
 // `settings` before the first tick, which builds the engine from them.
 #pragma once
 
+#include "QtConvert.h"
+#include "QtDateTimeFormat.h"
 #include "QtPrinters.h"
 #include "SaverEngine.h"
 #include "platform/CountingBeeper.h"
@@ -22,14 +24,14 @@ namespace tavrin::test {
 
 class FakeClock final : public Clock {
 public:
-    QDateTime now() const override { return time; }
+    LocalDateTime now() const override { return toLocalDateTime(time); }
     QDateTime time{QDate(2024, 3, 5), QTime(13, 4, 5)};
 };
 
 class RecordingWindow final : public BlitTarget {
 public:
     void bitBlt(const PictureView &source, int width, int height) override {
-        copies.push_back(source.copy(QRect(0, 0, width, height)));
+        copies.push_back(toQImage(source.copy(Rect{0, 0, width, height})));
     }
     std::vector<QImage> copies;
 };
@@ -95,12 +97,13 @@ public:
     RecordingWindow window;
     RecordingPump pump{timer, window};
     FakeClock clock;
+    QtDateTimeFormat dateTime{QLocale(QStringLiteral("ja_JP"))};
     CountingBeeper beeper;
 
 private:
     int rows_;
     int pitch_;
-    QSize size_;
+    Size size_;
     std::unique_ptr<SaverEngine> engine_;
 };
 

@@ -2,6 +2,7 @@
 // one encoding per file, buffer boundaries, and files that are not plain
 // files.
 #include "SourceFile.h"
+#include "QtConvert.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,7 @@ namespace {
 QStringList readAll(SrcFileReader &reader) {
     QStringList lines;
     while (!reader.atEnd())
-        lines << reader.readLine();
+        lines << toQString(reader.readLine());
     return lines;
 }
 
@@ -106,10 +107,10 @@ TEST_P(SrcFileLinesTest, CutsLinesAtEveryBufferSize) {
         const QString path = dir.filePath(QStringLiteral("f.txt"));
         ASSERT_TRUE(writeFile(path, c.bytes));
         SrcFileReader reader(bufferSize);
-        ASSERT_TRUE(reader.open(path));
+        ASSERT_TRUE(reader.open(toPath(path)));
         EXPECT_EQ(readAll(reader), c.lines);
         EXPECT_TRUE(reader.atEnd());
-        EXPECT_EQ(reader.readLine(), QString());
+        EXPECT_EQ(toQString(reader.readLine()), QString());
     }
 }
 
@@ -139,7 +140,7 @@ TEST(SrcFileReaderTest, TheFilesStartDecidesItsEncoding) {
         const QString path = dir.filePath(QStringLiteral("f.txt"));
         ASSERT_TRUE(writeFile(path, c.bytes));
         SrcFileReader reader;
-        ASSERT_TRUE(reader.open(path));
+        ASSERT_TRUE(reader.open(toPath(path)));
         const QStringList lines = readAll(reader);
         ASSERT_FALSE(lines.isEmpty());
         EXPECT_EQ(lines.last(), c.lastLine);
@@ -156,9 +157,9 @@ TEST(SrcFileReaderTest, ReadsNoMoreThanTheBufferPerLine) {
     f.close();
 
     SrcFileReader reader;
-    ASSERT_TRUE(reader.open(path));
+    ASSERT_TRUE(reader.open(toPath(path)));
     ASSERT_FALSE(reader.atEnd());
-    EXPECT_EQ(reader.readLine(), QStringLiteral("a line of some length"));
+    EXPECT_EQ(toQString(reader.readLine()), QStringLiteral("a line of some length"));
     EXPECT_LE(reader.bytesRead(), SrcFileReader::DefaultBufferSize);
 }
 
@@ -172,7 +173,7 @@ TEST(SrcFileReaderTest, HandsOutAnEndlessLineInParts) {
     f.close();
 
     SrcFileReader reader;
-    ASSERT_TRUE(reader.open(path));
+    ASSERT_TRUE(reader.open(toPath(path)));
     const QStringList lines = readAll(reader);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0].size(), SrcFileReader::MaxLineBytes);
@@ -190,7 +191,7 @@ TEST(SrcFileReaderTest, RefusesWhatIsNotAPlainFile) {
     for (const QString &path : paths) {
         SCOPED_TRACE(path.toStdString());
         SrcFileReader reader;
-        EXPECT_FALSE(reader.open(path));
+        EXPECT_FALSE(reader.open(toPath(path)));
         EXPECT_FALSE(reader.isOpen());
         EXPECT_TRUE(reader.atEnd());
     }
@@ -199,10 +200,10 @@ TEST(SrcFileReaderTest, RefusesWhatIsNotAPlainFile) {
 TEST(SrcFileReaderTest, ReadErrorCountsAsTheEnd) {
     // A regular file whose first read fails with an I/O error.
     SrcFileReader reader;
-    if (!reader.open(QStringLiteral("/proc/self/mem")))
+    if (!reader.open("/proc/self/mem"))
         GTEST_SKIP() << "/proc/self/mem cannot be opened here";
     EXPECT_TRUE(reader.atEnd());
-    EXPECT_EQ(reader.readLine(), QString());
+    EXPECT_EQ(toQString(reader.readLine()), QString());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The display tick driven by hand: what each tick draws, scrolls and copies
 // for the typed text, the clock and the file list, in step and smooth mode.
+#include "QtConvert.h"
 #include "SequencerHarness.h"
 
 #include "SourceFile.h"
@@ -20,7 +21,7 @@ QString dataFile(const char *name) {
 }
 
 QString writeFile(const QTemporaryDir &dir, const char *name, const QByteArray &bytes) {
-    const QString path = dir.filePath(QString::fromLatin1(name));
+    QString path = dir.filePath(QString::fromLatin1(name));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         ADD_FAILURE() << "cannot write " << path.toStdString();
@@ -45,7 +46,7 @@ bool scrolledOnePixel(const QImage &before, const QImage &after) {
 
 TEST(TextSequencerTest, TimerIsStoppedForTheWholeTickAndMessagesComeFirst) {
     SequencerHarness h;
-    h.settings.sourceLines = {QStringLiteral("a"), QStringLiteral("b")};
+    h.settings.sourceLines = toU16List({QStringLiteral("a"), QStringLiteral("b")});
     std::vector<size_t> copiesAfterTick;
     for (int i = 0; i < 3; ++i) {
         h.tick();
@@ -92,8 +93,8 @@ TEST_P(FirstLineTest, ComesAtTheExpectedTickOnTheBottomRow) {
     SequencerHarness h(20, 400, c.smooth);
     const QString first = QStringLiteral("first line");
     h.settings.sourcetype = c.fileList ? 0 : 1;
-    h.settings.sourceLines = {c.fileList ? writeFile(dir, "f.txt", "first line\r\nsecond\r\n")
-                                         : first};
+    h.settings.sourceLines =
+        toU16List({c.fileList ? writeFile(dir, "f.txt", "first line\r\nsecond\r\n") : first});
 
     const int expectedTick = (c.smooth ? h.pitch() : 1) + (c.fileList ? 1 : 0);
     const QImage blankRow = h.rowShowing(QString());
@@ -128,7 +129,7 @@ TEST_P(ModeTest, ThreeTypedLinesThenOneMoreBlankRowThanTheWindowHolds) {
     SequencerHarness h(20, 400, GetParam());
     const QStringList lines = {QStringLiteral("line 1"), QStringLiteral("line 2"),
                                QStringLiteral("line 3")};
-    h.settings.sourceLines = lines;
+    h.settings.sourceLines = toU16List(lines);
     const QStringList expected = lines + repeated(QString(), 21) + QStringList{lines[0]};
     EXPECT_EQ(h.fetches(expected.size(), lines + QStringList{QString()}), expected);
 }
@@ -136,7 +137,7 @@ TEST_P(ModeTest, ThreeTypedLinesThenOneMoreBlankRowThanTheWindowHolds) {
 TEST_P(ModeTest, EarlierLinesMoveUpOneRowPerLine) {
     const bool smooth = GetParam();
     SequencerHarness h(20, 400, smooth);
-    h.settings.sourceLines = {QStringLiteral("line 1"), QStringLiteral("line 2")};
+    h.settings.sourceLines = toU16List({QStringLiteral("line 1"), QStringLiteral("line 2")});
     h.fetches(2, {});
     const QImage &shown = h.window.copies.back();
     EXPECT_EQ(h.rowOf(shown, h.rows() - 1), h.rowShowing(QStringLiteral("line 2")));
@@ -175,7 +176,7 @@ TEST_P(MacroLineTest, ShowsTheExpansionAndBeepsOnce) {
     const MacroLineCase &c = GetParam();
     SequencerHarness h;
     const QString shown = QString::fromUtf8(c.shown);
-    h.settings.sourceLines = {QString::fromUtf8(c.line), QStringLiteral("next")};
+    h.settings.sourceLines = toU16List({QString::fromUtf8(c.line), QStringLiteral("next")});
     TickResult r = h.tick();
     EXPECT_EQ(r.beeps, c.beeps);
     EXPECT_EQ(h.textOnRow(r.copies.back(), h.rows() - 1, {shown}), shown);
@@ -203,14 +204,15 @@ TEST_P(WideLineTest, RestIsDrawnWithoutASecondExpansionOrBeep) {
     const QString wide = QString(40, u'W') + QStringLiteral("$$bb");
     if (fileList) {
         h.settings.sourcetype = 0;
-        h.settings.sourceLines = {writeFile(dir, "wide.txt", wide.toUtf8() + "\r\nnext\r\n")};
+        h.settings.sourceLines =
+            toU16List({writeFile(dir, "wide.txt", wide.toUtf8() + "\r\nnext\r\n")});
         h.tick(); // opens the file
     } else {
-        h.settings.sourceLines = {wide, QStringLiteral("next")};
+        h.settings.sourceLines = toU16List({wide, QStringLiteral("next")});
     }
     TickResult r = h.tick();
     EXPECT_EQ(r.beeps, 1);
-    const QString rest = h.renderer().CurLine;
+    const QString rest = toQString(h.renderer().CurLine);
     ASSERT_FALSE(rest.isEmpty());
     ASSERT_TRUE(rest.endsWith(QStringLiteral("W$b"))) << rest.toStdString();
     const int phase = h.seq().Phase;
@@ -218,7 +220,7 @@ TEST_P(WideLineTest, RestIsDrawnWithoutASecondExpansionOrBeep) {
     r = h.tick();
     EXPECT_EQ(r.beeps, 0);
     EXPECT_EQ(h.textOnRow(r.copies.back(), h.rows() - 1, {rest}), rest);
-    EXPECT_TRUE(h.renderer().CurLine.isEmpty());
+    EXPECT_TRUE(h.renderer().CurLine.empty());
     EXPECT_EQ(h.seq().Phase, phase);
 
     r = h.tick();
@@ -231,10 +233,10 @@ INSTANTIATE_TEST_SUITE_P(Sources, WideLineTest, ::testing::Values(false, true),
 
 TEST(TextSequencerTest, SourceLinesAreCutAt4096TextUnits) {
     SequencerHarness h(20, 200);
-    h.settings.sourceLines = {QString(4090, u'x') + QStringLiteral("ABCDEFGHIJ")};
+    h.settings.sourceLines = toU16List({QString(4090, u'x') + QStringLiteral("ABCDEFGHIJ")});
     h.tick();
-    EXPECT_TRUE(h.renderer().CurLine.endsWith(QStringLiteral("xABCDEF")))
-        << h.renderer().CurLine.right(12).toStdString();
+    EXPECT_TRUE(toQString(h.renderer().CurLine).endsWith(QStringLiteral("xABCDEF")))
+        << toQString(h.renderer().CurLine).right(12).toStdString();
 }
 
 struct ClockCase {
@@ -296,7 +298,7 @@ TEST_P(FileListTest, ReadsEachFileThenItsBlankRun) {
     SequencerHarness h(4);
     h.settings.sourcetype = 0;
     for (const QString &f : c.files)
-        h.settings.sourceLines << dataFile(f.toLatin1().constData());
+        h.settings.sourceLines.push_back(toU16(dataFile(f.toLatin1().constData())));
     QStringList candidates = c.shown;
     candidates.removeAll(QStringLiteral("-"));
     EXPECT_EQ(h.fetches(c.shown.size(), candidates), c.shown);
@@ -332,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TextSequencerTest, FileListStates) {
     SequencerHarness h(4);
     h.settings.sourcetype = 0;
-    h.settings.sourceLines = {dataFile("two.txt"), dataFile("empty.txt")};
+    h.settings.sourceLines = toU16List({dataFile("two.txt"), dataFile("empty.txt")});
     const struct {
         int phase;
         int endOfFile;
@@ -353,7 +355,7 @@ TEST(TextSequencerTest, FileListStates) {
 TEST(TextSequencerTest, FileEndScrollsTheWholePictureInStepMode) {
     SequencerHarness h(5);
     h.settings.sourcetype = 0;
-    h.settings.sourceLines = {dataFile("two.txt")};
+    h.settings.sourceLines = toU16List({dataFile("two.txt")});
     const QString x = QStringLiteral("line x");
     const QString y = QStringLiteral("line y");
     const QString _;
@@ -402,15 +404,16 @@ TEST(TextSequencerTest, BetweenTicksThePictureIsTheLastCopy) {
         SequencerHarness h(5, 400, c.smooth);
         if (c.fileList) {
             h.settings.sourcetype = 0;
-            h.settings.sourceLines = {dataFile("two.txt")};
+            h.settings.sourceLines = toU16List({dataFile("two.txt")});
         } else {
-            h.settings.sourceLines = {QStringLiteral("line x"), QStringLiteral("line y")};
+            h.settings.sourceLines =
+                toU16List({QStringLiteral("line x"), QStringLiteral("line y")});
         }
         for (int t = 1; t <= 3 * h.pitch(); ++t) {
             SCOPED_TRACE(t);
             h.tick();
             ASSERT_FALSE(h.window.copies.empty());
-            ASSERT_EQ(h.engine().picture().copy(), h.window.copies.back());
+            ASSERT_EQ(toQImage(h.engine().picture().copy()), h.window.copies.back());
         }
     }
 }
@@ -433,9 +436,9 @@ TEST_P(UnopenableFileTest, IsPassedOverAndTheNextFileShown) {
     QTemporaryDir dir;
     SequencerHarness h(4, 400, GetParam());
     h.settings.sourcetype = 0;
-    h.settings.sourceLines = {writeFile(dir, "a.txt", "from a\n"),
-                              writeFile(dir, "b.txt", "from b\n"),
-                              writeFile(dir, "c.txt", "from c\n")};
+    h.settings.sourceLines =
+        toU16List({writeFile(dir, "a.txt", "from a\n"), writeFile(dir, "b.txt", "from b\n"),
+                   writeFile(dir, "c.txt", "from c\n")});
     const QStringList texts = {QStringLiteral("from a"), QStringLiteral("from b"),
                                QStringLiteral("from c"), QString()};
     // The first tick clears the screen in step mode; smooth mode scrolls
@@ -459,7 +462,7 @@ TEST_P(UnopenableFileTest, NoneOpenShowsTheClockUntilOneCanBeOpened) {
     SequencerHarness h(4, 400, GetParam());
     h.settings.sourcetype = 0;
     const QString later = dir.filePath(QStringLiteral("later.txt"));
-    h.settings.sourceLines = {dir.filePath(QStringLiteral("never.txt")), later};
+    h.settings.sourceLines = toU16List({dir.filePath(QStringLiteral("never.txt")), later});
     const QString clockRow = QStringLiteral("2024/03/05 13:04:05");
     EXPECT_EQ(h.fetches(5, {clockRow, QString()}),
               (QStringList{clockRow, "", clockRow, "", clockRow}));
@@ -498,11 +501,12 @@ TEST(TextSequencerTest, AnyChangeOfSizeLaysThePictureOutAgain) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SequencerHarness h(20, 400);
-        h.settings.sourceLines = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        h.settings.sourceLines =
+            toU16List({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
         h.tick();
         h.tick();
         const QSize size(c.width, c.rows * h.pitch() + 3);
-        h.engine().resize(size);
+        h.engine().resize(toSize(size));
         const TickResult r = h.tick();
         EXPECT_EQ(QSize(h.renderer().Crt1.Width(), h.renderer().Crt1.Height()), size);
         EXPECT_EQ(h.seq().LineCount, c.rows);
@@ -532,7 +536,7 @@ TEST(TextSequencerTest, StepFarBelowTheCellHeightShowsTheLinesAsWithoutAStep) {
             SCOPED_TRACE(testing::Message() << (smooth ? "smooth " : "step ") << step);
             SequencerHarness h(4, 100, smooth);
             h.settings.Step = step;
-            h.settings.sourceLines = {QStringLiteral("a"), QStringLiteral("b")};
+            h.settings.sourceLines = toU16List({QStringLiteral("a"), QStringLiteral("b")});
             EXPECT_EQ(h.fetches(2, {QStringLiteral("a"), QStringLiteral("b")}),
                       (QStringList{"a", "b"}));
             EXPECT_EQ(h.renderer().NumStep, dYH);

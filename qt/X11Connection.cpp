@@ -1,3 +1,4 @@
+// Qt's xcb connection, and the display-loss watch's view of it.
 #include "X11Connection.h"
 
 #include "DisplayLoss.h"
@@ -6,6 +7,9 @@
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace tavrin {
 
@@ -32,16 +36,16 @@ namespace {
 
 class X11DisplayConnectionImpl final : public DisplayConnection {
 public:
-    X11DisplayConnectionImpl(xcb_connection_t *connection, const QByteArray &display)
+    X11DisplayConnectionImpl(xcb_connection_t *connection, const std::string &display)
         : connection_(connection), name_("X display " + display) {}
     // Only reads the connection's error state, which xcb guards for its
     // threads.
     bool broken() const override { return xcb_connection_has_error(connection_) != 0; }
-    QByteArray name() const override { return name_; }
+    std::string name() const override { return name_; }
 
 private:
     xcb_connection_t *connection_;
-    QByteArray name_;
+    std::string name_;
 };
 
 } // namespace
@@ -50,9 +54,8 @@ std::unique_ptr<DisplayConnection> X11DisplayConnection() {
     xcb_connection_t *connection = X11Connection();
     if (!connection)
         return nullptr;
-    QByteArray display = qgetenv("DISPLAY");
-    if (display.isEmpty())
-        display = "(unknown)";
+    const char *value = std::getenv("DISPLAY");
+    const std::string display = value && *value ? value : "(unknown)";
     return std::make_unique<X11DisplayConnectionImpl>(connection, display);
 }
 

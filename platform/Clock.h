@@ -2,7 +2,7 @@
 // time macros and its clock row can be driven by a fake clock in tests.
 #pragma once
 
-#include <QDateTime>
+#include "DateTimeFormat.h"
 
 namespace tavrin {
 
@@ -10,12 +10,13 @@ class Clock {
 public:
     virtual ~Clock() = default;
     // The current local date and time.
-    virtual QDateTime now() const = 0;
+    virtual LocalDateTime now() const = 0;
 };
 
+// The system's clock in the local time zone.
 class SystemClock final : public Clock {
 public:
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    LocalDateTime now() const override;
 };
 
 } // namespace tavrin

@@ -9,7 +9,7 @@
 // watched file in every tick. At the start of the next pass that input has
 // been handled already, and what can still wait is only the events posted
 // since, which are sent without a system call (processWaitingMessages).
-#include "Timer.h"
+#include "QtTimer.h"
 
 #include <QAbstractEventDispatcher>
 #include <QBasicTimer>

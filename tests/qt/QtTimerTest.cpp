@@ -3,7 +3,7 @@
 // Each case makes its own application with the loop of its parameter. Times
 // are only checked from below (a tick never comes early), so a loaded
 // machine can make a case slower but not fail it.
-#include "Timer.h"
+#include "QtTimer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,8 @@
 // The program's saver host.
-#include "SaverHost.h"
+#include "SystemSaverHost.h"
 
 #include "DisplayLock.h"
+#include "QtConvert.h"
 
 #include <cstdio>
 
@@ -23,8 +24,8 @@ SettingsPaths SystemSaverHost::settingsPaths() {
     return SettingsPaths::current();
 }
 
-void SystemSaverHost::showError(const QString &message) {
-    std::fprintf(stderr, "tavrin: %s\n", message.toLocal8Bit().constData());
+void SystemSaverHost::showError(std::u16string_view message) {
+    std::fprintf(stderr, "tavrin: %s\n", toQString(message).toLocal8Bit().constData());
 }
 
 bool SystemSaverHost::musicTurn() {

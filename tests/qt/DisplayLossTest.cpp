@@ -2,7 +2,7 @@
 // process of its own (it ends the process): once the connection is broken,
 // the event loop or the toolkit's next report ends the run with status 1
 // and the one line naming the display; before that, reports pass through.
-#include "DisplayLoss.h"
+#include "QtDisplayLoss.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 using namespace tavrin;
 
@@ -22,7 +23,7 @@ std::atomic<bool> g_broken{false};
 class StandInConnection final : public DisplayConnection {
 public:
     bool broken() const override { return g_broken.load(); }
-    QByteArray name() const override { return "test display :7"; }
+    std::string name() const override { return "test display :7"; }
 };
 
 int g_argc = 1;
@@ -33,7 +34,7 @@ char *g_argv[] = {g_arg0, nullptr};
 // once `setUp` has planned what happens in it.
 void runArmed(void (*setUp)()) {
     QCoreApplication app(g_argc, g_argv);
-    ArmDisplayLossExit(std::make_unique<StandInConnection>());
+    ArmQtDisplayLossExit(std::make_unique<StandInConnection>());
     setUp();
     QTimer::singleShot(5000, [] { std::_Exit(99); }); // never reached when it works
     QCoreApplication::exec();
@@ -90,8 +91,8 @@ TEST(DisplayLossDeathTest, DisarmedItLeavesEverythingAlone) {
     EXPECT_EXIT(
         {
             QCoreApplication app(g_argc, g_argv);
-            ArmDisplayLossExit(std::make_unique<StandInConnection>());
-            DisarmDisplayLossExit();
+            ArmQtDisplayLossExit(std::make_unique<StandInConnection>());
+            DisarmQtDisplayLossExit();
             g_broken = true;
             qWarning("said as it is");
             std::exit(5);
