@@ -72,6 +72,13 @@ void setListEntries(QListWidget *list, const QStringList &entries) {
     list->addItems(entries);
 }
 
+// Ctrl+Tab in the typed text: Tab and Shift+Tab move the focus there, as in
+// the rest of the form, so this is the way to type a tab.
+bool isCtrlTab(const QKeyEvent *key) {
+    return key->key() == Qt::Key_Tab &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
 } // namespace
 
 TScrnSaveSetupDlg::TScrnSaveSetupDlg(QWidget *parent, DialogServices &dialogs,
@@ -183,6 +190,7 @@ void TScrnSaveSetupDlg::connectHandlers() {
 
     for (QLineEdit *edit : {ui.EdtIntTime, ui.EdtTab, ui.EdtStep})
         edit->installEventFilter(this);
+    ui.MemoText->installEventFilter(this);
     // Enter on a focused button presses it (no button is the default one).
     for (QPushButton *button : findChildren<QPushButton *>())
         button->installEventFilter(this);
@@ -220,6 +228,15 @@ void TScrnSaveSetupDlg::exitControl(QWidget *control) {
 }
 
 bool TScrnSaveSetupDlg::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == ui.MemoText &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        isCtrlTab(static_cast<QKeyEvent *>(event))) {
+        // Taken before any shortcut of the window can have it.
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            ui.MemoText->insertPlainText(QStringLiteral("\t"));
+        return true;
+    }
     if (event->type() == QEvent::KeyPress && !resendingKey) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (auto *button = qobject_cast<QPushButton *>(watched)) {
@@ -286,12 +303,15 @@ void TScrnSaveSetupDlg::reportUnreadable(const QString &message) {
     dialogs.showMessage(this, message + QStringLiteral("\n") + KeptNote, true);
 }
 
-// A list file that exists but cannot be read is reported and kept out of the
-// next save; the other files are still loaded, so that OK writes back only
-// what was read.
+// What the load says about the folder (a save still running, an interrupted
+// one not undone) is shown first. A list file that exists but cannot be read
+// is reported and kept out of the next save; the other files are still
+// loaded, so that OK writes back only what was read.
 void TScrnSaveSetupDlg::FormCreate() {
     loaded = LoadSettings(paths, SettingsReader::Dialog,
                           {sampFont.Size, toQString(sampFont.Name), sampFont.Bold});
+    for (const SettingsError &e : loaded.notes)
+        dialogs.showMessage(this, e.message(), true);
     for (const SettingsError &e : loaded.errors)
         reportUnreadable(e.message());
     showSettings(loaded);

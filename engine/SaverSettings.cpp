@@ -60,6 +60,7 @@ SaverSettings SaverView(const SettingsModel &m, const TFont &newFont) {
     s.Interval = m.interval;
     s.fsmooth = m.smooth;
     s.errors.assign(m.errors.cbegin(), m.errors.cend());
+    s.notes.assign(m.notes.cbegin(), m.notes.cend());
     return s;
 }
 

@@ -35,6 +35,8 @@ struct SaverSettings {
     // List files that exist but could not be read, in the order met. Such a
     // file counts as empty and the reading goes on.
     std::vector<SettingsError> errors;
+    // What the reading says about the settings folder (SettingsModel::notes).
+    std::vector<SettingsError> notes;
 };
 
 // The saver's values from settings loaded for the saver. `newFont` is the

@@ -12,7 +12,10 @@ namespace tavrin {
 
 // Seconds from the start to the last track's end (its end-of-track event or
 // last event). Accepts a plain MIDI file or one wrapped in a RIFF "RMID"
-// chunk. Returns nothing for data that is not a well-formed MIDI file.
+// chunk, and a last track whose chunk length runs past the end of the file
+// when its end-of-track event is inside it (players take such a track as
+// far as the file goes). Returns nothing for data that is not a well-formed
+// MIDI file.
 std::optional<double> MidiDurationSeconds(const QByteArray &bytes);
 
 struct MidiTiming {

@@ -6,9 +6,16 @@
 // played since Play and, for a MIDI file, reports the end once the file's
 // length has been played and the synthesiser has fallen silent (FluidSynth
 // itself reports it seconds later). Both only post to the player's thread.
+//
+// The synthesizer reads a normalised copy of a MIDI file (MidiNormalise.h),
+// which it plays as other players play the file. And since it can hold a
+// note for ever (it then never reports the end), and a stalled output stops
+// a song where it is, a timer on the player's thread ends a Play a few
+// seconds after its sound should have ended, as if it had.
 #include "SdlMediaPlayer.h"
 
 #include "MidiLength.h"
+#include "MidiNormalise.h"
 #include "WaveHeader.h"
 
 #include <QDir>
@@ -16,6 +23,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -24,6 +32,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 
 namespace tavrin {
@@ -36,6 +45,8 @@ constexpr int chunkFrames = 1024;
 // below this (16-bit full scale 32767), or at the latest this long after.
 constexpr int silencePeak = 96;
 constexpr double maxReleaseSeconds = 1.0;
+// A Play still going this long after its file's length is ended.
+constexpr double lateEndSeconds = 5.0;
 
 int audioUsers = 0;              // players holding the audio output (UI thread)
 SdlMediaPlayer *owner = nullptr; // player whose music is loaded in the stream (UI thread)
@@ -195,7 +206,11 @@ struct SdlMixerHooks {
 };
 
 SdlMediaPlayer::SdlMediaPlayer(const QString &font, QObject *parent)
-    : QObject(parent), soundFont(font.isEmpty() ? defaultSoundFont() : font) {}
+    : QObject(parent), soundFont(font.isEmpty() ? defaultSoundFont() : font),
+      lateEnd(new QTimer(this)) {
+    lateEnd->setSingleShot(true);
+    connect(lateEnd, &QTimer::timeout, this, [this] { musicEnded(lateEndPlay); });
+}
 
 SdlMediaPlayer::~SdlMediaPlayer() {
     OnNotify = nullptr;
@@ -266,6 +281,7 @@ void SdlMediaPlayer::releaseAudio() {
 }
 
 void SdlMediaPlayer::postNotice(NotifyValue value) {
+    lateEnd->stop();
     if (!pendingPlay)
         return;
     pendingPlay = 0;
@@ -318,12 +334,16 @@ void SdlMediaPlayer::Open() {
     const bool wave = type == dtWaveAudio || (type == dtAutoSelect && looksLikeWave(bytes));
     const bool midi = type == dtSequencer ||
                       (type == dtAutoSelect && !wave && (isMidiName(path) || isMidiData(bytes)));
+    std::optional<double> length;
     if (wave) {
         QString problem;
-        if (!checkWaveHeader(bytes, &problem))
+        const std::optional<WaveFormat> format = checkWaveHeader(bytes, &problem);
+        if (!format)
             throw MediaError(cannotPlay(path, problem));
+        length = double(format->dataBytes) / format->blockAlign / format->sampleRate;
     }
     std::optional<double> seconds;
+    QByteArray copy;
     if (midi) {
         // FluidSynth takes any bytes and only fails to play them later.
         if (!isMidiData(bytes))
@@ -343,20 +363,28 @@ void SdlMediaPlayer::Open() {
                               .arg(timing->busiestTenth)
                               .arg(maxEventsPerTenth)));
             seconds = timing->seconds;
+            length = seconds;
         }
+        if (std::optional<QByteArray> normalised = NormaliseMidi(bytes))
+            copy = std::move(*normalised);
     }
 
     const QByteArray name = QFile::encodeName(path);
     Mix_Music *loaded = nullptr;
     if (wave)
         loaded = Mix_LoadMUSType_RW(SDL_RWFromFile(name.constData(), "rb"), MUS_WAV, 1);
-    else if (midi)
+    else if (midi && !copy.isEmpty())
+        loaded =
+            Mix_LoadMUSType_RW(SDL_RWFromConstMem(copy.constData(), int(copy.size())), MUS_MID, 1);
+    else if (midi) // a file the reader cannot follow, left to the library
         loaded = Mix_LoadMUSType_RW(SDL_RWFromFile(name.constData(), "rb"), MUS_MID, 1);
     else
         loaded = Mix_LoadMUS(name.constData());
     if (!loaded)
         throw MediaError(cannotPlay(path, libraryProblem(wave, midi)));
     midiSeconds = seconds;
+    soundSeconds = length;
+    midiCopy = std::move(copy);
     music = loaded;
     mode = mpStopped;
 }
@@ -385,6 +413,11 @@ void SdlMediaPlayer::Play() {
         return;
     }
     mode = mpPlaying;
+    if (soundSeconds) {
+        const double ms = (*soundSeconds + lateEndSeconds) * 1000;
+        lateEndPlay = pendingPlay;
+        lateEnd->start(int(std::min(ms, double(std::numeric_limits<int>::max()))));
+    }
 }
 
 void SdlMediaPlayer::Stop() {
@@ -404,7 +437,9 @@ void SdlMediaPlayer::Close() {
         owner = nullptr;
     Mix_FreeMusic(music);
     music = nullptr;
+    midiCopy.clear();
     midiSeconds.reset();
+    soundSeconds.reset();
     mode = mpNotReady;
 }
 
@@ -412,6 +447,7 @@ void SdlMediaPlayer::abandon() {
     OnNotify = nullptr;
     pendingPlay = 0;
     abandoned = true;
+    lateEnd->stop();
     // Every call into SDL_mixer takes the audio lock, which the audio thread
     // holds while the synthesizer renders; a dense MIDI song can keep it for
     // seconds. Only the hooks are cut off here, without the lock: they post
@@ -434,8 +470,9 @@ void SdlMediaPlayer::takenOver() {
 
 void SdlMediaPlayer::musicEnded(uint64_t playId) {
     if (playId == 0 || playId != pendingPlay)
-        return;  // a notice for this Play went out already
-    haltMusic(); // a MIDI song's silent tail, or nothing
+        return; // a notice for this Play went out already
+    lateEnd->stop();
+    haltMusic(); // a MIDI song's silent tail, a note held for ever, or nothing
     mode = mpStopped;
     pendingPlay = 0;
     if (OnNotify)

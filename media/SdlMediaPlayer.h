@@ -1,11 +1,13 @@
 // The media player over SDL_mixer: WAVE files as they are, MIDI files through
 // FluidSynth with a General MIDI soundfont. SDL_mixer calls back on its audio
 // thread; those calls are posted to this object's (the user-interface)
-// thread and turned into exactly one notice per Play there.
+// thread and turned into exactly one notice per Play there. A sound still
+// playing well after its length has passed is ended there too.
 #pragma once
 
 #include "MediaPlayer.h"
 
+#include <QByteArray>
 #include <QObject>
 
 #include <cstdint>
@@ -13,6 +15,8 @@
 
 // SDL_mixer's own name for its music type, declared here to keep SDL out of this header.
 struct _Mix_Music; // NOLINT(bugprone-reserved-identifier)
+
+class QTimer;
 
 namespace tavrin {
 
@@ -48,8 +52,12 @@ private:
     bool audioHeld = false;
     bool abandoned = false;
     MPModes mode = mpNotReady;
-    std::optional<double> midiSeconds; // length of an open MIDI file
-    uint64_t pendingPlay = 0;          // the Play whose notice is still due
+    std::optional<double> midiSeconds;  // length of an open MIDI file
+    std::optional<double> soundSeconds; // length of the open file, when known
+    QByteArray midiCopy;                // what the synthesizer reads for a MIDI file
+    uint64_t pendingPlay = 0;           // the Play whose notice is still due
+    QTimer *lateEnd;                    // ends a Play that outlasts its sound
+    uint64_t lateEndPlay = 0;           // the Play it ends
 
     friend struct SdlMixerHooks;
 };

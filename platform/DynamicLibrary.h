@@ -13,8 +13,10 @@ namespace tavrin {
 class DynamicLibrary {
 public:
     // Opens the library at `path` and resolves all its symbols now, so that a
-    // missing dependency is told here and not at a later call. Null when it
-    // cannot be opened; `error` (when given) then holds the system's reason.
+    // missing dependency is told here and not at a later call. A file whose
+    // ELF headers are not whole is refused before the loader sees it
+    // (ElfCheck.h). Null when it cannot be opened; `error` (when given) then
+    // holds the reason ("it is damaged: ..." or the loader's own words).
     static std::unique_ptr<DynamicLibrary> open(const std::filesystem::path &path,
                                                 std::string *error = nullptr);
 

@@ -21,7 +21,7 @@ public:
     virtual ~SaverEvents() = default;
     // A key went down; `key` is the front end's key code (0 when it has none).
     virtual void keyPressed(int key) = 0;
-    // A pointer button went down, or the wheel turned.
+    // A pointer button went down (a turn of the wheel is none).
     virtual void buttonPressed() = 0;
     // The pointer is at `position`, in device pixels of the screen (not of
     // the picture), so that a front end moving its picture on the screen

@@ -77,8 +77,9 @@ void TScreenSaverForm::FormCreate() {
     SaverSettings s = ReadSaverSettings(host_.settingsPaths(),
                                         defaultCanvasFont(host_.rasterizer().defaultFace()));
     fSound_ = s.fSound;
-    for (const SettingsError &e : s.errors)
-        host_.showError(e.message().toStdU16String());
+    for (const auto *list : {&s.notes, &s.errors})
+        for (const SettingsError &e : *list)
+            host_.showError(e.message().toStdU16String());
     PruneFileList(s.sourcetype, s.sourceLines);
     buildEngine(s);
     frontEnd_.setBackground(rgbFromWin(engine_->background(), host_.rasterizer().systemColors()));

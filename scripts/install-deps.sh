@@ -28,7 +28,8 @@ packages=(
   # the Wayland front end: the client library, wayland-scanner, the protocol descriptions
   libwayland-dev libwayland-bin wayland-protocols
   # its tests and benchmark: a headless compositor with Xwayland, screenshots, keys,
-  # Qt's own Wayland plugin (the path the native one is measured against), swayidle
+  # Qt's own Wayland plugin (the settings dialog without X, and the path the native
+  # front end is measured against), swayidle (the README's recipe)
   sway grim wtype xwayland qt6-wayland swayidle
 )
 

@@ -2,45 +2,48 @@
 // layer's one place of POSIX file calls (open flags, link, rename, fchown,
 // flock): the other settings files go through Qt.
 //
-// A save runs in four steps under an advisory lock on the settings folder:
-//  1. prepare: each file gets a temporary beside it (created 0600 or with
-//     its final mode, given the old file's owner and mode before a byte is
-//     written, synced), or, when it must stay the same file, is opened for
-//     writing and its old bytes read;
+// Every file a save makes is in the settings folder, and every call on a file
+// there goes through the folder's descriptor by a plain name. A save runs in
+// four steps under an exclusive advisory lock on the folder:
+//  1. prepare: each file gets a temporary (created 0600 or with its final
+//     mode, given the old file's owner and mode before a byte is written,
+//     synced), or, when it must stay the same file, is opened for writing
+//     and its old bytes read;
 //  2. journal: the old contents are kept (a hard link to a replaced file, a
-//     copy of a file written in place), and a record of the commit is
-//     renamed into the folder as ".tavrin-save.journal";
+//     copy of a file written in place), and the record of the commit
+//     (SaveJournal.h) is renamed into the folder as ".tavrin-save.journal";
 //  3. commit: the temporaries are renamed over their files, the in-place
 //     files written;
 //  4. the journal is removed (the commit point), then the kept contents.
-// A failure in step 3 puts back what step 3 changed; a kill leaves the
-// journal, and RecoverInterruptedSave undoes the commit it records.
+// A failure in step 3 puts back what step 3 changed. After a kill the next
+// recovery reads the journal without following a link or waiting on a FIFO,
+// checks that every file it names can be put back, and only then undoes the
+// commit; a journal it cannot act on stays, with every kept copy.
 #include "FileReplace.h"
 
-#include "SettingsError.h"
+#include "SaveJournal.h"
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
-#include <set>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tavrin {
 
 namespace {
 
-// Every file a save makes in a folder starts with this; anything so named
-// that no journal lists is a leftover of an interrupted save.
-const QString kOurPrefix = QStringLiteral(".tavrin-save.");
-const QString kJournalName = QStringLiteral(".tavrin-save.journal");
-const QByteArray kJournalHeader = "tavrin-save 1";
+using Clock = std::chrono::steady_clock;
 
 QString systemReason(int error) {
     return QString::fromLocal8Bit(strerror(error));
@@ -50,23 +53,17 @@ QString systemReason(int error) {
     throw SettingsError(path, systemReason(error));
 }
 
-QByteArray nativeName(const QString &path) {
-    return QFile::encodeName(path);
+std::string native(const QString &path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    return {bytes.constData(), std::size_t(bytes.size())};
+}
+
+QString fromNative(std::string_view name) {
+    return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
 }
 
 int errnoOr(bool ok) {
     return ok ? 0 : errno;
-}
-
-int removeFile(const QString &path) {
-    if (::unlink(nativeName(path).constData()) == 0 || errno == ENOENT)
-        return 0;
-    return errno;
-}
-
-bool pathExists(const QString &path) {
-    struct stat st {};
-    return ::lstat(nativeName(path).constData(), &st) == 0;
 }
 
 class Fd {
@@ -89,6 +86,11 @@ public:
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = -1;
+    }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
     }
     // close() with its result, for a file whose last write must be seen.
     int close() {
@@ -118,7 +120,8 @@ int writeAllAt(int fd, const QByteArray &bytes) {
     return 0;
 }
 
-int readAll(int fd, QByteArray &out) {
+// Reads to the end, or until more than `limit` bytes are in.
+int readAll(int fd, QByteArray &out, qsizetype limit = -1) {
     out.clear();
     char buffer[65536];
     for (;;) {
@@ -130,6 +133,8 @@ int readAll(int fd, QByteArray &out) {
         if (n == 0)
             return 0;
         out.append(buffer, n);
+        if (limit >= 0 && out.size() > limit)
+            return 0;
     }
 }
 
@@ -144,22 +149,57 @@ int overwrite(int fd, const QByteArray &bytes) {
     return 0;
 }
 
-int syncFolder(const QString &folder) {
-    const Fd dir(::open(nativeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.valid())
-        return errno;
-    return ::fsync(dir.get()) != 0 && errno != EINVAL ? errno : 0;
+int syncDir(int dir) {
+    return ::fsync(dir) != 0 && errno != EINVAL ? errno : 0;
 }
 
-// Creates a file of ours beside `target` with O_EXCL under a fresh name.
-Fd createOurFile(const QString &target, const char *kind, mode_t mode, QString &made, int &error) {
-    const QFileInfo info(target);
+int syncFolder(const QString &folder) {
+    const Fd dir(::open(native(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dir.valid() ? syncDir(dir.get()) : errno;
+}
+
+// What is at `name` in the folder, links not followed; false when nothing is.
+bool statAt(int dir, const std::string &name, struct stat &st) {
+    return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool existsAt(int dir, const std::string &name) {
+    struct stat st {};
+    return statAt(dir, name, st);
+}
+
+int removeAt(int dir, const std::string &name) {
+    if (::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT)
+        return 0;
+    return errno;
+}
+
+// Opens a file of the folder that must be a regular file, never through a
+// link and never waiting for a FIFO's other end.
+Fd openRegularAt(int dir, const std::string &name, int access, int &error) {
+    Fd fd(::openat(dir, name.c_str(), access | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    struct stat st {};
+    error = !fd.valid() ? errno : ::fstat(fd.get(), &st) != 0 ? errno : 0;
+    if (!error && !S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (error)
+        fd.reset();
+    return fd;
+}
+
+std::string freshSuffix() {
+    return QString::number(QRandomGenerator::global()->generate64(), 36).toStdString();
+}
+
+// Creates a file of ours in the folder, with O_EXCL, under a fresh name
+// that `nameFor` makes from a suffix.
+Fd createOurFile(int dir, const std::string &of,
+                 std::string (*nameFor)(std::string_view, std::string_view), mode_t mode,
+                 std::string &made, int &error) {
     for (int attempt = 0;; ++attempt) {
-        made = info.absolutePath() + QLatin1Char('/') + kOurPrefix + info.fileName() +
-               QLatin1Char('.') + QLatin1String(kind) + QLatin1Char('-') +
-               QString::number(QRandomGenerator::global()->generate64(), 36);
-        Fd fd(::open(nativeName(made).constData(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+        made = nameFor(of, freshSuffix());
+        Fd fd(::openat(dir, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                       mode));
         if (fd.valid() || errno != EEXIST || attempt > 100) {
             error = fd.valid() ? 0 : errno;
             if (!fd.valid())
@@ -167,6 +207,24 @@ Fd createOurFile(const QString &target, const char *kind, mode_t mode, QString &
             return fd;
         }
     }
+}
+
+// The names of the folder's entries.
+std::vector<std::string> folderNames(int dir) {
+    std::vector<std::string> names;
+    const int copy = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (copy < 0)
+        return names;
+    DIR *d = ::fdopendir(copy);
+    if (!d) {
+        ::close(copy);
+        return names;
+    }
+    while (const dirent *e = ::readdir(d))
+        names.emplace_back(e->d_name);
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // The file a path names after following its symbolic links; the links stay.
@@ -181,160 +239,244 @@ QString resolveLinks(const QString &path) {
     return target; // a loop: preparing the file reports it
 }
 
-// The advisory lock of one save per settings folder: flock on the folder
-// itself, which needs no file to be made there.
+// The advisory lock on a settings folder: flock on the folder itself, which
+// needs no file to be made there. A save and a recovery hold it exclusive,
+// a reader shared.
 class FolderLock {
 public:
     explicit FolderLock(const QString &folder)
-        : fd_(::open(nativeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_.valid() && ::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
-            busy_ = errno == EWOULDBLOCK;
-            fd_.reset();
+        : path_(folder), fd_(::open(native(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+          openError_(fd_.valid() ? 0 : errno) {}
+    const QString &path() const { return path_; }
+    int dir() const { return fd_.get(); }
+    int openError() const { return openError_; }
+    // Takes the lock as `how` (LOCK_EX or LOCK_SH), trying until `deadline`;
+    // false while another process still holds it. A file system without
+    // flock counts as locked.
+    bool take(int how, Clock::time_point deadline) const {
+        for (;;) {
+            if (::flock(fd_.get(), how | LOCK_NB) == 0)
+                return true;
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK)
+                return true;
+            if (Clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    // Another process holds the lock.
-    bool busy() const { return busy_; }
+    void unlock() const { ::flock(fd_.get(), LOCK_UN); }
+    int release() { return fd_.release(); }
 
 private:
+    QString path_;
     Fd fd_;
-    bool busy_ = false;
+    int openError_;
 };
 
-// One file of a save, as the journal records it.
-struct Entry {
-    enum Kind : char {
-        Replaced = 'R', // an existing file replaced by renaming; backup is a link to it
-        Created = 'C',  // a new file made by renaming
-        InPlace = 'I',  // written in place; backup is a copy of its old bytes, when
-                        // the folder allows one
+// The files a journal in `folder` may name: the settings files named like
+// `files` (each one's .ini, .T, .F and .S) and the files themselves.
+JournalScope scopeOf(const QString &folder, const QStringList &files) {
+    JournalScope scope;
+    scope.folder = native(folder);
+    const auto add = [&](const QString &name) {
+        std::string n = native(name);
+        if (std::find(scope.names.begin(), scope.names.end(), n) == scope.names.end())
+            scope.names.push_back(std::move(n));
     };
-    Kind kind = Created;
-    QString path;   // as the caller named it, for messages
-    QString target; // the file written, after symbolic links
-    QString temp;
-    QString backup;
+    for (const QString &file : files) {
+        const QString name = QFileInfo(file).fileName();
+        add(name);
+        for (const char *ext : {".ini", ".T", ".F", ".S"})
+            add(ChangeFileExt(name, QString::fromLatin1(ext)));
+    }
+    return scope;
+}
 
-    // Only while a save runs:
-    QByteArray bytes;
-    QByteArray old; // InPlace: the old bytes
-    Fd file;        // InPlace: the target, open for writing
-    bool changed = false;
+QString folderOf(const SettingsPaths &paths) {
+    return QFileInfo(paths.settingsFile).absolutePath();
+}
+
+JournalScope scopeOf(const SettingsPaths &paths) {
+    return scopeOf(folderOf(paths),
+                   {paths.settingsFile, paths.textList, paths.fileList, paths.soundList});
+}
+
+// The end of the line told when a journal is not acted on.
+QString leftAsTheyAre(int dir, const JournalScope &scope) {
+    QStringList kept;
+    for (const std::string &name : folderNames(dir))
+        if (IsKeptCopy(name, scope))
+            kept << fromNative(name);
+    const QString files = kept.isEmpty() ? QStringLiteral("no old contents are kept")
+                                         : QStringLiteral("their old contents are kept in ") +
+                                               kept.join(QStringLiteral(", ")) +
+                                               QStringLiteral(" (copy what you need from them)");
+    return QStringLiteral("the settings files are left as they are and ") + files +
+           QStringLiteral("; remove the journal to save again");
+}
+
+// The journal in the folder, when one is there.
+struct JournalRead {
+    bool present = false;
+    QByteArray text;
+    QString problem; // why it is not read as a journal
 };
 
-QByteArray journalText(const std::vector<std::unique_ptr<Entry>> &entries) {
-    QByteArray text = kJournalHeader + '\n';
-    for (const auto &e : entries) {
-        text += char(e->kind);
-        for (const QString *s : {&e->target, &e->temp, &e->backup})
-            text += '\t' + s->toUtf8().toPercentEncoding();
-        text += '\n';
-    }
-    return text + "end\n";
+JournalRead readJournal(int dir) {
+    JournalRead j;
+    const std::string name(kJournalName);
+    Fd fd(::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valid() && errno == ENOENT)
+        return j;
+    j.present = true;
+    struct stat st {};
+    if (!fd.valid())
+        j.problem = errno == ELOOP ? QStringLiteral("it is a symbolic link") : systemReason(errno);
+    else if (::fstat(fd.get(), &st) != 0)
+        j.problem = systemReason(errno);
+    else if (!S_ISREG(st.st_mode))
+        j.problem = QStringLiteral("it is not a regular file");
+    else if (st.st_uid != ::geteuid())
+        j.problem = QStringLiteral("it belongs to another user");
+    else if (st.st_nlink != 1)
+        j.problem = QStringLiteral("it has other hard links");
+    else if (const int err = readAll(fd.get(), j.text, qsizetype(kMaxJournalBytes)))
+        j.problem = systemReason(err);
+    return j;
 }
 
-// The entries of a complete journal; false for anything else.
-bool parseJournal(const QByteArray &text, std::vector<std::unique_ptr<Entry>> &entries) {
-    const QList<QByteArray> lines = text.split('\n');
-    if (lines.size() < 3 || lines.first() != kJournalHeader || lines.last() != "" ||
-        lines[lines.size() - 2] != "end")
-        return false;
-    for (qsizetype i = 1; i < lines.size() - 2; ++i) {
-        const QList<QByteArray> fields = lines[i].split('\t');
-        if (fields.size() != 4 || fields[0].size() != 1 || !QByteArray("RCI").contains(fields[0]))
-            return false;
-        auto e = std::make_unique<Entry>();
-        e->kind = Entry::Kind(fields[0][0]);
-        QString *to[] = {&e->target, &e->temp, &e->backup};
-        for (int f = 0; f < 3; ++f)
-            *to[f] = QString::fromUtf8(QByteArray::fromPercentEncoding(fields[f + 1]));
-        e->path = e->target;
-        entries.push_back(std::move(e));
-    }
-    return true;
-}
-
-// Puts one file back as it was before the save. `recovering`: after a kill,
-// when what the save changed is known only from the files themselves.
-// Returns 0 or the errno of the step that failed; safe to repeat.
-int undo(Entry &e, bool recovering) {
+// Why one recorded file cannot be put back; empty when it can.
+QString undoProblem(int dir, const JournalEntry &e) {
+    struct stat st {};
+    const QString name = fromNative(e.name);
+    const auto kind = [&](const std::string &file) -> QString {
+        if (!statAt(dir, file, st))
+            return {};
+        if (S_ISLNK(st.st_mode))
+            return fromNative(file) + QStringLiteral(" is a symbolic link");
+        if (!S_ISREG(st.st_mode))
+            return fromNative(file) + QStringLiteral(" is not a regular file");
+        return {};
+    };
     switch (e.kind) {
-    case Entry::Replaced:
-        // The backup is the old file itself: renaming it back restores its
+    case JournalEntry::Replaced:
+        if (QString p = kind(e.kept); !p.isEmpty())
+            return p;
+        return statAt(dir, e.name, st) && S_ISDIR(st.st_mode)
+                   ? name + QStringLiteral(" is a folder")
+                   : QString();
+    case JournalEntry::Created:
+        return existsAt(dir, e.temp) ? QString() : kind(e.name);
+    case JournalEntry::InPlace:
+        if (!existsAt(dir, e.kept))
+            return {}; // put back by an earlier recovery
+        if (QString p = kind(e.kept); !p.isEmpty())
+            return p;
+        if (!statAt(dir, e.name, st))
+            return name + QStringLiteral(" is missing");
+        return kind(e.name);
+    }
+    return {};
+}
+
+// Puts one recorded file back as it was before the save; 0 or the errno of
+// the step that failed. Safe to repeat.
+int undoRecorded(int dir, const JournalEntry &e) {
+    switch (e.kind) {
+    case JournalEntry::Replaced:
+        // The kept copy is the old file itself: renaming it back restores its
         // bytes, owner and mode (a no-op when the temporary never replaced it).
-        if (pathExists(e.backup) &&
-            ::rename(nativeName(e.backup).constData(), nativeName(e.target).constData()) != 0)
+        if (existsAt(dir, e.kept) && ::renameat(dir, e.kept.c_str(), dir, e.name.c_str()) != 0)
             return errno;
-        if (const int err = removeFile(e.backup))
+        if (const int err = removeAt(dir, e.kept))
             return err;
-        return removeFile(e.temp);
-    case Entry::Created:
-        if ((e.changed || (recovering && !pathExists(e.temp))))
-            return removeFile(e.target);
-        return removeFile(e.temp);
-    case Entry::InPlace:
-        if (e.changed || recovering) {
-            QByteArray old = e.old;
-            if (recovering) {
-                if (e.backup.isEmpty() || !pathExists(e.backup))
-                    return 0; // nothing kept: the file stays as the kill left it
-                const Fd in(::open(nativeName(e.backup).constData(), O_RDONLY | O_CLOEXEC));
-                if (!in.valid())
-                    return errno;
-                if (const int err = readAll(in.get(), old))
-                    return err;
-            }
-            Fd own;
-            int fd = e.file.get();
-            if (!e.file.valid()) {
-                own = Fd(::open(nativeName(e.target).constData(),
-                                O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-                if (!own.valid())
-                    return errno;
-                fd = own.get();
-            }
-            if (const int err = overwrite(fd, old))
-                return err;
-        }
-        return e.backup.isEmpty() ? 0 : removeFile(e.backup);
+        return removeAt(dir, e.temp);
+    case JournalEntry::Created:
+        return existsAt(dir, e.temp) ? removeAt(dir, e.temp) : removeAt(dir, e.name);
+    case JournalEntry::InPlace: {
+        if (!existsAt(dir, e.kept))
+            return 0;
+        int err = 0;
+        const Fd in = openRegularAt(dir, e.kept, O_RDONLY, err);
+        QByteArray old;
+        if (!err)
+            err = readAll(in.get(), old);
+        const Fd out = err ? Fd() : openRegularAt(dir, e.name, O_WRONLY, err);
+        if (!err)
+            err = overwrite(out.get(), old);
+        return err ? err : removeAt(dir, e.kept);
+    }
     }
     return 0;
 }
 
 // Undoes the journal's commit, if any, and removes what interrupted saves
-// left; the caller holds the folder's lock.
-void recoverLocked(const QString &folder) {
-    const QString journal = folder + QLatin1Char('/') + kJournalName;
-    QFile file(journal);
-    if (file.exists()) {
-        std::vector<std::unique_ptr<Entry>> entries;
-        if (!file.open(QIODevice::ReadOnly))
-            throw SettingsError(journal, file.errorString());
-        // A journal that is not whole was never renamed into place by a save.
-        if (parseJournal(file.read(1 << 20), entries)) {
-            std::set<QString> folders;
-            for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-                if (const int err = undo(**it, true))
-                    throw SettingsError((*it)->target,
-                                        systemReason(err) +
-                                            QStringLiteral(" (putting back the file an "
-                                                           "interrupted save had replaced)"));
-                folders.insert(QFileInfo((*it)->target).absolutePath());
-            }
-            for (const QString &f : folders)
-                syncFolder(f);
+// of the scope's files left; the caller holds the folder's lock. Throws
+// SettingsError, with nothing removed, when the journal cannot be acted on.
+void recoverLocked(const FolderLock &lock, const JournalScope &scope) {
+    const int dir = lock.dir();
+    const QString journal = lock.path() + QLatin1Char('/') + fromNative(kJournalName);
+    const JournalRead read = readJournal(dir);
+    if (read.present) {
+        QString problem = read.problem;
+        ParsedJournal parsed;
+        if (problem.isEmpty()) {
+            parsed = ParseJournal(std::string_view(read.text.constData(), size_t(read.text.size())),
+                                  scope);
+            problem = QString::fromStdString(parsed.problem);
         }
-        if (const int err = removeFile(journal))
+        if (!problem.isEmpty())
+            throw SettingsError(journal, QStringLiteral("the journal of an interrupted save is "
+                                                        "not acted on: %1; %2")
+                                             .arg(problem, leftAsTheyAre(dir, scope)));
+        for (const JournalEntry &e : parsed.entries) {
+            if (const QString p = undoProblem(dir, e); !p.isEmpty())
+                throw SettingsError(journal,
+                                    QStringLiteral("the interrupted save cannot be undone: %1; %2")
+                                        .arg(p, leftAsTheyAre(dir, scope)));
+        }
+        for (auto it = parsed.entries.rbegin(); it != parsed.entries.rend(); ++it) {
+            if (const int err = undoRecorded(dir, *it))
+                throw SettingsError(lock.path() + QLatin1Char('/') + fromNative(it->name),
+                                    systemReason(err) +
+                                        QStringLiteral(" (putting back the file an "
+                                                       "interrupted save had replaced)"));
+        }
+        syncDir(dir);
+        if (const int err = removeAt(dir, std::string(kJournalName)))
             fail(journal, err);
     }
-    const QStringList strays = QDir(folder).entryList({kOurPrefix + QLatin1Char('*')},
-                                                      QDir::Files | QDir::System | QDir::Hidden);
-    for (const QString &name : strays)
-        removeFile(folder + QLatin1Char('/') + name);
+    for (const std::string &name : folderNames(dir))
+        if (IsSaveLeftover(name, scope))
+            removeAt(dir, name);
+    syncDir(dir);
 }
+
+// One file of a save.
+struct Entry {
+    JournalEntry::Kind kind = JournalEntry::Created;
+    QString path;     // as the caller named it, for messages
+    std::string name; // in the folder
+    std::string temp;
+    std::string kept;
+    // A symbolic link's file, written in place through the link; and whether
+    // the link led nowhere, so that the save makes that file.
+    QString linkTarget;
+    bool makesTarget = false;
+    bool madeTarget = false;
+
+    QByteArray bytes;
+    QByteArray old; // InPlace: the old bytes
+    Fd file;        // InPlace: the file, open for writing
+    bool changed = false;
+};
 
 class Commit {
 public:
-    Commit(const QString &folder, const ReplaceFault &fault) : folder_(folder), fault_(fault) {}
+    Commit(const FolderLock &folder, const ReplaceFault &fault)
+        : dir_(folder.dir()), folder_(folder.path()), fault_(fault) {}
     ~Commit() {
         if (!finished_)
             discard();
@@ -347,20 +489,22 @@ public:
         Entry &e = *entries_.emplace_back(std::make_unique<Entry>());
         e.path = f.path;
         e.bytes = f.bytes;
-        e.target = resolveLinks(f.path);
-        if (QFileInfo(e.target).isSymLink())
-            fail(f.path, ELOOP);
+        e.name = native(QFileInfo(f.path).fileName());
         struct stat old {};
-        const bool exists = ::stat(nativeName(e.target).constData(), &old) == 0;
+        const bool exists = statAt(dir_, e.name, old);
+        if (exists && S_ISLNK(old.st_mode)) {
+            prepareLink(e);
+            return;
+        }
         if (exists && S_ISDIR(old.st_mode))
             fail(f.path, EISDIR);
-        e.kind = exists ? Entry::Replaced : Entry::Created;
+        e.kind = exists ? JournalEntry::Replaced : JournalEntry::Created;
         // Another hard link would keep the old bytes if the file were replaced.
         if (exists && old.st_nlink > 1)
-            e.kind = Entry::InPlace;
+            e.kind = JournalEntry::InPlace;
         else
             stageTemporary(e, exists ? &old : nullptr);
-        if (e.kind == Entry::InPlace)
+        if (e.kind == JournalEntry::InPlace)
             openInPlace(e);
     }
 
@@ -369,39 +513,62 @@ public:
         writeJournal();
         for (const auto &e : entries_) {
             int err = 0;
-            if (e->kind == Entry::InPlace) {
+            if (e->kind == JournalEntry::InPlace) {
                 err = step(ReplaceStep::WriteInPlace, e->path);
                 if (!err) {
                     e->changed = true; // even a failed write may have changed it
-                    err = overwrite(e->file.get(), e->bytes);
+                    if (e->makesTarget) {
+                        e->file =
+                            Fd(::open(native(e->linkTarget).c_str(),
+                                      O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+                        e->madeTarget = e->file.valid();
+                    }
+                    err = e->file.valid() ? overwrite(e->file.get(), e->bytes) : errno;
                 }
             } else {
                 err = step(ReplaceStep::Rename, e->path);
                 if (!err)
-                    err = errnoOr(::rename(nativeName(e->temp).constData(),
-                                           nativeName(e->target).constData()) == 0);
+                    err = errnoOr(::renameat(dir_, e->temp.c_str(), dir_, e->name.c_str()) == 0);
                 e->changed = err == 0;
             }
             if (err)
                 rollBack(*e, err);
         }
-        std::set<QString> folders;
+        syncDir(dir_);
         for (const auto &e : entries_)
-            folders.insert(QFileInfo(e->target).absolutePath());
-        for (const QString &f : folders)
-            syncFolder(f);
+            if (e->makesTarget)
+                syncFolder(QFileInfo(e->linkTarget).absolutePath());
         // The commit point: from here on the new files stay.
         finished_ = true;
-        if (!journal_.isEmpty())
-            removeFile(journal_);
-        syncFolder(folder_);
+        if (journalled_)
+            removeAt(dir_, std::string(kJournalName));
+        syncDir(dir_);
         for (const auto &e : entries_)
-            if (!e->backup.isEmpty())
-                removeFile(e->backup);
+            if (!e->kept.empty())
+                removeAt(dir_, e->kept);
     }
 
 private:
     int step(ReplaceStep s, const QString &path) const { return fault_ ? fault_(s, path) : 0; }
+
+    // A link stays a link: its file is written in place, and its old bytes
+    // are kept in the settings folder like any other file's.
+    void prepareLink(Entry &e) {
+        e.kind = JournalEntry::InPlace;
+        e.linkTarget = resolveLinks(e.path);
+        if (QFileInfo(e.linkTarget).isSymLink())
+            fail(e.path, ELOOP);
+        Fd fd(::open(native(e.linkTarget).c_str(),
+                     O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+        if (!fd.valid() && errno == ENOENT) {
+            e.makesTarget = true;
+            return;
+        }
+        if (!fd.valid())
+            fail(e.path, errno);
+        e.file = std::move(fd);
+        readInPlace(e);
+    }
 
     // The temporary with the new bytes; the entry turns InPlace when the
     // folder refuses a new file or the old owner cannot be kept.
@@ -409,10 +576,10 @@ private:
         int err = step(ReplaceStep::CreateTemporary, e.path);
         Fd fd;
         if (!err)
-            fd = createOurFile(e.target, "new", old ? 0600 : 0666, e.temp, err);
+            fd = createOurFile(dir_, e.name, TemporaryName, old ? 0600 : 0666, e.temp, err);
         if (err) {
             if (old && (err == EACCES || err == EPERM)) {
-                e.kind = Entry::InPlace;
+                e.kind = JournalEntry::InPlace;
                 return;
             }
             fail(e.path, err);
@@ -424,9 +591,9 @@ private:
             if (!err)
                 err = errnoOr(::fchown(fd.get(), old->st_uid, old->st_gid) == 0);
             if (err == EPERM) {
-                removeFile(e.temp);
+                removeAt(dir_, e.temp);
                 e.temp.clear();
-                e.kind = Entry::InPlace;
+                e.kind = JournalEntry::InPlace;
                 return;
             }
             if (err || ::fchmod(fd.get(), old->st_mode & 07777) != 0)
@@ -444,10 +611,14 @@ private:
     }
 
     void openInPlace(Entry &e) {
-        e.file = Fd(
-            ::open(nativeName(e.target).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        e.file = Fd(::openat(dir_, e.name.c_str(),
+                             O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
         if (!e.file.valid())
             fail(e.path, errno);
+        readInPlace(e);
+    }
+
+    void readInPlace(Entry &e) {
         struct stat st {};
         if (::fstat(e.file.get(), &st) != 0)
             fail(e.path, errno);
@@ -459,29 +630,27 @@ private:
 
     void keepOldContents() {
         for (const auto &e : entries_) {
-            if (e->kind == Entry::Replaced) {
-                QString made;
-                int err = 0;
-                createOurFile(e->target, "old", 0600, made, err);
-                if (err)
-                    fail(e->path, err);
-                removeFile(made);
-                if (::link(nativeName(e->target).constData(), nativeName(made).constData()) == 0) {
-                    e->backup = made;
-                    continue;
+            if (e->kind == JournalEntry::Replaced) {
+                int err = EEXIST;
+                for (int attempt = 0; err == EEXIST && attempt < 100; ++attempt) {
+                    e->kept = KeptName(e->name, freshSuffix());
+                    err = errnoOr(::linkat(dir_, e->name.c_str(), dir_, e->kept.c_str(), 0) == 0);
                 }
+                if (!err)
+                    continue;
                 // A file system without hard links (or one that refuses this
                 // one): the file is written in place and its bytes kept as a copy.
-                removeFile(e->temp);
+                e->kept.clear();
+                removeAt(dir_, e->temp);
                 e->temp.clear();
-                e->kind = Entry::InPlace;
+                e->kind = JournalEntry::InPlace;
                 openInPlace(*e);
             }
-            if (e->kind == Entry::InPlace) {
+            if (e->kind == JournalEntry::InPlace) {
                 // A folder that refuses new files keeps the old bytes only here,
                 // in memory.
                 int err = 0;
-                Fd fd = createOurFile(e->target, "old", 0600, e->backup, err);
+                Fd fd = createOurFile(dir_, e->name, KeptName, 0600, e->kept, err);
                 if (err == EACCES || err == EPERM || err == EROFS)
                     continue;
                 if (!err)
@@ -497,73 +666,108 @@ private:
     }
 
     void writeJournal() {
-        const QString name = folder_ + QLatin1Char('/') + kJournalName;
-        QString temp;
+        // Without every old content kept, an interrupted save cannot be
+        // undone; a failure is still undone here.
+        for (const auto &e : entries_)
+            if (e->kind != JournalEntry::Created && e->kept.empty())
+                return;
+        std::vector<JournalEntry> record;
+        for (const auto &e : entries_)
+            record.push_back({e->kind, e->name, e->temp, e->kept});
+        const std::string text = JournalText(record);
+        const QString name = folder_ + QLatin1Char('/') + fromNative(kJournalName);
         int err = 0;
-        Fd fd = createOurFile(name, "new", 0600, temp, err);
-        // Without a journal an interrupted save cannot be undone; a failure
-        // is still undone here.
+        Fd fd = createOurFile(dir_, "journal", TemporaryName, 0600, journalTemp_, err);
         if (err == EACCES || err == EPERM || err == EROFS)
             return;
-        journalTemp_ = temp;
         if (!err)
-            err = writeAllAt(fd.get(), journalText(entries_));
+            err = writeAllAt(fd.get(), QByteArray(text.data(), qsizetype(text.size())));
         if (!err && ::fsync(fd.get()) != 0 && errno != EINVAL)
             err = errno;
         if (!err)
             err = fd.close();
         if (!err)
-            err =
-                errnoOr(::rename(nativeName(temp).constData(), nativeName(name).constData()) == 0);
+            err = errnoOr(::renameat(dir_, journalTemp_.c_str(), dir_,
+                                     std::string(kJournalName).c_str()) == 0);
         if (err)
             fail(name, err);
         journalTemp_.clear();
-        journal_ = name;
-        syncFolder(folder_);
+        journalled_ = true;
+        syncDir(dir_);
+    }
+
+    // Puts one file back after a failed step; 0 or the errno of the step
+    // that failed.
+    int undo(Entry &e) const {
+        switch (e.kind) {
+        case JournalEntry::Replaced:
+            if (existsAt(dir_, e.kept) &&
+                ::renameat(dir_, e.kept.c_str(), dir_, e.name.c_str()) != 0)
+                return errno;
+            if (const int err = removeAt(dir_, e.kept))
+                return err;
+            return removeAt(dir_, e.temp);
+        case JournalEntry::Created:
+            return e.changed ? removeAt(dir_, e.name) : removeAt(dir_, e.temp);
+        case JournalEntry::InPlace:
+            if (e.madeTarget) {
+                if (::unlink(native(e.linkTarget).c_str()) != 0 && errno != ENOENT)
+                    return errno;
+            } else if (e.changed && !e.makesTarget) {
+                if (const int err = overwrite(e.file.get(), e.old))
+                    return err;
+            }
+            return e.kept.empty() ? 0 : removeAt(dir_, e.kept);
+        }
+        return 0;
     }
 
     [[noreturn]] void rollBack(const Entry &failed, int error) {
         QString message = systemReason(error);
         bool restored = true;
         for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-            if (const int err = undo(**it, false)) {
+            if (const int err = undo(**it)) {
                 restored = false;
                 message += QStringLiteral("; %1 could not be put back (%2)")
                                .arg((*it)->path, systemReason(err));
             }
         }
-        if (restored) {
-            finished_ = true;
-            if (!journal_.isEmpty())
-                removeFile(journal_);
-        } else {
-            // The journal stays, and the next start tries again.
-            finished_ = true;
-        }
+        // When a file could not be put back the journal stays, and the next
+        // start tries again.
+        finished_ = true;
+        if (restored && journalled_)
+            removeAt(dir_, std::string(kJournalName));
         throw SettingsError(failed.path, message);
     }
 
     // Before the commit: nothing but our own files changed.
     void discard() {
         for (const auto &e : entries_) {
-            if (!e->temp.isEmpty())
-                removeFile(e->temp);
-            if (!e->backup.isEmpty())
-                removeFile(e->backup);
+            if (!e->temp.empty())
+                removeAt(dir_, e->temp);
+            if (!e->kept.empty())
+                removeAt(dir_, e->kept);
         }
-        if (!journalTemp_.isEmpty())
-            removeFile(journalTemp_);
-        if (!journal_.isEmpty())
-            removeFile(journal_);
+        if (!journalTemp_.empty())
+            removeAt(dir_, journalTemp_);
+        if (journalled_)
+            removeAt(dir_, std::string(kJournalName));
     }
 
+    int dir_;
     QString folder_;
     const ReplaceFault &fault_;
     std::vector<std::unique_ptr<Entry>> entries_;
-    QString journal_;
-    QString journalTemp_;
+    std::string journalTemp_;
+    bool journalled_ = false;
     bool finished_ = false;
 };
+
+SettingsError stillRunning(const QString &folder, std::chrono::milliseconds bound) {
+    return SettingsError(folder, QStringLiteral("a save of the settings was still running after "
+                                                "%1 s; they are read as they are")
+                                     .arg(double(bound.count()) / 1000.0));
+}
 
 } // namespace
 
@@ -571,23 +775,66 @@ void ReplaceFiles(const std::vector<PendingFile> &files, const ReplaceFault &fau
     if (files.empty())
         return;
     const QString folder = QFileInfo(files.front().path).absolutePath();
+    QStringList names;
+    for (const PendingFile &f : files) {
+        if (QFileInfo(f.path).absolutePath() != folder)
+            throw SettingsError(f.path, QStringLiteral("is not in the folder of the other files "
+                                                       "of the save; nothing was saved"));
+        names << f.path;
+    }
     const FolderLock lock(folder);
-    if (lock.busy())
+    if (lock.openError())
+        fail(files.front().path, lock.openError());
+    if (!lock.take(LOCK_EX, Clock::now() + kSaveWaitBound))
         throw SettingsError(folder, QStringLiteral("another save of these settings is running; "
                                                    "nothing was saved"));
-    recoverLocked(folder);
-    Commit commit(folder, fault);
+    recoverLocked(lock, scopeOf(folder, names));
+    Commit commit(lock, fault);
     for (const PendingFile &f : files)
         commit.prepare(f);
     commit.run();
 }
 
-void RecoverInterruptedSave(const QString &folder) {
-    if (!QFileInfo(folder).isDir())
-        return;
-    const FolderLock lock(folder);
-    if (!lock.busy())
-        recoverLocked(folder);
+void RecoverInterruptedSave(const SettingsPaths &paths) {
+    const FolderLock lock(folderOf(paths));
+    if (!lock.openError() && lock.take(LOCK_EX, Clock::now()))
+        recoverLocked(lock, scopeOf(paths));
+}
+
+SettingsReadLock::SettingsReadLock(const SettingsPaths &paths, std::chrono::milliseconds bound) {
+    FolderLock lock(folderOf(paths));
+    if (lock.openError())
+        return; // no folder: no save to wait for
+    const Clock::time_point deadline = Clock::now() + bound;
+    bool recovered = false;
+    for (;;) {
+        if (!lock.take(LOCK_SH, deadline)) {
+            notes_ << stillRunning(lock.path(), bound);
+            return;
+        }
+        if (recovered || !existsAt(lock.dir(), std::string(kJournalName))) {
+            fd_ = lock.release();
+            return;
+        }
+        // A save that a kill interrupted, or one just ending.
+        lock.unlock();
+        if (!lock.take(LOCK_EX, deadline)) {
+            notes_ << stillRunning(lock.path(), bound);
+            return;
+        }
+        try {
+            recoverLocked(lock, scopeOf(paths));
+        } catch (const SettingsError &e) {
+            notes_ << e;
+        }
+        recovered = true;
+        lock.unlock();
+    }
+}
+
+SettingsReadLock::~SettingsReadLock() {
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 } // namespace tavrin

@@ -95,6 +95,8 @@ bool shouldWrite(const ListFileState &state, const QString &path, bool exists, b
 SettingsModel LoadSettings(const SettingsPaths &paths, SettingsReader reader,
                            const FontAtHand &atHand) {
     SettingsModel s;
+    const SettingsReadLock lock(paths);
+    s.notes = lock.notes();
     const bool saver = reader == SettingsReader::Saver;
     const Keys keys(ReadIni(paths.settingsFile));
 

@@ -78,9 +78,13 @@ struct SettingsModel {
     // The list files that exist but could not be read, in the order met;
     // each counts as empty.
     QList<SettingsError> errors;
+    // What the reader is told about the folder, one line each: a save still
+    // running when the files were read, an interrupted one not undone.
+    QList<SettingsError> notes;
 };
 
-// Reads the settings file once and the list files the reader needs.
+// Reads the settings file once and the list files the reader needs, all as
+// before a save of their folder or all as after it (SettingsReadLock).
 //
 // The keys: a flag is on only when it is exactly 1, so any "Type" but 1
 // means the file list. "StrikeOut" defaults to the value of "UnderLine".

@@ -3,7 +3,9 @@
 // works without a display. A saver run first chooses its front end: the
 // native Wayland one draws on the compositor's layer surfaces through a
 // connection of its own while Qt runs offscreen; the X11 one is Qt's xcb
-// platform.
+// platform. The settings dialog opens on Qt's xcb platform when an X display
+// answers, else on Qt's Wayland one.
+#include "DisplayLoss.h"
 #include "FileReplace.h"
 #include "FrontEnd.h"
 #include "OsServices.h"
@@ -17,6 +19,7 @@
 #include "ScrnSaveSetupDlg.h"
 #include "SettingsError.h"
 #include "StartupWarmUp.h"
+#include "WaylandDisplay.h"
 #include "WaylandSaver.h"
 #include "X11Connection.h"
 
@@ -30,7 +33,6 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <string_view>
 
 namespace {
 
@@ -49,28 +51,67 @@ bool xDisplayReachable() {
     return reachable;
 }
 
+// True when Qt's Wayland platform plugin is where Qt looks for it.
+bool qtWaylandPluginInstalled() {
+    QStringList folders = qEnvironmentVariable("QT_PLUGIN_PATH").split(u':', Qt::SkipEmptyParts);
+    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath);
+    for (const QString &folder : folders)
+        if (QFileInfo::exists(folder + QStringLiteral("/platforms/libqwayland-generic.so")))
+            return true;
+    return false;
+}
+
+// The platform the settings dialog starts Qt on (see ChooseDialogPlatform);
+// empty, with one line on standard error, when there is none.
+QByteArray dialogPlatform() {
+    tavrin::DialogPlatformFacts facts;
+    facts.requested = qEnvironmentVariable("QT_QPA_PLATFORM");
+    facts.display = qEnvironmentVariable("DISPLAY");
+    facts.xReachable = xDisplayReachable();
+    facts.waylandNamed = tavrin::WaylandDisplayNamed();
+    if (facts.waylandNamed)
+        facts.waylandAnswers = tavrin::WaylandDisplayAnswers(&facts.waylandProblem);
+    facts.waylandPlugin = qtWaylandPluginInstalled();
+    const tavrin::DialogPlatformChoice choice = tavrin::ChooseDialogPlatform(facts);
+    if (choice.platform.isEmpty())
+        std::fprintf(stderr, "%s\n", choice.reason.toLocal8Bit().constData());
+    return choice.platform.toLocal8Bit();
+}
+
 // Starts Qt. Qt ends the process with an abort when it cannot reach its
 // display, so that is asked first; without one this says so and returns false.
 // `saverRun` starts Qt without what a saver never uses (GLib's event loop, an
 // input method, a session bus started for it); the dialog keeps them: the
 // desktop's native file and colour boxes need GLib's loop, and its fields
-// take text.
+// take text. The dialog starts on the platform it chose, which is not handed
+// down to the programs it starts (Help's browser).
 bool ensureApplication(bool saverRun = false) {
     if (g_app)
         return true;
-    const char *platform = std::getenv("QT_QPA_PLATFORM");
-    const bool wantsX = !platform || !*platform || std::string_view(platform).starts_with("xcb");
-    if (wantsX && !xDisplayReachable()) {
-        const char *display = std::getenv("DISPLAY");
-        if (display && *display)
-            std::fprintf(stderr, "tavrin: cannot open the X display %s\n", display);
-        else
-            std::fprintf(stderr, "tavrin: no X display: DISPLAY is not set\n");
-        return false;
+    const QByteArray requested = qgetenv("QT_QPA_PLATFORM");
+    QByteArray chosen; // the dialog's platform, when the user named none
+    bool x11 = false;
+    if (saverRun) {
+        x11 = requested.isEmpty() || requested.startsWith("xcb");
+        if (x11 && !xDisplayReachable()) {
+            const char *display = std::getenv("DISPLAY");
+            if (display && *display)
+                std::fprintf(stderr, "tavrin: cannot open the X display %s\n", display);
+            else
+                std::fprintf(stderr, "tavrin: no X display: DISPLAY is not set\n");
+            return false;
+        }
+    } else {
+        const QByteArray platform = dialogPlatform();
+        if (platform.isEmpty())
+            return false;
+        x11 = platform.startsWith("xcb");
+        if (requested.isEmpty())
+            chosen = platform;
     }
     // The font configuration and the xcb platform's libraries are loaded
     // beside Qt's start: the first line of text waits for them.
-    tavrin::StartStartupWarmUp(wantsX);
+    tavrin::StartStartupWarmUp(x11);
     // Qt reads the start environment while the application is made, and it
     // is put back then; the bus address stays for the run, since Qt asks for
     // the bus when the first window is shown.
@@ -79,7 +120,11 @@ bool ensureApplication(bool saverRun = false) {
         saverEnvironment.emplace();
         tavrin::PreventSessionBusAutolaunch();
     }
+    if (!chosen.isEmpty())
+        qputenv("QT_QPA_PLATFORM", chosen);
     g_app = std::make_unique<QApplication>(g_argc, g_argv);
+    if (!chosen.isEmpty())
+        qunsetenv("QT_QPA_PLATFORM");
     saverEnvironment.reset();
     // Losing the X server later ends the process with a line and exit code 1.
     tavrin::ArmQtDisplayLossExit(tavrin::X11DisplayConnection());
@@ -139,22 +184,18 @@ void installQtTranslation() {
         QCoreApplication::installTranslator(&translator);
 }
 
-// A save that a kill interrupted is undone before the settings are read,
-// in the folder read and the folder written.
+// A save that a kill interrupted is undone in the folder read as the
+// settings are read (LoadSettings), which also tells what it could not undo;
+// in the folder written, when that is another one, it is undone here.
 void recoverSettings() {
     const tavrin::SettingsLocation location = tavrin::SettingsLocation::current();
-    QStringList folders;
-    for (const tavrin::SettingsPaths *paths : {&location.read, &location.write}) {
-        const QString folder = QFileInfo(paths->settingsFile).absolutePath();
-        if (!folders.contains(folder))
-            folders << folder;
-    }
-    for (const QString &folder : folders) {
-        try {
-            tavrin::RecoverInterruptedSave(folder);
-        } catch (const tavrin::SettingsError &e) {
-            std::fprintf(stderr, "tavrin: %s\n", qPrintable(e.message()));
-        }
+    if (QFileInfo(location.write.settingsFile).absolutePath() ==
+        QFileInfo(location.read.settingsFile).absolutePath())
+        return;
+    try {
+        tavrin::RecoverInterruptedSave(location.write);
+    } catch (const tavrin::SettingsError &e) {
+        std::fprintf(stderr, "tavrin: %s\n", qPrintable(e.message()));
     }
 }
 

@@ -278,16 +278,13 @@ void pointerButton(void *data, wl_pointer *, uint32_t, uint32_t, uint32_t, uint3
     if (state == WL_POINTER_BUTTON_STATE_PRESSED)
         static_cast<Impl *>(data)->input();
 }
-void pointerAxis(void *data, wl_pointer *, uint32_t, uint32_t, wl_fixed_t value) {
-    if (value != 0)
-        static_cast<Impl *>(data)->input();
-}
+// A scroll is neither a button nor a motion: it ends nothing, as the
+// wheel's notches do not on X11.
+void pointerAxis(void *, wl_pointer *, uint32_t, uint32_t, wl_fixed_t) {}
 void pointerFrame(void *, wl_pointer *) {}
 void pointerAxisSource(void *, wl_pointer *, uint32_t) {}
 void pointerAxisStop(void *, wl_pointer *, uint32_t, uint32_t) {}
-void pointerAxisDiscrete(void *data, wl_pointer *, uint32_t, int32_t) {
-    static_cast<Impl *>(data)->input();
-}
+void pointerAxisDiscrete(void *, wl_pointer *, uint32_t, int32_t) {}
 const wl_pointer_listener PointerListener = {
     pointerEnter, pointerLeave,      pointerMotion,   pointerButton,       pointerAxis,
     pointerFrame, pointerAxisSource, pointerAxisStop, pointerAxisDiscrete, nullptr};

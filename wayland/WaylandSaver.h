@@ -5,9 +5,9 @@
 // colour. The bitmap goes into shared-memory buffers, each with its own
 // record of the rows it lacks; a commit carries only the rows that changed
 // and comes at most once per frame the compositor shows, so a slow
-// compositor never holds up the ticks. Input (a key, a button, a scroll, a
-// pointer motion) is reported to the saver (SaverEvents), not acted on: the
-// saver decides what ends the run.
+// compositor never holds up the ticks. Input (a key, a button, a pointer
+// motion; a scroll is none) is reported to the saver (SaverEvents), not
+// acted on: the saver decides what ends the run.
 #pragma once
 
 #include "BitmapDamage.h"
@@ -55,7 +55,7 @@ public:
     // the bitmap does not reach. What a presented view reads must stay alive
     // until the next present or hide(): the next frame may read it. The
     // pointer's position is in device pixels of the output layout; a scroll
-    // counts as a button. The text's surface closed by the compositor behind
+    // is no input. The text's surface closed by the compositor behind
     // a lock screen is the front end's close.
     void setEvents(SaverEvents *events) override;
     Size deviceSize() const override;

@@ -4,6 +4,7 @@
 // advance, the player is a fake unless a test says otherwise.
 #include "EditorRules.h"
 #include "EditorsFakes.h"
+#include "QtPrinters.h"
 #include "ScrnSaveSetupDlg.h"
 #include "TestFiles.h"
 #include "platform/FakeOsServices.h"
@@ -409,6 +410,38 @@ TEST_F(EditorsTest, SwitchingViewsKeepsBothAndOkSavesBoth) {
     control<QPushButton>("BtnOK")->click();
     EXPECT_TRUE(readFile(dlg->paths.textList).startsWith("hello"));
     EXPECT_TRUE(readFile(dlg->paths.fileList).startsWith(file.toUtf8()));
+}
+
+// In the typed text Tab and Shift+Tab move the focus, as everywhere in the
+// form; Ctrl+Tab types a tab where the cursor is, which OK saves.
+TEST_F(EditorsTest, CtrlTabTypesATabInTheTextWhileTabAndShiftTabMoveTheFocus) {
+    showActive();
+    control<QRadioButton>("RBtnText")->click();
+    auto *memo = control<QPlainTextEdit>("MemoText");
+    memo->setPlainText(QStringLiteral("ab\ncd"));
+    for (const Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
+        SCOPED_TRACE(modifiers == Qt::NoModifier ? "Tab" : "Shift+Tab");
+        memo->setFocus();
+        QTest::keyClick(memo, Qt::Key_Tab, modifiers);
+        EXPECT_NE(QApplication::focusWidget(), memo);
+        EXPECT_EQ(memo->toPlainText(), QStringLiteral("ab\ncd"));
+    }
+
+    memo->setFocus();
+    QTextCursor cursor = memo->textCursor();
+    cursor.setPosition(1);
+    memo->setTextCursor(cursor);
+    QTest::keyClick(memo, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), memo);
+    cursor.setPosition(5); // after the "c" of the second line
+    memo->setTextCursor(cursor);
+    QTest::keyClick(memo, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("a\tb\nc\t\td"));
+    EXPECT_EQ(QApplication::focusWidget(), memo);
+
+    control<QPushButton>("BtnOK")->click();
+    EXPECT_EQ(readFile(dlg->paths.textList), QByteArray("a\tb\r\nc\t\td"));
 }
 
 // --- Font and background ----------------------------------------------------

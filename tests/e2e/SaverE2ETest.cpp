@@ -340,6 +340,25 @@ TEST_F(SaverE2E, AKeyAClickAndAOnePixelMoveEachEndTheRun) {
     }
 }
 
+// The wheel is no button of the run: X11 sends its notches as presses of
+// buttons 4 to 7, and the run draws on through them; a real button after
+// them still ends it.
+TEST_F(SaverE2E, WheelNotchesDoNotEndTheRunAButtonAfterThemDoes) {
+    folder.settings(1, 20);
+    folder.write("tavrin.T", TypedTextSjis);
+    Saver saver(folder.exe, {"/s"});
+    ASSERT_TRUE(waitFor([] { return rowsWith(screenshot(), Font).first >= 0; }));
+    ASSERT_TRUE(waitFor(inputGrabbedElsewhere)) << "the saver holds no input grab";
+    for (const char *button : {"4", "5", "6", "7"}) {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(run("xdotool", {"click", button}));
+        ASSERT_TRUE(drawsTwiceMore(QRect(0, 0, ScreenW, ScreenH))) << "the saver stopped drawing";
+        EXPECT_TRUE(saver.running());
+    }
+    ASSERT_TRUE(run("xdotool", {"click", "3"}));
+    EXPECT_TRUE(saver.endsWithinMs(ExitMs));
+}
+
 TEST_F(SaverE2E, ThePointerInTheTopRowOrLeftColumnStopsTheRunBeforeAnyWindow) {
     folder.settings(1, 20);
     for (auto [x, y] : {std::pair{500, 0}, std::pair{0, 500}}) {

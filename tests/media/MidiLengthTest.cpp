@@ -1,76 +1,18 @@
 // MIDI file lengths from delta times, tempo changes and the time division,
 // and the files that must be refused.
 #include "MidiLength.h"
+#include "SmfBuilder.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 using namespace tavrin;
+using namespace tavrin::test;
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-Bytes be(uint32_t v, int n) {
-    Bytes b;
-    for (int i = n - 1; i >= 0; --i)
-        b.push_back((v >> (8 * i)) & 0xFF);
-    return b;
-}
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes &p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-Bytes track(const Bytes &events) {
-    return cat({{'M', 'T', 'r', 'k'}, be(uint32_t(events.size()), 4), events});
-}
-
-Bytes smf(uint16_t format, uint16_t division, std::initializer_list<Bytes> tracks) {
-    Bytes out = cat({{'M', 'T', 'h', 'd'},
-                     be(6, 4),
-                     be(format, 2),
-                     be(uint16_t(tracks.size()), 2),
-                     be(division, 2)});
-    for (const Bytes &t : tracks) {
-        Bytes tr = track(t);
-        out.insert(out.end(), tr.begin(), tr.end());
-    }
-    return out;
-}
-
-const Bytes endOfTrack{0x00, 0xFF, 0x2F, 0x00};
-Bytes tempo(uint32_t us) {
-    return cat({{0x00, 0xFF, 0x51, 0x03}, be(us, 3)});
-}
-
-QByteArray q(const Bytes &b) {
-    return QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size()));
-}
-
-Bytes rmid(const Bytes &midi) {
-    const uint32_t n = uint32_t(midi.size());
-    auto le = [](uint32_t v) {
-        return Bytes{Bytes::value_type(v), Bytes::value_type(v >> 8), Bytes::value_type(v >> 16),
-                     Bytes::value_type(v >> 24)};
-    };
-    return cat({{'R', 'I', 'F', 'F'},
-                le(4 + 8 + 2 + 8 + n),
-                {'R', 'M', 'I', 'D'},
-                {'L', 'I', 'S', 'T'},
-                le(1),
-                {'x', 0},
-                {'d', 'a', 't', 'a'},
-                le(n),
-                midi});
-}
 
 struct LengthCase {
     const char *name;
@@ -116,6 +58,14 @@ const LengthCase lengthCases[] = {
      smf(0, 480, {Bytes{0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0}}), 0.5},
     {"wrapped in a RIFF RMID file",
      rmid(smf(0, 480, {cat({{0x83, 0x60, 0x90, 60, 0}, endOfTrack})})), 0.5},
+    // Players read such a track as far as the file goes.
+    {"last track's length past the end of the file, its end-of-track inside",
+     [] {
+         Bytes f = smf(0, 480, {cat({{0x83, 0x60, 0x90, 60, 0}, endOfTrack})});
+         f[21] += 40;
+         return f;
+     }(),
+     0.5},
 };
 
 class MidiLengthTest : public ::testing::TestWithParam<LengthCase> {};
@@ -141,6 +91,7 @@ TEST(MidiLengthRefused, NotAWellFormedMidiFile) {
         {"text", {'h', 'e', 'l', 'l', 'o', '\n'}},
         {"header only", Bytes(good.begin(), good.begin() + 14)},
         {"track cut short", Bytes(good.begin(), good.end() - 3)},
+        {"track cut short between two events", Bytes(good.begin(), good.end() - 4)},
         {"no tracks", smf(0, 480, {})},
         {"zero division", smf(0, 0, {endOfTrack})},
         {"data byte without a status", smf(0, 480, {cat({{0x00, 60, 100}, endOfTrack})})},

@@ -1,13 +1,16 @@
 // The SDL_mixer player against SDL's disk audio driver: what it writes to the
-// output for each file, the one notice per Play and when it comes, and the
-// files and outputs it cannot open.
+// output for each file, the one notice per Play and when it comes, the MIDI
+// files the synthesizer would mishandle, and the files and outputs it cannot
+// open.
 #include "SdlMediaPlayer.h"
 #include "DenseMidi.h"
 #include "DiskAudio.h"
+#include "SmfBuilder.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -268,6 +271,170 @@ TEST_F(SdlMediaPlayerTest, DestroyingAPlayingPlayerEndsTheSoundWithoutANotice) {
     const std::vector<Sound> sounds = soundsIn(output);
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_LT(sounds[0].end - sounds[0].start, 0.5) << "the note went on to its end";
+}
+
+// A song as a sequencer writes it: format 1, a tempo map (a title, a
+// copyright, a time and a key signature, markers and a tempo change after
+// the first bar) and three instruments with their names, a text and an empty
+// lyric, notes ended by note-offs and by note-ons of velocity 0 in running
+// status. Two bars of 3/4, the second faster: 2.7 seconds.
+Bytes bandSong() {
+    const Bytes tempoMap =
+        cat({text(0, 0x03, "Little Waltz"), text(0, 0x02, "(c) nobody"),
+             meta(0, 0x58, {3, 2, 24, 8}), meta(0, 0x59, {1, 0}), tempo(500000), text(0, 0x06, "A"),
+             text(1440, 0x06, "B"), tempo(400000), meta(1440, 0x2F, {})});
+    auto notes = [](uint8_t channel, std::initializer_list<std::pair<uint8_t, uint32_t>> seq) {
+        Bytes out;
+        bool first = true;
+        for (const auto &[key, ticks] : seq) {
+            out = cat({out, {0x00}});
+            if (first)
+                out.push_back(uint8_t(0x90 | channel));
+            out = cat({out, {key, 96}, vlq(ticks), {key, 0}});
+            first = false;
+        }
+        return out;
+    };
+    const Bytes piano =
+        cat({text(0, 0x03, "Piano"),
+             text(0, 0x01, "melody"),
+             text(0, 0x05, ""),
+             {0x00, 0xC0, 0x00, 0x00, 0xB0, 7, 110},
+             notes(0, {{67, 480}, {71, 480}, {74, 480}, {72, 480}, {71, 480}, {67, 480}}),
+             endOfTrack});
+    const Bytes bass = cat({text(0, 0x03, "Bass"),
+                            {0x00, 0xC1, 33},
+                            {0x00, 0x91, 43, 100},
+                            {0x8B, 0x1F, 0x81, 43, 0},
+                            {0x01, 0x91, 40, 100},
+                            {0x8B, 0x20, 0x81, 40, 0},
+                            endOfTrack});
+    Bytes drums = cat({text(0, 0x03, "Drums")});
+    for (int beat = 0; beat < 6; ++beat)
+        drums = cat({drums,
+                     vlq(beat == 0 ? 0 : 400),
+                     {0x99, uint8_t(beat % 3 ? 42 : 36), 100},
+                     {0x50, 0x89, uint8_t(beat % 3 ? 42 : 36), 0}});
+    drums = cat({drums, vlq(400), {0xFF, 0x2F, 0x00}});
+    return smf(1, 480, {tempoMap, piano, bass, drums});
+}
+
+// MIDI files that other players play and the synthesizer would not: each
+// sounds from its start to its length, and then its notice comes.
+TEST_F(SdlMediaPlayerTest, MidiFilesTheSynthesizerMishandlesPlayToTheirLength) {
+    // A piano note of a second (two quarters at the default tempo).
+    const Bytes start{0x00, 0xC0, 0x00, 0x00, 0x90, 60, 110};
+    const Bytes end{0x87, 0x40, 0x80, 60, 0};
+    const struct {
+        const char *name;
+        const char *file;
+        Bytes bytes;
+        double seconds = 1.0;
+    } cases[] = {
+        // Rosegarden writes them; the synthesizer gets one blank in each.
+        {"empty text events", "empty-texts.mid",
+         smf(0, 480,
+             {cat({text(0, 0x03, ""),
+                   text(0, 0x01, ""),
+                   start,
+                   text(480, 0x05, ""),
+                   vlq(480),
+                   {0x80, 60, 0},
+                   endOfTrack})})},
+        // These two made the synthesizer refuse the file.
+        {"a key signature of one byte", "key.mid",
+         smf(0, 480, {cat({meta(0, 0x59, {0}), start, end, endOfTrack})})},
+        {"a time signature of two bytes", "time.mid",
+         smf(0, 480, {cat({meta(0, 0x58, {4, 2}), start, end, endOfTrack})})},
+        // Karaoke files do this; the synthesizer took the notes after a
+        // lyric for meta events and refused the file.
+        {"running status after lyrics", "lyrics.kar",
+         smf(0, 480,
+             {cat({start,
+                   text(0, 0x05, "la"),
+                   {0x83, 0x60, 60, 0, 0x00, 64, 110},
+                   text(0, 0x05, "di"),
+                   {0x83, 0x60, 64, 0},
+                   endOfTrack})})},
+        {"a header counting two tracks for its one", "tracks.mid",
+         [&] {
+             Bytes f = smf(0, 480, {cat({start, end, endOfTrack})});
+             f[11] = 2;
+             return f;
+         }()},
+        {"a RIFF RMID file", "wrapped.rmi", rmid(smf(0, 480, {cat({start, end, endOfTrack})}))},
+        // An organ note that is never let go: the synthesizer plays it for
+        // ever, and the song's length was unknown.
+        {"an organ note held past the end of a track whose length runs past the file", "held.mid",
+         [] {
+             Bytes f =
+                 smf(0, 480, {{0x00, 0xC0, 19, 0x00, 0x90, 60, 110, 0x87, 0x40, 0xFF, 0x2F, 0x00}});
+             f[21] += 64;
+             return f;
+         }()},
+        {"a format 1 song of four tracks", "band.mid", bandSong(), 2.7},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.file));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(q(c.bytes));
+        }
+        notices.clear();
+        noticeAt.clear();
+        play(path);
+        const double playAt = writtenSeconds(output);
+        const bool ended = waitForNotices(1, 15000);
+        player->Close();
+        // Silence between two songs; the notice of a Play cut short by Close.
+        ASSERT_TRUE(waitForOutput(writtenSeconds(output), 0.3));
+        if (!ended) {
+            ADD_FAILURE() << "the song never ends";
+            continue;
+        }
+        EXPECT_EQ(notices[0], nvSuccessful);
+        // Sound until the song's end, not a stretch of silence.
+        const std::vector<Sound> sounds = soundsIn(output);
+        const auto first = std::find_if(sounds.begin(), sounds.end(),
+                                        [&](const Sound &s) { return s.end > playAt; });
+        if (first == sounds.end()) {
+            ADD_FAILURE() << "silent";
+            continue;
+        }
+        std::printf("%s: sound %.3f..%.3f s after Play, notice at %.3f s\n", c.file,
+                    first->start - playAt, sounds.back().end - playAt, noticeAt[0] - playAt);
+        EXPECT_LT(first->start - playAt, 0.3) << "the song starts late";
+        EXPECT_GT(sounds.back().end - playAt, c.seconds - 0.15) << "the song ends early";
+    }
+}
+
+// SDL_mixer does not tell which output device it opened; it is the open one.
+void pauseOutput(bool pause) {
+    for (SDL_AudioDeviceID id = 1; id < 16; ++id)
+        if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED)
+            SDL_PauseAudioDevice(id, pause ? 1 : 0);
+}
+
+// An output that stops taking sound holds the song where it is, so its end
+// never comes: the Play still ends, with its notice, some seconds after its
+// length has passed, and a playlist goes on to its next file.
+TEST_F(SdlMediaPlayerTest, APlayThatOutlastsItsSoundEndsWithItsNotice) {
+    for (const char *file : {"note.mid", "quiet.wav"}) {
+        SCOPED_TRACE(file);
+        notices.clear();
+        const double openAt = writtenSeconds(output);
+        play(data + file);
+        ASSERT_TRUE(waitForSound(openAt));
+        pauseOutput(true);
+        const bool ended = waitForNotices(1, 15000);
+        pauseOutput(false);
+        ASSERT_TRUE(ended) << "the Play never ends";
+        EXPECT_EQ(notices, std::vector<NotifyValue>{nvSuccessful});
+        EXPECT_EQ(player->Mode(), mpStopped);
+        player->Close();
+    }
 }
 
 // The most events at once the player takes (a thousand note pairs) still play.

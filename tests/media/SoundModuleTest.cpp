@@ -4,14 +4,18 @@
 // Open fail with SoundUnavailable (saying which file and why) and leaves the
 // player usable as a closed one. This program links no sound library: a
 // sound it plays came through the module.
+#include "SoundModule.h"
 #include "DiskAudio.h"
 #include "MediaPlayer.h"
 #include "TestFiles.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 
 using namespace tavrin;
@@ -91,6 +95,62 @@ TEST(SoundModule, TheFirstPlaceHoldingTheModuleIsUsedAndItsPlayerSounds) {
         ADD_FAILURE() << e.what();
     } catch (const MediaError &e) {
         EXPECT_TRUE(e.message().contains("garbage.mid")) << e.what();
+    }
+}
+
+// A damaged module is refused with the one line a missing one gets, and the
+// program goes on without music. Before the check the loader mapped a module
+// cut short past its end, and the process died by SIGBUS: each case runs in
+// a child process, which has to exit by itself after the line.
+TEST(SoundModule, ADamagedModuleGivesItsLineAndNoCrash) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QFile built(QStringLiteral(TAVRIN_SOUND_MODULE));
+    ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+    const QByteArray so = built.readAll();
+    QByteArray otherClass = so;
+    otherClass[4] = char(3 - otherClass[4]); // ELFCLASS32 <-> ELFCLASS64
+    const struct {
+        const char *name;
+        QByteArray bytes; // empty with `folder`: a folder at the module's path
+        bool folder;
+        const char *reason;
+    } cases[] = {
+        {"cut inside the ELF header", so.left(40), false, "(it is damaged: "},
+        {"cut inside the program headers", so.left(200), false, "(it is damaged: "},
+        {"cut inside a loaded segment", so.left(so.size() / 100), false, "(it is damaged: "},
+        {"cut in half", so.left(so.size() / 2), false, "(it is damaged: "},
+        {"another class", otherClass, false, "-bit library"},
+        {"not a library", "#!/bin/sh\n", false, "(it is not a shared library)"},
+        {"empty", {}, false, "(the file is empty)"},
+        {"a folder", {}, true, "(there is none at "},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EXIT(
+            {
+                QTemporaryDir dir;
+                const QString path = dir.filePath(QString::fromLatin1(soundModuleFileName));
+                if (c.folder)
+                    QDir().mkpath(path);
+                else
+                    writeFile(path, c.bytes);
+                auto player = makeMediaPlayer({path});
+                player->setFileName(data + "quiet.wav");
+                try {
+                    player->Open();
+                } catch (const SoundUnavailable &e) {
+                    const QString line = e.message();
+                    std::fprintf(stderr, "%s\n", qPrintable(line));
+                    const bool told = line.startsWith(QLatin1String("the sound module ")) &&
+                                      line.contains(path) &&
+                                      line.contains(QLatin1String(c.reason)) &&
+                                      line.endsWith(QLatin1String(", so the music stays off")) &&
+                                      !line.contains(QLatin1Char('\n'));
+                    std::_Exit(told ? 0 : 3);
+                }
+                std::_Exit(2); // it opened
+            },
+            ::testing::ExitedWithCode(0), "")
+            << c.name;
     }
 }
 

@@ -2,10 +2,13 @@
 // of the saving process at any point of its commit, leaves every file as it
 // was (after the next start's recovery) with no temporary file behind; an
 // existing file keeps its owner and mode, a symbolic link stays with its
-// target written, a hard link stays a link; one save at a time per folder.
+// target written, a hard link stays a link; one save at a time per folder,
+// and a reader sees the files all as before a save or all as after it. A
+// journal the recovery cannot trust is never acted on.
 #include "FileReplace.h"
 
 #include "SettingsError.h"
+#include "SettingsModel.h"
 #include "SettingsTestUtil.h"
 
 #include <QDir>
@@ -17,7 +20,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <map>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +31,8 @@
 namespace tavrin {
 namespace {
 
+using test::folderEntries;
+using test::journalAround;
 using test::readBytes;
 using test::writeBytes;
 
@@ -58,6 +66,19 @@ protected:
     QString linkOf(const QString &path) const {
         return dir.filePath(QStringLiteral("links/") + QFileInfo(path).fileName());
     }
+    SettingsPaths paths() const {
+        return SettingsPaths::inFolder(dir.path(), QStringLiteral("tavrin"));
+    }
+    QString journalPath() const { return dir.filePath(QStringLiteral(".tavrin-save.journal")); }
+    // The kept copies of old contents in the folder, with their bytes.
+    std::map<QString, QByteArray> keptCopies() const {
+        std::map<QString, QByteArray> kept;
+        for (const QString &name : folderEntries(dir.path()))
+            if (name.contains(QStringLiteral(".old-")))
+                kept[name] = readBytes(dir.filePath(name));
+        return kept;
+    }
+    void killSaveAt(ReplaceStep step, int index);
     QTemporaryDir dir;
     std::vector<PendingFile> files;
 };
@@ -84,6 +105,42 @@ int runInChild(const std::function<void()> &body) {
     int status = 0;
     waitpid(pid, &status, 0);
     return status;
+}
+
+void FileReplaceTest::killSaveAt(ReplaceStep step, int index) {
+    const int status = runInChild([&] {
+        ReplaceFiles(files, [&, seen = 0](ReplaceStep s, const QString &) mutable {
+            if (s == step && seen++ == index)
+                ::kill(::getpid(), SIGKILL);
+            return 0;
+        });
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+}
+
+// Runs `body` in a forked process that an alarm ends should it hang; returns
+// its wait status and what it returned, one line per thing it was told.
+std::pair<int, QStringList> runGuarded(const std::function<QStringList()> &body) {
+    int out[2];
+    if (pipe(out) != 0)
+        return {-1, {}};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(10);
+        ::close(out[0]);
+        const QByteArray text = body().join(u'\n').toUtf8();
+        (void)!write(out[1], text.constData(), size_t(text.size()));
+        _exit(0);
+    }
+    ::close(out[1]);
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    ::close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {status, QString::fromUtf8(text).split(u'\n', Qt::SkipEmptyParts)};
 }
 
 ino_t inodeOf(const QString &path) {
@@ -236,7 +293,7 @@ TEST_F(FileReplaceTest, AKillAtAnyCommitStepIsUndoneAtTheNextStart) {
                 EXPECT_EQ(readBytes(files[size_t(i)].path), files[size_t(i)].bytes);
             EXPECT_GT(test::folderEntries(dir.path()).size(), 4 + extra);
 
-            RecoverInterruptedSave(dir.path());
+            RecoverInterruptedSave(paths());
             for (const PendingFile &f : files)
                 EXPECT_EQ(readBytes(f.path), "old " + QFileInfo(f.path).fileName().toUtf8());
             EXPECT_EQ(test::folderEntries(dir.path()).size(), 4 + extra)
@@ -416,16 +473,320 @@ TEST_F(FileReplaceTest, RecoveryRemovesOnlyTheLeftoversOfOurSaves) {
     for (const char *name : {".tavrin-save.tavrin.ini.new-abc", ".tavrin-save.tavrin.T.old-x1",
                              ".tavrin-save.journal.new-77"})
         writeBytes(dir.filePath(QString::fromLatin1(name)), "left");
+    // Not ours: a file of the user's, and what a save of other settings files
+    // in the same folder keeps.
     writeBytes(dir.filePath(QStringLiteral(".tavrin.ini.keep")), "mine");
-    // A journal that is not whole was never put in place by a save.
-    writeBytes(dir.filePath(QStringLiteral(".tavrin-save.journal")), "tavrin-save 1\nR\t");
-    RecoverInterruptedSave(dir.path());
-    EXPECT_EQ(test::folderEntries(dir.path()),
-              QStringList({QStringLiteral(".tavrin.ini.keep"), QStringLiteral("tavrin.F"),
+    writeBytes(dir.filePath(QStringLiteral(".tavrin-save.other.ini.old-1")), "other");
+    RecoverInterruptedSave(paths());
+    EXPECT_EQ(folderEntries(dir.path()),
+              QStringList({QStringLiteral(".tavrin-save.other.ini.old-1"),
+                           QStringLiteral(".tavrin.ini.keep"), QStringLiteral("tavrin.F"),
                            QStringLiteral("tavrin.S"), QStringLiteral("tavrin.T"),
                            QStringLiteral("tavrin.ini")}));
     // A folder that does not exist has nothing to recover.
-    EXPECT_NO_THROW(RecoverInterruptedSave(dir.filePath(QStringLiteral("none"))));
+    EXPECT_NO_THROW(RecoverInterruptedSave(
+        SettingsPaths::inFolder(dir.filePath(QStringLiteral("none")), QStringLiteral("tavrin"))));
+}
+
+// A save killed after its second file: the journal is then damaged or swapped
+// for something else. The recovery, a reader and the next save all leave the
+// files as the kill left them, keep every kept copy, touch nothing outside
+// the folder, and each says so in one line; none of them waits on a FIFO.
+TEST_F(FileReplaceTest, AJournalThatIsNotWholeAndOursIsNeverActedOn) {
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkdir(outside));
+    const QString victim = outside + QStringLiteral("/victim");
+    const QString notes = dir.filePath(QStringLiteral("notes.ini"));
+    const auto v1 = [](const QString &path) { return path.toUtf8().toPercentEncoding(); };
+    const auto put = [&](const QByteArray &bytes) { writeBytes(journalPath(), bytes); };
+    const auto replaceWith = [&](const std::function<int(const QByteArray &)> &make) {
+        ASSERT_TRUE(QFile::remove(journalPath()));
+        ASSERT_EQ(make(QFile::encodeName(journalPath())), 0) << strerror(errno);
+    };
+    const QByteArray dirName = QFileInfo(dir.path()).fileName().toUtf8();
+    struct Case {
+        const char *name;
+        std::function<void(QByteArray journal)> damage;
+        bool rootOnly = false;
+    };
+    const Case cases[] = {
+        {"emptied", [&](const QByteArray &) { put(""); }},
+        {"cut to its first line", [&](const QByteArray &j) { put(j.left(j.indexOf('\n') + 1)); }},
+        {"cut in half", [&](const QByteArray &j) { put(j.left(j.size() / 2)); }},
+        {"cut before its last byte", [&](const QByteArray &j) { put(j.chopped(1)); }},
+        {"zeroed", [&](const QByteArray &j) { put(QByteArray(j.size(), '\0')); }},
+        {"a NUL in a name",
+         [&](QByteArray j) { put(j.replace(".old-", QByteArray(".o\0d-", 5))); }},
+        {"a name changed, its checksum not",
+         [&](QByteArray j) { put(j.replace("tavrin.S.old-", "tavrin.T.old-")); }},
+        {"an old journal removing a file outside",
+         [&](const QByteArray &) {
+             put("tavrin-save 1\nC\t" + v1(victim) + '\t' +
+                 v1(dir.filePath(QStringLiteral(".tavrin-save.victim.new-1"))) + "\t\nend\n");
+         }},
+        {"an old journal renaming another file over one",
+         [&](const QByteArray &) {
+             put("tavrin-save 1\nR\t" + v1(files[3].path) + '\t' +
+                 v1(dir.filePath(QStringLiteral(".tavrin-save.tavrin.ini.new-1"))) + '\t' +
+                 v1(notes) + "\nend\n");
+         }},
+        {"a whole journal naming ../ a file",
+         [&](const QByteArray &) {
+             put(QByteArray::fromStdString(
+                 journalAround("C\t..%2F" + dirName.toStdString() +
+                                   "%2Foutside%2Fvictim\t.tavrin-save.victim.new-1\t\n",
+                               1)));
+         }},
+        {"a whole journal naming an absolute path",
+         [&](const QByteArray &) {
+             put(QByteArray::fromStdString(journalAround(
+                 "C\t" + v1(victim).toStdString() + "\t.tavrin-save.victim.new-1\t\n", 1)));
+         }},
+        {"a whole journal naming a file not ours",
+         [&](const QByteArray &) {
+             put(QByteArray::fromStdString(
+                 journalAround("C\tnotes.ini\t.tavrin-save.notes.ini.new-1\t\n", 1)));
+         }},
+        {"a link to the whole journal elsewhere",
+         [&](const QByteArray &j) {
+             writeBytes(outside + QStringLiteral("/journal"), j);
+             replaceWith([&](const QByteArray &at) {
+                 return symlink(QFile::encodeName(outside + QStringLiteral("/journal")).constData(),
+                                at.constData());
+             });
+         }},
+        {"a second name of the whole journal",
+         [&](const QByteArray &) {
+             ASSERT_EQ(link(QFile::encodeName(journalPath()).constData(),
+                            QFile::encodeName(outside + QStringLiteral("/journal")).constData()),
+                       0);
+         }},
+        {"a FIFO",
+         [&](const QByteArray &) {
+             replaceWith([](const QByteArray &at) { return mkfifo(at.constData(), 0600); });
+         }},
+        {"a link to a FIFO",
+         [&](const QByteArray &) {
+             const QByteArray fifo = QFile::encodeName(outside + QStringLiteral("/fifo"));
+             ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+             replaceWith(
+                 [&](const QByteArray &at) { return symlink(fifo.constData(), at.constData()); });
+         }},
+        {"a folder",
+         [&](const QByteArray &) {
+             replaceWith([](const QByteArray &at) { return mkdir(at.constData(), 0700); });
+         }},
+        {"another user's whole journal",
+         [&](const QByteArray &) {
+             ASSERT_EQ(chown(QFile::encodeName(journalPath()).constData(), 65534, 65534), 0);
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        if (c.rootOnly && geteuid() != 0)
+            continue;
+        SCOPED_TRACE(c.name);
+        for (const QString &name :
+             QDir(dir.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            ASSERT_TRUE(QFileInfo(dir.filePath(name)).isDir()
+                            ? QDir(dir.filePath(name)).removeRecursively()
+                            : QFile::remove(dir.filePath(name)));
+        ASSERT_TRUE(QDir().mkdir(outside));
+        writeBytes(victim, "victim");
+        writeBytes(notes, "notes");
+        for (const PendingFile &f : files)
+            writeBytes(f.path, "old " + QFileInfo(f.path).fileName().toUtf8());
+        killSaveAt(ReplaceStep::Rename, 1);
+        const std::map<QString, QByteArray> kept = keptCopies();
+        ASSERT_EQ(kept.size(), 4u);
+        c.damage(readBytes(journalPath()));
+        const QStringList entries = folderEntries(dir.path());
+        const QStringList outsideEntries = folderEntries(outside);
+
+        const auto [status, said] = runGuarded([&] {
+            QStringList lines;
+            try {
+                RecoverInterruptedSave(paths());
+                lines << QStringLiteral("recovered");
+            } catch (const SettingsError &e) {
+                lines << e.message();
+            }
+            {
+                const SettingsReadLock reader(paths());
+                for (const SettingsError &e : reader.notes())
+                    lines << e.message();
+            }
+            try {
+                ReplaceFiles(files);
+                lines << QStringLiteral("saved");
+            } catch (const SettingsError &e) {
+                lines << e.message();
+            }
+            return lines;
+        });
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "hung or crashed: " << status;
+        EXPECT_EQ(said.size(), 3) << said.join(u'|').toStdString();
+        for (const QString &line : said) {
+            EXPECT_TRUE(line.startsWith(journalPath() + QStringLiteral(": ")))
+                << line.toStdString();
+            EXPECT_TRUE(line.contains(QStringLiteral("not acted on"))) << line.toStdString();
+            for (const auto &[name, bytes] : kept)
+                EXPECT_TRUE(line.contains(name)) << line.toStdString();
+        }
+        EXPECT_EQ(folderEntries(dir.path()), entries);
+        EXPECT_EQ(folderEntries(outside), outsideEntries);
+        EXPECT_EQ(keptCopies(), kept);
+        EXPECT_EQ(readBytes(files[0].path), files[0].bytes);
+        for (size_t i = 1; i < files.size(); ++i)
+            EXPECT_EQ(readBytes(files[i].path),
+                      "old " + QFileInfo(files[i].path).fileName().toUtf8());
+        EXPECT_EQ(readBytes(victim), "victim");
+        EXPECT_EQ(readBytes(notes), "notes");
+    }
+}
+
+// A journal the build before wrote, with paths, of a save killed after its
+// first file: the next start still undoes it.
+TEST_F(FileReplaceTest, AnOldFormatJournalOfAKilledSaveIsUndone) {
+    const auto v1 = [](const QString &path) { return path.toUtf8().toPercentEncoding(); };
+    QByteArray journal = "tavrin-save 1\n";
+    for (const PendingFile &f : files) {
+        const QString name = QFileInfo(f.path).fileName();
+        const QString temp =
+            dir.filePath(QStringLiteral(".tavrin-save.") + name + QStringLiteral(".new-1"));
+        const QString kept =
+            dir.filePath(QStringLiteral(".tavrin-save.") + name + QStringLiteral(".old-1"));
+        ASSERT_EQ(
+            ::link(QFile::encodeName(f.path).constData(), QFile::encodeName(kept).constData()), 0);
+        writeBytes(temp, f.bytes);
+        journal += "R\t" + v1(f.path) + '\t' + v1(temp) + '\t' + v1(kept) + '\n';
+    }
+    writeBytes(journalPath(), journal + "end\n");
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(dir.filePath(QStringLiteral(".tavrin-save.tavrin.T.new-1")))
+                     .constData(),
+                 QFile::encodeName(files[0].path).constData()),
+        0);
+    ASSERT_EQ(readBytes(files[0].path), files[0].bytes);
+    RecoverInterruptedSave(paths());
+    expectUnchanged();
+}
+
+// While a save runs the reader waits for it, and a save a kill interrupted is
+// undone before the files are read; a save that outlasts the wait is said in
+// one line, and the files are read anyway.
+TEST_F(FileReplaceTest, AReaderSeesTheFilesAllAsBeforeOrAllAsAfterASave) {
+    writeBytes(files[3].path, "[Etc]\r\nTab=3\r\n");
+    files[3].bytes = "[Etc]\r\nTab=5\r\n";
+    const auto load = [&] {
+        return LoadSettings(paths(), SettingsReader::Dialog, {14, QStringLiteral("x"), false});
+    };
+
+    killSaveAt(ReplaceStep::Rename, 1);
+    ASSERT_EQ(readBytes(files[0].path), files[0].bytes);
+    SettingsModel s = load();
+    EXPECT_EQ(s.text, QStringLiteral("old tavrin.T"));
+    EXPECT_EQ(s.tab, 3);
+    EXPECT_TRUE(s.notes.isEmpty());
+    EXPECT_EQ(folderEntries(dir.path()).size(), 4);
+
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Holds its save with the first file replaced for a while.
+        alarm(30);
+        ReplaceFiles(files, [&, seen = 0](ReplaceStep step, const QString &) mutable {
+            if (step == ReplaceStep::Rename && seen++ == 1) {
+                (void)!write(ready[1], "r", 1);
+                usleep(300 * 1000);
+            }
+            return 0;
+        });
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    s = load();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(s.text, QStringLiteral("new tavrin.T"));
+    EXPECT_EQ(s.tab, 5);
+    EXPECT_TRUE(s.notes.isEmpty());
+    for (int fd : ready)
+        close(fd);
+
+    const int held = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    {
+        const SettingsReadLock reader(paths(), std::chrono::milliseconds(50));
+        ASSERT_EQ(reader.notes().size(), 1);
+        EXPECT_EQ(reader.notes()[0].fileName(), dir.path());
+        EXPECT_TRUE(reader.notes()[0].reason().contains(QStringLiteral("still running")));
+        EXPECT_FALSE(reader.notes()[0].message().contains(u'\n'));
+    }
+    ::close(held);
+}
+
+// A settings file that is a link into another folder is written through the
+// link: a kill at any step leaves nothing beside its target. Should the kill
+// come after the journal, the recovery does not write through the link: it
+// leaves the files and names the kept copies.
+TEST_F(FileReplaceTest, ALinkedFileLeavesNothingBesideItsTarget) {
+    const QString other = dir.filePath(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkdir(other));
+    const QString real = other + QStringLiteral("/real.ini");
+    writeBytes(real, "old tavrin.ini");
+    ASSERT_TRUE(QFile::remove(files[3].path));
+    ASSERT_TRUE(QFile::link(real, files[3].path));
+    const struct {
+        ReplaceStep step;
+        int index;
+        bool journalled;
+    } kills[] = {{ReplaceStep::CreateTemporary, 2, false},
+                 {ReplaceStep::WriteTemporary, 1, false},
+                 {ReplaceStep::Rename, 0, true},
+                 {ReplaceStep::Rename, 2, true},
+                 {ReplaceStep::WriteInPlace, 0, true}};
+    for (const auto &k : kills) {
+        SCOPED_TRACE("killed at step " + std::to_string(int(k.step)) + ", " +
+                     std::to_string(k.index));
+        killSaveAt(k.step, k.index);
+        EXPECT_EQ(folderEntries(other), QStringList{QStringLiteral("real.ini")});
+        const std::map<QString, QByteArray> kept = keptCopies();
+        try {
+            RecoverInterruptedSave(paths());
+            EXPECT_FALSE(k.journalled);
+        } catch (const SettingsError &e) {
+            EXPECT_TRUE(k.journalled);
+            EXPECT_TRUE(e.reason().contains(QStringLiteral("tavrin.ini is a symbolic link")))
+                << e.message().toStdString();
+            for (const auto &[name, bytes] : kept)
+                EXPECT_TRUE(e.reason().contains(name)) << e.message().toStdString();
+            EXPECT_EQ(keptCopies(), kept);
+            bool iniKept = false;
+            for (const auto &[name, bytes] : kept)
+                iniKept = iniKept || (name.contains(QStringLiteral("tavrin.ini")) &&
+                                      bytes == "old tavrin.ini");
+            EXPECT_TRUE(iniKept);
+            // As the line says: without the journal the next start tidies up.
+            ASSERT_TRUE(QFile::remove(journalPath()));
+            RecoverInterruptedSave(paths());
+        }
+        EXPECT_EQ(folderEntries(other), QStringList{QStringLiteral("real.ini")});
+        EXPECT_EQ(folderEntries(dir.path()).size(), 5);
+        EXPECT_TRUE(QFileInfo(files[3].path).isSymLink());
+        EXPECT_EQ(readBytes(real), "old tavrin.ini");
+        for (const PendingFile &f : files)
+            writeBytes(f.path, "old " + QFileInfo(f.path).fileName().toUtf8());
+    }
+    ReplaceFiles(files);
+    expectNew();
+    EXPECT_TRUE(QFileInfo(files[3].path).isSymLink());
+    EXPECT_EQ(folderEntries(other), QStringList{QStringLiteral("real.ini")});
+    EXPECT_EQ(folderEntries(dir.path()).size(), 5);
 }
 
 } // namespace

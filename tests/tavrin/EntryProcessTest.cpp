@@ -61,12 +61,18 @@ TEST(EntryProcess, WithoutAReachableDisplayNoModeAborts) {
         {":4242", {"--root"}, 1},  {nullptr, {"--help"}, 0}, {nullptr, {"--version"}, 0},
         {nullptr, {"--bogus"}, 2},
     };
+    // No Wayland display either, not even the default one.
+    const QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
     for (const Case &c : cases) {
         SCOPED_TRACE(((c.display ? c.display : "unset") + (" " + c.args.join(' '))).toStdString());
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("QT_QPA_PLATFORM");
         env.remove("XSCREENSAVER_WINDOW");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("WAYLAND_SOCKET");
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
         if (c.display)
             env.insert("DISPLAY", c.display);
         else

@@ -1,6 +1,8 @@
 // The saver's front end from what the entry found: native Wayland when the
 // compositor offers layer surfaces, else X11 when its display answers, else
-// one line saying why neither can run; TAVRIN_FRONTEND forces one.
+// one line saying why neither can run; TAVRIN_FRONTEND forces one. And the
+// settings dialog's Qt platform: X11 when its display answers, else
+// Wayland; the user's QT_QPA_PLATFORM is kept when it can start.
 #include "FrontEnd.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +61,68 @@ TEST(FrontEndTest, ChoosesNativeThenX11ThenSaysWhy) {
         const FrontEndChoice choice = ChooseFrontEnd(c.facts);
         EXPECT_EQ(choice.frontEnd, c.expected);
         if (c.expected == FrontEnd::None) {
+            EXPECT_TRUE(choice.reason.startsWith(u"tavrin: ")) << choice.reason.toStdString();
+            EXPECT_TRUE(choice.reason.contains(QString::fromUtf8(c.reasonHas)))
+                << choice.reason.toStdString();
+            EXPECT_FALSE(choice.reason.contains(u'\n')) << "one line";
+        } else {
+            EXPECT_TRUE(choice.reason.isEmpty());
+        }
+    }
+}
+
+// The dialog's facts: `x` an X display that answers at :0, `wayland` a
+// compositor that answers with Qt's plugin installed; `requested` the
+// user's QT_QPA_PLATFORM.
+DialogPlatformFacts dialogFacts(bool x, bool wayland, const QString &requested = {}) {
+    DialogPlatformFacts f;
+    f.requested = requested;
+    f.xReachable = x;
+    f.display = x ? QStringLiteral(":0") : QString();
+    f.waylandNamed = wayland;
+    f.waylandAnswers = wayland;
+    f.waylandPlugin = true;
+    return f;
+}
+
+TEST(FrontEndTest, TheDialogOpensOnX11ElseOnWaylandAndKeepsTheUsersPlatform) {
+    DialogPlatformFacts noPlugin = dialogFacts(false, true);
+    noPlugin.waylandPlugin = false;
+    DialogPlatformFacts gone = dialogFacts(false, false);
+    gone.waylandNamed = true;
+    gone.waylandProblem = QStringLiteral("cannot connect to the Wayland display wayland-9");
+    DialogPlatformFacts deadX = dialogFacts(false, true);
+    deadX.display = QStringLiteral(":7");
+    const struct {
+        const char *name;
+        DialogPlatformFacts facts;
+        const char *platform; // empty: none, and the reason has `reasonHas`
+        const char *reasonHas;
+    } cases[] = {
+        {"X11 session", dialogFacts(true, false), "xcb", ""},
+        {"Wayland session with Xwayland", dialogFacts(true, true), "xcb", ""},
+        {"Wayland without Xwayland", dialogFacts(false, true), "wayland", ""},
+        {"Wayland, DISPLAY names a dead server", deadX, "wayland", ""},
+        {"asked for Wayland beside X", dialogFacts(true, true, "wayland"), "wayland", ""},
+        {"asked for a list, the first cannot start", dialogFacts(true, false, "wayland;xcb"),
+         "wayland;xcb", ""},
+        {"asked for offscreen without any display", dialogFacts(false, false, "offscreen"),
+         "offscreen", ""},
+        {"an empty list is no request", dialogFacts(false, true, " ; "), "wayland", ""},
+        {"asked for X11 on Wayland without X", dialogFacts(false, true, "xcb"), "",
+         "QT_QPA_PLATFORM is xcb, but DISPLAY is not set"},
+        {"asked for Wayland on X11", dialogFacts(true, false, "wayland"), "",
+         "QT_QPA_PLATFORM is wayland, but WAYLAND_DISPLAY is not set"},
+        {"no display at all", dialogFacts(false, false), "",
+         "DISPLAY is not set, and WAYLAND_DISPLAY is not set"},
+        {"compositor gone, no X", gone, "", "wayland-9, and DISPLAY is not set"},
+        {"Wayland without Qt's Wayland plugin", noPlugin, "", "qt6-wayland"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const DialogPlatformChoice choice = ChooseDialogPlatform(c.facts);
+        EXPECT_EQ(choice.platform.toStdString(), c.platform);
+        if (!*c.platform) {
             EXPECT_TRUE(choice.reason.startsWith(u"tavrin: ")) << choice.reason.toStdString();
             EXPECT_TRUE(choice.reason.contains(QString::fromUtf8(c.reasonHas)))
                 << choice.reason.toStdString();

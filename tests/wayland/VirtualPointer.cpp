@@ -8,6 +8,7 @@
 //   wait MS      a pause
 //   until PATH   a pause until the file PATH exists (10 s at most): the
 //                pointer device stays while the test does something else
+//   touch PATH   makes the file PATH: the steps before it were sent
 // Exit status 0 when every step was sent, 1 when the compositor offers no
 // virtual pointer, 2 for a bad step.
 #include "virtual-pointer-client-protocol.h"
@@ -77,6 +78,10 @@ int main(int argc, char **argv) {
                                                   wl_fixed_from_int(15), 1);
         } else if (step == "wait" && i + 1 < argc) {
             usleep(useconds_t(std::atoi(argv[++i])) * 1000);
+            continue;
+        } else if (step == "touch" && i + 1 < argc) {
+            if (FILE *f = std::fopen(argv[++i], "w"))
+                std::fclose(f);
             continue;
         } else if (step == "until" && i + 1 < argc) {
             const char *path = argv[++i];

@@ -1,14 +1,19 @@
-// The saver on a Wayland desktop as a person sees it: the built tavrin runs
-// from a folder of its own beside a headless sway (tests/run-sway.sh, with a
-// red panel on the top layer), as the compositor's user, and the tests look
-// at the outputs with grim and drive them with wtype, swaymsg and the tests'
-// own virtual pointer.
+// The saver and its settings dialog on a Wayland desktop as a person sees
+// them: the built tavrin runs from a folder of its own beside a headless sway
+// (tests/run-sway.sh, with a red panel on the top layer), as the compositor's
+// user, and the tests look at the outputs with grim and drive them with
+// wtype, swaymsg and the tests' own virtual pointer.
 #include "ProcessTestUtil.h"
 
 #include <QColor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -92,6 +97,26 @@ bool rowsAre(const QImage &img, int top, int bottom, const QColor &c) {
 
 bool contains(const QImage &img, const QColor &c) {
     return rowsWith(img, c).first >= 0;
+}
+
+// The shell of the settings dialog's window in the compositor's tree:
+// "xdg_shell" on Qt's Wayland platform, "xwayland" on X11; empty while there
+// is no such window.
+QString dialogShell() {
+    const auto tree = client(QStringLiteral("swaymsg"), {"-t", "get_tree"});
+    if (!tree)
+        return {};
+    const std::function<QString(const QJsonObject &)> find =
+        [&find](const QJsonObject &node) -> QString {
+        if (node.value(u"name").toString() == u"設定画面")
+            return node.value(u"shell").toString();
+        for (const char16_t *children : {u"nodes", u"floating_nodes"})
+            for (const QJsonValue &child : node.value(QStringView(children)).toArray())
+                if (QString shell = find(child.toObject()); !shell.isEmpty())
+                    return shell;
+        return {};
+    };
+    return find(QJsonDocument::fromJson(tree->toUtf8()).object());
 }
 
 class WaylandSaverTest : public ::testing::Test {
@@ -188,7 +213,7 @@ public:
 
     // The exit code once the saver has ended within `ms`; -1 while it runs.
     int exitCode(int ms = ExitMs) {
-        if (!saver_.waitForFinished(ms))
+        if (saver_.state() != QProcess::NotRunning && !saver_.waitForFinished(ms))
             return -1;
         return saver_.exitStatus() == QProcess::NormalExit ? saver_.exitCode() : -2;
     }
@@ -320,7 +345,7 @@ TEST_F(WaylandSaverTest, ScaleTwoFillsTheOutputInDevicePixels) {
     EXPECT_TRUE(endsByTerminate());
 }
 
-// A key, a button and a scroll each end the run with status 0. Each case has
+// A key and a button each end the run with status 0. Each case has
 // a compositor of its own, and a pointer device stays until the saver has
 // ended: sway 1.7 may crash when a virtual pointer goes away.
 class WaylandInputTest : public WaylandSaverTest,
@@ -351,7 +376,48 @@ TEST_P(WaylandInputTest, EndsTheRun) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Input, WaylandInputTest, ::testing::Values("key", "click", "scroll"));
+INSTANTIATE_TEST_SUITE_P(Input, WaylandInputTest, ::testing::Values("key", "click"));
+
+// Scrolling over the saver ends nothing, as the wheel does not
+// on X11; a click after it does. The pointer device is there before the
+// saver, so the saver has it, and the pointer over it, from the start.
+TEST_F(WaylandSaverTest, ScrollDoesNotEndTheRunAClickAfterItDoes) {
+    const QString ready = dir_.filePath(QStringLiteral("ready"));
+    const QString scrolled = dir_.filePath(QStringLiteral("scrolled"));
+    const QString clickNow = dir_.filePath(QStringLiteral("click"));
+    const QString done = dir_.filePath(QStringLiteral("done"));
+    QProcess device;
+    const QStringList steps{
+        // one step a line
+        "move",   "300",    "300",    // before the saver
+        "until",  ready,              //
+        "wait",   "300",              //
+        "scroll", "wait",   "100",    //
+        "scroll", "wait",   "100",    //
+        "scroll", "touch",  scrolled, //
+        "until",  clickNow, "click",  //
+        "wait",   "1500",   "click",  // should the first click come too early
+        "until",  done,
+    };
+    startAs(device, QStringLiteral(TAVRIN_VIRTUAL_POINTER), steps);
+    ASSERT_TRUE(device.waitForStarted(WaitMs));
+    QThread::msleep(500);
+    start();
+    const QImage first = waitForText();
+    ASSERT_TRUE(contains(first, Font)) << errors().toStdString();
+    QFile(ready).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(scrolled); })) << "the scrolls were sent";
+    EXPECT_EQ(exitCode(1500), -1) << "a scroll ended the run: " << errors().toStdString();
+    QImage later;
+    EXPECT_TRUE(waitFor([&] {
+        later = shot();
+        return !later.isNull() && later != first && contains(later, Font);
+    })) << "the text goes on scrolling";
+    QFile(clickNow).open(QIODevice::WriteOnly);
+    EXPECT_EQ(exitCode(), 0) << errors().toStdString();
+    QFile(done).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(device.waitForFinished(WaitMs));
+}
 
 // The place where the compositor first reports the pointer on the saver (at
 // its first motion over it) only records the place; a motion from there
@@ -426,6 +492,140 @@ TEST_F(WaylandSaverTest, ChoosesTheFrontEndOrSaysWhyNot) {
         const QString err = errors();
         EXPECT_EQ(err.count(u'\n'), 1) << err.toStdString();
         EXPECT_TRUE(err.contains(c.says)) << err.toStdString();
+    }
+}
+
+// The settings dialog opens on Qt's Wayland platform when there is no X
+// display, from WAYLAND_DISPLAY or the default socket; with an X display it
+// stays on X11, also in a Wayland session; QT_QPA_PLATFORM decides when it
+// is set. Enter moves from the interval field to OK and Enter there presses
+// it, which writes the four files.
+TEST_F(WaylandSaverTest, SettingsDialogOpensOnWaylandWithoutXAndOkSaves) {
+    // The default display, wayland-0, for the case without WAYLAND_DISPLAY.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString defaultSocket = runtime + QStringLiteral("/wayland-0");
+    const QString socket = runtime + u'/' + qEnvironmentVariable("WAYLAND_DISPLAY");
+    const bool linked = socket != defaultSocket && QFile::link(socket, defaultSocket);
+    ASSERT_TRUE(linked || QFileInfo::exists(defaultSocket));
+
+    const struct {
+        const char *what;
+        QList<std::pair<QString, QString>> env;
+        const char *shell;
+    } cases[] = {
+        {"WAYLAND_DISPLAY, no DISPLAY", {{"DISPLAY", ""}}, "xdg_shell"},
+        {"the default socket only", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, "xdg_shell"},
+        {"an X display in a Wayland session", {{"XDG_SESSION_TYPE", "wayland"}}, "xwayland"},
+        {"QT_QPA_PLATFORM=wayland beside an X display",
+         {{"QT_QPA_PLATFORM", "wayland"}},
+         "xdg_shell"},
+    };
+    const QStringList files{"tavrin.ini", "tavrin.T", "tavrin.F", "tavrin.S"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &f : files)
+            QFile::remove(dir_.filePath(f));
+        start({QStringLiteral("/c")}, c.env);
+        QString shell;
+        ASSERT_TRUE(waitFor([&] {
+            shell = dialogShell();
+            return !shell.isEmpty() || exitCode(0) != -1;
+        })) << "the dialog's window is up, or tavrin has ended";
+        EXPECT_EQ(shell, QString::fromLatin1(c.shell)) << errors().toStdString();
+        // A key that comes before the window has the new keyboard's keymap
+        // is lost: Enter twice again until the dialog has closed.
+        for (int tries = 0; tries < 5 && exitCode(0) == -1; ++tries) {
+            EXPECT_TRUE(client(QStringLiteral("wtype"),
+                               {"-s", "700", "-k", "Return", "-s", "300", "-k", "Return"}));
+            exitCode(3000);
+        }
+        EXPECT_EQ(exitCode(), 0) << errors().toStdString();
+        for (const QString &f : files)
+            EXPECT_TRUE(QFile::exists(dir_.filePath(f))) << f.toStdString();
+    }
+    if (linked)
+        QFile::remove(defaultSocket);
+}
+
+// Without a display the dialog can open on, one line says why and the exit
+// status is 1; a QT_QPA_PLATFORM that names X11 is not traded for Wayland.
+TEST_F(WaylandSaverTest, SettingsDialogWithoutADisplaySaysWhy) {
+    const struct {
+        const char *what;
+        QList<std::pair<QString, QString>> env;
+        const char *says;
+    } cases[] = {
+        {"QT_QPA_PLATFORM=xcb without X",
+         {{"DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}},
+         "QT_QPA_PLATFORM is xcb, but DISPLAY is not set"},
+        {"no compositor, no X",
+         {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-nothing-here"}},
+         "wayland-nothing-here"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        start({QStringLiteral("/c")}, c.env);
+        EXPECT_EQ(exitCode(WaitMs), 1);
+        const QString err = errors();
+        EXPECT_EQ(err.count(u'\n'), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromLatin1(c.says))) << err.toStdString();
+    }
+}
+
+// The README's swayidle recipe, with short timeouts: the saver after 1 s in
+// the background, the lock after 6 s (which ends the saver first; here a
+// marker file stands for swaylock) and the screen going off after 7 s. With
+// -w swayidle waits for each command, so a saver run in the foreground held
+// back every later timeout for as long as it ran.
+TEST_F(WaylandSaverTest, SwayidleRecipeLetsTheLaterTimeoutsFireWhileTheSaverRuns) {
+    const QString locked = dir_.filePath(QStringLiteral("locked"));
+    const QString off = dir_.filePath(QStringLiteral("off"));
+    const QString saver = exe_ + QStringLiteral(" /s");
+    const QString endSaver = QStringLiteral("pkill -xf '%1'").arg(saver);
+    const struct {
+        const char *what;
+        QString saverCommand;
+        bool later; // the later timeouts fire while the saver runs
+    } cases[] = {
+        {"the saver in the background", saver + QStringLiteral(" &"), true},
+        {"the saver in the foreground", saver, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(locked);
+        QFile::remove(off);
+        QProcess idle;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        e.remove(QStringLiteral("DISPLAY"));
+        e.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        idle.setProcessEnvironment(e);
+        QElapsedTimer clock;
+        clock.start();
+        startAs(idle, QStringLiteral("swayidle"),
+                {"-w", "timeout", "1", c.saverCommand, "timeout", "6",
+                 endSaver + QStringLiteral("; touch '%1'").arg(locked), "timeout", "7",
+                 QStringLiteral("touch '%1'").arg(off)});
+        ASSERT_TRUE(idle.waitForStarted(WaitMs));
+        const QImage text = waitForText();
+        EXPECT_TRUE(contains(text, Font)) << "swayidle started the saver";
+        if (c.later) {
+            EXPECT_TRUE(waitFor([&] { return QFile::exists(locked); })) << "the lock's timeout";
+            EXPECT_TRUE(waitFor([&] {
+                const QImage img = shot();
+                return !img.isNull() && !contains(img, Font) && contains(img, Panel);
+            })) << "the lock's timeout ended the saver";
+            EXPECT_TRUE(waitFor([&] { return QFile::exists(off); })) << "the screen-off timeout";
+        } else {
+            // Well past the lock's and the screen-off's times.
+            QThread::msleep(std::max<qint64>(0, 10000 - clock.elapsed()));
+            EXPECT_FALSE(QFile::exists(locked));
+            EXPECT_FALSE(QFile::exists(off));
+            EXPECT_TRUE(contains(shot(), Font)) << "the saver still runs";
+        }
+        idle.kill();
+        idle.waitForFinished(WaitMs);
+        client(QStringLiteral("sh"), {"-c", endSaver + QStringLiteral("; true")});
     }
 }
 
