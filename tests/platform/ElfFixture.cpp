@@ -25,8 +25,8 @@ std::uint32_t counters[256];
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) std::uint32_t tavrin_elf_fixture_step(
-    std::uint32_t i) {
+extern "C" __attribute__((visibility("default"))) std::uint32_t
+tavrin_elf_fixture_step(std::uint32_t i) {
     counters[i % 256] += table.values[i % TableSize];
     return counters[i % 256];
 }

@@ -251,8 +251,8 @@ TEST(PictureView, ReadsTheBackgroundOutsideTheInk) {
         {Rect{30, 0, 20, 3}, true, black}, // right of the ink on every row
     };
     for (const auto &k : cases) {
-        SCOPED_TRACE(testing::Message() << k.area.x << "," << k.area.y << " " << k.area.width << "x"
-                                        << k.area.height);
+        SCOPED_TRACE(testing::Message()
+                     << k.area.x << "," << k.area.y << " " << k.area.width << "x" << k.area.height);
         std::uint32_t pixel = 0;
         EXPECT_EQ(picture.isUniform(k.area, pixel), k.uniform);
         if (k.uniform) {

@@ -103,7 +103,8 @@ TEST(BitmapDamage, TextInkCoversItsGlyphs) {
         }
         EXPECT_TRUE(bmp.inkOf(159).empty());
         EXPECT_EQ(inkCovers(bmp), "") << (italic ? "italic" : "plain");
-        EXPECT_EQ(firstDifferentRow(shown(bmp), toPixelImage(painted)), -1) << (italic ? "italic" : "plain");
+        EXPECT_EQ(firstDifferentRow(shown(bmp), toPixelImage(painted)), -1)
+            << (italic ? "italic" : "plain");
         // At the right edge the ink ends with the bitmap.
         c.TextOut(390, 140, toU16(samples[0]));
         int right = 0;
