@@ -13,25 +13,39 @@
 #   LABELS: labels of every case besides xvfb: realtime for a test that
 #         plays sound in real time (SDL's disk audio driver). The quick
 #         run leaves them out: ctest -LE 'xvfb|wayland|realtime'.
+#   CORE: a test of the portable core: it links no Qt and runs without a
+#         display or Qt's environment. The core-only build
+#         (TAVRIN_CORE_ONLY, scripts/check-core.sh) builds and runs these
+#         alone, so one that reaches for Qt fails to compile there.
 #   The cases are listed (--gtest_list_tests) right after the program is
 #   linked, without a display: a test main calls InitGoogleTest first and
 #   makes no QApplication when asked for the list.
 find_package(GTest REQUIRED)
-find_package(Qt6 REQUIRED COMPONENTS Test)
+if(NOT TAVRIN_CORE_ONLY)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+endif()
 include(GoogleTest)
 
 function(tavrin_add_test name)
-  cmake_parse_arguments(T "XVFB;SWAY" "TIMEOUT;XVFB_SCREEN" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "XVFB;SWAY;CORE" "TIMEOUT;XVFB_SCREEN" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(TAVRIN_CORE_ONLY AND NOT T_CORE)
+    return()
+  endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Qt6::Test)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  if(NOT T_CORE)
+    target_link_libraries(${name} PRIVATE Qt6::Test)
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_definitions(${name} PRIVATE
-    TAVRIN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
-    TAVRIN_EXE="$<TARGET_FILE:tavrin>"
-    TAVRIN_SOUND_MODULE="$<TARGET_FILE:tavrin-sound>")
-  # Tests load the sound module (the player, in process) or copy it beside
-  # the executable.
-  add_dependencies(${name} tavrin-sound)
+  target_compile_definitions(${name} PRIVATE TAVRIN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  if(NOT TAVRIN_CORE_ONLY)
+    target_compile_definitions(${name} PRIVATE
+      TAVRIN_EXE="$<TARGET_FILE:tavrin>"
+      TAVRIN_SOUND_MODULE="$<TARGET_FILE:tavrin-sound>")
+    # Tests load the sound module (the player, in process) or copy it beside
+    # the executable.
+    add_dependencies(${name} tavrin-sound)
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -50,6 +64,8 @@ function(tavrin_add_test name)
   elseif(T_SWAY)
     list(APPEND launcher ${PROJECT_SOURCE_DIR}/tests/run-sway.sh)
     add_dependencies(${name} tavrin)
+  elseif(T_CORE)
+    # Nothing of Qt's: the locale only.
   else()
     # Every non-Xvfb test may touch QtGui (fonts, images): none needs a display.
     list(APPEND launcher QT_QPA_PLATFORM=offscreen)

@@ -29,11 +29,13 @@ bool isHighSurrogate(char16_t u) {
 } // namespace
 
 void LineRenderer::BlitBuffer() {
+    ApplyHeldScroll();
     if (target)
         target->bitBlt(Crt1.picture(), W(), H());
 }
 
 void LineRenderer::ClearScreen() {
+    ApplyHeldScroll();
     _cx = 0;
     _cy = 0;
     _ix = 0;
@@ -64,6 +66,25 @@ void LineRenderer::Locate(std::int32_t col, std::int32_t row) {
 }
 
 void LineRenderer::ScrollUp(std::int32_t n) {
+    ApplyHeldScroll();
+    scroll(n);
+}
+
+void LineRenderer::HoldScroll(std::int32_t n) {
+    ApplyHeldScroll();
+    // A pitch below one pixel scrolls one row, and a held scroll is never 0.
+    heldScroll_ = std::max<std::int32_t>(n, 1);
+}
+
+void LineRenderer::ApplyHeldScroll() {
+    if (heldScroll_ == 0)
+        return;
+    const std::int32_t n = heldScroll_;
+    heldScroll_ = 0;
+    scroll(n);
+}
+
+void LineRenderer::scroll(std::int32_t n) {
     // A pitch below one pixel only comes from hand-edited settings.
     const std::int64_t step = std::max<std::int32_t>(n, 1);
     const std::int64_t w = W();
@@ -81,6 +102,7 @@ void LineRenderer::ScrollLine() {
 }
 
 bool LineRenderer::PutText(std::u16string_view piece) {
+    ApplyHeldScroll();
     TCanvas &canvas = Crt1.Canvas();
     const std::int32_t w = canvas.TextWidth(piece);
     const std::int64_t end = std::int64_t(_cx) + w;
@@ -101,6 +123,7 @@ bool LineRenderer::PutText(std::u16string_view piece) {
 }
 
 void LineRenderer::PrintLine() {
+    ApplyHeldScroll();
     TCanvas &canvas = Crt1.Canvas();
     std::optional<TCanvas::PaintBatch> batch(std::in_place, canvas);
     LineFull = false;

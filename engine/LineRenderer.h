@@ -66,6 +66,12 @@ public:
     void Locate(std::int32_t col, std::int32_t row);
     // Moves pixel rows n to H - 2 up by n and fills the bottom n + 1 rows.
     void ScrollUp(std::int32_t n);
+    // ScrollUp(n) that the window must not see before the next copy: the
+    // bitmap keeps the picture of the last copy until something else touches
+    // it (a draw, a scroll, a copy) or ApplyHeldScroll() is called.
+    void HoldScroll(std::int32_t n);
+    // Makes the held scroll, if any.
+    void ApplyHeldScroll();
     // ScrollUp by one row pitch.
     void ScrollLine();
     // Draws CurLine at the cursor, leaves its undrawn rest in CurLine, copies.
@@ -75,6 +81,11 @@ public:
     // (not drawn, false: it starts the next row). At the left edge a piece
     // wider than the window is drawn cut off.
     bool PutText(std::u16string_view piece);
+
+private:
+    void scroll(std::int32_t n);
+
+    std::int32_t heldScroll_ = 0; // the rows of a held ScrollUp; 0: none
 };
 
 } // namespace tavrin

@@ -12,13 +12,16 @@
 //    timer once to start the run; the tick stops the timer, lets the waiting
 //    messages run through the pump, draws, and starts the timer again, so
 //    the next tick comes one interval after this tick's work;
-//  - is told through its BlitTarget whenever the engine copies its picture to
-//    the window: bitBlt(picture(), width, height). It shows the top-left
-//    width x height pixels of the picture, either whole or by taking what
-//    changed since its last take (takeDamage(): pixel moves to repeat in
-//    order, then rows or rectangles to send again);
-//  - repaints an exposed part from picture() (the bitmap as it is now) and
-//    fills what lies outside it with background();
+//  - is told through its BlitTarget whenever the tick copies its picture to
+//    the window: bitBlt(picture(), width, height). It must not call back into
+//    the engine there: it notes the copy, and once Timer1Timer() has returned
+//    it shows the top-left width x height pixels of picture(), either whole or
+//    by taking what changed since its last take (takeDamage(): pixel moves to
+//    repeat in order, then rows or rectangles to send again). Between ticks
+//    the picture is what the last copy showed: a step-mode scroll after the
+//    copy is held until the bitmap is next touched;
+//  - repaints an exposed part from picture() and fills what lies outside it
+//    with background();
 //  - never writes the engine's state: it reads it through the const views.
 //
 // Everything is in device pixels: the bitmap is as large as the window is on
@@ -81,8 +84,7 @@ public:
     Size size() const { return sequencer_.windowSize(); }
 
     // The bitmap as it is now (32-bit xRGB, device pixels); null before the
-    // first tick. Between two copies it may hold a scroll that the next copy
-    // shows.
+    // first tick. Between two ticks it is the picture of the last copy.
     PictureView picture() const { return renderer_.Crt1.picture(); }
     // The background colour (a Windows colour value): what the window shows
     // where nothing was copied yet.

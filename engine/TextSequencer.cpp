@@ -78,6 +78,7 @@ void TextSequencer::Timer1Timer() {
 }
 
 bool TextSequencer::sizeToWindow() {
+    r_.ApplyHeldScroll();
     if (!r_.Crt1.SetSize(window_.width, window_.height))
         return false;
     r_.ClearScreen();
@@ -91,8 +92,12 @@ bool TextSequencer::sizeToWindow() {
 }
 
 void TextSequencer::advance() {
+    // The window shows the scroll with the next copy: until the bitmap is
+    // touched again it keeps the picture it was copied with, so that a front
+    // end that shows it after the tick, or repaints from it between ticks,
+    // shows the newest line on the bottom row.
     if (!fsmooth)
-        r_.ScrollUp(r_.NumStep);
+        r_.HoldScroll(r_.NumStep);
 }
 
 void TextSequencer::beepIfRequested() {

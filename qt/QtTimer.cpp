@@ -38,7 +38,6 @@ public:
     explicit QtTimer(int interval) : interval_(interval) {}
 
     void setEnabled(bool enabled) override {
-        ++switches_;
         due_ = false;
         enabled_ = enabled;
         if (enabled)
@@ -79,23 +78,21 @@ private:
         if (!due_)
             return;
         due_ = false;
-        const quint64 switches = switches_;
         const QPointer<QtTimer> alive(this);
         {
             const PassStartTick inTick;
             if (onTimer)
                 onTimer();
         }
-        // A tick that left the timer alone: it keeps its period, counted
-        // from the end of this tick.
-        if (alive && enabled_ && switches_ == switches && !timer_.isActive() && !due_)
+        // A timer still enabled and not started again by its tick keeps its
+        // period, counted from the end of this tick.
+        if (alive && enabled_ && !timer_.isActive() && !due_)
             start();
     }
 
     int interval_;
     bool enabled_ = false;
-    bool due_ = false;     // the interval ran out; the tick waits for the next pass
-    quint64 switches_ = 0; // setEnabled calls, to see whether a tick touched the timer
+    bool due_ = false; // the interval ran out; the tick waits for the next pass
     QBasicTimer timer_;
     QMetaObject::Connection awake_;
 };

@@ -2,11 +2,10 @@
 #include "SaverExits.h"
 
 #include "OsServices.h"
-#include "QtConvert.h"
 
 namespace tavrin {
 
-bool MouseReference::movedAway(qint32 x, qint32 y) {
+bool MouseReference::movedAway(std::int32_t x, std::int32_t y) {
     if (m_ixStart == -1 && m_iyStart == -1) {
         m_ixStart = x;
         m_iyStart = y;
@@ -15,24 +14,24 @@ bool MouseReference::movedAway(qint32 x, qint32 y) {
     return x != m_ixStart || y != m_iyStart;
 }
 
-QString PasswordLibraryPath(const QString &systemDirectory) {
-    QString path = systemDirectory;
-    if (!path.isEmpty() && !path.endsWith(u'\\'))
+std::u16string PasswordLibraryPath(std::u16string_view systemDirectory) {
+    std::u16string path(systemDirectory);
+    if (!path.empty() && path.back() != u'\\')
         path += u'\\';
-    return path + QStringLiteral("PASSWORD.CPL");
+    return path + u"PASSWORD.CPL";
 }
 
-bool FormCloseQuery(OsServices &os, qint32 parentWnd, qint32 platformId, quintptr window,
-                    MouseReference &ref) {
+bool FormCloseQuery(OsServices &os, std::int32_t parentWnd, std::int32_t platformId,
+                    std::uintptr_t window, MouseReference &ref) {
     if (parentWnd != 0 || platformId == PlatformWinNT)
         return true;
-    const std::optional<qint32> usePassword =
+    const std::optional<std::int32_t> usePassword =
         os.readUserRegistryInteger(u"Control Panel\\desktop", u"ScreenSaveUsePassword");
     if (!usePassword || *usePassword == 0)
         return true;
 
     os.showCursor(true);
-    LibraryHandle lib = os.loadLibrary(toU16(PasswordLibraryPath(toQString(os.systemDirectory()))));
+    LibraryHandle lib = os.loadLibrary(PasswordLibraryPath(os.systemDirectory()));
     if (!lib)
         return true;
     bool canClose = true;
@@ -44,13 +43,6 @@ bool FormCloseQuery(OsServices &os, qint32 parentWnd, qint32 platformId, quintpt
         os.showCursor(false);
     }
     return canClose;
-}
-
-bool WMSysCommand(quint32 cmdType, qintptr &result) {
-    if (cmdType != SC_SCREENSAVE)
-        return false;
-    result = 1;
-    return true;
 }
 
 } // namespace tavrin

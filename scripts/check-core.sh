@@ -2,7 +2,8 @@
 # The portability gates of the core (the folders in TAVRIN_CORE_FOLDERS of
 # CMakeLists.txt): built once on their own with nothing but the standard
 # library found, so that a Qt (or X11, Wayland, SDL) include there fails to
-# compile, and compiled again with Debian's Windows cross compiler (mingw-w64,
+# compile, with the core's own tests (CORE in tests/), which run there; and
+# compiled again with Debian's Windows cross compiler (mingw-w64,
 # the -posix variant), so that the core stays portable. Only compiled and
 # archived for Windows: nothing is linked there yet.
 set -euo pipefail
@@ -11,6 +12,7 @@ scripts/install-deps.sh
 
 cmake -S . -B build-core -G Ninja -DTAVRIN_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-core -j"$(nproc)"
+ctest --test-dir build-core --output-on-failure -j"$(nproc)" --no-tests=error
 cmake -S . -B build-core-win -G Ninja -DTAVRIN_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 cmake --build build-core-win -j"$(nproc)"

@@ -138,7 +138,8 @@ struct WaylandSaver::Impl {
     PictureView source;
     QSize sourceSize;
     Surface *pointerOn = nullptr;
-    int commits = 0;
+    SaverEvents *events = nullptr;
+    bool hidden = false;
     bool warnedMap = false;
     std::unique_ptr<QSocketNotifier> notifier;
     QMetaObject::Connection beforeBlock;
@@ -172,9 +173,13 @@ struct WaylandSaver::Impl {
     SurfacePicture pictureFor(const Surface &s) const;
     void draw(Surface &s);
     void pointerAt(Surface *s, wl_fixed_t x, wl_fixed_t y);
+    void key() {
+        if (events && !hidden)
+            events->keyPressed(0);
+    }
     void input() {
-        if (self->onInput)
-            self->onInput();
+        if (events && !hidden)
+            events->buttonPressed();
     }
 };
 
@@ -291,7 +296,7 @@ void keyboardEnter(void *, wl_keyboard *, uint32_t, wl_surface *, wl_array *) {}
 void keyboardLeave(void *, wl_keyboard *, uint32_t, wl_surface *) {}
 void keyboardKey(void *data, wl_keyboard *, uint32_t, uint32_t, uint32_t, uint32_t state) {
     if (state == WL_KEYBOARD_KEY_STATE_PRESSED)
-        static_cast<Impl *>(data)->input();
+        static_cast<Impl *>(data)->key();
 }
 void keyboardModifiers(void *, wl_keyboard *, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
 void keyboardRepeat(void *, wl_keyboard *, int32_t, int32_t) {}
@@ -484,8 +489,8 @@ void WaylandSaver::Impl::loseConnection() {
     lost = true;
     if (notifier)
         notifier->setEnabled(false);
-    if (self->onLost)
-        self->onLost(QStringLiteral("tavrin: lost the connection to the Wayland display"));
+    if (events)
+        events->lost(u"lost the connection to the Wayland display");
 }
 
 std::unique_ptr<WaylandSaver> WaylandSaver::connect(QString *why) {
@@ -532,23 +537,28 @@ bool WaylandSaver::hasLayerShell() const {
     return d_->layerShell != nullptr;
 }
 
-int WaylandSaver::textBuffers() const {
-    return d_->text ? int(d_->text->buffers.size()) : 0;
+void WaylandSaver::setEvents(SaverEvents *events) {
+    d_->events = events;
 }
 
-int WaylandSaver::commits() const {
-    return d_->commits;
+Size WaylandSaver::deviceSize() const {
+    const QSize device = d_->text ? d_->text->device : QSize();
+    return Size{device.width(), device.height()};
 }
 
-QSize WaylandSaver::pictureSize() const {
-    return d_->text ? d_->text->device : QSize();
-}
-
-qreal WaylandSaver::scale() const {
+double WaylandSaver::scale() const {
     const Surface *t = d_->text.get();
     if (!t || t->logical.width() <= 0)
         return 1.0;
-    return qreal(t->device.width()) / t->logical.width();
+    return double(t->device.width()) / t->logical.width();
+}
+
+void WaylandSaver::hide() {
+    // The surfaces stay until the connection goes, with the picture shown
+    // last, but no frame reads the picture again.
+    d_->hidden = true;
+    d_->source = PictureView();
+    d_->sourceSize = QSize();
 }
 
 bool WaylandSaver::start(Layer layer, QString *why) {
@@ -688,8 +698,8 @@ void WaylandSaver::Impl::updateDevice(Surface &s) {
     s.device = device;
     s.buffers.clear(); // the compositor keeps what it shows until the next commit
     s.shown.reset(device.width(), device.height());
-    if (s.text && started && self->onResize)
-        self->onResize(device);
+    if (s.text && started && events)
+        events->resized(Size{device.width(), device.height()});
     draw(s);
 }
 
@@ -717,8 +727,8 @@ void WaylandSaver::Impl::closed(Surface &s) {
         if (layer == WaylandSaver::Layer::Background) {
             // The lock screen is done with the surface: the run ends.
             text.reset();
-            if (self->onClosed)
-                self->onClosed();
+            if (events)
+                events->closed();
             return;
         }
         // Its output went away: the compositor picks another for a new one.
@@ -880,12 +890,11 @@ void WaylandSaver::Impl::draw(Surface &s) {
     wl_callback_add_listener(s.frame, &FrameListener, &s);
     wl_surface_commit(s.wl);
     b->busy = true;
-    ++commits;
     if (wl_display_flush(display) < 0 && errno != EAGAIN)
         loseConnection();
 }
 
-void WaylandSaver::setBackground(quint32 rgb) {
+void WaylandSaver::setBackground(std::uint32_t rgb) {
     Impl &d = *d_;
     if ((rgb & 0xffffffu) == d.background)
         return;
@@ -906,6 +915,8 @@ void WaylandSaver::setBackground(quint32 rgb) {
 void WaylandSaver::present(const PictureView &picture, int width, int height,
                            const BitmapDamage &damage) {
     Impl &d = *d_;
+    if (d.hidden)
+        return;
     d.source = picture;
     d.sourceSize = QSize(width, height);
     Surface *t = d.text.get();
@@ -920,14 +931,14 @@ void WaylandSaver::present(const PictureView &picture, int width, int height,
 // --- input ------------------------------------------------------------------
 
 void WaylandSaver::Impl::pointerAt(Surface *s, wl_fixed_t x, wl_fixed_t y) {
-    if (!self->onPointer)
+    if (!events || hidden)
         return;
     // Surface coordinates are logical; the layout's origin is the output's.
     const QPoint origin = s && s->output ? s->output->origin : QPoint();
     const qreal factor =
         s && s->logical.width() > 0 ? qreal(s->device.width()) / s->logical.width() : 1.0;
-    self->onPointer(QPoint(int(std::lround((origin.x() + wl_fixed_to_double(x)) * factor)),
-                           int(std::lround((origin.y() + wl_fixed_to_double(y)) * factor))));
+    events->pointerMoved(Point{int(std::lround((origin.x() + wl_fixed_to_double(x)) * factor)),
+                               int(std::lround((origin.y() + wl_fixed_to_double(y)) * factor))});
 }
 
 } // namespace tavrin

@@ -6,12 +6,13 @@
 // record of the rows it lacks; a commit carries only the rows that changed
 // and comes at most once per frame the compositor shows, so a slow
 // compositor never holds up the ticks. Input (a key, a button, a pointer
-// motion; a scroll is none) is reported, not acted on: the caller decides
-// what ends the run.
+// motion; a scroll is none) is reported to the saver (SaverEvents), not
+// acted on: the saver decides what ends the run.
 #pragma once
 
 #include "BitmapDamage.h"
 #include "PictureView.h"
+#include "SaverFrontEnd.h"
 
 #include <QImage>
 #include <QPoint>
@@ -24,7 +25,7 @@
 
 namespace tavrin {
 
-class WaylandSaver {
+class WaylandSaver final : public SaverFrontEnd {
 public:
     enum class Layer {
         Overlay,    // over panels and windows, with the keyboard: the saver
@@ -35,7 +36,7 @@ public:
     // and reads what it offers. nullptr, with the reason in `why`, when
     // neither is set or nothing answers.
     static std::unique_ptr<WaylandSaver> connect(QString *why = nullptr);
-    ~WaylandSaver();
+    ~WaylandSaver() override;
     WaylandSaver(const WaylandSaver &) = delete;
     WaylandSaver &operator=(const WaylandSaver &) = delete;
 
@@ -48,40 +49,26 @@ public:
     // with the reason in `why`, when it cannot.
     bool start(Layer layer, QString *why = nullptr);
 
-    // The size of the text's surface in device pixels, and device pixels per
-    // logical pixel there.
-    QSize pictureSize() const;
-    qreal scale() const;
+    // SaverFrontEnd. The picture is the text's surface: its size in device
+    // pixels and device pixels per logical pixel there. The background
+    // colours the outputs without text and any part of the text's surface
+    // the bitmap does not reach. What a presented view reads must stay alive
+    // until the next present or hide(): the next frame may read it. The
+    // pointer's position is in device pixels of the output layout; a scroll
+    // is no input. The text's surface closed by the compositor behind
+    // a lock screen is the front end's close.
+    void setEvents(SaverEvents *events) override;
+    Size deviceSize() const override;
+    double scale() const override;
+    void present(const PictureView &picture, int width, int height,
+                 const BitmapDamage &damage) override;
+    void setBackground(std::uint32_t rgb) override;
+    void hide() override;
+    std::uintptr_t windowId() const override { return 0; }
 
-    // The colour (0xRRGGBB) of the outputs without text and of any part of
-    // the text's surface the bitmap does not reach.
-    void setBackground(quint32 rgb);
-
-    // Shows the top-left width x height pixels of `picture`, given what
-    // changed in it since the last call. What the view reads must stay alive
-    // while the front end does: the next frame may read it.
-    void present(const PictureView &picture, int width, int height, const BitmapDamage &damage);
-
-    // A key or a button.
-    std::function<void()> onInput;
-    // The pointer's position in device pixels of the output layout: where it
-    // entered a surface, then every motion.
-    std::function<void(QPoint)> onPointer;
-    // The text's surface changed size (an output's scale, a new output).
-    std::function<void(QSize)> onResize;
-    // The compositor closed the background-layer surface: the lock screen
-    // is done with it.
-    std::function<void()> onClosed;
-    // The connection is gone; `line` says so. Nothing is drawn after it.
-    std::function<void(const QString &line)> onLost;
     // Something the run goes on without (an output without a size, a
     // buffer that could not be mapped); `line` says what.
     std::function<void(const QString &line)> onWarning;
-
-    // For tests and diagnostics: the buffers the text's surface holds, and
-    // the commits made so far.
-    int textBuffers() const;
-    int commits() const;
 
     struct Impl;
 

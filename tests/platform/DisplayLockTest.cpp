@@ -1,16 +1,16 @@
 // The per-display lock: one holder per lock file at a time, released when the
 // holder goes, and the file's name for a display.
 #include "DisplayLock.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,8 +20,9 @@ using namespace tavrin;
 namespace {
 
 TEST(DisplayLock, OneHolderAtATimeAndTheNextTakesOverWhenItGoes) {
-    QTemporaryDir dir;
-    const std::filesystem::path path = dir.filePath("music.lock").toStdString();
+    test::TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::filesystem::path path = dir.filePath("music.lock");
     auto first = std::make_unique<DisplayLock>(path);
     DisplayLock second(path);
     EXPECT_TRUE(first->tryAcquire());
@@ -35,8 +36,9 @@ TEST(DisplayLock, OneHolderAtATimeAndTheNextTakesOverWhenItGoes) {
 
 // Another process holds the lock until it ends, however it ends.
 TEST(DisplayLock, ALockHeldByAProcessIsFreedWhenTheProcessIsKilled) {
-    QTemporaryDir dir;
-    const std::filesystem::path path = dir.filePath("music.lock").toStdString();
+    test::TempDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::filesystem::path path = dir.filePath("music.lock");
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
@@ -85,12 +87,12 @@ TEST(DisplayLock, OneFileNamePerDisplay) {
 // shared temporary folder; one that another user made, opened to others or
 // pointed elsewhere with a link is not used, and the music goes on unlocked.
 TEST(DisplayLock, TheFallbackFolderIsUsedOnlyWhenItIsPrivate) {
-    QTemporaryDir tmp;
+    test::TempDir tmp;
     ASSERT_TRUE(tmp.isValid());
-    const QString own = tmp.filePath(QStringLiteral("tavrin-%1").arg(getuid()));
-    const QByteArray ownName = QFile::encodeName(own);
-    QTemporaryDir elsewhere; // a private folder of the user's, reached by a link
-    ASSERT_EQ(chmod(QFile::encodeName(elsewhere.path()).constData(), 0700), 0);
+    const std::string own = tmp.filePath("tavrin-" + std::to_string(getuid())).string();
+    test::TempDir elsewhere; // a private folder of the user's, reached by a link
+    ASSERT_TRUE(elsewhere.isValid());
+    ASSERT_EQ(chmod(elsewhere.path().c_str(), 0700), 0);
     const bool root = geteuid() == 0;
     const struct {
         const char *name;
@@ -98,51 +100,50 @@ TEST(DisplayLock, TheFallbackFolderIsUsedOnlyWhenItIsPrivate) {
         bool used;
     } cases[] = {
         {"missing: made private", [] {}, true},
-        {"private", [&] { mkdir(ownName.constData(), 0700); }, true},
+        {"private", [&] { mkdir(own.c_str(), 0700); }, true},
         {"open to all",
          [&] {
-             mkdir(ownName.constData(), 0700);
-             chmod(ownName.constData(), 0777);
+             mkdir(own.c_str(), 0700);
+             chmod(own.c_str(), 0777);
          },
          false},
         {"a link to a private folder",
-         [&] {
-             ASSERT_EQ(
-                 symlink(QFile::encodeName(elsewhere.path()).constData(), ownName.constData()), 0);
-         },
-         false},
-        {"a file", [&] { close(open(ownName.constData(), O_CREAT | O_WRONLY, 0600)); }, false},
+         [&] { ASSERT_EQ(symlink(elsewhere.path().c_str(), own.c_str()), 0); }, false},
+        {"a file", [&] { close(open(own.c_str(), O_CREAT | O_WRONLY, 0600)); }, false},
         {"another user's",
          [&] {
-             mkdir(ownName.constData(), 0700);
+             mkdir(own.c_str(), 0700);
              if (root) {
-                 ASSERT_EQ(chown(ownName.constData(), 12345, 12345), 0);
+                 ASSERT_EQ(chown(own.c_str(), 12345, 12345), 0);
              }
          },
          !root},
     };
-    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    qunsetenv("XDG_RUNTIME_DIR");
+    const char *runtimeValue = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> runtime =
+        runtimeValue ? std::optional<std::string>(runtimeValue) : std::nullopt;
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    ::unsetenv("XDG_RUNTIME_DIR");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(own);
-        QDir(own).removeRecursively();
+        std::error_code ignored;
+        std::filesystem::remove_all(own, ignored); // a link goes, not what it names
         c.make();
-        const QString path = QString::fromStdString(DisplayLock::musicPath().string());
+        const std::string path = DisplayLock::musicPath().string();
         if (c.used) {
-            EXPECT_TRUE(path.startsWith(own + QLatin1Char('/'))) << path.toStdString();
+            EXPECT_TRUE(path.starts_with(own + '/')) << path;
             struct stat st {};
-            ASSERT_EQ(lstat(ownName.constData(), &st), 0);
+            ASSERT_EQ(lstat(own.c_str(), &st), 0);
             EXPECT_EQ(st.st_mode & 07777, 0700u);
         } else {
-            EXPECT_TRUE(path.isEmpty()) << path.toStdString();
-            DisplayLock none(path.toStdString());
+            EXPECT_TRUE(path.empty()) << path;
+            DisplayLock none(path);
             EXPECT_TRUE(none.tryAcquire()) << "no lock: the music plays";
         }
     }
-    qputenv("XDG_RUNTIME_DIR", runtime);
-    qunsetenv("TMPDIR");
+    if (runtime)
+        ::setenv("XDG_RUNTIME_DIR", runtime->c_str(), 1);
+    ::unsetenv("TMPDIR");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// The ELF checks before a library is loaded, on damaged copies of the real
-// sound module: each is refused with its reason, the module as built passes.
+// The ELF checks before a library is loaded, on damaged copies of a small
+// shared library built beside the test: each is refused with its reason, the
+// library as built passes.
 #include "ElfCheck.h"
 #include "TempDir.h"
 
@@ -15,8 +16,8 @@ using namespace tavrin;
 
 namespace {
 
-std::string module() {
-    std::string bytes = test::readBytes(TAVRIN_SOUND_MODULE);
+std::string library() {
+    std::string bytes = test::readBytes(TAVRIN_ELF_FIXTURE);
     EXPECT_FALSE(bytes.empty());
     return bytes;
 }
@@ -32,7 +33,7 @@ template <typename T> std::string withField(std::string bytes, std::uint64_t at,
     return bytes;
 }
 
-// Where the module's last loaded segment ends in the file.
+// Where the library's last loaded segment ends in the file.
 std::uint64_t lastLoadEnd(const std::string &so) {
     const auto eh = field<ElfW(Ehdr)>(so, 0);
     std::uint64_t end = 0;
@@ -44,20 +45,20 @@ std::uint64_t lastLoadEnd(const std::string &so) {
     return end;
 }
 
-TEST(ElfCheck, RefusesDamagedOrForeignLibrariesAndTakesTheModule) {
-    const std::string so = module();
+TEST(ElfCheck, RefusesDamagedOrForeignLibrariesAndTakesAGoodOne) {
+    const std::string so = library();
     ASSERT_GT(so.size(), 4096u);
     const auto eh = field<ElfW(Ehdr)>(so, 0);
     const std::uint64_t phEnd = eh.e_phoff + std::uint64_t(eh.e_phnum) * eh.e_phentsize;
     const std::uint64_t loadEnd = lastLoadEnd(so);
-    ASSERT_GT(eh.e_shoff, loadEnd) << "the module's section headers follow its segments";
+    ASSERT_GT(eh.e_shoff, loadEnd) << "the library's section headers follow its segments";
     auto cut = [&](std::uint64_t n) { return so.substr(0, std::size_t(n)); };
     const struct {
         const char *name;
         std::string bytes;
         const char *problem; // nullptr: none
     } cases[] = {
-        {"the module as built", so, nullptr},
+        {"the library as built", so, nullptr},
         {"empty", {}, "the file is empty"},
         {"text", "not a library\n", "not a shared library"},
         {"cut inside the magic number", cut(3), "ends inside its ELF header"},
@@ -114,12 +115,12 @@ TEST(ElfCheck, TheFileIsReadOnlyWhenItIsARegularFile) {
     const std::filesystem::path fifo = dir.filePath("fifo.so");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::filesystem::path cut = dir.filePath("cut.so");
-    ASSERT_TRUE(test::writeBytes(cut, module().substr(0, 2000)));
+    ASSERT_TRUE(test::writeBytes(cut, library().substr(0, 2000)));
     const struct {
         std::filesystem::path path;
         const char *problem; // nullptr: none
     } cases[] = {
-        {TAVRIN_SOUND_MODULE, nullptr},
+        {TAVRIN_ELF_FIXTURE, nullptr},
         {cut, "ends inside a loaded segment"},
         {dir.path(), "it is a folder"},
         {fifo, "not a regular file"}, // and no wait for a writer

@@ -2,34 +2,36 @@
 // and what is left afterwards; the session bus that is left alone where one
 // is named and refused where the D-Bus library would start one.
 #include "SaverStartEnvironment.h"
-
-#include <QByteArray>
-#include <QFile>
-#include <QTemporaryDir>
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace tavrin;
 
 namespace {
 
-using Value = std::optional<QByteArray>; // nullopt: the variable is not set
+using Value = std::optional<std::string>; // nullopt: the variable is not set
 
 Value env(const char *name) {
-    return qEnvironmentVariableIsSet(name) ? Value(qgetenv(name)) : std::nullopt;
+    const char *value = std::getenv(name);
+    return value ? Value(value) : std::nullopt;
 }
 
 void setEnv(const char *name, const Value &value) {
     if (value)
-        qputenv(name, *value);
+        ::setenv(name, value->c_str(), 1);
     else
-        qunsetenv(name);
+        ::unsetenv(name);
 }
 
 // Puts the variables back as the test found them.
@@ -76,14 +78,14 @@ TEST(SaverStartEnvironment, SetsWhatQtReadsAtStartAndPutsTheUsersValuesBack) {
 }
 
 // A listening socket at `path`, as a running bus daemon leaves one.
-int listenAt(const QByteArray &path) {
+int listenAt(const std::string &path) {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.constData());
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
     if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
         listen(fd, 1) != 0)
-        ADD_FAILURE() << "cannot listen at " << path.constData();
+        ADD_FAILURE() << "cannot listen at " << path;
     return fd;
 }
 
@@ -109,32 +111,31 @@ TEST(SaverStartEnvironment, RefusesAnAutolaunchedBusOnlyWhereNoBusIsNamed) {
     for (const BusCase &c : cases) {
         SCOPED_TRACE(c.name);
         EnvironmentGuard guard{"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"};
-        QTemporaryDir runtime;
-        const QByteArray bus = QFile::encodeName(runtime.filePath("bus"));
+        test::TempDir runtime;
+        ASSERT_TRUE(runtime.isValid());
+        const std::string bus = runtime.filePath("bus").string();
         int fd = -1;
         if (c.runtime == RuntimeBus::Socket)
             fd = listenAt(bus);
         if (c.runtime == RuntimeBus::PlainFile) {
-            QFile file(runtime.filePath("bus"));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(test::writeBytes(bus, ""));
         }
-        setEnv("XDG_RUNTIME_DIR", c.runtime == RuntimeBus::NoRuntimeDir
-                                      ? Value()
-                                      : Value(QFile::encodeName(runtime.path())));
+        setEnv("XDG_RUNTIME_DIR",
+               c.runtime == RuntimeBus::NoRuntimeDir ? Value() : Value(runtime.path().string()));
         setEnv("DBUS_SESSION_BUS_ADDRESS", c.address);
 
-        const QByteArray found = QByteArray::fromStdString(SessionBusAddress());
+        const std::string found = SessionBusAddress();
         PreventSessionBusAutolaunch();
         if (c.named) {
-            EXPECT_FALSE(found.isEmpty());
+            EXPECT_FALSE(found.empty());
             EXPECT_EQ(env("DBUS_SESSION_BUS_ADDRESS"), c.address);
         } else {
-            EXPECT_TRUE(found.isEmpty());
+            EXPECT_TRUE(found.empty());
             // libdbus refuses it at once: no transport is named.
             EXPECT_EQ(env("DBUS_SESSION_BUS_ADDRESS"), Value("disabled:"));
         }
         if (c.runtime == RuntimeBus::Socket) {
-            EXPECT_EQ(found, c.address && !c.address->isEmpty() ? *c.address : "unix:path=" + bus);
+            EXPECT_EQ(found, c.address && !c.address->empty() ? *c.address : "unix:path=" + bus);
         }
         if (fd >= 0)
             close(fd);

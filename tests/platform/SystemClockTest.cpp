@@ -1,44 +1,71 @@
-// The system clock's local date and time, against Qt's reading of the same
-// moment in the same time zone: each field in its own range and unit (the
-// year in full, months from 1), between a reading before and one after.
+// The system clock's local date and time, against the standard library's
+// reading of the same moment: the fields, taken back to a count of seconds as
+// if they were UTC, must lie between a reading before and one after, shifted
+// by the zone's own offset from UTC. A month counted from 0, a year without
+// its 1900 or the wrong zone's fields land far outside.
 #include "Clock.h"
-
-#include <QDateTime>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <tuple>
+#include <initializer_list>
 
 using namespace tavrin;
 
 namespace {
 
-auto fields(const LocalDateTime &m) {
-    return std::make_tuple(m.year, m.month, m.day, m.hour, m.minute, m.second, m.ms);
+std::int64_t epochMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-LocalDateTime fromQt(const QDateTime &moment) {
-    const QDate d = moment.date();
-    const QTime t = moment.time();
-    return LocalDateTime{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()};
+// The fields as the milliseconds since the epoch of that wall-clock time in UTC.
+std::int64_t asUtcMs(const LocalDateTime &m) {
+    tm t{};
+    t.tm_year = m.year - 1900;
+    t.tm_mon = m.month - 1;
+    t.tm_mday = m.day;
+    t.tm_hour = m.hour;
+    t.tm_min = m.minute;
+    t.tm_sec = m.second;
+    return std::int64_t(timegm(&t)) * 1000 + m.ms;
 }
 
-TEST(SystemClock, ReadsTheLocalTimeAsQtDoes) {
-    for (const char *zone : {"UTC", "Asia/Tokyo", "America/St_Johns"}) {
-        SCOPED_TRACE(zone);
-        ::setenv("TZ", zone, 1);
+TEST(SystemClock, ReadsTheLocalTimeOfTheZone) {
+    const struct {
+        const char *zone;
+        std::initializer_list<int> offsets; // from UTC, in minutes; with and without summer time
+    } cases[] = {
+        {"UTC", {0}},
+        {"Asia/Tokyo", {9 * 60}},
+        {"America/St_Johns", {-3 * 60 - 30, -2 * 60 - 30}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.zone);
+        ::setenv("TZ", c.zone, 1);
         ::tzset();
         const SystemClock clock;
-        const LocalDateTime before = fromQt(QDateTime::currentDateTime());
+        const std::int64_t before = epochMs();
         const LocalDateTime now = clock.now();
-        const LocalDateTime after = fromQt(QDateTime::currentDateTime());
-        // The fields, compared in order, compare as the moments do.
-        EXPECT_LE(fields(before), fields(now));
-        EXPECT_LE(fields(now), fields(after));
+        const std::int64_t after = epochMs();
+        EXPECT_GE(now.month, 1);
+        EXPECT_LE(now.month, 12);
         EXPECT_GE(now.ms, 0);
         EXPECT_LT(now.ms, 1000);
+        // The moment, read in the zone, as UTC milliseconds under each of the
+        // zone's offsets: one of them lies between the two readings.
+        bool between = false;
+        for (const int offset : c.offsets) {
+            const std::int64_t moment = asUtcMs(now) - std::int64_t(offset) * 60000;
+            between = between || (before <= moment && moment <= after);
+        }
+        EXPECT_TRUE(between) << now.year << '-' << now.month << '-' << now.day << ' ' << now.hour
+                             << ':' << now.minute << ':' << now.second << '.' << now.ms
+                             << " is not the time between " << before << " and " << after
+                             << " ms in " << c.zone;
     }
     ::unsetenv("TZ");
     ::tzset();

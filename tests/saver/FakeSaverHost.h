@@ -1,14 +1,17 @@
-// The saver window's host for tests: the test's OS services and settings
-// folder, timers driven by hand, a recording player (or the real one), errors
-// kept in a list, preview hosts, monitors and the device pixel ratio as the
-// test sets them, and the music's turn always granted.
+// The saver's host for tests: the test's OS services and settings folder,
+// timers driven by hand, a recording player (or the real one), errors kept in
+// a list and the music's turn always granted; the message pump, the date and
+// time formats and the text drawing are the program's (Qt's).
 #pragma once
 
+#include "QtConvert.h"
+#include "QtDateTimeFormat.h"
+#include "QtTextRasterizer.h"
+#include "QtTimer.h"
 #include "SaverHost.h"
 #include "media/FakeMediaPlayer.h"
 #include "platform/FakeTimer.h"
 
-#include <QHash>
 #include <QStringList>
 
 namespace tavrin::test {
@@ -19,33 +22,28 @@ public:
 
     OsServices &os() override { return os_; }
     std::unique_ptr<Timer> makeTimer(int) override { return std::make_unique<FakeTimer>(); }
+    MessagePump &pump() override { return pump_; }
     std::unique_ptr<MediaPlayer> makePlayer() override {
         if (playerLog)
             return std::make_unique<FakeMediaPlayer>(playerLog);
         return makeMediaPlayer();
     }
+    const DateTimeFormat &dateTime() override { return dateTime_; }
+    TextRasterizer &rasterizer() override { return rasterizer_; }
     SettingsPaths settingsPaths() override { return paths; }
-    void showError(const QString &message) override { errors << message; }
-    std::optional<QSize> parentSize(qint32 window) override {
-        if (!parents.contains(window))
-            return std::nullopt;
-        return parents.value(window);
-    }
-    ScreenLayout screens() override { return layout; }
-    std::optional<qreal> devicePixelRatio() override { return ratio; }
+    void showError(std::u16string_view message) override { errors << toQString(message); }
     bool musicTurn() override { return true; }
 
     SettingsPaths paths;
     // Where a recording player writes its commands; null: the real player.
     QStringList *playerLog = nullptr;
     QStringList errors;
-    // Preview host windows by id, in device pixels.
-    QHash<qint32, QSize> parents;
-    ScreenLayout layout{Rect{0, 0, 320, 240}, {}};
-    std::optional<qreal> ratio;
 
 private:
     OsServices &os_;
+    QtMessagePump pump_;
+    QtDateTimeFormat dateTime_;
+    QtTextRasterizer rasterizer_;
 };
 
 } // namespace tavrin::test

@@ -1,5 +1,5 @@
 // The exit rules: the mouse reference, the close query with its
-// saver-password path against fake OS services, and the system command rule.
+// saver-password path against fake OS services.
 #include "SaverExits.h"
 #include "platform/FakeOsServices.h"
 
@@ -53,7 +53,7 @@ TEST_P(CloseQueryTable, AnswersAndTouchesTheSystemOnlyAsNeeded) {
     fake.registryValue = c.usePassword;
     fake.sysDir = c.sysDir;
     if (c.loadable)
-        fake.loadableLibraries << PasswordLibraryPath(c.sysDir);
+        fake.loadableLibraries << toQString(PasswordLibraryPath(toU16(c.sysDir)));
     fake.hasVerifyScreenSavePwd = c.hasVerify;
     fake.verifyAnswer = c.verifyAnswer;
     MouseReference ref{10, 20};
@@ -151,21 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PasswordLibraryPath, OneBackslashBeforeTheName) {
-    EXPECT_EQ(PasswordLibraryPath(QStringLiteral("C:\\W")), QStringLiteral("C:\\W\\PASSWORD.CPL"));
-    EXPECT_EQ(PasswordLibraryPath(QStringLiteral("C:\\")), QStringLiteral("C:\\PASSWORD.CPL"));
-    EXPECT_EQ(PasswordLibraryPath(QString()), QStringLiteral("PASSWORD.CPL"));
-}
-
-TEST(WMSysCommand, OnlyScreenSaveIsSwallowed) {
-    struct Case {
-        quint32 cmd;
-        bool swallowed;
-    } cases[] = {{0xF140, true}, {0xF141, false}, {0xF060, false}, {0xF14F, false}, {0, false}};
-    for (const Case &c : cases) {
-        qintptr result = 0;
-        EXPECT_EQ(WMSysCommand(c.cmd, result), c.swallowed) << std::hex << c.cmd;
-        EXPECT_EQ(result, c.swallowed ? 1 : 0);
-    }
+    EXPECT_EQ(PasswordLibraryPath(u"C:\\W"), u"C:\\W\\PASSWORD.CPL");
+    EXPECT_EQ(PasswordLibraryPath(u"C:\\"), u"C:\\PASSWORD.CPL");
+    EXPECT_EQ(PasswordLibraryPath(u""), u"PASSWORD.CPL");
 }
 
 } // namespace

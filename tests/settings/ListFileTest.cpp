@@ -124,7 +124,7 @@ TEST(DecodeListFile, ReportsWhatItCouldNotHold) {
     EXPECT_NE(lone.losses & (LossLoneSurrogate | LossUndecodable), 0u);
 
     // The typed text keeps its empty lines; a NUL still ends it.
-    const LoadedListFile typed = DecodeTextFile(std::string("a\r\n\r\nb\0c", 9));
+    const LoadedListFile typed = DecodeTextFile(std::string("a\r\n\r\nb\0c", 8));
     EXPECT_EQ(qText(typed.text), T("a\r\n\r\nb"));
     EXPECT_EQ(typed.losses, unsigned(LossNul));
 }

@@ -1,9 +1,10 @@
 // Small helpers shared by the settings tests: fixture files, raw byte I/O, a
-// file-size limit that makes a write fail part-way, like a full disk, save
-// journals written by hand, and the conversions between the tests' Qt
-// fixtures and the settings' own types.
+// file-size limit that makes a write fail part-way, like a full disk, the
+// save journals written by hand (JournalTestUtil.h), and the conversions
+// between the tests' Qt fixtures and the settings' own types.
 #pragma once
 
+#include "JournalTestUtil.h"
 #include "QtConvert.h"
 #include "QtPrinters.h"
 #include "TestFiles.h"
@@ -16,8 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
@@ -108,24 +107,5 @@ private:
     rlimit old_{};
     void (*oldHandler_)(int) = nullptr;
 };
-
-// CRC-32 bit by bit (reflected 0x04C11DB7), to write journals by hand.
-inline std::uint32_t referenceCrc(const std::string &bytes) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (const char b : bytes) {
-        c ^= static_cast<unsigned char>(b);
-        for (int k = 0; k < 8; ++k)
-            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-    }
-    return ~c;
-}
-
-// A save journal around `body` (its entry lines), with a header that fits.
-inline std::string journalAround(const std::string &body, std::size_t entries) {
-    char crc[9];
-    std::snprintf(crc, sizeof crc, "%08x", referenceCrc(body));
-    return "tavrin-save 2 " + std::to_string(entries) + ' ' + std::to_string(body.size()) + ' ' +
-           crc + '\n' + body + "end\n";
-}
 
 } // namespace tavrin::test

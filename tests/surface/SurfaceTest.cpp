@@ -1,6 +1,9 @@
-// The canvas operations the display relies on: colour values, the font
-// mapping, opaque clipped text, fills and overlapping copies.
+// The canvas through the Qt rasterizer the saver draws with: Qt's colours
+// and fonts for the canvas values, the text's measures, and opaque clipped
+// text drawn as a Qt painter draws it. What needs no glyphs is tested with
+// the standard library alone in BitmapTest.
 #include "Bitmap.h"
+#include "PictureModel.h"
 #include "QtColors.h"
 #include "QtConvert.h"
 #include "QtFonts.h"
@@ -16,8 +19,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
-#include <sys/resource.h>
 #include <tuple>
 #include <vector>
 
@@ -75,18 +76,6 @@ TEST(Colors, SystemColorsComeFromThePalette) {
 
 // ---- fonts -----------------------------------------------------------------
 
-TEST(Fonts, PointsBecomePixelsAtNinetySixPerInch) {
-    const struct {
-        qint32 points;
-        int pixels;
-    } cases[] = {{8, 11}, {9, 12},   {12, 16},        {72, 96},
-                 {0, 11}, {-20, 20}, {INT_MAX, 2048}, {INT_MIN, 2048}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.points);
-        EXPECT_EQ(fontPixelSize(c.points), c.pixels);
-    }
-}
-
 TEST(Fonts, JapaneseWindowsFacesDrawWithIpaFonts) {
     const struct {
         const char16_t *face;
@@ -133,61 +122,15 @@ constexpr QRgb other = 0xFF00FF00;
 
 using test::testFont;
 
-TEST(Bitmap, StartsEmptyWithTheDefaultFontAndKeepsItWhenResized) {
+// A canvas of the Qt rasterizer starts with the Qt installation's default
+// face, and its pixels are what Qt paints on as an RGB32 image.
+TEST(Bitmap, TheQtRasterizerGivesTheDefaultFaceAndRgb32Pixels) {
     TBitmap bitmap{test::testRasterizer()};
-    EXPECT_EQ(bitmap.Width(), 0);
-    EXPECT_EQ(bitmap.Height(), 0);
     EXPECT_EQ(bitmap.Canvas().Font().Size, 8);
     EXPECT_EQ(bitmap.Canvas().Font().Name, toU16(QGuiApplication::font().family()));
-
-    bitmap.Canvas().SetFont(testFont());
-    bitmap.Canvas().SetBrushColor(clNavy);
-    bitmap.SetWidth(40); // height still 0: nothing to draw into yet
-    EXPECT_EQ(bitmap.Width(), 40);
-    EXPECT_TRUE(bitmap.pixels().isNull());
-    EXPECT_TRUE(bitmap.picture().isNull());
-    bitmap.Canvas().TextOut(0, 0, u"A"); // harmless
-    bitmap.SetHeight(30);
+    bitmap.SetSize(40, 30);
     EXPECT_EQ(toQSize(bitmap.pixels().size()), QSize(40, 30));
     EXPECT_EQ(toQImage(bitmap.pixels()).format(), QImage::Format_RGB32);
-    EXPECT_EQ(toQSize(bitmap.picture().copy().size()), QSize(40, 30));
-    EXPECT_EQ(bitmap.Canvas().Font(), testFont());
-    EXPECT_EQ(bitmap.Canvas().BrushColor(), clNavy);
-    bitmap.SetSize(-5, 10);
-    EXPECT_EQ(bitmap.Width(), 0);
-}
-
-// A picture that cannot be held leaves an empty bitmap that still takes
-// drawing calls and a later size, instead of throwing out of the caller.
-TEST(Bitmap, ASizeThatCannotBeHeldIsRefusedAndLeavesItEmpty) {
-    TBitmap bitmap{test::testRasterizer()};
-    ASSERT_TRUE(bitmap.SetSize(40, 30));
-    const QSize refused[] = {{65535, 65535}, {TBitmap::kMaxSide + 1, 10}, {10, 100000}};
-    for (const QSize &size : refused) {
-        SCOPED_TRACE(size.width());
-        EXPECT_FALSE(bitmap.SetSize(size.width(), size.height()));
-        EXPECT_EQ(bitmap.Width(), 0);
-        EXPECT_EQ(bitmap.Height(), 0);
-        EXPECT_TRUE(bitmap.pixels().isNull());
-        bitmap.Canvas().FillRect(0, 0, 10, 10); // harmless
-        bitmap.Canvas().TextOut(0, 0, u"A");
-    }
-#if !defined(__SANITIZE_ADDRESS__)
-    // Within the sides, but more memory than the process may have.
-    {
-        rlimit old{};
-        getrlimit(RLIMIT_AS, &old);
-        rlimit lim = old;
-        lim.rlim_cur = 3ull << 30;
-        setrlimit(RLIMIT_AS, &lim);
-        const bool held = bitmap.SetSize(30000, 30000);
-        setrlimit(RLIMIT_AS, &old);
-        EXPECT_FALSE(held);
-        EXPECT_EQ(bitmap.Width(), 0);
-    }
-#endif
-    EXPECT_TRUE(bitmap.SetSize(40, 30));
-    EXPECT_EQ(toQSize(bitmap.pixels().size()), QSize(40, 30));
 }
 
 TEST(Bitmap, TextHeightIsTheSameForEveryNonEmptyString) {
@@ -223,18 +166,7 @@ TEST(Bitmap, MeasuresFollowTheFont) {
     }
 }
 
-// A pattern in which every pixel differs, so any misplaced copy shows; drawn
-// through the canvas, so that every row of the picture holds ink.
-void fillPattern(TBitmap &bitmap) {
-    TCanvas &c = bitmap.Canvas();
-    const qint32 brush = c.BrushColor();
-    for (int y = 0; y < bitmap.Height(); ++y)
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            c.SetBrushColor(qint32((x * 4) | (y * 5) << 8 | ((x * 7 + y * 3) & 0xFF) << 16));
-            c.FillRect(x, y, x + 1, y + 1);
-        }
-    c.SetBrushColor(brush);
-}
+using test::fillPattern;
 
 // The picture as a window shows it.
 QImage shown(const TBitmap &bitmap) {
@@ -401,151 +333,6 @@ TEST_F(CanvasTest, RepeatedPiecesMatchAFreshPainterDrawing) {
             p.drawStaticText(x, y, text);
         }
         ASSERT_EQ(shown(bitmap), expected);
-    }
-}
-
-TEST_F(CanvasTest, FillRectIsClippedToTheBitmap) {
-    const TRect cases[] = {
-        {-10, -10, 3, 2}, {55, 35, 1000, 1000}, {20, 20, 10, 30}, {INT_MIN, 5, INT_MAX, 6}};
-    for (const TRect &r : cases) {
-        SetUp();
-        bitmap.Canvas().FillRect(r);
-        for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 60; ++x) {
-                const bool inside = x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
-                ASSERT_EQ(pixel(x, y), inside ? background : other) << x << "," << y;
-            }
-    }
-}
-
-TEST(CanvasCopyRect, OverlappingCopiesReadTheWholeSourceFirst) {
-    const struct {
-        TRect dest, source;
-    } cases[] = {
-        {{0, 0, 50, 29}, {0, 1, 50, 30}},       // up by one, full width
-        {{0, 3, 50, 30}, {0, 0, 50, 27}},       // down
-        {{0, 0, 45, 30}, {5, 0, 50, 30}},       // left
-        {{5, 0, 50, 30}, {0, 0, 45, 30}},       // right
-        {{3, 4, 33, 24}, {0, 0, 30, 20}},       // down and right
-        {{0, 0, 30, 20}, {3, 4, 33, 24}},       // up and left
-        {{10, 10, 20, 20}, {10, 10, 20, 20}},   // onto itself
-        {{-5, -5, 20, 20}, {0, 0, 25, 25}},     // destination partly outside
-        {{0, 0, 20, 20}, {40, 20, 60, 40}},     // source partly outside
-        {{0, 0, 10, 10}, {100, 100, 110, 110}}, // source wholly outside
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "dest " << c.dest.Left << "," << c.dest.Top << " source "
-                                        << c.source.Left << "," << c.source.Top);
-        TBitmap bitmap{test::testRasterizer()};
-        bitmap.SetSize(50, 30);
-        fillPattern(bitmap);
-        const QImage before = shown(bitmap);
-        bitmap.Canvas().CopyRect(c.dest, c.source);
-
-        QImage expected = before.copy();
-        for (int y = 0; y < c.dest.Height(); ++y)
-            for (int x = 0; x < c.dest.Width(); ++x) {
-                const QPoint d(c.dest.Left + x, c.dest.Top + y);
-                const QPoint s(c.source.Left + x, c.source.Top + y);
-                if (before.rect().contains(d) && before.rect().contains(s))
-                    expected.setPixel(d, before.pixel(s));
-            }
-        ASSERT_EQ(shown(bitmap), expected);
-    }
-}
-
-// A reader of the picture takes each row's background outside its ink,
-// whatever the store's memory holds there.
-TEST(PictureView, ReadsTheBackgroundOutsideTheInk) {
-    TBitmap bitmap{test::testRasterizer()};
-    bitmap.SetSize(50, 3);
-    TCanvas &c = bitmap.Canvas();
-    c.SetBrushColor(clBlack);
-    c.FillRect(0, 0, 50, 3);
-    c.SetBrushColor(clRed);
-    c.FillRect(10, 1, 20, 2);
-    const PictureView picture = bitmap.picture();
-    const quint32 black = 0xFF000000u, red = 0xFFFF0000u;
-
-    std::vector<quint32> row(20);
-    picture.readRow(1, 5, 25, row.data());
-    for (int x = 5; x < 25; ++x)
-        EXPECT_EQ(row[size_t(x - 5)], x >= 10 && x < 20 ? red : black) << x;
-
-    const struct {
-        QRect area;
-        bool uniform;
-        quint32 pixel;
-    } cases[] = {
-        {QRect(0, 0, 50, 1), true, black},  // a row without ink
-        {QRect(0, 1, 10, 1), true, black},  // left of the ink
-        {QRect(12, 1, 5, 1), true, red},    // inside it
-        {QRect(5, 1, 10, 1), false, 0},     // across its edge
-        {QRect(12, 0, 5, 2), false, 0},     // ink below a background row
-        {QRect(30, 0, 20, 3), true, black}, // right of the ink on every row
-    };
-    for (const auto &k : cases) {
-        SCOPED_TRACE(testing::Message() << k.area.x() << "," << k.area.y() << " " << k.area.width()
-                                        << "x" << k.area.height());
-        quint32 pixel = 0;
-        EXPECT_EQ(picture.isUniform(toRect(k.area), pixel), k.uniform);
-        if (k.uniform) {
-            EXPECT_EQ(pixel, k.pixel);
-        }
-    }
-}
-
-// Scrolling whole rows moves the bitmap's view down its store and, now and
-// then, back to the top, carrying only each row's ink.
-// A long run of scrolls and fills, compared with a plain image doing the
-// same, must never lose a live row: at a page-sized row and at rows that
-// share pages, by one pixel and by a row pitch.
-TEST(CanvasCopyRect, LongScrollsKeepEveryRowOfThePicture) {
-    const struct {
-        int width, height, step;
-    } cases[] = {
-        {1024, 40, 1},     // a row is one page
-        {1024, 40, 13},    // a row pitch that does not divide the height
-        {50, 30, 1},       // rows share pages
-        {50, 200, 17},     // the move to the top takes several runs of rows
-        {1024, 150, 17},   //
-        {2048, 2048, 257}, // a large picture
-        {3, 2, 1},         // lower than a pitch: the scroll is a fill
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " by " << c.step);
-        TBitmap bitmap{test::testRasterizer()};
-        bitmap.SetSize(c.width, c.height);
-        TCanvas &canvas = bitmap.Canvas();
-        QImage model(c.width, c.height, QImage::Format_RGB32);
-        auto fill = [&](const TRect &r, qint32 color) {
-            canvas.SetBrushColor(color);
-            canvas.FillRect(r);
-            QPainter(&model).fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()),
-                                      colorFromWin(color));
-        };
-        fill({0, 0, c.width, c.height}, 0);
-        // Through the store several times over.
-        const int h = c.height;
-        const int scrolls = 2 * (h + 3 * std::max(h, 64)) / c.step + 3;
-        for (int i = 0; i < scrolls; ++i) {
-            if (c.step < h - 1) {
-                canvas.CopyRect({0, 0, c.width, h - 1 - c.step}, {0, c.step, c.width, h - 1});
-                for (int y = 0; y < h - 1 - c.step; ++y)
-                    std::memcpy(model.scanLine(y), model.constScanLine(y + c.step),
-                                size_t(model.bytesPerLine()));
-            }
-            const int row = std::max(h - 1 - c.step, 0);
-            fill({0, row, c.width, h}, 0);
-            // A mark of its own on each new row but the bottom one (the
-            // next scroll's source leaves it out), so that rows differ.
-            for (int y = row; y < std::max(h - 1, row + 1); ++y) {
-                const int left = (i * 7 + y * 3) % c.width;
-                fill({left, y, std::min(left + 1 + (i + y) % 5, c.width), y + 1},
-                     qint32(0x010203 * ((i + y) % 80 + 1)));
-            }
-            ASSERT_EQ(shown(bitmap), model) << "after scroll " << i;
-        }
     }
 }
 

@@ -8,10 +8,12 @@
 #include "ScreenSaverForm.h"
 #include "WindowPixels.h"
 #include "X11Connection.h"
+#include "X11SaverWindow.h"
 #include "engine/SaverEngineTestAccess.h"
 #include "platform/FakeOsServices.h"
 #include "saver/FakeSaverHost.h"
 #include "settings/SettingsFolder.h"
+#include "x11/FakeWindowHost.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -30,6 +32,7 @@
 using namespace tavrin;
 using tavrin::test::FakeOsServices;
 using tavrin::test::FakeSaverHost;
+using tavrin::test::FakeWindowHost;
 using tavrin::test::SettingsFolder;
 
 namespace {
@@ -123,24 +126,26 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
                               Qt::X11BypassWindowManagerHint);
     hostWindow.setGeometry(0, 0, 480, 300);
     FakeSaverHost host(os, files.paths);
-    host.layout = ScreenLayout{Rect{0, 0, 480, 300}, {}};
-    SaverOptions options;
+    FakeWindowHost windowHost(os);
+    windowHost.layout = ScreenLayout{Rect{0, 0, 480, 300}, {}};
+    X11WindowOptions options;
     options.grabInput = false;
     options.partialCopies = k.partial;
     if (k.hosted) {
         hostWindow.show();
         ASSERT_TRUE(waitFor([&] { return hostWindow.windowHandle()->isExposed(); }));
         options.parentWnd = qint32(hostWindow.winId());
-        host.parents = {{options.parentWnd, QSize(480, 300)}};
+        windowHost.parents = {{options.parentWnd, QSize(480, 300)}};
     }
-    TScreenSaverForm form(host, options);
+    X11SaverWindow saverWindow(windowHost, options);
+    TScreenSaverForm form(host, saverWindow, options.parentWnd);
     ASSERT_TRUE(host.errors.isEmpty()) << host.errors.join(u'\n').toStdString();
-    ASSERT_EQ(form.drawsOnX11(), k.partial);
+    ASSERT_EQ(saverWindow.drawsOnX11(), k.partial);
     BlitSpy spy(form);
     LineRenderer &r = SaverEngineTestAccess::renderer(form.engine());
     r.target = &spy;
-    const quint32 window = form.nativeWindow();
-    form.showWindow();
+    const quint32 window = saverWindow.nativeWindow();
+    saverWindow.showWindow();
     if (k.hosted) {
         // Mapped by the saver; its first picture comes with the server's
         // expose, which the event loop hands on.
@@ -151,8 +156,8 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
         }));
         QTest::qWait(100);
     } else {
-        ASSERT_TRUE(
-            waitFor([&] { return form.windowHandle() && form.windowHandle()->isExposed(); }));
+        ASSERT_TRUE(waitFor(
+            [&] { return saverWindow.windowHandle() && saverWindow.windowHandle()->isExposed(); }));
     }
 
     QWidget cover;
@@ -193,11 +198,11 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
         if (k.disturbance == Disturbance::Resize && tick == disturbAt) {
             if (k.hosted) {
                 hostWindow.resize(400, 280);
-                ASSERT_TRUE(
-                    waitFor([&] { return form.deviceGeometry().size() == QSize(400, 280); }));
+                ASSERT_TRUE(waitFor(
+                    [&] { return saverWindow.deviceGeometry().size() == QSize(400, 280); }));
             } else {
-                form.resize(400, 280);
-                ASSERT_TRUE(waitFor([&] { return form.size() == QSize(400, 280); }));
+                saverWindow.resize(400, 280);
+                ASSERT_TRUE(waitFor([&] { return saverWindow.size() == QSize(400, 280); }));
             }
         }
         TCanvas &canvas = r.Crt1.Canvas();

@@ -21,7 +21,7 @@ QString dataFile(const char *name) {
 }
 
 QString writeFile(const QTemporaryDir &dir, const char *name, const QByteArray &bytes) {
-    const QString path = dir.filePath(QString::fromLatin1(name));
+    QString path = dir.filePath(QString::fromLatin1(name));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         ADD_FAILURE() << "cannot write " << path.toStdString();
@@ -382,6 +382,39 @@ TEST(TextSequencerTest, FileEndScrollsTheWholePictureInStepMode) {
             for (int row = 0; row < h.rows(); ++row)
                 shown << h.textOnRow(r.copies.back(), row, {x, y, _});
         EXPECT_EQ(shown, pictures[t]);
+    }
+}
+
+// A front end shows the picture once the tick has returned: between two
+// ticks it must be what the last copy showed, also when a step-mode tick
+// scrolled after its copy or only opened a file.
+TEST(TextSequencerTest, BetweenTicksThePictureIsTheLastCopy) {
+    const struct Case {
+        const char *name;
+        bool smooth;
+        bool fileList;
+    } cases[] = {
+        {"step, typed", false, false},
+        {"step, file list", false, true},
+        {"smooth, typed", true, false},
+        {"smooth, file list", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SequencerHarness h(5, 400, c.smooth);
+        if (c.fileList) {
+            h.settings.sourcetype = 0;
+            h.settings.sourceLines = toU16List({dataFile("two.txt")});
+        } else {
+            h.settings.sourceLines =
+                toU16List({QStringLiteral("line x"), QStringLiteral("line y")});
+        }
+        for (int t = 1; t <= 3 * h.pitch(); ++t) {
+            SCOPED_TRACE(t);
+            h.tick();
+            ASSERT_FALSE(h.window.copies.empty());
+            ASSERT_EQ(toQImage(h.engine().picture().copy()), h.window.copies.back());
+        }
     }
 }
 

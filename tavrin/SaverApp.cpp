@@ -10,12 +10,12 @@
 // is the end a host that sent it logs as normal.
 #include "SaverApp.h"
 
-#include "QtColors.h"
 #include "QtFonts.h"
-#include "SaverHost.h"
 #include "ScreenSaverForm.h"
+#include "SystemSaverHost.h"
 #include "WaylandSaver.h"
 #include "X11Embed.h"
+#include "X11SaverWindow.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -110,8 +110,7 @@ SaverRunEnd leaveMusic(TScreenSaverForm &form) {
 } // namespace
 
 SaverRunEnd RunSaverWindow(qint32 parentWnd, OsServices &os) {
-    QApplication *app = PrepareSaverApplication();
-    if (!app)
+    if (!PrepareSaverApplication())
         return SaverRunEnd::Failed;
     TerminationWatch termination;
 
@@ -143,29 +142,31 @@ SaverRunEnd RunSaverWindow(qint32 parentWnd, OsServices &os) {
     }
 
     SystemSaverHost saverHost(os);
-    SaverOptions options;
+    SystemX11WindowHost windowHost(os);
+    X11WindowOptions options;
     options.parentWnd = parentWnd;
-    TScreenSaverForm form(saverHost, options);
+    X11SaverWindow window(windowHost, options);
+    TScreenSaverForm form(saverHost, window, parentWnd);
     if (TerminationWatch::pending())
         return leaveMusic(form);
     if (form.isClosed())
         return SaverRunEnd::Ended;
-    if (hosted && (hostGone->fired() || X11ParentOf(form.nativeWindow()) != host))
+    if (hosted && (hostGone->fired() || X11ParentOf(window.nativeWindow()) != host))
         return SaverRunEnd::Ended; // the host went away: the run ends as it would later
     running = &form;
-    QObject::connect(&form, &TScreenSaverForm::closed, app, &QCoreApplication::quit);
+    form.onEnded = [](bool failed) { QCoreApplication::exit(failed ? 1 : 0); };
 
     std::unique_ptr<X11DestroyWatch> windowGone;
     if (hosted)
         windowGone =
-            std::make_unique<X11DestroyWatch>(QList<quint32>{form.nativeWindow()}, [&form] {
+            std::make_unique<X11DestroyWatch>(QList<quint32>{window.nativeWindow()}, [&form] {
                 form.Timer2().setEnabled(false);
                 form.Timer1().setEnabled(false);
                 QCoreApplication::exit(0);
             });
 
-    form.showWindow();
-    const int status = QApplication::exec(); // 1: the window could not be drawn
+    window.showWindow();
+    const int status = QApplication::exec(); // 1: the picture could not be held
     if (g_terminated)
         return leaveMusic(form);
     return status == 0 ? SaverRunEnd::Ended : SaverRunEnd::Failed;
@@ -181,30 +182,8 @@ void EndByTerminateSignal() {
     std::_Exit(128 + SIGTERM); // not reached: the default action ends the process
 }
 
-namespace {
-
-// The program's host with the Wayland front end's idea of the screen: one
-// picture the size of the text's surface, in its device pixels; the other
-// outputs are the front end's to cover.
-class WaylandSaverHost final : public SystemSaverHost {
-public:
-    WaylandSaverHost(OsServices &os, const WaylandSaver &wayland)
-        : SystemSaverHost(os), wayland_(wayland) {}
-    ScreenLayout screens() override {
-        return ScreenLayout{
-            Rect{0, 0, wayland_.pictureSize().width(), wayland_.pictureSize().height()}, {}};
-    }
-    std::optional<qreal> devicePixelRatio() override { return wayland_.scale(); }
-
-private:
-    const WaylandSaver &wayland_;
-};
-
-} // namespace
-
 SaverRunEnd RunWaylandSaver(WaylandSaver &wayland, bool behindLock, OsServices &os) {
-    QApplication *app = PrepareSaverApplication();
-    if (!app)
+    if (!PrepareSaverApplication())
         return SaverRunEnd::Failed;
     TerminationWatch termination;
 
@@ -218,39 +197,22 @@ SaverRunEnd RunWaylandSaver(WaylandSaver &wayland, bool behindLock, OsServices &
         printLine(QStringLiteral("tavrin: %1").arg(why));
         return SaverRunEnd::Failed;
     }
-    bool lost = false;
-    wayland.onLost = [&lost, printLine](const QString &line) {
-        if (!lost)
-            printLine(line);
-        lost = true;
-        QCoreApplication::exit(1);
-    };
-    wayland.onClosed = [] { QCoreApplication::exit(0); };
 
-    // The window is the engine's front end only: it is never shown, its
-    // picture goes to the compositor's surfaces, and they report the input.
-    WaylandSaverHost saverHost(os, wayland);
-    SaverOptions options;
-    options.grabInput = false;
-    options.partialCopies = false;
-    options.present = [&wayland](const PictureView &picture, int width, int height,
-                                 const BitmapDamage &damage) {
-        wayland.present(picture, width, height, damage);
-    };
-    TScreenSaverForm form(saverHost, options);
+    // The surfaces are the saver's front end: they show its picture and
+    // report the input (none behind a lock screen) and their own changes.
+    SystemSaverHost saverHost(os);
+    TScreenSaverForm form(saverHost, wayland);
     if (TerminationWatch::pending())
         return leaveMusic(form);
     if (form.isClosed())
         return SaverRunEnd::Ended;
-    wayland.setBackground(quint32(colorFromWin(form.engine().background()).rgb()) & 0xffffffu);
-    if (!behindLock) {
-        wayland.onInput = [&form] { form.FormKeyDown(0); };
-        wayland.onPointer = [&form](QPoint p) { form.FormMouseMove(p.x(), p.y()); };
-    }
-    wayland.onResize = [&form](QSize size) { form.resizeDevice(size); };
-    QObject::connect(&form, &TScreenSaverForm::closed, app, &QCoreApplication::quit);
-    QApplication::exec();
-    if (lost)
+    bool failed = false;
+    form.onEnded = [&failed](bool f) {
+        failed = f;
+        QCoreApplication::exit(f ? 1 : 0);
+    };
+    QCoreApplication::exec();
+    if (failed)
         return SaverRunEnd::Failed;
     return g_terminated ? leaveMusic(form) : SaverRunEnd::Ended;
 }

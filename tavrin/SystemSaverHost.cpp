@@ -1,10 +1,8 @@
 // The program's saver host.
-#include "SaverHost.h"
+#include "SystemSaverHost.h"
 
 #include "DisplayLock.h"
-#include "QtTimer.h"
-#include "X11Embed.h"
-#include "X11Screens.h"
+#include "QtConvert.h"
 
 #include <cstdio>
 
@@ -26,16 +24,8 @@ SettingsPaths SystemSaverHost::settingsPaths() {
     return SettingsPaths::current();
 }
 
-void SystemSaverHost::showError(const QString &message) {
-    std::fprintf(stderr, "tavrin: %s\n", message.toLocal8Bit().constData());
-}
-
-std::optional<QSize> SystemSaverHost::parentSize(qint32 window) {
-    return X11WindowSize(quint32(window));
-}
-
-ScreenLayout SystemSaverHost::screens() {
-    return CurrentScreenLayout();
+void SystemSaverHost::showError(std::u16string_view message) {
+    std::fprintf(stderr, "tavrin: %s\n", toQString(message).toLocal8Bit().constData());
 }
 
 bool SystemSaverHost::musicTurn() {

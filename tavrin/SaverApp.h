@@ -1,5 +1,6 @@
-// Runs the saver window as the application's main window until it closes:
-// the preview and full-screen modes of the entry. The QApplication must exist.
+// Runs the saver on its front end until it ends: the X11 window (the preview
+// and full-screen modes of the entry) or the Wayland surfaces. The
+// QApplication must exist.
 #pragma once
 
 #include <QtGlobal>
@@ -14,11 +15,10 @@ enum class SaverRunEnd {
     Terminated, // SIGTERM: the caller cleans up, then calls EndByTerminateSignal
 };
 
-// Creates TScreenSaverForm, shows it and runs the event loop until the
-// window closes, the preview's parent window goes away, or the process gets
-// SIGTERM. `parentWnd` is the preview's window (0: full screen); one naming
-// no window ends at once with a one-line message on standard error. Every
-// OS-specific call of the run goes to `os`.
+// Creates the X11 window and TScreenSaverForm on it, shows the window and
+// runs the event loop until the saver closes, the preview's parent window goes away, or the process
+// gets SIGTERM. `parentWnd` is the preview's window (0: full screen); one naming no window ends at
+// once with a one-line message on standard error. Every OS-specific call of the run goes to `os`.
 SaverRunEnd RunSaverWindow(qint32 parentWnd, OsServices &os);
 
 // Ends the process by SIGTERM with its default action, so that the host that

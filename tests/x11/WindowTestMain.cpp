@@ -1,4 +1,4 @@
-// Test entry for the saver window's tests: a QApplication on the offscreen
+// Test entry for the X11 window's tests: a QApplication on the offscreen
 // platform with the Japanese face substitutions installed.
 #include "QtFonts.h"
 
