@@ -1,7 +1,8 @@
 // The window-free rules of the settings dialog's editors.
 #include "EditorRules.h"
 
-#include "IniFile.h"
+#include "IniDocument.h"
+#include "QtConvert.h"
 
 #include <QUrl>
 
@@ -9,12 +10,12 @@ namespace tavrin {
 
 qint32 numberOnEntry(const QString &text, NumericBounds bounds) {
     qint32 n = 0;
-    return StrToIntChecked(text, n) ? n : bounds.lower;
+    return StrToIntChecked(toU16(text), n) ? n : bounds.lower;
 }
 
 qint32 numberOnExit(const QString &text, qint32 onEntry, NumericBounds bounds) {
     qint32 n = 0;
-    if (!StrToIntChecked(text, n))
+    if (!StrToIntChecked(toU16(text), n))
         n = onEntry;
     if (n > bounds.upper)
         n = bounds.upper;

@@ -19,6 +19,7 @@
 #include <QTextDocument>
 
 #include <utility>
+#include <vector>
 
 namespace tavrin {
 
@@ -84,7 +85,7 @@ bool isCtrlTab(const QKeyEvent *key) {
 // The program's test player: its notices and its timer on Qt's event loop.
 std::unique_ptr<MediaPlayer> makeTestPlayer() {
     static QtUiThread uiThread;
-    return makeMediaPlayer(PlayerLoop{uiThread, makeQtTimer}, soundModulePaths(toPath(ExeName())));
+    return makeMediaPlayer(PlayerLoop{uiThread, makeQtTimer}, soundModulePaths(ExeName()));
 }
 
 } // namespace
@@ -316,27 +317,27 @@ void TScrnSaveSetupDlg::reportUnreadable(const QString &message) {
 // is reported and kept out of the next save; the other files are still
 // loaded, so that OK writes back only what was read.
 void TScrnSaveSetupDlg::FormCreate() {
-    loaded = LoadSettings(paths, SettingsReader::Dialog,
-                          {sampFont.Size, toQString(sampFont.Name), sampFont.Bold});
+    loaded =
+        LoadSettings(paths, SettingsReader::Dialog, {sampFont.Size, sampFont.Name, sampFont.Bold});
     for (const SettingsError &e : loaded.notes)
-        dialogs.showMessage(this, e.message(), true);
+        dialogs.showMessage(this, QString::fromStdString(e.message()), true);
     for (const SettingsError &e : loaded.errors)
-        reportUnreadable(e.message());
+        reportUnreadable(QString::fromStdString(e.message()));
     showSettings(loaded);
     // As the editor holds the text, so that only the user's edits differ.
-    loaded.text = editorText(ui.MemoText);
+    loaded.text = toU16(editorText(ui.MemoText));
 }
 
 void TScrnSaveSetupDlg::showSettings(const SettingsModel &s) {
-    setEditorText(ui.MemoText, s.text);
-    setListEntries(ui.LBoxFile, s.files);
-    setListEntries(ui.LBoxSound, s.sounds);
+    setEditorText(ui.MemoText, toQString(s.text));
+    setListEntries(ui.LBoxFile, toQStringList(s.files));
+    setListEntries(ui.LBoxSound, toQStringList(s.sounds));
     ui.CBoxSound->setChecked(s.sound);
 
     TFont samp = sampFont;
     samp.Color = s.font.color;
     samp.Size = s.font.size;
-    samp.Name = toU16(s.font.name);
+    samp.Name = s.font.name;
     samp.Bold = s.font.bold;
     samp.Italic = s.font.italic;
     samp.Underline = s.font.underline;
@@ -403,7 +404,7 @@ void TScrnSaveSetupDlg::BtnOKClick() {
 
     for (int i = 0; i < ui.LBoxFile->count(); ++i) {
         const QString entry = ui.LBoxFile->item(i)->text();
-        if (!FileExists(entry)) {
+        if (!FileExists(toPath(entry))) {
             dialogs.showMessage(this, QStringLiteral("File is not exists! ") + entry, false);
             return;
         }
@@ -417,7 +418,7 @@ bool TScrnSaveSetupDlg::readControls(SettingsModel &s) {
     // is none leaves every file as it was.
     for (auto [edit, value] : {std::pair{ui.EdtTab, &s.tab}, std::pair{ui.EdtStep, &s.step},
                                std::pair{ui.EdtIntTime, &s.interval}}) {
-        if (!StrToIntChecked(edit->text(), *value)) {
+        if (!StrToIntChecked(toU16(edit->text()), *value)) {
             dialogs.showMessage(
                 this, QStringLiteral("'%1' is not a valid integer value").arg(edit->text()), true);
             return false;
@@ -425,13 +426,13 @@ bool TScrnSaveSetupDlg::readControls(SettingsModel &s) {
     }
     s.sound = ui.CBoxSound->isChecked();
     s.typedText = ui.RBtnText->isChecked();
-    s.font = {sampFont.Color,  sampFont.Size,      toQString(sampFont.Name), sampFont.Bold,
+    s.font = {sampFont.Color,  sampFont.Size,      sampFont.Name,     sampFont.Bold,
               sampFont.Italic, sampFont.Underline, sampFont.StrikeOut};
     s.backColor = sampColor;
     s.smooth = ui.CBoxSmooth->isChecked();
-    s.text = editorText(ui.MemoText);
-    s.files = listEntries(ui.LBoxFile);
-    s.sounds = listEntries(ui.LBoxSound);
+    s.text = toU16(editorText(ui.MemoText));
+    s.files = toU16List(listEntries(ui.LBoxFile));
+    s.sounds = toU16List(listEntries(ui.LBoxSound));
     return true;
 }
 
@@ -445,11 +446,14 @@ bool TScrnSaveSetupDlg::saveAll() {
     try {
         CreateSettingsFolder(savePaths);
         const SavePlan plan = PlanSave(loaded, edited, ReadSaveTarget(savePaths));
-        for (const QString &note : plan.notes)
-            dialogs.showMessage(this, note, false);
-        ReplaceFiles(plan.files);
+        for (const std::u16string &note : plan.notes)
+            dialogs.showMessage(this, toQString(note), false);
+        std::vector<PendingFile> files;
+        for (const PlannedFile &f : plan.files)
+            files.push_back({f.path, f.bytes});
+        ReplaceFiles(files);
     } catch (const SettingsError &e) {
-        dialogs.showMessage(this, e.message(), true);
+        dialogs.showMessage(this, QString::fromStdString(e.message()), true);
         return false;
     }
     return true;

@@ -292,7 +292,7 @@ void TScrnSaveSetupDlg::BtnPlayClick() {
     if (row < 0 || !MPSound)
         return;
     const QString path = ui.LBoxSound->item(row)->text();
-    if (!FileExists(path)) {
+    if (!FileExists(toPath(path))) {
         dialogs.showMessage(this, NoFileMessage, false);
         return;
     }

@@ -2,7 +2,6 @@
 #include "SaverSettings.h"
 
 #include "ListFile.h"
-#include "QtConvert.h"
 
 #include <algorithm>
 
@@ -36,19 +35,19 @@ std::vector<std::u16string> MemoLines(std::u16string_view editorText) {
 SaverSettings SaverView(const SettingsModel &m, const TFont &newFont) {
     SaverSettings s;
     s.fSound = m.sound;
-    s.soundList = toU16List(m.sounds);
+    s.soundList = m.sounds;
     s.sourcetype = m.typedText ? 1 : 0;
     if (m.typedText) {
-        s.sourceLines = MemoLines(toU16(m.text));
+        s.sourceLines = MemoLines(m.text);
     } else {
-        for (const QString &line : m.files)
-            s.sourceLines.push_back(firstUnits(toU16(line)));
+        for (const std::u16string &line : m.files)
+            s.sourceLines.push_back(firstUnits(line));
     }
 
     s.font = newFont;
     s.font.Color = m.font.color;
     s.font.Size = m.font.size;
-    s.font.Name = m.font.name.toStdU16String();
+    s.font.Name = m.font.name;
     s.font.Bold = m.font.bold;
     s.font.Italic = m.font.italic;
     s.font.Underline = m.font.underline;
@@ -59,21 +58,20 @@ SaverSettings SaverView(const SettingsModel &m, const TFont &newFont) {
     s.BackColor = m.backColor;
     s.Interval = m.interval;
     s.fsmooth = m.smooth;
-    s.errors.assign(m.errors.cbegin(), m.errors.cend());
-    s.notes.assign(m.notes.cbegin(), m.notes.cend());
+    s.errors = m.errors;
+    s.notes = m.notes;
     return s;
 }
 
 SaverSettings ReadSaverSettings(const SettingsPaths &paths, const TFont &newFont) {
-    return SaverView(LoadSettings(paths, SettingsReader::Saver,
-                                  {newFont.Size, QString::fromStdU16String(newFont.Name)}),
+    return SaverView(LoadSettings(paths, SettingsReader::Saver, {newFont.Size, newFont.Name}),
                      newFont);
 }
 
 void PruneFileList(std::int32_t &sourcetype, std::vector<std::u16string> &lines) {
     if (sourcetype != 0 || lines.empty())
         return;
-    std::erase_if(lines, [](const std::u16string &path) { return !FileExists(toQString(path)); });
+    std::erase_if(lines, [](const std::u16string &path) { return !FileExists(TextPath(path)); });
     if (lines.empty())
         sourcetype = 1;
 }

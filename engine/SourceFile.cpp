@@ -1,8 +1,6 @@
 // Line-by-line reading of the file list's text files over POSIX reads.
 #include "SourceFile.h"
 
-#include "QtConvert.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -65,9 +63,7 @@ bool SrcFileReader::open(const std::filesystem::path &path) {
     }
     fd_ = fd;
     const std::string head = readUpTo(fd_, std::size_t(EncodingWindow));
-    const DetectedEncoding found =
-        DetectEncoding(QByteArrayView(head.data(), qsizetype(head.size())),
-                       st.st_size > std::int64_t(head.size()));
+    const DetectedEncoding found = DetectEncoding(head, st.st_size > std::int64_t(head.size()));
     encoding_ = found.encoding;
     unit_ = encoding_ == TextEncoding::Utf16LE || encoding_ == TextEncoding::Utf16BE ? 2 : 1;
     if (buffer_.size() < std::size_t(unit_))
@@ -158,8 +154,7 @@ std::u16string SrcFileReader::readLine() {
             break;
         // A CR is dropped; when an LF follows, that LF ends the line.
     }
-    // The decoding is the settings' own, which still speaks Qt's types.
-    return toU16(DecodeAs(encoding_, QByteArrayView(line.data(), qsizetype(line.size()))));
+    return DecodeAs(encoding_, line);
 }
 
 } // namespace tavrin

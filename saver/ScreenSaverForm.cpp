@@ -3,6 +3,7 @@
 
 #include "Colors.h"
 #include "Fonts.h"
+#include "TextCodec.h"
 
 namespace tavrin {
 
@@ -82,7 +83,7 @@ void TScreenSaverForm::FormCreate() {
     fSound_ = s.fSound;
     for (const auto *list : {&s.notes, &s.errors})
         for (const SettingsError &e : *list)
-            host_.showError(e.message().toStdU16String());
+            host_.showError(DecodeAs(TextEncoding::Utf8, e.message()));
     PruneFileList(s.sourcetype, s.sourceLines);
     buildEngine(s);
     frontEnd_.setBackground(rgbFromWin(engine_->background(), host_.rasterizer().systemColors()));

@@ -18,24 +18,24 @@
 // (SaveJournal.h), and when every file it names can be put back without
 // following a link; otherwise the files are left as they are, the kept
 // copies stay, and one line says so and names them.
+//
+// The interface is portable; the implementation is POSIX (LinuxFileReplace.cpp).
 #pragma once
 
 #include "Paths.h"
 #include "SettingsError.h"
 
-#include <QByteArray>
-#include <QList>
-#include <QString>
-
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace tavrin {
 
 struct PendingFile {
-    QString path;
-    QByteArray bytes;
+    std::filesystem::path path;
+    std::string bytes;
 };
 
 // The steps of a save that a test can make fail (see ReplaceFault).
@@ -49,7 +49,7 @@ enum class ReplaceStep {
 
 // Called before each step with the file it is for; a non-zero return makes
 // the step fail with that errno value. Empty in the program.
-using ReplaceFault = std::function<int(ReplaceStep, const QString &path)>;
+using ReplaceFault = std::function<int(ReplaceStep, const std::filesystem::path &path)>;
 
 // How long a save or a reader waits for another save of the same folder.
 inline constexpr std::chrono::milliseconds kSaveWaitBound{2000};
@@ -82,11 +82,11 @@ public:
 
     // One line each for the reader to pass on: a save still running past
     // the bound, an interrupted save that could not be undone.
-    const QList<SettingsError> &notes() const { return notes_; }
+    const std::vector<SettingsError> &notes() const { return notes_; }
 
 private:
-    int fd_ = -1;
-    QList<SettingsError> notes_;
+    int fd_ = -1; // the folder, held locked; -1 when no lock is held
+    std::vector<SettingsError> notes_;
 };
 
 } // namespace tavrin

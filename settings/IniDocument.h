@@ -9,12 +9,11 @@
 
 #include "SettingsKeys.h"
 
-#include <QByteArray>
-#include <QList>
-#include <QString>
-#include <QtGlobal>
-
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,11 +22,15 @@ namespace tavrin {
 // The platform's string-to-integer rule: leading blanks, optional sign, then
 // "$"/"x"/"0x" hexadecimal or decimal digits; the whole text must be used and
 // the value must fit in 32 bits (eight hex digits give the full bit pattern).
-bool StrToIntChecked(const QString &text, qint32 &value);
+bool StrToIntChecked(std::u16string_view text, std::int32_t &value);
 
 // ReadInteger's conversion of a stored value: "0x"/"0X" with at least three
 // characters becomes "$", then StrToIntChecked; any failure gives `def`.
-qint32 IniTextToInt(const QString &text, qint32 def);
+std::int32_t IniTextToInt(std::u16string_view text, std::int32_t def);
+
+// Section and key names compare as equal without regard to case, by Unicode
+// simple case folding (the Turkish dotted and dotless I stay apart).
+bool SameIniName(std::u16string_view a, std::u16string_view b);
 
 class IniDocument {
 public:
@@ -39,56 +42,60 @@ public:
     };
 
     IniDocument() = default; // an empty (or missing) file
-    explicit IniDocument(QByteArray bytes);
+    explicit IniDocument(std::string bytes);
 
-    const QByteArray &bytes() const { return bytes_; }
+    const std::string &bytes() const { return bytes_; }
     Encoding encoding() const { return encoding_; }
 
     // The value as stored (quotes dropped, at most 2047 characters), or
     // nothing when the key is absent. A key with an empty value is present.
-    std::optional<QString> value(QStringView section, QStringView ident) const;
-    QString readString(QStringView section, QStringView ident, const QString &def) const;
-    qint32 readInteger(QStringView section, QStringView ident, qint32 def) const;
+    std::optional<std::u16string> value(std::u16string_view section,
+                                        std::u16string_view ident) const;
+    std::u16string readString(std::u16string_view section, std::u16string_view ident,
+                              std::u16string_view def) const;
+    std::int32_t readInteger(std::u16string_view section, std::u16string_view ident,
+                             std::int32_t def) const;
 
     // Replaces the key's value, or adds the key at the end of its section, or
     // the section at the end of the file. False (and nothing changed) when
     // the value holds a line break, which a line cannot store.
-    bool setValue(QStringView section, QStringView ident, const QString &value);
-    bool setValue(const SettingKey &key, const QString &value) {
+    bool setValue(std::u16string_view section, std::u16string_view ident,
+                  std::u16string_view value);
+    bool setValue(const SettingKey &key, std::u16string_view value) {
         return setValue(key.section, key.ident, value);
     }
 
     // Every (section, key) in the file's order, the first of duplicates only
     // as `value` would find it; keys before the first section are skipped.
-    QList<std::pair<QString, QString>> keys() const;
+    std::vector<std::pair<std::u16string, std::u16string>> keys() const;
 
 private:
     struct Line {
-        qsizetype byteStart = 0, byteLength = 0; // body and break
-        qsizetype textStart = 0, textLength = 0; // body only
-        qsizetype breakLength = 0;               // in text units
+        std::size_t byteStart = 0, byteLength = 0; // body and break
+        std::size_t textStart = 0, textLength = 0; // body only
+        std::size_t breakLength = 0;               // in text units
     };
     struct Location {
-        qsizetype sectionLine = -1; // the first header of the section
-        qsizetype keyLine = -1;     // the first line of the key in it
-        qsizetype lastContent = -1; // the section's last line that is not blank
+        std::ptrdiff_t sectionLine = -1; // the first header of the section
+        std::ptrdiff_t keyLine = -1;     // the first line of the key in it
+        std::ptrdiff_t lastContent = -1; // the section's last line that is not blank
     };
 
     void parse();
-    Location locate(QStringView section, QStringView ident) const;
-    QStringView lineText(const Line &l) const {
-        return QStringView(text_).sliced(l.textStart, l.textLength);
+    Location locate(std::u16string_view section, std::u16string_view ident) const;
+    std::u16string_view lineText(const Line &l) const {
+        return std::u16string_view(text_).substr(l.textStart, l.textLength);
     }
     // Bytes of `text` in this file's encoding, or nothing when it cannot hold it.
-    std::optional<QByteArray> encodeInFile(const QString &text) const;
-    void replaceRange(qsizetype byteStart, qsizetype byteLength, qsizetype textStart,
-                      qsizetype textLength, const QString &text);
-    void convertToUtf16Le(qsizetype byteStart, qsizetype textStart, qsizetype textLength,
-                          const QString &text);
+    std::optional<std::string> encodeInFile(std::u16string_view text) const;
+    void replaceRange(std::size_t byteStart, std::size_t byteLength, std::size_t textStart,
+                      std::size_t textLength, std::u16string_view text);
+    void convertToUtf16Le(std::size_t byteStart, std::size_t textStart, std::size_t textLength,
+                          std::u16string_view text);
 
-    QByteArray bytes_;
-    QString text_; // decoded, mark dropped
-    qsizetype markLength_ = 0;
+    std::string bytes_;
+    std::u16string text_; // decoded, mark dropped
+    std::size_t markLength_ = 0;
     Encoding encoding_ = Encoding::Ansi;
     std::vector<Line> lines_;
 };

@@ -3,29 +3,39 @@
 // folder of its own, the user's XDG config folder for an installed tavrin.
 #pragma once
 
-#include <QString>
+#include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace tavrin {
 
 // The part of the file name from its last "." on is replaced by `ext`; a file
 // name without "." gets `ext` appended. Dots in folder names do not count.
-QString ChangeFileExt(const QString &path, const QString &ext);
+std::filesystem::path ChangeFileExt(const std::filesystem::path &path, std::string_view ext);
+
+// A path as text to show: the file system's names are UTF-8, and a byte that
+// is not becomes U+FFFD.
+std::u16string PathText(const std::filesystem::path &path);
+// The path a text names (a list file's entry), in UTF-8; half of a surrogate
+// pair alone becomes "?".
+std::filesystem::path TextPath(std::u16string_view text);
 
 // True when `path` names an existing file that is not a folder.
-bool FileExists(const QString &path);
+bool FileExists(const std::filesystem::path &path);
 
-// The running executable's full path (QCoreApplication::applicationFilePath()).
-QString ExeName();
+// The running executable's full path; empty when the system cannot tell it.
+std::filesystem::path ExeName();
 
 struct SettingsPaths {
-    QString settingsFile; // ".ini"
-    QString textList;     // ".T"
-    QString fileList;     // ".F"
-    QString soundList;    // ".S"
+    std::filesystem::path settingsFile; // ".ini"
+    std::filesystem::path textList;     // ".T"
+    std::filesystem::path fileList;     // ".F"
+    std::filesystem::path soundList;    // ".S"
 
-    static SettingsPaths forExe(const QString &exePath);
+    static SettingsPaths forExe(const std::filesystem::path &exePath);
     // The four files named after the executable `exePath`, in `folder`.
-    static SettingsPaths inFolder(const QString &folder, const QString &exePath);
+    static SettingsPaths inFolder(const std::filesystem::path &folder,
+                                  const std::filesystem::path &exePath);
     // Where the running program reads its settings (see SettingsLocation).
     static SettingsPaths current();
 
@@ -36,13 +46,13 @@ struct SettingsPaths {
 // What decides where the settings live; current() gathers it from the
 // running program and its environment.
 struct SettingsLookup {
-    QString exePath; // the running executable
+    std::filesystem::path exePath; // the running executable
     // The install's data folder seen from its bin folder ("../share/tavrin"),
     // fixed when tavrin is built; empty in a build that cannot be installed.
-    QString installDataFromBin;
-    QString home;          // the user's home folder
-    QString xdgConfigHome; // $XDG_CONFIG_HOME; empty when unset
-    QString xdgConfigDirs; // $XDG_CONFIG_DIRS; empty when unset
+    std::filesystem::path installDataFromBin;
+    std::filesystem::path home;          // the user's home folder
+    std::filesystem::path xdgConfigHome; // $XDG_CONFIG_HOME; empty when unset
+    std::string xdgConfigDirs;           // $XDG_CONFIG_DIRS; empty when unset
 
     static SettingsLookup current();
 };
@@ -70,7 +80,7 @@ struct SettingsLocation {
 // `dataFromBin` leads to from the executable's folder (links to the
 // executable or its folders resolved) exists. Every install has that data folder, whatever its
 // prefix; a copy in a folder of its own or the build folder has none.
-bool IsInstalledExe(const QString &exePath, const QString &dataFromBin);
+bool IsInstalledExe(const std::filesystem::path &exePath, const std::filesystem::path &dataFromBin);
 
 // Creates the folder of the files in `paths` when it is missing; throws
 // SettingsError naming the folder and the system's reason when it cannot.

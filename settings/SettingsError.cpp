@@ -1,14 +1,27 @@
 // The settings layer's error: a file name and the system's reason.
 #include "SettingsError.h"
 
+#include <cstring>
+#include <utility>
+
 namespace tavrin {
 
-SettingsError::SettingsError(const QString &fileName, const QString &reason)
-    : std::runtime_error((fileName + QStringLiteral(": ") + reason).toStdString()),
-      fileName_(fileName), reason_(reason) {}
+namespace {
 
-QString SettingsError::message() const {
-    return fileName_ + QStringLiteral(": ") + reason_;
+// The file system's names are UTF-8 on Linux; elsewhere the path converts.
+std::string utf8Name(const std::filesystem::path &path) {
+    const std::u8string name = path.u8string();
+    return {name.begin(), name.end()};
+}
+
+} // namespace
+
+SettingsError::SettingsError(std::filesystem::path fileName, std::string reason)
+    : std::runtime_error(utf8Name(fileName) + ": " + reason), fileName_(std::move(fileName)),
+      reason_(std::move(reason)) {}
+
+std::string SystemReason(int error) {
+    return std::strerror(error);
 }
 
 } // namespace tavrin

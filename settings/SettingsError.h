@@ -3,23 +3,28 @@
 // that called decides how to show it.
 #pragma once
 
-#include <QString>
-
+#include <filesystem>
 #include <stdexcept>
+#include <string>
 
 namespace tavrin {
 
 class SettingsError : public std::runtime_error {
 public:
-    SettingsError(const QString &fileName, const QString &reason);
-    const QString &fileName() const { return fileName_; }
-    const QString &reason() const { return reason_; }
-    // "<file>: <reason>", for a message box.
-    QString message() const;
+    // `reason` is text in UTF-8.
+    SettingsError(std::filesystem::path fileName, std::string reason);
+
+    const std::filesystem::path &fileName() const { return fileName_; }
+    const std::string &reason() const { return reason_; }
+    // "<file>: <reason>", for a message box; UTF-8.
+    std::string message() const { return what(); }
 
 private:
-    QString fileName_;
-    QString reason_;
+    std::filesystem::path fileName_;
+    std::string reason_;
 };
+
+// The system's text for an errno value.
+std::string SystemReason(int error);
 
 } // namespace tavrin

@@ -6,10 +6,9 @@
 // also defaults to its font's (see LoadSettings).
 #pragma once
 
-#include <QString>
-#include <QtGlobal>
-
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace tavrin {
@@ -45,14 +44,9 @@ struct SettingKey {
     std::u16string_view ident;
     SettingType type;
     // The shared default; ignored for the keys marked readerDefault.
-    qint32 defaultValue;
+    std::int32_t defaultValue;
     // True when each reader passes a default of its own (see above).
     bool readerDefault;
-
-    QString sectionName() const {
-        return QString::fromUtf16(section.data(), qsizetype(section.size()));
-    }
-    QString identName() const { return QString::fromUtf16(ident.data(), qsizetype(ident.size())); }
 };
 
 inline constexpr std::array<SettingKey, 14> SettingKeys = {{

@@ -1,8 +1,10 @@
 // Loading the settings once for a reader, and planning a save.
 #include "SettingsModel.h"
 
+#include "FileReplace.h"
 #include "IniFile.h"
 
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -19,14 +21,14 @@ class Keys {
 public:
     explicit Keys(IniDocument ini) : ini_(std::move(ini)) {}
 
-    qint32 integer(SettingId id) const { return integer(id, settingKey(id).defaultValue); }
-    qint32 integer(SettingId id, qint32 def) const {
+    std::int32_t integer(SettingId id) const { return integer(id, settingKey(id).defaultValue); }
+    std::int32_t integer(SettingId id, std::int32_t def) const {
         const SettingKey &k = settingKey(id);
         return ini_.readInteger(k.section, k.ident, def);
     }
     bool flag(SettingId id) const { return integer(id) == 1; }
     bool flag(SettingId id, bool def) const { return integer(id, def ? 1 : 0) == 1; }
-    QString text(SettingId id, const QString &def) const {
+    std::u16string text(SettingId id, std::u16string_view def) const {
         const SettingKey &k = settingKey(id);
         return ini_.readString(k.section, k.ident, def);
     }
@@ -38,13 +40,13 @@ private:
 // Loads one list file into `state`: a missing file leaves it empty, one that
 // cannot be read is recorded and counts as empty.
 template <typename Value>
-void loadList(const QString &path, bool entries, ListFileState &state, Value &value,
-              QList<SettingsError> &errors) {
+void loadList(const std::filesystem::path &path, bool entries, ListFileState &state, Value &value,
+              std::vector<SettingsError> &errors) {
     if (!FileExists(path))
         return;
     try {
         const LoadedListFile loaded = entries ? LoadListFile(path) : LoadTextFile(path);
-        if constexpr (std::is_same_v<Value, QString>)
+        if constexpr (std::is_same_v<Value, std::u16string>)
             value = loaded.text;
         else
             value = loaded.entries;
@@ -52,33 +54,42 @@ void loadList(const QString &path, bool entries, ListFileState &state, Value &va
         state.losses = loaded.losses;
     } catch (const SettingsError &e) {
         state.unreadable = true;
-        errors << e;
+        errors.push_back(e);
     }
 }
 
 // Told before a save replaces an edited list file that the load could not
 // show whole: what of the file's content will be gone.
-QString replacedNote(const QString &path, unsigned losses) {
-    QStringList what;
+std::u16string replacedNote(const std::filesystem::path &path, unsigned losses) {
+    std::u16string what;
+    const auto add = [&what](std::u16string_view part) {
+        if (!what.empty())
+            what += u"、";
+        what += part;
+    };
     if (losses & LossNul)
-        what << QStringLiteral("NUL 文字とそれより後ろの内容");
+        add(u"NUL 文字とそれより後ろの内容");
     if (losses & LossUndecodable)
-        what << QStringLiteral("文字として読めなかったバイト");
+        add(u"文字として読めなかったバイト");
     if (losses & LossLoneSurrogate)
-        what << QStringLiteral("対になっていないサロゲート");
-    return path + QStringLiteral("\nこのファイルの次の内容は画面に表示できませんでした: ") +
-           what.join(QStringLiteral("、")) +
-           QStringLiteral("。\n内容が編集されたため、表示されている内容でファイルを置き換えます。");
+        add(u"対になっていないサロゲート");
+    return PathText(path) + u"\nこのファイルの次の内容は画面に表示できませんでした: " + what +
+           u"。\n内容が編集されたため、表示されている内容でファイルを置き換えます。";
 }
 
-QString flagText(bool on) {
-    return on ? QStringLiteral("1") : QStringLiteral("0");
+std::u16string flagText(bool on) {
+    return on ? u"1" : u"0";
+}
+
+std::u16string number(std::int32_t n) {
+    const std::string digits = std::to_string(n);
+    return std::u16string(digits.begin(), digits.end());
 }
 
 // Whether a list file is written, adding the note to give first when an
 // edit replaces content the load could not show.
-bool shouldWrite(const ListFileState &state, const QString &path, bool exists, bool edited,
-                 QStringList &notes) {
+bool shouldWrite(const ListFileState &state, const std::filesystem::path &path, bool exists,
+                 bool edited, std::vector<std::u16string> &notes) {
     if (state.unreadable)
         return false;
     if (!state.existed || !exists)
@@ -86,7 +97,7 @@ bool shouldWrite(const ListFileState &state, const QString &path, bool exists, b
     if (!edited)
         return false;
     if (state.losses & kToldLosses)
-        notes << replacedNote(path, state.losses & kToldLosses);
+        notes.push_back(replacedNote(path, state.losses & kToldLosses));
     return true;
 }
 
@@ -122,7 +133,7 @@ SettingsModel LoadSettings(const SettingsPaths &paths, SettingsReader reader,
     s.font.name = keys.text(SettingId::Name, atHand.name);
     s.font.bold = saver ? keys.flag(SettingId::Bold) : keys.flag(SettingId::Bold, atHand.bold);
     s.font.italic = keys.flag(SettingId::Italic);
-    const qint32 underline = keys.integer(SettingId::UnderLine);
+    const std::int32_t underline = keys.integer(SettingId::UnderLine);
     s.font.underline = underline == 1;
     s.font.strikeOut = keys.integer(SettingId::StrikeOut, underline) == 1;
 
@@ -134,16 +145,16 @@ SettingsModel LoadSettings(const SettingsPaths &paths, SettingsReader reader,
     return s;
 }
 
-QString StoredValue(const SettingsModel &s, SettingId id) {
+std::u16string StoredValue(const SettingsModel &s, SettingId id) {
     switch (id) {
     case SettingId::SW:
         return flagText(s.sound);
     case SettingId::Type:
         return flagText(s.typedText);
     case SettingId::Color:
-        return QString::number(s.font.color);
+        return number(s.font.color);
     case SettingId::Size:
-        return QString::number(s.font.size);
+        return number(s.font.size);
     case SettingId::Name:
         return s.font.name;
     case SettingId::Bold:
@@ -155,17 +166,17 @@ QString StoredValue(const SettingsModel &s, SettingId id) {
     case SettingId::StrikeOut:
         return flagText(s.font.strikeOut);
     case SettingId::Tab:
-        return QString::number(s.tab);
+        return number(s.tab);
     case SettingId::Step:
-        return QString::number(s.step);
+        return number(s.step);
     case SettingId::Interval:
-        return QString::number(s.interval);
+        return number(s.interval);
     case SettingId::BackColor:
-        return QString::number(s.backColor);
+        return number(s.backColor);
     case SettingId::Smooth:
         return flagText(s.smooth);
     }
-    return QString();
+    return {};
 }
 
 SaveTarget ReadSaveTarget(const SettingsPaths &paths) {
@@ -193,8 +204,7 @@ SavePlan PlanSave(const SettingsModel &before, const SettingsModel &after,
     IniDocument ini = target.ini;
     for (const SettingKey &k : SettingKeys) {
         if (!ini.setValue(k, StoredValue(after, k.id)))
-            throw SettingsError(to.settingsFile,
-                                QStringLiteral("a value cannot hold a line break"));
+            throw SettingsError(to.settingsFile, "a value cannot hold a line break");
     }
     plan.files.push_back({to.settingsFile, ini.bytes()});
     return plan;

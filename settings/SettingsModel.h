@@ -5,18 +5,15 @@
 // and what the user is told first. Plain functions over the files, no widget.
 #pragma once
 
-#include "FileReplace.h"
 #include "IniDocument.h"
 #include "ListFile.h"
 #include "Paths.h"
 #include "SettingsError.h"
 #include "SettingsKeys.h"
 
-#include <QList>
-#include <QString>
-#include <QStringList>
-#include <QtGlobal>
-
+#include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace tavrin {
@@ -30,9 +27,9 @@ enum class SettingsReader {
 
 // The text font's part of the settings file.
 struct FontSetting {
-    qint32 color = 16777215;
-    qint32 size = 0;
-    QString name;
+    std::int32_t color = 16777215;
+    std::int32_t size = 0;
+    std::u16string name;
     bool bold = false;
     bool italic = false;
     bool underline = false;
@@ -44,8 +41,8 @@ struct FontSetting {
 // The font the reader has at hand: its size and face are the defaults of
 // "Size" and "Name", and for the dialog its boldness that of "Bold".
 struct FontAtHand {
-    qint32 size = 0;
-    QString name;
+    std::int32_t size = 0;
+    std::u16string name;
     bool bold = false;
 };
 
@@ -62,25 +59,25 @@ struct SettingsModel {
     bool sound = false;    // "SW": play the sound list
     bool typedText = true; // "Type": show the typed text (else the file list)
     FontSetting font;
-    qint32 tab = 8;
-    qint32 step = 0;
-    qint32 interval = 1000;
-    qint32 backColor = 0;
+    std::int32_t tab = 8;
+    std::int32_t step = 0;
+    std::int32_t interval = 1000;
+    std::int32_t backColor = 0;
     bool smooth = false;
 
-    QString text;       // the typed text, CR LF line breaks
-    QStringList files;  // the text files shown, one path an entry
-    QStringList sounds; // the sound files played, one path an entry
+    std::u16string text;                // the typed text, CR LF line breaks
+    std::vector<std::u16string> files;  // the text files shown, one path an entry
+    std::vector<std::u16string> sounds; // the sound files played, one path an entry
 
     ListFileState textState;
     ListFileState fileState;
     ListFileState soundState;
     // The list files that exist but could not be read, in the order met;
     // each counts as empty.
-    QList<SettingsError> errors;
+    std::vector<SettingsError> errors;
     // What the reader is told about the folder, one line each: a save still
     // running when the files were read, an interrupted one not undone.
-    QList<SettingsError> notes;
+    std::vector<SettingsError> notes;
 };
 
 // Reads the settings file once and the list files the reader needs, all as
@@ -104,7 +101,7 @@ SettingsModel LoadSettings(const SettingsPaths &paths, SettingsReader reader,
 
 // A key's value as the settings file stores it: flags as 1 or 0, numbers
 // and colours as signed decimal numbers.
-QString StoredValue(const SettingsModel &s, SettingId id);
+std::u16string StoredValue(const SettingsModel &s, SettingId id);
 
 // What a save finds where it writes.
 struct SaveTarget {
@@ -119,12 +116,18 @@ struct SaveTarget {
 // read.
 SaveTarget ReadSaveTarget(const SettingsPaths &paths);
 
+// One file of a save and its new bytes.
+struct PlannedFile {
+    std::filesystem::path path;
+    std::string bytes;
+};
+
 struct SavePlan {
     // The list files to write (typed text, file list, sound list, as needed)
-    // and last the settings file, all to be replaced together.
-    std::vector<PendingFile> files;
+    // and last the settings file, all to be replaced together (ReplaceFiles).
+    std::vector<PlannedFile> files;
     // What to tell the user before the files are replaced.
-    QStringList notes;
+    std::vector<std::u16string> notes;
 };
 
 // Plans the save of `after`, edited from `before` (as loaded). The settings

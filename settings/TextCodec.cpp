@@ -1,195 +1,259 @@
-// Code page 932 through glibc's iconv, under the name "CP932": it maps 0x5C to
-// the backslash and knows the NEC and IBM extensions, which "SHIFT_JIS" and
-// "SJIS" do not. UTF-8 and UTF-16 go through Qt's own decoders.
+// UTF-8 and UTF-16 are decoded and encoded here; code page 932 goes through
+// the system's converter (CodePage.h).
 #include "TextCodec.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include "CodePage.h"
 
-#include <algorithm>
-
-#include <cerrno>
-#include <iconv.h>
+#include <cstdint>
+#include <cstring>
 
 namespace tavrin {
 
 namespace {
 
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-constexpr const char *kUtf16Host = "UTF-16LE";
-#else
-constexpr const char *kUtf16Host = "UTF-16BE";
-#endif
-constexpr const char *kAnsiName = "CP932";
 constexpr char16_t kReplacement = 0xFFFD;
 
-class Iconv {
-public:
-    Iconv(const char *to, const char *from) : cd_(iconv_open(to, from)) {}
-    ~Iconv() {
-        if (ok())
-            iconv_close(cd_);
-    }
-    Iconv(const Iconv &) = delete;
-    Iconv &operator=(const Iconv &) = delete;
-    // iconv_open's error value is (iconv_t)-1.
-    bool ok() const {
-        return cd_ != reinterpret_cast<iconv_t>(-1); // NOLINT(performance-no-int-to-ptr)
-    }
-    iconv_t get() const { return cd_; }
+unsigned char byteAt(std::string_view s, std::size_t i) {
+    return static_cast<unsigned char>(s[i]);
+}
 
-private:
-    iconv_t cd_;
-};
+bool isContinuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
 
-// CP932 to UTF-16. A byte that starts no valid sequence becomes U+FFFD (or,
-// with `keepBytes`, the Latin-1 character of its value) and decoding goes on
-// with the next byte, so the work stays linear.
-QString decodeCp932(QByteArrayView bytes, bool keepBytes = false) {
-    Iconv cd(kUtf16Host, kAnsiName);
-    if (!cd.ok())
-        return QString::fromUtf8(bytes);
-
-    // Every CP932 sequence gives one UTF-16 unit; grow anyway if it ever does not.
-    QString out(bytes.size() + 16, Qt::Uninitialized);
-    qsizetype used = 0;
-    char *in = const_cast<char *>(bytes.constData());
-    size_t inLeft = size_t(bytes.size());
-    while (inLeft > 0) {
-        char *outPtr = reinterpret_cast<char *>(out.data() + used);
-        size_t outLeft = size_t(out.size() - used) * 2;
-        const size_t r = iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft);
-        used = out.size() - qsizetype(outLeft / 2);
-        if (r != size_t(-1))
+// The end of the run of ASCII bytes from `i`, eight bytes at a time.
+std::size_t asciiRunEnd(std::string_view s, std::size_t i) {
+    while (i + 8 <= s.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080ull)
             break;
-        if (errno == E2BIG || used == out.size()) {
-            out.resize(out.size() * 2 + 16);
+        i += 8;
+    }
+    while (i < s.size() && byteAt(s, i) < 0x80)
+        ++i;
+    return i;
+}
+
+// The length of the well-formed UTF-8 sequence at `i`, and its code point;
+// 0 when none starts there (a bad lead byte, a bad or missing continuation
+// byte, an overlong form, a surrogate or a value beyond U+10FFFF).
+std::size_t utf8SequenceAt(std::string_view s, std::size_t i, char32_t &cp) {
+    const unsigned char b = byteAt(s, i);
+    std::size_t length = 0;
+    char32_t min = 0;
+    if (b < 0x80) {
+        cp = b;
+        return 1;
+    }
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+        cp = b & 0x1F;
+        min = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        cp = b & 0x0F;
+        min = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        cp = b & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > s.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const unsigned char c = byteAt(s, i + k);
+        if (!isContinuation(c))
+            return 0;
+        cp = cp << 6 | (c & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// UTF-8 to UTF-16; each byte that starts no well-formed sequence becomes one
+// U+FFFD and decoding goes on with the next byte. A mark is kept as U+FEFF.
+std::u16string decodeUtf8(std::string_view s, bool *error = nullptr) {
+    std::u16string out;
+    out.reserve(s.size());
+    bool bad = false;
+    for (std::size_t i = 0; i < s.size();) {
+        if (const std::size_t end = asciiRunEnd(s, i); end != i) {
+            const std::size_t at = out.size();
+            out.resize(at + (end - i));
+            for (std::size_t k = 0; i + k < end; ++k)
+                out[at + k] = char16_t(byteAt(s, i + k));
+            i = end;
             continue;
         }
-        // EILSEQ (no such sequence) or EINVAL (cut off at the end).
-        out[used++] =
-            keepBytes ? QChar(char16_t(static_cast<unsigned char>(*in))) : QChar(kReplacement);
-        ++in;
-        --inLeft;
-        iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+        char32_t cp = 0;
+        const std::size_t n = utf8SequenceAt(s, i, cp);
+        if (n == 0) {
+            out += kReplacement;
+            bad = true;
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            out += char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            out += char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            out += char16_t(cp);
+        }
+        i += n;
     }
-    out.truncate(used);
+    if (error)
+        *error = bad;
     return out;
 }
 
-QString decodeWith(QStringDecoder::Encoding enc, QByteArrayView bytes, bool *error = nullptr) {
-    QStringDecoder dec(enc,
-                       QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString s = dec.decode(bytes);
-    if (error)
-        *error = dec.hasError();
-    return s;
+// UTF-16 units as they are, a lone surrogate included; an odd last byte
+// after at least one unit becomes U+FFFD (a single byte gives nothing).
+std::u16string decodeUtf16(std::string_view s, bool bigEndian) {
+    std::u16string out;
+    out.reserve(s.size() / 2 + 1);
+    for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
+        const unsigned char b0 = byteAt(s, i), b1 = byteAt(s, i + 1);
+        out += bigEndian ? char16_t(b0 << 8 | b1) : char16_t(b1 << 8 | b0);
+    }
+    if (s.size() % 2 != 0 && s.size() > 1)
+        out += kReplacement;
+    return out;
 }
-
-} // namespace
-
-QString DecodeCp932KeepingBytes(const QByteArray &bytes) {
-    return decodeCp932(bytes, true);
-}
-
-bool IsValidUtf8(QByteArrayView bytes) {
-    bool invalid = false;
-    decodeWith(QStringDecoder::Utf8, bytes, &invalid);
-    return !invalid;
-}
-
-QString DecodeAnsi(const QByteArray &bytes) {
-    bool invalid = false;
-    QString s = decodeWith(QStringDecoder::Utf8, bytes, &invalid);
-    if (!invalid)
-        return s;
-    return decodeCp932(bytes);
-}
-
-bool EncodeAnsi(const QString &text, QByteArray &out) {
-    out.clear();
-    if (text.isEmpty())
-        return true;
-    Iconv cd(kAnsiName, kUtf16Host);
-    if (!cd.ok())
-        return false;
-    out.resize(text.size() * 2 + 16);
-    char *in = reinterpret_cast<char *>(const_cast<QChar *>(text.constData()));
-    size_t inLeft = size_t(text.size()) * 2;
-    char *outPtr = out.data();
-    size_t outLeft = size_t(out.size());
-    if (iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft) == size_t(-1))
-        return false;
-    if (iconv(cd.get(), nullptr, nullptr, &outPtr, &outLeft) == size_t(-1))
-        return false;
-    out.truncate(outPtr - out.data());
-    // iconv maps a few characters one way only ("¥" to 0x5C, "‾" to 0x7E);
-    // such a text would come back changed, so it counts as not representable.
-    return decodeCp932(out) == text;
-}
-
-QByteArray EncodeUtf16(QStringView text, bool bigEndian) {
-    // Qt's UTF-16 encoder copies every code unit, a lone surrogate included.
-    QStringEncoder encoder(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE);
-    return encoder.encode(text);
-}
-
-std::optional<ByteOrderMark> DetectMark(QByteArrayView bytes) {
-    // Three bytes hold the longest mark looked for; with a fourth, Qt would
-    // also take FF FE 00 00 for UTF-32.
-    const auto encoding =
-        QStringConverter::encodingForData(bytes.first(std::min<qsizetype>(bytes.size(), 3)));
-    if (!encoding)
-        return std::nullopt;
-    return ByteOrderMark{*encoding, *encoding == QStringConverter::Utf8 ? 3 : 2};
-}
-
-namespace {
 
 // `head` without a UTF-8 sequence that its end cuts short.
-QByteArrayView withoutCutSequence(QByteArrayView head) {
+std::string_view withoutCutSequence(std::string_view head) {
     // The last lead byte, at most three bytes back over continuation bytes.
-    qsizetype lead = head.size() - 1;
-    while (lead >= 0 && head.size() - lead <= 3 && (uchar(head[lead]) & 0xC0) == 0x80)
+    std::ptrdiff_t lead = std::ptrdiff_t(head.size()) - 1;
+    while (lead >= 0 && std::ptrdiff_t(head.size()) - lead <= 3 &&
+           isContinuation(byteAt(head, std::size_t(lead))))
         --lead;
     if (lead < 0)
         return head;
-    const uchar b = uchar(head[lead]);
-    const qsizetype length = b >= 0xF5 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 1;
-    return lead + length > head.size() ? head.first(lead) : head;
+    const unsigned char b = byteAt(head, std::size_t(lead));
+    const std::size_t length = b >= 0xF5 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 1;
+    return std::size_t(lead) + length > head.size() ? head.substr(0, std::size_t(lead)) : head;
 }
 
 } // namespace
 
-DetectedEncoding DetectEncoding(QByteArrayView head, bool more) {
-    if (const auto mark = DetectMark(head)) {
-        const TextEncoding encoding =
-            mark->encoding == QStringConverter::Utf16LE   ? TextEncoding::Utf16LE
-            : mark->encoding == QStringConverter::Utf16BE ? TextEncoding::Utf16BE
-                                                          : TextEncoding::Utf8;
-        return {encoding, int(mark->length)};
+std::u16string DecodeCp932KeepingBytes(std::string_view bytes) {
+    return DecodeCodePage932(bytes, true);
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (const std::size_t end = asciiRunEnd(bytes, i); end != i) {
+            i = end;
+            continue;
+        }
+        char32_t cp = 0;
+        const std::size_t n = utf8SequenceAt(bytes, i, cp);
+        if (n == 0)
+            return false;
+        i += n;
     }
+    return true;
+}
+
+std::u16string DecodeAnsi(std::string_view bytes) {
+    // The check stops at the first byte that is not UTF-8.
+    return IsValidUtf8(bytes) ? decodeUtf8(bytes) : DecodeCodePage932(bytes);
+}
+
+bool EncodeAnsi(std::u16string_view text, std::string &out) {
+    std::optional<std::string> encoded = EncodeCodePage932(text);
+    if (!encoded)
+        return false;
+    out = std::move(*encoded);
+    // iconv maps a few characters one way only ("¥" to 0x5C, "‾" to 0x7E);
+    // such a text would come back changed, so it counts as not representable.
+    return DecodeCodePage932(out) == text;
+}
+
+std::string EncodeUtf16(std::u16string_view text, bool bigEndian) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (const char16_t u : text) {
+        const char hi = char(u >> 8), lo = char(u & 0xFF);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    }
+    return out;
+}
+
+std::string EncodeUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size() * 3 / 2 + 1);
+    const auto put = [&out](char32_t cp) {
+        if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xC0 | cp >> 6);
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | cp >> 12);
+            out += char(0x80 | (cp >> 6 & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        } else {
+            out += char(0xF0 | cp >> 18);
+            out += char(0x80 | (cp >> 12 & 0x3F));
+            out += char(0x80 | (cp >> 6 & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            put(0x10000 + (char32_t(u - 0xD800) << 10) + char32_t(text[i + 1] - 0xDC00));
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            out += '?';
+        } else {
+            put(u);
+        }
+    }
+    return out;
+}
+
+std::optional<ByteOrderMark> DetectMark(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        return ByteOrderMark{TextEncoding::Utf8, 3};
+    if (bytes.starts_with("\xFF\xFE"))
+        return ByteOrderMark{TextEncoding::Utf16LE, 2};
+    if (bytes.starts_with("\xFE\xFF"))
+        return ByteOrderMark{TextEncoding::Utf16BE, 2};
+    return std::nullopt;
+}
+
+DetectedEncoding DetectEncoding(std::string_view head, bool more) {
+    if (const auto mark = DetectMark(head))
+        return {mark->encoding, int(mark->length)};
     const bool utf8 = IsValidUtf8(more ? withoutCutSequence(head) : head);
     return {utf8 ? TextEncoding::Utf8 : TextEncoding::Ansi, 0};
 }
 
-QString DecodeAs(TextEncoding encoding, QByteArrayView bytes) {
+std::u16string DecodeAs(TextEncoding encoding, std::string_view bytes) {
     switch (encoding) {
     case TextEncoding::Utf8:
-        return decodeWith(QStringDecoder::Utf8, bytes);
+        return decodeUtf8(bytes);
     case TextEncoding::Utf16LE:
-        return decodeWith(QStringDecoder::Utf16LE, bytes);
+        return decodeUtf16(bytes, false);
     case TextEncoding::Utf16BE:
-        return decodeWith(QStringDecoder::Utf16BE, bytes);
+        return decodeUtf16(bytes, true);
     case TextEncoding::Ansi:
         break;
     }
-    return decodeCp932(bytes);
+    return DecodeCodePage932(bytes);
 }
 
-QString DecodeWithMark(const QByteArray &bytes) {
+std::u16string DecodeWithMark(std::string_view bytes) {
     const DetectedEncoding found = DetectEncoding(bytes);
-    return DecodeAs(found.encoding, QByteArrayView(bytes).sliced(found.markBytes));
+    return DecodeAs(found.encoding, bytes.substr(std::size_t(found.markBytes)));
 }
 
 } // namespace tavrin

@@ -1,46 +1,48 @@
 // Text encodings of the settings and list files. Linux has no ANSI code page;
 // ours stands in for it: bytes that are valid UTF-8 decode as UTF-8, anything
-// else as code page 932 (glibc iconv "CP932"). We write code page 932.
+// else as code page 932. We write code page 932.
 // Pure functions from bytes to text and back.
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-#include <QStringConverter>
-
+#include <cstddef>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace tavrin {
 
 // Decodes bytes without a byte-order mark: valid UTF-8 as UTF-8, else CP932.
-QString DecodeAnsi(const QByteArray &bytes);
+std::u16string DecodeAnsi(std::string_view bytes);
 
 // Code page 932 where the bytes are valid, and each byte that is not as the
 // Latin-1 character of its value, so that no byte is lost.
-QString DecodeCp932KeepingBytes(const QByteArray &bytes);
+std::u16string DecodeCp932KeepingBytes(std::string_view bytes);
 
 // True when every byte is part of a valid UTF-8 sequence.
-bool IsValidUtf8(QByteArrayView bytes);
+bool IsValidUtf8(std::string_view bytes);
 
 // Encodes in code page 932. Returns false (and leaves `out` unspecified) when
 // some character has no CP932 form.
-bool EncodeAnsi(const QString &text, QByteArray &out);
+bool EncodeAnsi(std::u16string_view text, std::string &out);
 
 // The UTF-16 code units of `text`, little- or big-endian, without a mark.
-QByteArray EncodeUtf16(QStringView text, bool bigEndian);
+std::string EncodeUtf16(std::u16string_view text, bool bigEndian);
+
+// UTF-8 without a mark; half of a surrogate pair alone becomes "?".
+std::string EncodeUtf8(std::u16string_view text);
+
+// The encodings a file can be read in; Ansi is code page 932.
+enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
 
 // A byte-order mark at the start of a file: the encoding it names (UTF-8,
 // UTF-16LE or UTF-16BE) and its length in bytes.
 struct ByteOrderMark {
-    QStringConverter::Encoding encoding;
-    qsizetype length;
+    TextEncoding encoding;
+    std::size_t length;
 };
 // The mark `bytes` start with, if any. FF FE 00 00 is UTF-16LE too: these
 // files are never UTF-32.
-std::optional<ByteOrderMark> DetectMark(QByteArrayView bytes);
-
-// The encodings a file can be read in; Ansi is code page 932.
-enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
+std::optional<ByteOrderMark> DetectMark(std::string_view bytes);
 
 struct DetectedEncoding {
     TextEncoding encoding = TextEncoding::Ansi;
@@ -51,14 +53,14 @@ struct DetectedEncoding {
 // UTF-16LE, FE FF UTF-16BE, EF BB BF UTF-8; without a mark, UTF-8 when the
 // bytes are valid UTF-8, else code page 932. `more` says that the file goes
 // on after `head`: a UTF-8 sequence cut by the end of `head` is then valid.
-DetectedEncoding DetectEncoding(QByteArrayView head, bool more = false);
+DetectedEncoding DetectEncoding(std::string_view head, bool more = false);
 
 // Decodes `bytes`, without a mark, in `encoding`; what is not valid in it
 // becomes U+FFFD.
-QString DecodeAs(TextEncoding encoding, QByteArrayView bytes);
+std::u16string DecodeAs(TextEncoding encoding, std::string_view bytes);
 
 // Decodes a whole file's bytes as DetectEncoding finds them; the mark is
 // dropped.
-QString DecodeWithMark(const QByteArray &bytes);
+std::u16string DecodeWithMark(std::string_view bytes);
 
 } // namespace tavrin

@@ -24,6 +24,7 @@
 #include "X11Connection.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -31,6 +32,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -189,13 +191,16 @@ void installQtTranslation() {
 // in the folder written, when that is another one, it is undone here.
 void recoverSettings() {
     const tavrin::SettingsLocation location = tavrin::SettingsLocation::current();
-    if (QFileInfo(location.write.settingsFile).absolutePath() ==
-        QFileInfo(location.read.settingsFile).absolutePath())
+    const auto folderOf = [](const std::filesystem::path &file) {
+        std::error_code error;
+        return std::filesystem::absolute(file, error).parent_path();
+    };
+    if (folderOf(location.write.settingsFile) == folderOf(location.read.settingsFile))
         return;
     try {
         tavrin::RecoverInterruptedSave(location.write);
     } catch (const tavrin::SettingsError &e) {
-        std::fprintf(stderr, "tavrin: %s\n", qPrintable(e.message()));
+        std::fprintf(stderr, "tavrin: %s\n", e.message().c_str());
     }
 }
 

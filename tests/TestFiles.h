@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <concepts>
+#include <filesystem>
+
 namespace tavrin::test {
 
 // Writes `bytes` as the whole of `path`; a file that cannot be written fails
@@ -23,6 +26,26 @@ inline void writeFile(const QString &path, const QByteArray &bytes) {
 inline QByteArray readFile(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A path of the settings' own type as Qt names it, and back.
+inline QString qPath(const std::filesystem::path &path) {
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}
+inline std::filesystem::path fsPath(const QString &path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// writeFile and readFile for such a path (only for one: a literal still
+// names a QString).
+template <typename Path>
+requires std::same_as<Path, std::filesystem::path>
+void writeFile(const Path &path, const QByteArray &bytes) {
+    writeFile(qPath(path), bytes);
+}
+template <typename Path>
+requires std::same_as<Path, std::filesystem::path> QByteArray readFile(const Path &path) {
+    return readFile(qPath(path));
 }
 
 // Copies the built tavrin and its sound module into `folder`, as a copy of

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const tavrin::LocalDateTime now{2024, 2, 29, 13, 5, 9, 0};
     std::u16string units((size - 1) / 2, u'\0');
     std::memcpy(units.data(), data + 1, units.size() * 2);
-    QString line = QString::fromStdU16String(units);
+    // Unit for unit: fromStdU16String would take a leading U+FFFE as a byte-order mark.
+    const QString line = tavrin::toQString(units);
 
     QString expected =
         replaceOnce(line, QStringLiteral("$d"), tavrin::toQString(format.shortDate(now)));

@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -24,7 +26,8 @@ constexpr qsizetype Window = 64 * 1024;
 
 QList<QString> modelLines(const QByteArray &text) {
     const tavrin::DetectedEncoding found = tavrin::DetectEncoding(
-        QByteArrayView(text).first(qMin(text.size(), Window)), text.size() > Window);
+        std::string_view(text.constData(), std::size_t(qMin(text.size(), Window))),
+        text.size() > Window);
     const bool le = found.encoding == tavrin::TextEncoding::Utf16LE;
     const bool be = found.encoding == tavrin::TextEncoding::Utf16BE;
     const qsizetype unit = le || be ? 2 : 1;
@@ -46,7 +49,10 @@ QList<QString> modelLines(const QByteArray &text) {
         }
         if (at < units.size() && units[at].first == u'\n')
             ++at;
-        lines.append(tavrin::DecodeAs(found.encoding, line));
+        const std::u16string decoded = tavrin::DecodeAs(
+            found.encoding, std::string_view(line.constData(), std::size_t(line.size())));
+        lines.append(
+            QString(reinterpret_cast<const QChar *>(decoded.data()), qsizetype(decoded.size())));
     }
     return lines;
 }

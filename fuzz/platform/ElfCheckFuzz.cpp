@@ -4,11 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const auto problem = tavrin::SharedLibraryProblem(bytes, quint64(size));
-    if (problem && (problem->isEmpty() || problem->contains(QLatin1Char('\n'))))
+    const std::string_view bytes(reinterpret_cast<const char *>(data), size);
+    const auto problem = tavrin::SharedLibraryProblem(bytes, std::uint64_t(size));
+    if (problem && (problem->empty() || problem->find('\n') != std::string::npos))
         __builtin_trap();
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -18,11 +19,12 @@ void check(bool ok) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const std::string_view bytes(reinterpret_cast<const char *>(data), size);
 
     const LoadedListFile list = DecodeListFile(bytes);
-    for (const QString &e : list.entries)
-        check(!e.isEmpty() && !e.contains(u'\r') && !e.contains(u'\n') && !e.contains(QChar(0)));
+    for (const std::u16string &e : list.entries)
+        check(!e.empty() &&
+              e.find_first_of(std::u16string_view(u"\r\n\0", 3)) == std::u16string::npos);
     const LoadedListFile listAgain = DecodeListFile(ListFileBytes(list.entries));
     if (!(list.losses & LossLoneSurrogate)) {
         check(listAgain.entries == list.entries);
@@ -30,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
 
     const LoadedListFile text = DecodeTextFile(bytes);
-    check(!text.text.contains(QChar(0)));
+    check(text.text.find(u'\0') == std::u16string::npos);
     const LoadedListFile textAgain = DecodeTextFile(EncodeListFileBytes(text.text));
     if (!(text.losses & LossLoneSurrogate)) {
         check(textAgain.text == text.text);

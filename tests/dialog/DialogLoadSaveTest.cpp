@@ -5,6 +5,7 @@
 #include "ApplicationTestMain.h"
 #include "EditorsFakes.h"
 #include "IniFile.h"
+#include "QtConvert.h"
 #include "ScrnSaveSetupDlg.h"
 #include "TestFiles.h"
 #include "platform/FakeOsServices.h"
@@ -73,7 +74,7 @@ class SetupDlgTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        paths = SettingsPaths::forExe(dir.filePath(QStringLiteral("tavrin.scr")));
+        paths = SettingsPaths::forExe(toPath(dir.filePath(QStringLiteral("tavrin.scr"))));
     }
 
     std::unique_ptr<TScrnSaveSetupDlg> open(OsServices &osServices) {
@@ -98,8 +99,9 @@ protected:
 
     void writeIni(const char *text) { writeFile(paths.settingsFile, QByteArray(text)); }
     qint32 written(const char *section, const char *key) const {
-        return TIniFile(paths.settingsFile)
-            .ReadInteger(QString::fromLatin1(section), QString::fromLatin1(key), -99999);
+        return ReadIni(paths.settingsFile)
+            .readInteger(toU16(QString::fromLatin1(section)), toU16(QString::fromLatin1(key)),
+                         -99999);
     }
     QStringList filesInDir() const {
         return QDir(dir.path()).entryList(QDir::Files | QDir::System);
@@ -367,8 +369,8 @@ TEST_F(SetupDlgTest, EmptyTextAndListsAreWrittenAsEmptyFiles) {
     showActive(*dlg);
     clickOK(*dlg);
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
-    for (const QString &path : {paths.textList, paths.fileList, paths.soundList}) {
-        SCOPED_TRACE(path.toStdString());
+    for (const std::filesystem::path &path : {paths.textList, paths.fileList, paths.soundList}) {
+        SCOPED_TRACE(path.string());
         EXPECT_TRUE(QFileInfo(path).isFile());
         EXPECT_EQ(QFileInfo(path).size(), 0);
     }
@@ -445,13 +447,13 @@ TEST_F(SetupDlgTest, OKWithoutChangesWritesTheSameBytes) {
 // by the empty list the dialog shows for it; the rest is loaded and saved.
 TEST_F(SetupDlgTest, UnreadableListFileIsKeptAtOK) {
     // Reading /proc/self/mem from its start fails, also for root.
-    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), paths.fileList));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), toQString(paths.fileList)));
     writeFile(paths.soundList, "/a/one.mid\r\n");
     writeIni("[Sound]\r\nSW=1\r\n[Etc]\r\nTab=5\r\n");
 
     auto dlg = open();
     ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].contains(paths.fileList));
+    EXPECT_TRUE(dialogs.messages[0].contains(toQString(paths.fileList)));
     EXPECT_TRUE(dialogs.messages[0].contains(Kept));
     EXPECT_TRUE(dlg->fileListKept());
     EXPECT_EQ(Controls(*dlg).LBoxSound->count(), 1);
@@ -472,7 +474,7 @@ TEST_F(SetupDlgTest, UnreadableListFileIsKeptAtOK) {
 TEST_F(SetupDlgTest, SaveErrorsNameTheFileAndKeepTheDialogOpen) {
     struct Case {
         const char *name;
-        QString SettingsPaths::*blocked;
+        std::filesystem::path SettingsPaths::*blocked;
     };
     const Case cases[] = {
         {"text list", &SettingsPaths::textList},
@@ -482,9 +484,9 @@ TEST_F(SetupDlgTest, SaveErrorsNameTheFileAndKeepTheDialogOpen) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir caseDir;
-        paths = SettingsPaths::forExe(caseDir.filePath(QStringLiteral("tavrin.scr")));
+        paths = SettingsPaths::forExe(toPath(caseDir.filePath(QStringLiteral("tavrin.scr"))));
         // A folder in the file's place cannot be replaced by a file.
-        const QString blocked = paths.*c.blocked;
+        const QString blocked = toQString(paths.*c.blocked);
         ASSERT_TRUE(QDir().mkdir(blocked));
         dialogs.messages.clear();
 
@@ -584,11 +586,11 @@ TEST_F(SetupDlgTest, OKKeepsWhatNobodyEdited) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir caseDir;
-        paths = SettingsPaths::forExe(caseDir.filePath(QStringLiteral("tavrin.scr")));
+        paths = SettingsPaths::forExe(toPath(caseDir.filePath(QStringLiteral("tavrin.scr"))));
         dialogs.messages.clear();
         const QByteArray before[] = {c.text, c.list, c.sound, c.ini};
-        const QString files[] = {paths.textList, paths.fileList, paths.soundList,
-                                 paths.settingsFile};
+        const QString files[] = {toQString(paths.textList), toQString(paths.fileList),
+                                 toQString(paths.soundList), toQString(paths.settingsFile)};
         for (int i = 0; i < 4; ++i)
             writeFile(files[i], before[i]);
 
@@ -607,9 +609,10 @@ TEST_F(SetupDlgTest, OKKeepsWhatNobodyEdited) {
         if (c.message.isEmpty()) {
             EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
         } else {
-            const QString expected = c.accepted ? c.message
-                                                : paths.soundList + QStringLiteral(": ") +
-                                                      QString::fromLocal8Bit(strerror(EFBIG));
+            const QString expected = c.accepted
+                                         ? c.message
+                                         : toQString(paths.soundList) + QStringLiteral(": ") +
+                                               QString::fromLocal8Bit(strerror(EFBIG));
             ASSERT_EQ(dialogs.messages.size(), 1);
             EXPECT_TRUE(dialogs.messages[0].contains(expected))
                 << dialogs.messages[0].toStdString();
@@ -622,9 +625,7 @@ TEST_F(SetupDlgTest, OKKeepsWhatNobodyEdited) {
         if (c.accepted) {
             // Every line OK does not write keeps its bytes.
             EXPECT_TRUE(ini.startsWith(c.ini)) << ini.toStdString();
-            EXPECT_EQ(TIniFile(paths.settingsFile)
-                          .ReadInteger(QStringLiteral("Etc"), QStringLiteral("Interval"), 0),
-                      1000);
+            EXPECT_EQ(ReadIni(paths.settingsFile).readInteger(u"Etc", u"Interval", 0), 1000);
         } else {
             EXPECT_EQ(ini, c.ini);
         }
@@ -636,9 +637,9 @@ TEST_F(SetupDlgTest, OKKeepsWhatNobodyEdited) {
 // own folder, which the first OK creates; the default stays as it was.
 TEST_F(SetupDlgTest, ReadsOneFolderAndSavesIntoAnotherCreatedAtOK) {
     SettingsLocation where;
-    where.read = SettingsPaths::inFolder(dir.filePath(QStringLiteral("etc")), "tavrin");
-    where.write =
-        SettingsPaths::inFolder(dir.filePath(QStringLiteral("home/.config/tavrin")), "tavrin");
+    where.read = SettingsPaths::inFolder(toPath(dir.filePath(QStringLiteral("etc"))), "tavrin");
+    where.write = SettingsPaths::inFolder(
+        toPath(dir.filePath(QStringLiteral("home/.config/tavrin"))), "tavrin");
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("etc"))));
     writeFile(where.read.settingsFile, "[Etc]\r\nTab=5\r\n");
     writeFile(where.read.textList, "system text\r\n");
@@ -654,7 +655,7 @@ TEST_F(SetupDlgTest, ReadsOneFolderAndSavesIntoAnotherCreatedAtOK) {
     EXPECT_EQ(readFile(where.write.textList), QByteArray("system text\r\n"));
     EXPECT_EQ(readFile(where.write.fileList), QByteArray());
     EXPECT_EQ(readFile(where.write.soundList), QByteArray());
-    EXPECT_EQ(TIniFile(where.write.settingsFile).ReadInteger("Etc", "Tab", 0), 5);
+    EXPECT_EQ(ReadIni(where.write.settingsFile).readInteger(u"Etc", u"Tab", 0), 5);
     EXPECT_EQ(readFile(where.read.settingsFile), QByteArray("[Etc]\r\nTab=5\r\n"));
     QStringList systemFiles = QDir(dir.filePath(QStringLiteral("etc"))).entryList(QDir::Files);
     systemFiles.sort();
@@ -665,8 +666,8 @@ TEST_F(SetupDlgTest, ReadsOneFolderAndSavesIntoAnotherCreatedAtOK) {
 // reason, the dialog stays open and nothing is written.
 TEST_F(SetupDlgTest, AFolderThatCannotBeCreatedIsNamedAndNothingIsWritten) {
     writeFile(dir.filePath(QStringLiteral("home")), "a file where a folder should be");
-    const SettingsPaths user =
-        SettingsPaths::inFolder(dir.filePath(QStringLiteral("home/.config/tavrin")), "tavrin");
+    const SettingsPaths user = SettingsPaths::inFolder(
+        toPath(dir.filePath(QStringLiteral("home/.config/tavrin"))), "tavrin");
     auto dlg = std::make_unique<TScrnSaveSetupDlg>(nullptr, dialogs, osFake,
                                                    std::make_unique<FakeMediaPlayer>(), user);
     showActive(*dlg);

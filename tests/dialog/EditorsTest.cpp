@@ -80,7 +80,7 @@ protected:
         player = dynamic_cast<FakeMediaPlayer *>(mp.get());
         dlg = std::make_unique<TScrnSaveSetupDlg>(
             nullptr, boxes, osFake, std::move(mp),
-            SettingsPaths::forExe(dir.filePath(QStringLiteral("tavrin.scr"))));
+            SettingsPaths::forExe(test::fsPath(dir.filePath(QStringLiteral("tavrin.scr")))));
     }
 
     // Shown and active, so that focus changes run the enter and exit handlers.
@@ -500,7 +500,7 @@ TEST_F(EditorsTest, RealFontBoxConfirmedUnchangedKeepsTheSample) {
     } realFont;
     dlg = std::make_unique<TScrnSaveSetupDlg>(
         nullptr, realFont, osFake, std::make_unique<FakeMediaPlayer>(),
-        SettingsPaths::forExe(dir.filePath(QStringLiteral("tavrin.scr"))));
+        SettingsPaths::forExe(test::fsPath(dir.filePath(QStringLiteral("tavrin.scr")))));
     for (const TFont &start :
          {dlg->sampleFont(), TFont{u"IPAGothic", 9, clRed, false, true, true, true}}) {
         dlg->setSampleFont(start);

@@ -118,7 +118,7 @@ TEST_F(SaverSettingsTest, AnUnreadableListFileIsReportedAndTheRestIsRead) {
     ASSERT_EQ(s.errors.size(), 2);
     EXPECT_EQ(s.errors[0].fileName(), files.paths.soundList);
     EXPECT_EQ(s.errors[1].fileName(), files.paths.textList);
-    EXPECT_FALSE(s.errors[1].reason().isEmpty());
+    EXPECT_FALSE(s.errors[1].reason().empty());
     EXPECT_FALSE(s.fSound);
     EXPECT_TRUE(s.sourceLines.empty());
     EXPECT_EQ(s.Tab, 3);

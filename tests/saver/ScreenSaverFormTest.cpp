@@ -215,7 +215,7 @@ TEST_F(FormTest, AnUnreadableListFileIsShownAndTheRunGoesOn) {
     ini("[Source]\r\nType=0\r\n[Etc]\r\nTab=5\r\n");
     auto form = create();
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].contains(files.paths.fileList));
+    EXPECT_TRUE(errors[0].contains(test::qPath(files.paths.fileList)));
     EXPECT_FALSE(form->isClosed());
     EXPECT_TRUE(form->Timer1().enabled());
     EXPECT_EQ(form->engine().renderer()._Tab, 5);

@@ -33,6 +33,7 @@ namespace {
 
 using test::folderEntries;
 using test::journalAround;
+using test::qBytes;
 using test::readBytes;
 using test::writeBytes;
 
@@ -43,7 +44,7 @@ protected:
         for (const char *name : {"tavrin.T", "tavrin.F", "tavrin.S", "tavrin.ini"}) {
             const QString p = dir.filePath(QString::fromLatin1(name));
             writeBytes(p, QByteArray("old ") + name);
-            files.push_back({p, QByteArray("new ") + name});
+            files.push_back({test::fsPath(p), std::string("new ") + name});
         }
     }
     void expectUnchanged() {
@@ -53,21 +54,20 @@ protected:
     }
     void expectNew() {
         for (const PendingFile &f : files)
-            EXPECT_EQ(readBytes(f.path), f.bytes);
+            EXPECT_EQ(readBytes(f.path), qBytes(f.bytes));
     }
     // Gives every file a second name in a subfolder, so that it must be
     // written in place to stay the same file.
     void linkEachFile() {
         ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("links")));
         for (const PendingFile &f : files)
-            ASSERT_TRUE(::link(QFile::encodeName(f.path).constData(),
-                               QFile::encodeName(linkOf(f.path)).constData()) == 0);
+            ASSERT_TRUE(::link(f.path.c_str(), linkOf(f.path).c_str()) == 0);
     }
-    QString linkOf(const QString &path) const {
-        return dir.filePath(QStringLiteral("links/") + QFileInfo(path).fileName());
+    std::filesystem::path linkOf(const std::filesystem::path &path) const {
+        return test::fsPath(dir.filePath(QStringLiteral("links"))) / path.filename();
     }
     SettingsPaths paths() const {
-        return SettingsPaths::inFolder(dir.path(), QStringLiteral("tavrin"));
+        return SettingsPaths::inFolder(test::fsPath(dir.path()), "tavrin");
     }
     QString journalPath() const { return dir.filePath(QStringLiteral(".tavrin-save.journal")); }
     // The kept copies of old contents in the folder, with their bytes.
@@ -85,7 +85,7 @@ protected:
 
 // A fault that fails the `index`th call of `step` (counting from 0) with `error`.
 ReplaceFault failAt(ReplaceStep step, int index, int error) {
-    return [step, index, error, seen = 0](ReplaceStep s, const QString &) mutable {
+    return [step, index, error, seen = 0](ReplaceStep s, const std::filesystem::path &) mutable {
         return s == step && seen++ == index ? error : 0;
     };
 }
@@ -109,7 +109,7 @@ int runInChild(const std::function<void()> &body) {
 
 void FileReplaceTest::killSaveAt(ReplaceStep step, int index) {
     const int status = runInChild([&] {
-        ReplaceFiles(files, [&, seen = 0](ReplaceStep s, const QString &) mutable {
+        ReplaceFiles(files, [&, seen = 0](ReplaceStep s, const std::filesystem::path &) mutable {
             if (s == step && seen++ == index)
                 ::kill(::getpid(), SIGKILL);
             return 0;
@@ -143,23 +143,23 @@ std::pair<int, QStringList> runGuarded(const std::function<QStringList()> &body)
     return {status, QString::fromUtf8(text).split(u'\n', Qt::SkipEmptyParts)};
 }
 
-ino_t inodeOf(const QString &path) {
+ino_t inodeOf(const std::filesystem::path &path) {
     struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 TEST_F(FileReplaceTest, AFailureOnTheThirdFileChangesNothing) {
     // A folder in the third file's place.
     {
-        const QString third = files[2].path;
+        const QString third = test::qPath(files[2].path);
         ASSERT_TRUE(QFile::remove(third));
         ASSERT_TRUE(QDir().mkdir(third));
         try {
             ReplaceFiles(files);
             ADD_FAILURE() << "no error";
         } catch (const SettingsError &e) {
-            EXPECT_EQ(e.fileName(), third);
-            EXPECT_EQ(e.reason(), QString::fromLocal8Bit(strerror(EISDIR)));
+            EXPECT_EQ(test::qPath(e.fileName()), third);
+            EXPECT_EQ(e.reason(), strerror(EISDIR));
         }
         EXPECT_TRUE(QFileInfo(third).isDir());
         for (int i : {0, 1, 3})
@@ -169,7 +169,7 @@ TEST_F(FileReplaceTest, AFailureOnTheThirdFileChangesNothing) {
         writeBytes(third, "old tavrin.S");
     }
     // The third file larger than the file-size limit, as on a full disk.
-    files[2].bytes = QByteArray(20000, 's');
+    files[2].bytes = std::string(20000, 's');
     {
         test::FileSizeLimit limit(4096);
         try {
@@ -177,7 +177,7 @@ TEST_F(FileReplaceTest, AFailureOnTheThirdFileChangesNothing) {
             ADD_FAILURE() << "no error";
         } catch (const SettingsError &e) {
             EXPECT_EQ(e.fileName(), files[2].path);
-            EXPECT_EQ(e.reason(), QString::fromLocal8Bit(strerror(EFBIG)));
+            EXPECT_EQ(e.reason(), strerror(EFBIG));
         }
     }
     expectUnchanged();
@@ -189,15 +189,15 @@ TEST_F(FileReplaceTest, AFailureOnTheThirdFileChangesNothing) {
 }
 
 TEST_F(FileReplaceTest, AnExistingFileKeepsItsOwnerAndMode) {
-    const QByteArray p = QFile::encodeName(files[3].path);
+    const std::string p = files[3].path.native();
     const bool root = geteuid() == 0;
     if (root) {
-        ASSERT_EQ(chown(p.constData(), 12345, 23456), 0) << strerror(errno);
+        ASSERT_EQ(chown(p.c_str(), 12345, 23456), 0) << strerror(errno);
     }
-    ASSERT_EQ(chmod(p.constData(), 0640), 0);
+    ASSERT_EQ(chmod(p.c_str(), 0640), 0);
     ReplaceFiles(files);
     struct stat st {};
-    ASSERT_EQ(stat(p.constData(), &st), 0);
+    ASSERT_EQ(stat(p.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     if (root) {
         EXPECT_EQ(st.st_uid, 12345u);
@@ -210,7 +210,7 @@ TEST_F(FileReplaceTest, AnExistingFileKeepsItsOwnerAndMode) {
     // A new file is the saver's own, with the usual mode.
     const mode_t mask = umask(022);
     const QString fresh = dir.filePath(QStringLiteral("fresh.ini"));
-    ReplaceFiles({{fresh, "x"}});
+    ReplaceFiles({{test::fsPath(fresh), "x"}});
     umask(mask);
     ASSERT_EQ(stat(QFile::encodeName(fresh).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
@@ -219,10 +219,10 @@ TEST_F(FileReplaceTest, AnExistingFileKeepsItsOwnerAndMode) {
 
 TEST_F(FileReplaceTest, ALinkStaysAndItsTargetIsWritten) {
     const QString link = dir.filePath(QStringLiteral("link.F"));
-    ASSERT_TRUE(QFile::link(files[1].path, link));
+    ASSERT_TRUE(QFile::link(test::qPath(files[1].path), link));
     const QString dangling = dir.filePath(QStringLiteral("dangling.S"));
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("target.S")), dangling));
-    ReplaceFiles({{link, "via link"}, {dangling, "made"}});
+    ReplaceFiles({{test::fsPath(link), "via link"}, {test::fsPath(dangling), "made"}});
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readBytes(files[1].path), QByteArray("via link"));
     EXPECT_TRUE(QFileInfo(dangling).isSymLink());
@@ -247,7 +247,7 @@ TEST_F(FileReplaceTest, AFailureAtAnyCommitStepPutsBackTheFilesAlreadyReplaced) 
                 ADD_FAILURE() << "no error";
             } catch (const SettingsError &e) {
                 EXPECT_EQ(e.fileName(), files[size_t(index)].path);
-                EXPECT_EQ(e.reason(), QString::fromLocal8Bit(strerror(EIO)));
+                EXPECT_EQ(e.reason(), strerror(EIO));
             }
             for (const PendingFile &f : files)
                 EXPECT_EQ(readBytes(f.path), "old " + QFileInfo(f.path).fileName().toUtf8());
@@ -258,7 +258,7 @@ TEST_F(FileReplaceTest, AFailureAtAnyCommitStepPutsBackTheFilesAlreadyReplaced) 
         expectNew();
         if (c.hardLinked) {
             for (const PendingFile &f : files)
-                EXPECT_EQ(readBytes(linkOf(f.path)), f.bytes);
+                EXPECT_EQ(readBytes(linkOf(f.path)), qBytes(f.bytes));
         }
         for (PendingFile &f : files)
             writeBytes(f.path, "old " + QFileInfo(f.path).fileName().toUtf8());
@@ -280,17 +280,18 @@ TEST_F(FileReplaceTest, AKillAtAnyCommitStepIsUndoneAtTheNextStart) {
         for (int index = 0; index < 4; ++index) {
             SCOPED_TRACE(std::string(c.name) + ", killed before file " + std::to_string(index));
             const int status = runInChild([&] {
-                ReplaceFiles(files, [&, seen = 0](ReplaceStep s, const QString &) mutable {
-                    if (s == c.step && seen++ == index)
-                        ::kill(::getpid(), SIGKILL);
-                    return 0;
-                });
+                ReplaceFiles(files,
+                             [&, seen = 0](ReplaceStep s, const std::filesystem::path &) mutable {
+                                 if (s == c.step && seen++ == index)
+                                     ::kill(::getpid(), SIGKILL);
+                                 return 0;
+                             });
             });
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
             // The files before `index` are new; the journal and the old
             // contents are in the folder.
             for (int i = 0; i < index; ++i)
-                EXPECT_EQ(readBytes(files[size_t(i)].path), files[size_t(i)].bytes);
+                EXPECT_EQ(readBytes(files[size_t(i)].path), qBytes(files[size_t(i)].bytes));
             EXPECT_GT(test::folderEntries(dir.path()).size(), 4 + extra);
 
             RecoverInterruptedSave(paths());
@@ -305,7 +306,7 @@ TEST_F(FileReplaceTest, AKillAtAnyCommitStepIsUndoneAtTheNextStart) {
     }
     // A save after a kill that no start has recovered yet undoes it first.
     const int status = runInChild([&] {
-        ReplaceFiles(files, [](ReplaceStep s, const QString &) {
+        ReplaceFiles(files, [](ReplaceStep s, const std::filesystem::path &) {
             if (s == ReplaceStep::WriteInPlace)
                 ::kill(::getpid(), SIGKILL);
             return 0;
@@ -330,15 +331,16 @@ TEST_F(FileReplaceTest, ASecondSaveWhileOneRunsSavesNothing) {
     if (pid == 0) {
         // Holds its save at the first rename until the parent has tried.
         alarm(30);
-        ReplaceFiles(first, [&, held = false](ReplaceStep s, const QString &) mutable {
-            if (s == ReplaceStep::Rename && !held) {
-                held = true;
-                char c = 0;
-                (void)!write(ready[1], "r", 1);
-                (void)!read(go[0], &c, 1);
-            }
-            return 0;
-        });
+        ReplaceFiles(first,
+                     [&, held = false](ReplaceStep s, const std::filesystem::path &) mutable {
+                         if (s == ReplaceStep::Rename && !held) {
+                             held = true;
+                             char c = 0;
+                             (void)!write(ready[1], "r", 1);
+                             (void)!read(go[0], &c, 1);
+                         }
+                         return 0;
+                     });
         _exit(0);
     }
     char c = 0;
@@ -347,9 +349,8 @@ TEST_F(FileReplaceTest, ASecondSaveWhileOneRunsSavesNothing) {
         ReplaceFiles(files);
         ADD_FAILURE() << "no error";
     } catch (const SettingsError &e) {
-        EXPECT_EQ(e.fileName(), dir.path());
-        EXPECT_TRUE(e.reason().contains(QStringLiteral("nothing was saved")))
-            << e.reason().toStdString();
+        EXPECT_EQ(test::qPath(e.fileName()), dir.path());
+        EXPECT_NE(e.reason().find("nothing was saved"), std::string::npos) << e.reason();
     }
     ASSERT_EQ(write(go[1], "g", 1), 1);
     int status = 0;
@@ -364,7 +365,7 @@ TEST_F(FileReplaceTest, ASecondSaveWhileOneRunsSavesNothing) {
 
 TEST_F(FileReplaceTest, FilesAreWrittenInPlaceWhenTheFolderRefusesNewFiles) {
     const ino_t before = inodeOf(files[1].path);
-    ReplaceFiles(files, [](ReplaceStep s, const QString &) {
+    ReplaceFiles(files, [](ReplaceStep s, const std::filesystem::path &) {
         return s == ReplaceStep::CreateTemporary ? EACCES : 0;
     });
     expectNew();
@@ -374,17 +375,17 @@ TEST_F(FileReplaceTest, FilesAreWrittenInPlaceWhenTheFolderRefusesNewFiles) {
     // A write that still fails names its file, and the others are put back
     // from what was read before the first byte was written.
     for (PendingFile &f : files)
-        f.bytes = QByteArray(20000, 'n');
+        f.bytes = std::string(20000, 'n');
     {
         test::FileSizeLimit limit(4096);
         try {
-            ReplaceFiles(files, [](ReplaceStep s, const QString &) {
+            ReplaceFiles(files, [](ReplaceStep s, const std::filesystem::path &) {
                 return s == ReplaceStep::CreateTemporary ? EACCES : 0;
             });
             ADD_FAILURE() << "no error";
         } catch (const SettingsError &e) {
             EXPECT_EQ(e.fileName(), files[0].path);
-            EXPECT_EQ(e.reason(), QString::fromLocal8Bit(strerror(EFBIG)));
+            EXPECT_EQ(e.reason(), strerror(EFBIG));
         }
     }
     for (const PendingFile &f : files)
@@ -394,19 +395,20 @@ TEST_F(FileReplaceTest, FilesAreWrittenInPlaceWhenTheFolderRefusesNewFiles) {
     // A new file cannot be made in such a folder.
     const QString fresh = dir.filePath(QStringLiteral("fresh.S"));
     try {
-        ReplaceFiles({{fresh, "x"}}, [](ReplaceStep s, const QString &) {
-            return s == ReplaceStep::CreateTemporary ? EACCES : 0;
-        });
+        ReplaceFiles({{test::fsPath(fresh), "x"}},
+                     [](ReplaceStep s, const std::filesystem::path &) {
+                         return s == ReplaceStep::CreateTemporary ? EACCES : 0;
+                     });
         ADD_FAILURE() << "no error";
     } catch (const SettingsError &e) {
-        EXPECT_EQ(e.fileName(), fresh);
+        EXPECT_EQ(test::qPath(e.fileName()), fresh);
     }
     EXPECT_FALSE(QFileInfo::exists(fresh));
 }
 
 TEST_F(FileReplaceTest, AFileThatCannotBeGivenBackToItsOwnerIsWrittenInPlace) {
     const ino_t before = inodeOf(files[3].path);
-    ReplaceFiles(files, [&](ReplaceStep s, const QString &path) {
+    ReplaceFiles(files, [&](ReplaceStep s, const std::filesystem::path &path) {
         return s == ReplaceStep::KeepOwner && path == files[3].path ? EPERM : 0;
     });
     expectNew();
@@ -431,7 +433,7 @@ TEST_F(FileReplaceTest, AnotherUserSavesFilesOfAFolderItCannotWriteOrDoesNotOwn)
         ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), c.folderMode), 0);
         for (const PendingFile &f : files) {
             writeBytes(f.path, "old");
-            ASSERT_EQ(chmod(QFile::encodeName(f.path).constData(), 0666), 0);
+            ASSERT_EQ(chmod(f.path.c_str(), 0666), 0);
         }
         const int status = runInChild([&] {
             if (setgid(65534) != 0 || setuid(65534) != 0)
@@ -442,8 +444,8 @@ TEST_F(FileReplaceTest, AnotherUserSavesFilesOfAFolderItCannotWriteOrDoesNotOwn)
         expectNew();
         for (const PendingFile &f : files) {
             struct stat st {};
-            ASSERT_EQ(stat(QFile::encodeName(f.path).constData(), &st), 0);
-            EXPECT_EQ(st.st_uid, 0u) << f.path.toStdString();
+            ASSERT_EQ(stat(f.path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, 0u) << f.path;
             EXPECT_EQ(st.st_mode & 07777, 0666u);
         }
         EXPECT_EQ(test::folderEntries(dir.path()).size(), 4);
@@ -451,10 +453,10 @@ TEST_F(FileReplaceTest, AnotherUserSavesFilesOfAFolderItCannotWriteOrDoesNotOwn)
 }
 
 TEST_F(FileReplaceTest, ATemporaryHasTheFileModeBeforeItsBytesAreWritten) {
-    ASSERT_EQ(chmod(QFile::encodeName(files[3].path).constData(), 0600), 0);
+    ASSERT_EQ(chmod(files[3].path.c_str(), 0600), 0);
     const mode_t mask = umask(0);
     mode_t seen = 0;
-    ReplaceFiles(files, [&](ReplaceStep s, const QString &path) {
+    ReplaceFiles(files, [&](ReplaceStep s, const std::filesystem::path &path) {
         if (s == ReplaceStep::WriteTemporary && path == files[3].path) {
             for (const QString &name : test::folderEntries(dir.path())) {
                 struct stat st {};
@@ -485,7 +487,7 @@ TEST_F(FileReplaceTest, RecoveryRemovesOnlyTheLeftoversOfOurSaves) {
                            QStringLiteral("tavrin.ini")}));
     // A folder that does not exist has nothing to recover.
     EXPECT_NO_THROW(RecoverInterruptedSave(
-        SettingsPaths::inFolder(dir.filePath(QStringLiteral("none")), QStringLiteral("tavrin"))));
+        SettingsPaths::inFolder(test::fsPath(dir.filePath(QStringLiteral("none"))), "tavrin")));
 }
 
 // A save killed after its second file: the journal is then damaged or swapped
@@ -526,7 +528,7 @@ TEST_F(FileReplaceTest, AJournalThatIsNotWholeAndOursIsNeverActedOn) {
          }},
         {"an old journal renaming another file over one",
          [&](const QByteArray &) {
-             put("tavrin-save 1\nR\t" + v1(files[3].path) + '\t' +
+             put("tavrin-save 1\nR\t" + v1(test::qPath(files[3].path)) + '\t' +
                  v1(dir.filePath(QStringLiteral(".tavrin-save.tavrin.ini.new-1"))) + '\t' +
                  v1(notes) + "\nend\n");
          }},
@@ -610,18 +612,18 @@ TEST_F(FileReplaceTest, AJournalThatIsNotWholeAndOursIsNeverActedOn) {
                 RecoverInterruptedSave(paths());
                 lines << QStringLiteral("recovered");
             } catch (const SettingsError &e) {
-                lines << e.message();
+                lines << QString::fromStdString(e.message());
             }
             {
                 const SettingsReadLock reader(paths());
                 for (const SettingsError &e : reader.notes())
-                    lines << e.message();
+                    lines << QString::fromStdString(e.message());
             }
             try {
                 ReplaceFiles(files);
                 lines << QStringLiteral("saved");
             } catch (const SettingsError &e) {
-                lines << e.message();
+                lines << QString::fromStdString(e.message());
             }
             return lines;
         });
@@ -637,7 +639,7 @@ TEST_F(FileReplaceTest, AJournalThatIsNotWholeAndOursIsNeverActedOn) {
         EXPECT_EQ(folderEntries(dir.path()), entries);
         EXPECT_EQ(folderEntries(outside), outsideEntries);
         EXPECT_EQ(keptCopies(), kept);
-        EXPECT_EQ(readBytes(files[0].path), files[0].bytes);
+        EXPECT_EQ(readBytes(files[0].path), qBytes(files[0].bytes));
         for (size_t i = 1; i < files.size(); ++i)
             EXPECT_EQ(readBytes(files[i].path),
                       "old " + QFileInfo(files[i].path).fileName().toUtf8());
@@ -657,18 +659,17 @@ TEST_F(FileReplaceTest, AnOldFormatJournalOfAKilledSaveIsUndone) {
             dir.filePath(QStringLiteral(".tavrin-save.") + name + QStringLiteral(".new-1"));
         const QString kept =
             dir.filePath(QStringLiteral(".tavrin-save.") + name + QStringLiteral(".old-1"));
-        ASSERT_EQ(
-            ::link(QFile::encodeName(f.path).constData(), QFile::encodeName(kept).constData()), 0);
-        writeBytes(temp, f.bytes);
-        journal += "R\t" + v1(f.path) + '\t' + v1(temp) + '\t' + v1(kept) + '\n';
+        ASSERT_EQ(::link(f.path.c_str(), QFile::encodeName(kept).constData()), 0);
+        writeBytes(temp, qBytes(f.bytes));
+        journal += "R\t" + v1(test::qPath(f.path)) + '\t' + v1(temp) + '\t' + v1(kept) + '\n';
     }
     writeBytes(journalPath(), journal + "end\n");
     ASSERT_EQ(
         ::rename(QFile::encodeName(dir.filePath(QStringLiteral(".tavrin-save.tavrin.T.new-1")))
                      .constData(),
-                 QFile::encodeName(files[0].path).constData()),
+                 files[0].path.c_str()),
         0);
-    ASSERT_EQ(readBytes(files[0].path), files[0].bytes);
+    ASSERT_EQ(readBytes(files[0].path), qBytes(files[0].bytes));
     RecoverInterruptedSave(paths());
     expectUnchanged();
 }
@@ -680,15 +681,15 @@ TEST_F(FileReplaceTest, AReaderSeesTheFilesAllAsBeforeOrAllAsAfterASave) {
     writeBytes(files[3].path, "[Etc]\r\nTab=3\r\n");
     files[3].bytes = "[Etc]\r\nTab=5\r\n";
     const auto load = [&] {
-        return LoadSettings(paths(), SettingsReader::Dialog, {14, QStringLiteral("x"), false});
+        return LoadSettings(paths(), SettingsReader::Dialog, {14, u"x", false});
     };
 
     killSaveAt(ReplaceStep::Rename, 1);
-    ASSERT_EQ(readBytes(files[0].path), files[0].bytes);
+    ASSERT_EQ(readBytes(files[0].path), qBytes(files[0].bytes));
     SettingsModel s = load();
-    EXPECT_EQ(s.text, QStringLiteral("old tavrin.T"));
+    EXPECT_EQ(s.text, u"old tavrin.T");
     EXPECT_EQ(s.tab, 3);
-    EXPECT_TRUE(s.notes.isEmpty());
+    EXPECT_TRUE(s.notes.empty());
     EXPECT_EQ(folderEntries(dir.path()).size(), 4);
 
     int ready[2];
@@ -697,7 +698,7 @@ TEST_F(FileReplaceTest, AReaderSeesTheFilesAllAsBeforeOrAllAsAfterASave) {
     if (pid == 0) {
         // Holds its save with the first file replaced for a while.
         alarm(30);
-        ReplaceFiles(files, [&, seen = 0](ReplaceStep step, const QString &) mutable {
+        ReplaceFiles(files, [&, seen = 0](ReplaceStep step, const std::filesystem::path &) mutable {
             if (step == ReplaceStep::Rename && seen++ == 1) {
                 (void)!write(ready[1], "r", 1);
                 usleep(300 * 1000);
@@ -712,9 +713,9 @@ TEST_F(FileReplaceTest, AReaderSeesTheFilesAllAsBeforeOrAllAsAfterASave) {
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(s.text, QStringLiteral("new tavrin.T"));
+    EXPECT_EQ(s.text, u"new tavrin.T");
     EXPECT_EQ(s.tab, 5);
-    EXPECT_TRUE(s.notes.isEmpty());
+    EXPECT_TRUE(s.notes.empty());
     for (int fd : ready)
         close(fd);
 
@@ -723,9 +724,9 @@ TEST_F(FileReplaceTest, AReaderSeesTheFilesAllAsBeforeOrAllAsAfterASave) {
     {
         const SettingsReadLock reader(paths(), std::chrono::milliseconds(50));
         ASSERT_EQ(reader.notes().size(), 1);
-        EXPECT_EQ(reader.notes()[0].fileName(), dir.path());
-        EXPECT_TRUE(reader.notes()[0].reason().contains(QStringLiteral("still running")));
-        EXPECT_FALSE(reader.notes()[0].message().contains(u'\n'));
+        EXPECT_EQ(test::qPath(reader.notes()[0].fileName()), dir.path());
+        EXPECT_NE(reader.notes()[0].reason().find("still running"), std::string::npos);
+        EXPECT_EQ(reader.notes()[0].message().find('\n'), std::string::npos);
     }
     ::close(held);
 }
@@ -739,8 +740,8 @@ TEST_F(FileReplaceTest, ALinkedFileLeavesNothingBesideItsTarget) {
     ASSERT_TRUE(QDir().mkdir(other));
     const QString real = other + QStringLiteral("/real.ini");
     writeBytes(real, "old tavrin.ini");
-    ASSERT_TRUE(QFile::remove(files[3].path));
-    ASSERT_TRUE(QFile::link(real, files[3].path));
+    ASSERT_TRUE(QFile::remove(test::qPath(files[3].path)));
+    ASSERT_TRUE(QFile::link(real, test::qPath(files[3].path)));
     const struct {
         ReplaceStep step;
         int index;
@@ -761,10 +762,10 @@ TEST_F(FileReplaceTest, ALinkedFileLeavesNothingBesideItsTarget) {
             EXPECT_FALSE(k.journalled);
         } catch (const SettingsError &e) {
             EXPECT_TRUE(k.journalled);
-            EXPECT_TRUE(e.reason().contains(QStringLiteral("tavrin.ini is a symbolic link")))
-                << e.message().toStdString();
+            EXPECT_NE(e.reason().find("tavrin.ini is a symbolic link"), std::string::npos)
+                << e.message();
             for (const auto &[name, bytes] : kept)
-                EXPECT_TRUE(e.reason().contains(name)) << e.message().toStdString();
+                EXPECT_NE(e.reason().find(name.toStdString()), std::string::npos) << e.message();
             EXPECT_EQ(keptCopies(), kept);
             bool iniKept = false;
             for (const auto &[name, bytes] : kept)

@@ -2,9 +2,10 @@
 // syntax, writing that keeps every other line, its encodings and its errors.
 #include "IniFile.h"
 
+#include "FileReplace.h"
 #include "IniDocument.h"
-
 #include "SettingsError.h"
+#include "SettingsModel.h"
 #include "SettingsTestUtil.h"
 #include "TextCodec.h"
 
@@ -22,8 +23,21 @@ namespace tavrin {
 namespace {
 
 using test::fixture;
+using test::qBytes;
+using test::qText;
 using test::readBytes;
+using test::stdBytes;
 using test::writeBytes;
+
+// Text of a UTF-8 literal.
+std::u16string u(const char *utf8) {
+    return toU16(QString::fromUtf8(utf8));
+}
+
+// A file of that text in UTF-16LE with its mark.
+std::string toU16Bytes(const char *utf8) {
+    return "\xFF\xFE" + EncodeUtf16(u(utf8), false);
+}
 
 constexpr qint32 kMin = std::numeric_limits<qint32>::min();
 constexpr qint32 kMax = std::numeric_limits<qint32>::max();
@@ -80,7 +94,7 @@ TEST(StrToIntChecked, FollowsThePlatformRule) {
     };
     for (const IntCase &c : cases) {
         qint32 v = 12345;
-        EXPECT_EQ(StrToIntChecked(QString::fromUtf8(c.text), v), c.ok) << c.text;
+        EXPECT_EQ(StrToIntChecked(u(c.text), v), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
         }
@@ -96,30 +110,30 @@ TEST(IniTextToInt, ReadsZeroXAndFallsBackToTheDefault) {
         {"abc", 77},     {"", 77},        {"0x", 77},     {"0", 0},       {"16777215", 16777215},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(IniTextToInt(QString::fromUtf8(c.text), 77), c.expected) << c.text;
+        EXPECT_EQ(IniTextToInt(u(c.text), 77), c.expected) << c.text;
 }
 
 TEST(IniDocument, ReadsNamesWithoutCaseAndTrimsBlanksAndQuotes) {
-    const IniDocument ini(QByteArray("Orphan=1\r\n"
-                                     "; comment=9\r\n"
-                                     "[Etc]\r\n"
-                                     "  Tab = 12  \r\n"
-                                     "STEP=3\n"
-                                     "Spaced=\"  two  \"\r"
-                                     "Single='one'\r\n"
-                                     "Half=\"abc\r\n"
-                                     "Inner=a \"b\" c\r\n"
-                                     "Empty=\r\n"
-                                     "Bare\r\n"
-                                     "Interval=0x3E8\r\n"
-                                     "Bad=abc\r\n"
-                                     "Dup=1\r\n"
-                                     "dup=2\r\n"
-                                     "Eq=a=b\r\n"
-                                     "\t[ font ]\t\r\n"
-                                     "Name=") +
+    const IniDocument ini(std::string("Orphan=1\r\n"
+                                      "; comment=9\r\n"
+                                      "[Etc]\r\n"
+                                      "  Tab = 12  \r\n"
+                                      "STEP=3\n"
+                                      "Spaced=\"  two  \"\r"
+                                      "Single='one'\r\n"
+                                      "Half=\"abc\r\n"
+                                      "Inner=a \"b\" c\r\n"
+                                      "Empty=\r\n"
+                                      "Bare\r\n"
+                                      "Interval=0x3E8\r\n"
+                                      "Bad=abc\r\n"
+                                      "Dup=1\r\n"
+                                      "dup=2\r\n"
+                                      "Eq=a=b\r\n"
+                                      "\t[ font ]\t\r\n"
+                                      "Name=") +
                           "\x82\x6C\x82\x72\x20\x82\x6F\x96\xBE\x92\xA9" + "\r\n");
-    const QString def = QStringLiteral("<def>");
+    const std::u16string def = u"<def>";
     const struct {
         const char *section, *ident, *expected;
     } cases[] = {
@@ -140,23 +154,48 @@ TEST(IniDocument, ReadsNamesWithoutCaseAndTrimsBlanksAndQuotes) {
         {" Font ", " name ", "ＭＳ Ｐ明朝"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(ini.readString(QString::fromUtf8(c.section), QString::fromUtf8(c.ident), def),
+        EXPECT_EQ(qText(ini.readString(u(c.section), u(c.ident), def)),
                   QString::fromUtf8(c.expected))
             << c.section << "/" << c.ident;
     }
-    EXPECT_EQ(ini.readInteger(QStringLiteral("Etc"), QStringLiteral("Tab"), 8), 12);
-    EXPECT_EQ(ini.readInteger(QStringLiteral("Etc"), QStringLiteral("Interval"), 5), 1000);
-    EXPECT_EQ(ini.readInteger(QStringLiteral("Etc"), QStringLiteral("Bad"), 1000), 1000);
-    EXPECT_EQ(ini.readInteger(QStringLiteral("Etc"), QStringLiteral("Empty"), 8), 8);
-    EXPECT_EQ(ini.readInteger(QStringLiteral("Etc"), QStringLiteral("Missing"), -3), -3);
+    EXPECT_EQ(ini.readInteger(u"Etc", u"Tab", 8), 12);
+    EXPECT_EQ(ini.readInteger(u"Etc", u"Interval", 5), 1000);
+    EXPECT_EQ(ini.readInteger(u"Etc", u"Bad", 1000), 1000);
+    EXPECT_EQ(ini.readInteger(u"Etc", u"Empty", 8), 8);
+    EXPECT_EQ(ini.readInteger(u"Etc", u"Missing", -3), -3);
+}
+
+// Beyond ASCII, names match by Unicode simple case folding, a character
+// outside the basic plane included; the Turkish dotted and dotless I match
+// no "i".
+TEST(IniDocument, NamesMatchWithoutCaseBeyondAscii) {
+    const IniDocument ini(toU16Bytes("[Äpfel]\r\nSchlüssel=1\r\nΣΟΦΙΑ=2\r\n"
+                                     "[\u212Aelvin]\r\nſize=3\r\n"
+                                     "[\U00010400]\r\nİ=4\r\nı=5\r\n"));
+    const struct {
+        const char *section, *ident, *expected;
+    } cases[] = {
+        {"äPFEL", "SCHLÜSSEL", "1"},  {"ÄPFEL", "σοφια", "2"},
+        {"äpfel", "σοφιά", "<def>"}, // an accent is no case
+        {"kelvin", "SIZE", "3"},     // Kelvin sign and long s
+        {"\U00010428", "İ", "4"},     {"\U00010428", "i", "<def>"},
+        {"\U00010428", "I", "<def>"}, {"\U00010428", "ı", "5"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(qText(ini.readString(u(c.section), u(c.ident), u"<def>")),
+                  QString::fromUtf8(c.expected))
+            << c.section << "/" << c.ident;
+    }
+    EXPECT_TRUE(SameIniName(u"STRIKEOUT", u"StrikeOut"));
+    EXPECT_FALSE(SameIniName(u"Strike", u"StrikeOut"));
+    EXPECT_FALSE(SameIniName(u"\xDF", u"ss")); // folding keeps the length
 }
 
 TEST(IniDocument, ReadStringStopsAt2047Characters) {
-    const QByteArray longValue(3000, 'v');
+    const std::string longValue(3000, 'v');
     const IniDocument ini("[Font]\r\nName=" + longValue + "\r\nSize=9\r\n");
-    EXPECT_EQ(ini.readString(QStringLiteral("Font"), QStringLiteral("Name"), QString()),
-              QString(2047, u'v'));
-    EXPECT_EQ(ini.readInteger(QStringLiteral("Font"), QStringLiteral("Size"), 0), 9);
+    EXPECT_EQ(ini.readString(u"Font", u"Name", u""), std::u16string(2047, u'v'));
+    EXPECT_EQ(ini.readInteger(u"Font", u"Size", 0), 9);
 }
 
 // An edit changes the bytes of its own line only: every other line keeps its
@@ -189,13 +228,10 @@ TEST(IniDocument, AnEditKeepsEveryOtherLineByteForByte) {
          "[Etc]\rTab=1\rStep=0\r\n\r[Font]\r"},
     };
     for (const auto &c : cases) {
-        IniDocument doc(c.before);
-        ASSERT_TRUE(doc.setValue(QString::fromUtf8(c.section), QString::fromUtf8(c.ident),
-                                 QString::fromUtf8(c.value)))
-            << c.name;
-        EXPECT_EQ(doc.bytes(), c.after) << c.name;
-        EXPECT_EQ(doc.readString(QString::fromUtf8(c.section), QString::fromUtf8(c.ident), {}),
-                  QString::fromUtf8(c.value))
+        IniDocument doc(stdBytes(c.before));
+        ASSERT_TRUE(doc.setValue(u(c.section), u(c.ident), u(c.value))) << c.name;
+        EXPECT_EQ(qBytes(doc.bytes()), c.after) << c.name;
+        EXPECT_EQ(qText(doc.readString(u(c.section), u(c.ident), {})), QString::fromUtf8(c.value))
             << c.name;
     }
 }
@@ -211,46 +247,69 @@ TEST(IniDocument, ChangingTheEncodingLosesNoOtherLine) {
     };
     for (const QByteArray &bytes : files) {
         SCOPED_TRACE(::testing::PrintToString(bytes));
-        IniDocument doc(bytes);
+        IniDocument doc(stdBytes(bytes));
         const auto keys = doc.keys();
         QStringList before;
         for (const auto &[section, ident] : keys)
-            before << doc.readString(section, ident, QStringLiteral("<none>"));
+            before << qText(doc.readString(section, ident, u"<none>"));
 
-        ASSERT_TRUE(
-            doc.setValue(QStringLiteral("Font"), QStringLiteral("Name"), QStringLiteral("한 😀")));
+        ASSERT_TRUE(doc.setValue(u"Font", u"Name", u"한 😀"));
         EXPECT_EQ(doc.encoding(), IniDocument::Encoding::Utf16Le);
-        EXPECT_EQ(doc.readString(QStringLiteral("Font"), QStringLiteral("Name"), {}),
-                  QStringLiteral("한 😀"));
+        EXPECT_EQ(qText(doc.readString(u"Font", u"Name", {})), QStringLiteral("한 😀"));
         QStringList after;
         for (const auto &[section, ident] : keys)
-            after << doc.readString(section, ident, QStringLiteral("<none>"));
+            after << qText(doc.readString(section, ident, u"<none>"));
         EXPECT_EQ(after, before);
         // Read back from its bytes alone, it is the same document.
-        EXPECT_EQ(
-            IniDocument(doc.bytes()).readString(QStringLiteral("Font"), QStringLiteral("Name"), {}),
-            QStringLiteral("한 😀"));
+        EXPECT_EQ(qText(IniDocument(doc.bytes()).readString(u"Font", u"Name", {})),
+                  QStringLiteral("한 😀"));
     }
     IniDocument latin("; caf\xE9\r\n[Etc]\r\nTab=8\r\n");
-    latin.setValue(QStringLiteral("Font"), QStringLiteral("Name"), QStringLiteral("😀"));
-    EXPECT_TRUE(DecodeWithMark(latin.bytes()).startsWith(QStringLiteral("; café\r\n")));
+    latin.setValue(u"Font", u"Name", u"😀");
+    EXPECT_TRUE(qText(DecodeWithMark(latin.bytes())).startsWith(QStringLiteral("; café\r\n")));
     // Found by fuzzing: a line that decodes in part keeps the part that does.
     IniDocument part("; \x82\xA0\xE9\r\n[Etc]\r\nTab=8\r\n");
-    part.setValue(QStringLiteral("Font"), QStringLiteral("Name"), QStringLiteral("😀"));
-    EXPECT_TRUE(DecodeWithMark(part.bytes()).startsWith(QStringLiteral("; あé\r\n")));
+    part.setValue(u"Font", u"Name", u"😀");
+    EXPECT_TRUE(qText(DecodeWithMark(part.bytes())).startsWith(QStringLiteral("; あé\r\n")));
 }
 
 TEST(IniDocument, ListsEachKeyAsALookupFindsIt) {
     const IniDocument doc("top=0\r\n[A]\r\nx=1\r\nX=2\r\n[b]\r\ny\r\n[a]\r\nz=3\r\n");
-    const QList<std::pair<QString, QString>> expected = {
-        {QStringLiteral("A"), QStringLiteral("x")}, {QStringLiteral("b"), QStringLiteral("y")}};
+    const std::vector<std::pair<std::u16string, std::u16string>> expected = {{u"A", u"x"},
+                                                                             {u"b", u"y"}};
     EXPECT_EQ(doc.keys(), expected);
     // "z" is in a second "[a]", which a lookup never reaches.
-    EXPECT_FALSE(doc.value(QStringLiteral("A"), QStringLiteral("z")).has_value());
+    EXPECT_FALSE(doc.value(u"A", u"z").has_value());
     IniDocument edit = doc;
-    EXPECT_FALSE(edit.setValue(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("a\nb")));
+    EXPECT_FALSE(edit.setValue(u"A", u"x", u"a\nb"));
     EXPECT_EQ(edit.bytes(), doc.bytes());
 }
+
+// The settings file on disk as the program uses it: each reading loads the
+// file (ReadIni), each write loads it for an edit (ReadIniForWriting),
+// changes one key and replaces the file as a save does (ReplaceFiles).
+class IniOnDisk {
+public:
+    explicit IniOnDisk(const QString &path) : path_(path) {}
+
+    qint32 ReadInteger(const QString &section, const QString &ident, qint32 def) const {
+        return ReadIni(toPath(path_)).readInteger(toU16(section), toU16(ident), def);
+    }
+    QString ReadString(const QString &section, const QString &ident, const QString &def) const {
+        return qText(ReadIni(toPath(path_)).readString(toU16(section), toU16(ident), toU16(def)));
+    }
+    void WriteInteger(const QString &section, const QString &ident, qint32 value) {
+        WriteString(section, ident, QString::number(value));
+    }
+    void WriteString(const QString &section, const QString &ident, const QString &value) {
+        IniDocument doc = ReadIniForWriting(toPath(path_));
+        ASSERT_TRUE(doc.setValue(toU16(section), toU16(ident), toU16(value)));
+        ReplaceFiles({{toPath(path_), doc.bytes()}});
+    }
+
+private:
+    QString path_;
+};
 
 class IniFileTest : public ::testing::Test {
 protected:
@@ -264,7 +323,7 @@ protected:
 TEST_F(IniFileTest, MissingOrUnreadableFileGivesTheDefaults) {
     ASSERT_TRUE(QDir().mkdir(path("folder.ini")));
     for (const char *name : {"missing.ini", "folder.ini"}) {
-        const TIniFile ini(path(name));
+        const IniOnDisk ini(path(name));
         EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("Tab"), 8), 8) << name;
         EXPECT_EQ(
             ini.ReadString(QStringLiteral("Font"), QStringLiteral("Name"), QStringLiteral("d")),
@@ -275,7 +334,7 @@ TEST_F(IniFileTest, MissingOrUnreadableFileGivesTheDefaults) {
 }
 
 TEST_F(IniFileTest, WritingEveryKeyCreatesTheFileInTableOrder) {
-    TIniFile ini(path());
+    IniOnDisk ini(path());
     ini.WriteInteger(QStringLiteral("Sound"), QStringLiteral("SW"), 0);
     ini.WriteInteger(QStringLiteral("Source"), QStringLiteral("Type"), 1);
     ini.WriteInteger(QStringLiteral("Font"), QStringLiteral("Color"), 16777215);
@@ -299,7 +358,7 @@ TEST_F(IniFileTest, WritingEveryKeyCreatesTheFileInTableOrder) {
 
 TEST_F(IniFileTest, WritingKeepsEveryOtherLineByteForByte) {
     writeBytes(path(), fixture(QStringLiteral("edited_before.ini")));
-    TIniFile ini(path());
+    IniOnDisk ini(path());
     ini.WriteInteger(QStringLiteral("etc"), QStringLiteral("TAB"), 8);   // replaced, LF kept
     ini.WriteInteger(QStringLiteral("FONT"), QStringLiteral("Bold"), 1); // end of its section
     ini.WriteInteger(QStringLiteral("Sound"), QStringLiteral("SW"), 1);  // new section at the end
@@ -309,7 +368,7 @@ TEST_F(IniFileTest, WritingKeepsEveryOtherLineByteForByte) {
 }
 
 TEST_F(IniFileTest, ValuesReadBackExactlyAsWritten) {
-    TIniFile ini(path());
+    IniOnDisk ini(path());
     const QString values[] = {
         QString(),
         QStringLiteral(" leading"),
@@ -337,7 +396,7 @@ TEST_F(IniFileTest, TextThatCodePage932CannotHoldTurnsTheFileIntoUtf16) {
                               QStringLiteral("¥")};
     for (const QString &v : values) {
         writeBytes(path(), fixture(QStringLiteral("created.ini")));
-        TIniFile ini(path());
+        IniOnDisk ini(path());
         ini.WriteString(QStringLiteral("Font"), QStringLiteral("Name"), v);
         const QByteArray written = readBytes(path());
         EXPECT_TRUE(written.startsWith("\xFF\xFE")) << v.toStdString();
@@ -347,15 +406,15 @@ TEST_F(IniFileTest, TextThatCodePage932CannotHoldTurnsTheFileIntoUtf16) {
         // It stays UTF-16 at the next write, and nothing else changed.
         ini.WriteInteger(QStringLiteral("Etc"), QStringLiteral("Tab"), 4);
         EXPECT_TRUE(readBytes(path()).startsWith("\xFF\xFE"));
-        QString expected = DecodeWithMark(fixture(QStringLiteral("created.ini")));
+        QString expected = qText(DecodeWithMark(stdBytes(fixture(QStringLiteral("created.ini")))));
         expected.replace(QStringLiteral("ＭＳ Ｐ明朝"), v)
             .replace(QStringLiteral("Tab=8"), QStringLiteral("Tab=4"));
-        EXPECT_EQ(DecodeWithMark(readBytes(path())), expected);
+        EXPECT_EQ(qText(DecodeWithMark(stdBytes(readBytes(path())))), expected);
     }
 
     // "ﾃｩ" is C3 A9 in code page 932, which alone would read back as UTF-8 "é".
     QFile::remove(path());
-    TIniFile ini(path());
+    IniOnDisk ini(path());
     ini.WriteString(QStringLiteral("Font"), QStringLiteral("Name"), QStringLiteral("ﾃｩ"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("Font"), QStringLiteral("Name"), QString()),
               QStringLiteral("ﾃｩ"));
@@ -363,7 +422,7 @@ TEST_F(IniFileTest, TextThatCodePage932CannotHoldTurnsTheFileIntoUtf16) {
 
 TEST_F(IniFileTest, FilesWithMarksAreReadAndUtf16LeStaysUtf16Le) {
     writeBytes(path(), fixture(QStringLiteral("utf16le.ini")));
-    TIniFile ini(path());
+    IniOnDisk ini(path());
     EXPECT_EQ(ini.ReadString(QStringLiteral("Font"), QStringLiteral("Name"), QString()),
               QStringLiteral("ＭＳ Ｐ明朝"));
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("Font"), QStringLiteral("Size"), 0), 10);
@@ -388,14 +447,15 @@ TEST_F(IniFileTest, AFailedWriteNamesTheFileAndKeepsItIntact) {
     ASSERT_TRUE(QDir().mkdir(path("folder.ini")));
     const char *targets[] = {"no-such-folder/tavrin.ini", "file/tavrin.ini", "folder.ini"};
     for (const char *name : targets) {
-        TIniFile ini(path(name));
+        IniOnDisk ini(path(name));
         try {
             ini.WriteInteger(QStringLiteral("Etc"), QStringLiteral("Tab"), 8);
             ADD_FAILURE() << "no error for " << name;
         } catch (const SettingsError &e) {
-            EXPECT_EQ(e.fileName(), path(name));
-            EXPECT_FALSE(e.reason().isEmpty()) << name;
-            EXPECT_TRUE(e.message().startsWith(path(name) + QStringLiteral(": ")));
+            EXPECT_EQ(toQString(e.fileName()), path(name));
+            EXPECT_FALSE(e.reason().empty()) << name;
+            EXPECT_TRUE(
+                QString::fromStdString(e.message()).startsWith(path(name) + QStringLiteral(": ")));
         }
     }
 
@@ -403,7 +463,7 @@ TEST_F(IniFileTest, AFailedWriteNamesTheFileAndKeepsItIntact) {
     // and no temporary file behind.
     const QByteArray old = fixture(QStringLiteral("created.ini"));
     writeBytes(path(), old);
-    TIniFile ini(path());
+    IniOnDisk ini(path());
     const QStringList before = test::folderEntries(dir_.path());
     {
         test::FileSizeLimit limit(old.size() + 100);
@@ -411,16 +471,20 @@ TEST_F(IniFileTest, AFailedWriteNamesTheFileAndKeepsItIntact) {
             ini.WriteString(QStringLiteral("Font"), QStringLiteral("Name"), QString(500, u'n'));
             ADD_FAILURE() << "no error for a full disk";
         } catch (const SettingsError &e) {
-            EXPECT_EQ(e.reason(), QString::fromLocal8Bit(strerror(EFBIG)));
+            EXPECT_EQ(e.reason(), strerror(EFBIG));
         }
     }
     EXPECT_EQ(readBytes(path()), old);
     EXPECT_EQ(test::folderEntries(dir_.path()), before);
 
-    // A line break cannot be stored in a value.
-    EXPECT_THROW(ini.WriteString(QStringLiteral("Font"), QStringLiteral("Name"),
-                                 QStringLiteral("a\r\n[Etc]")),
-                 SettingsError);
+    // A line break cannot be stored in a value: the edit is refused, and a
+    // save of such a value stops before it writes anything.
+    IniDocument doc = ReadIniForWriting(toPath(path()));
+    EXPECT_FALSE(doc.setValue(u"Font", u"Name", u"a\r\n[Etc]"));
+    SettingsModel edited;
+    edited.font.name = u"a\r\n[Etc]";
+    const SettingsPaths paths = SettingsPaths::forExe(toPath(path("tavrin")));
+    EXPECT_THROW(PlanSave(SettingsModel(), edited, ReadSaveTarget(paths)), SettingsError);
     EXPECT_EQ(readBytes(path()), old);
 }
 
@@ -439,7 +503,7 @@ TEST_F(IniFileTest, OddFilesNeverStopAReaderOrAWriter) {
     bytes += "Tab=99999999999999999999\r\n[Font]\r\nSize=12\r\n";
     writeBytes(path(), bytes);
 
-    TIniFile ini(path());
+    IniOnDisk ini(path());
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("Key99999"), -1), 99999);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Etc"), QStringLiteral("Huge"), QString()).size(),
               2047);

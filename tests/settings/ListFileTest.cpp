@@ -2,6 +2,7 @@
 // written in, the atomic save, and the errors a caller shows.
 #include "ListFile.h"
 
+#include "FileReplace.h"
 #include "SettingsError.h"
 #include "SettingsTestUtil.h"
 #include "TextCodec.h"
@@ -20,13 +21,33 @@ namespace tavrin {
 namespace {
 
 using test::fixture;
+using test::qBytes;
+using test::qList;
+using test::qText;
 using test::readBytes;
+using test::stdBytes;
+using test::u16List;
 using test::writeBytes;
 
 QString text(const char *s, qsizetype n) {
     return QString::fromUtf8(s, n);
 }
 #define T(lit) text(lit, sizeof(lit) - 1)
+
+// The list files as the settings load reads them and a save writes them:
+// the bytes of the text or list, replacing the file (ReplaceFiles).
+QString loadText(const QString &path) {
+    return qText(LoadTextFile(toPath(path)).text);
+}
+QStringList loadList(const QString &path) {
+    return qList(LoadListFile(toPath(path)).entries);
+}
+void saveText(const QString &path, const QString &text) {
+    ReplaceFiles({{toPath(path), EncodeListFileBytes(toU16(text))}});
+}
+void saveList(const QString &path, const QStringList &entries) {
+    ReplaceFiles({{toPath(path), ListFileBytes(u16List(entries))}});
+}
 
 TEST(NormalizeEditorText, EveryLineBreakBecomesCrLfAndNulEndsTheText) {
     const struct {
@@ -42,7 +63,8 @@ TEST(NormalizeEditorText, EveryLineBreakBecomesCrLfAndNulEndsTheText) {
         {T("行1\r行2"), T("行1\r\n行2")},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(NormalizeEditorText(c.in), c.expected) << ::testing::PrintToString(c.in);
+        EXPECT_EQ(qText(NormalizeEditorText(toU16(c.in))), c.expected)
+            << ::testing::PrintToString(c.in);
 }
 
 // An empty line names no file: it gives no entry, wherever it stands.
@@ -66,7 +88,8 @@ TEST(SplitListEntries, CutsAtEachLineBreakAndDropsEmptyLines) {
         {T("a\r\nb\0"), {T("a"), T("b")}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(SplitListEntries(c.in), c.expected) << ::testing::PrintToString(c.in);
+        EXPECT_EQ(qList(SplitListEntries(toU16(c.in))), c.expected)
+            << ::testing::PrintToString(c.in);
 }
 
 // What a load could not hold: the rows the dialog keeps a file for unless
@@ -91,18 +114,18 @@ TEST(DecodeListFile, ReportsWhatItCouldNotHold) {
         {"UTF-16 NUL", QByteArray("\xFF\xFE/\0\0\0a\0", 8), {T("/")}, LossNul},
     };
     for (const auto &c : cases) {
-        const LoadedListFile loaded = DecodeListFile(c.bytes);
-        EXPECT_EQ(loaded.entries, c.entries) << c.name;
+        const LoadedListFile loaded = DecodeListFile(stdBytes(c.bytes));
+        EXPECT_EQ(qList(loaded.entries), c.entries) << c.name;
         EXPECT_EQ(loaded.losses, c.losses) << c.name;
     }
 
     // Half a surrogate pair cannot be written back as it was read.
-    const LoadedListFile lone = DecodeListFile(QByteArray("\xFF\xFE/\0\x00\xD8x\0", 8));
+    const LoadedListFile lone = DecodeListFile(std::string("\xFF\xFE/\0\x00\xD8x\0", 8));
     EXPECT_NE(lone.losses & (LossLoneSurrogate | LossUndecodable), 0u);
 
     // The typed text keeps its empty lines; a NUL still ends it.
-    const LoadedListFile typed = DecodeTextFile(QByteArray("a\r\n\r\nb\0c", 9));
-    EXPECT_EQ(typed.text, T("a\r\n\r\nb"));
+    const LoadedListFile typed = DecodeTextFile(std::string("a\r\n\r\nb\0c", 8));
+    EXPECT_EQ(qText(typed.text), T("a\r\n\r\nb"));
     EXPECT_EQ(typed.losses, unsigned(LossNul));
 }
 
@@ -120,44 +143,44 @@ const QStringList kEntries = {QStringLiteral("C:\\ﾃｷｽﾄ\\表.txt"),
                               QStringLiteral("/tmp/a b.txt")};
 
 TEST_F(ListFileTest, SavesCodePage932ByteForByte) {
-    SaveTextToFile(path("t.T"), kSjisText);
+    saveText(path("t.T"), kSjisText);
     EXPECT_EQ(readBytes(path("t.T")), fixture(QStringLiteral("sjis_text.T")));
-    SaveListToFile(path("l.F"), kEntries);
+    saveList(path("l.F"), kEntries);
     EXPECT_EQ(readBytes(path("l.F")), fixture(QStringLiteral("entries.F")));
 
     // An empty text and an empty list are files of length 0.
-    SaveTextToFile(path("e.T"), QString());
-    SaveListToFile(path("e.F"), {});
+    saveText(path("e.T"), QString());
+    saveList(path("e.F"), {});
     EXPECT_EQ(readBytes(path("e.T")), fixture(QStringLiteral("empty.F")));
     EXPECT_EQ(readBytes(path("e.F")), fixture(QStringLiteral("empty.F")));
     EXPECT_TRUE(QFileInfo::exists(path("e.F")));
 }
 
 TEST_F(ListFileTest, LoadsCodePage932AndFilesWithMarks) {
-    EXPECT_EQ(LoadTextFromFile(test::fixturePath(QStringLiteral("sjis_text.T"))), kSjisText);
+    EXPECT_EQ(loadText(test::fixturePath(QStringLiteral("sjis_text.T"))), kSjisText);
     // The fixture's empty entry is dropped.
     QStringList nonEmpty = kEntries;
     nonEmpty.removeAll(QString());
-    EXPECT_EQ(LoadListFromFile(test::fixturePath(QStringLiteral("entries.F"))), nonEmpty);
-    EXPECT_EQ(LoadTextFromFile(test::fixturePath(QStringLiteral("utf16le.T"))),
+    EXPECT_EQ(loadList(test::fixturePath(QStringLiteral("entries.F"))), nonEmpty);
+    EXPECT_EQ(loadText(test::fixturePath(QStringLiteral("utf16le.T"))),
               QStringLiteral("第一行\r\n😀 한\r\nlast"));
-    EXPECT_EQ(LoadListFromFile(test::fixturePath(QStringLiteral("utf16be.S"))),
+    EXPECT_EQ(loadList(test::fixturePath(QStringLiteral("utf16be.S"))),
               QStringList({QStringLiteral("/music/曲①.mid"), QStringLiteral("/music/b.wav")}));
     EXPECT_EQ(
-        LoadListFromFile(test::fixturePath(QStringLiteral("utf8bom.F"))),
+        loadList(test::fixturePath(QStringLiteral("utf8bom.F"))),
         QStringList({QStringLiteral("/home/ユーザー/a.txt"), QStringLiteral("/home/x/한.txt")}));
-    EXPECT_TRUE(LoadListFromFile(test::fixturePath(QStringLiteral("empty.F"))).isEmpty());
-    EXPECT_TRUE(LoadTextFromFile(path("missing.T")).isEmpty());
-    EXPECT_TRUE(LoadListFromFile(path("missing.F")).isEmpty());
+    EXPECT_TRUE(loadList(test::fixturePath(QStringLiteral("empty.F"))).isEmpty());
+    EXPECT_TRUE(loadText(path("missing.T")).isEmpty());
+    EXPECT_TRUE(loadList(path("missing.F")).isEmpty());
 
     // A text read with a mark is written back in code page 932 without one.
     writeBytes(path("mark.T"), "\xEF\xBB\xBF" + QStringLiteral("ユーザー\nabc").toUtf8());
-    SaveTextToFile(path("back.T"), LoadTextFromFile(path("mark.T")));
+    saveText(path("back.T"), loadText(path("mark.T")));
     EXPECT_EQ(readBytes(path("back.T")), QByteArray("\x83\x86\x81\x5B\x83\x55\x81\x5B\r\nabc"));
 }
 
 TEST_F(ListFileTest, TextCodePage932CannotHoldSurvivesASaveAndALoad) {
-    SaveTextToFile(path("u.T"), QStringLiteral("emoji 😀\r\n한국어"));
+    saveText(path("u.T"), QStringLiteral("emoji 😀\r\n한국어"));
     EXPECT_EQ(readBytes(path("u.T")), fixture(QStringLiteral("unicode.T")));
 
     const QString texts[] = {
@@ -167,12 +190,13 @@ TEST_F(ListFileTest, TextCodePage932CannotHoldSurvivesASaveAndALoad) {
         QString(5000, u'長') + QStringLiteral("\r\n"),
     };
     for (const QString &t : texts) {
-        SaveTextToFile(path("t.T"), t);
-        EXPECT_EQ(LoadTextFromFile(path("t.T")), t);
-        const QStringList entries = SplitListEntries(t) << QStringLiteral("/tmp/x.txt");
+        saveText(path("t.T"), t);
+        EXPECT_EQ(loadText(path("t.T")), t);
+        const QStringList entries = qList(SplitListEntries(toU16(t)))
+                                    << QStringLiteral("/tmp/x.txt");
         ASSERT_FALSE(entries.contains(QString()));
-        SaveListToFile(path("l.F"), entries);
-        EXPECT_EQ(LoadListFromFile(path("l.F")), entries);
+        saveList(path("l.F"), entries);
+        EXPECT_EQ(loadList(path("l.F")), entries);
     }
 }
 
@@ -183,14 +207,15 @@ TEST_F(ListFileTest, AnUnreadableListFileIsReportedWithItsName) {
     for (int kind = 0; kind < 2; ++kind) {
         try {
             if (kind == 0)
-                LoadListFromFile(p);
+                loadList(p);
             else
-                LoadTextFromFile(p);
+                loadText(p);
             ADD_FAILURE() << "no error";
         } catch (const SettingsError &e) {
-            EXPECT_EQ(e.fileName(), p);
-            EXPECT_EQ(e.reason(), QString::fromLocal8Bit(strerror(EISDIR)));
-            EXPECT_EQ(e.message(), p + QStringLiteral(": ") + e.reason());
+            EXPECT_EQ(toQString(e.fileName()), p);
+            EXPECT_EQ(e.reason(), strerror(EISDIR));
+            EXPECT_EQ(QString::fromStdString(e.message()),
+                      p + QStringLiteral(": ") + QString::fromStdString(e.reason()));
             EXPECT_NE(std::string(e.what()).find(p.toStdString()), std::string::npos);
         }
     }
@@ -202,11 +227,11 @@ TEST_F(ListFileTest, AFailedSaveNamesTheFileAndKeepsTheOldOne) {
     const char *targets[] = {"no-such-folder/tavrin.F", "file/tavrin.F", "folder.F"};
     for (const char *name : targets) {
         try {
-            SaveListToFile(path(name), kEntries);
+            saveList(path(name), kEntries);
             ADD_FAILURE() << "no error for " << name;
         } catch (const SettingsError &e) {
-            EXPECT_EQ(e.fileName(), path(name));
-            EXPECT_FALSE(e.reason().isEmpty()) << name;
+            EXPECT_EQ(toQString(e.fileName()), path(name));
+            EXPECT_FALSE(e.reason().empty()) << name;
         }
     }
 
@@ -216,7 +241,7 @@ TEST_F(ListFileTest, AFailedSaveNamesTheFileAndKeepsTheOldOne) {
     const QStringList before = test::folderEntries(dir_.path());
     {
         test::FileSizeLimit limit(100);
-        EXPECT_THROW(SaveTextToFile(path("tavrin.F"), QString(1000, u'a')), SettingsError);
+        EXPECT_THROW(saveText(path("tavrin.F"), QString(1000, u'a')), SettingsError);
     }
     EXPECT_EQ(readBytes(path("tavrin.F")), old);
     EXPECT_EQ(test::folderEntries(dir_.path()), before);
@@ -228,7 +253,7 @@ TEST_F(ListFileTest, ASaveReplacesTheFileAndKeepsItsPermissions) {
     const QFileDevice::Permissions perms =
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
     ASSERT_TRUE(QFile::setPermissions(p, perms));
-    SaveListToFile(p, {QStringLiteral("/a.wav")});
+    saveList(p, {QStringLiteral("/a.wav")});
     EXPECT_EQ(readBytes(p), QByteArray("/a.wav\r\n"));
     // Owner, group and others; the "user" bits depend on who runs the test.
     EXPECT_EQ(QFile::permissions(p) & 0xF0FF, perms);
@@ -236,7 +261,7 @@ TEST_F(ListFileTest, ASaveReplacesTheFileAndKeepsItsPermissions) {
 
     // A list file that is a symbolic link is written through the link.
     ASSERT_TRUE(QFile::link(p, path("link.S")));
-    SaveListToFile(path("link.S"), {QStringLiteral("/b.wav")});
+    saveList(path("link.S"), {QStringLiteral("/b.wav")});
     EXPECT_TRUE(QFileInfo(path("link.S")).isSymLink());
     EXPECT_EQ(readBytes(p), QByteArray("/b.wav\r\n"));
 }
@@ -246,24 +271,24 @@ TEST_F(ListFileTest, OddFilesNeverStopAReader) {
     for (int i = 0; i < 100000; ++i)
         lines += "/p/" + QByteArray::number(i) + "\r\n";
     writeBytes(path("many.F"), lines);
-    const QStringList many = LoadListFromFile(path("many.F"));
+    const QStringList many = loadList(path("many.F"));
     ASSERT_EQ(many.size(), 100000);
     EXPECT_EQ(many.back(), QStringLiteral("/p/99999"));
 
     writeBytes(path("long.T"), QByteArray(1 << 20, 'w') + "\nx");
-    const QString longText = LoadTextFromFile(path("long.T"));
+    const QString longText = loadText(path("long.T"));
     EXPECT_EQ(longText.size(), (1 << 20) + 3);
     EXPECT_TRUE(longText.endsWith(QStringLiteral("\r\nx")));
 
     // Invalid Shift_JIS: the bad bytes become U+FFFD, the line breaks stay.
     writeBytes(path("bad.F"), "\x82\xA0\x81\r\n\x80\xFD\n\x82");
-    EXPECT_EQ(LoadListFromFile(path("bad.F")),
+    EXPECT_EQ(loadList(path("bad.F")),
               QStringList({QStringLiteral("あ\uFFFD"), QStringLiteral("\uFFFD\uFFFD"),
                            QStringLiteral("\uFFFD")}));
 
     // A NUL byte ends the text: UTF-8 before it stays UTF-8 whatever follows.
     writeBytes(path("nul.T"), "\xE6\x97\xA5\r\n\0\x82\xFF junk");
-    EXPECT_EQ(LoadTextFromFile(path("nul.T")), QStringLiteral("日\r\n"));
+    EXPECT_EQ(loadText(path("nul.T")), QStringLiteral("日\r\n"));
 
     QByteArray noise(1 << 20, '\0');
     QRandomGenerator rng(3);
@@ -272,9 +297,9 @@ TEST_F(ListFileTest, OddFilesNeverStopAReader) {
     for (const QByteArray &mark : {QByteArray(), QByteArray("\xFF\xFE"), QByteArray("\xFE\xFF"),
                                    QByteArray("\xEF\xBB\xBF")}) {
         writeBytes(path("noise.F"), mark + noise);
-        const QStringList entries = LoadListFromFile(path("noise.F"));
+        const QStringList entries = loadList(path("noise.F"));
         EXPECT_FALSE(entries.isEmpty());
-        EXPECT_LE(LoadTextFromFile(path("noise.F")).size(), 2 * noise.size());
+        EXPECT_LE(loadText(path("noise.F")).size(), 2 * noise.size());
     }
 }
 

@@ -37,18 +37,18 @@ TEST(ChangeFileExt, ReplacesFromTheLastDotOfTheFileName) {
         {"/opt/セーバー/tavrin.scr", ".T", "/opt/セーバー/tavrin.T"},
     };
     for (const ExtCase &c : cases) {
-        EXPECT_EQ(ChangeFileExt(QString::fromUtf8(c.path), QString::fromUtf8(c.ext)),
+        EXPECT_EQ(toQString(ChangeFileExt(toPath(QString::fromUtf8(c.path)), c.ext)),
                   QString::fromUtf8(c.expected))
             << c.path << " + " << c.ext;
     }
 }
 
 TEST(SettingsPaths, AreNamedAfterTheExecutable) {
-    const SettingsPaths p = SettingsPaths::forExe(QStringLiteral("/usr/lib/saver/tavrin.scr"));
-    EXPECT_EQ(p.settingsFile, QStringLiteral("/usr/lib/saver/tavrin.ini"));
-    EXPECT_EQ(p.textList, QStringLiteral("/usr/lib/saver/tavrin.T"));
-    EXPECT_EQ(p.fileList, QStringLiteral("/usr/lib/saver/tavrin.F"));
-    EXPECT_EQ(p.soundList, QStringLiteral("/usr/lib/saver/tavrin.S"));
+    const SettingsPaths p = SettingsPaths::forExe("/usr/lib/saver/tavrin.scr");
+    EXPECT_EQ(p.settingsFile.native(), "/usr/lib/saver/tavrin.ini");
+    EXPECT_EQ(p.textList.native(), "/usr/lib/saver/tavrin.T");
+    EXPECT_EQ(p.fileList.native(), "/usr/lib/saver/tavrin.F");
+    EXPECT_EQ(p.soundList.native(), "/usr/lib/saver/tavrin.S");
 }
 
 // A tree standing for one machine: an install under "usr" (its bin folder
@@ -113,23 +113,23 @@ TEST(SettingsLocation, GivesTheReadAndWriteFoldersForEachWayOfRunning) {
             putSettings(f + "/tavrin", "tavrin.ini");
 
         SettingsLookup lookup;
-        lookup.exePath = QDir(at(c.exeFolder)).filePath("tavrin");
+        lookup.exePath = toPath(QDir(at(c.exeFolder)).filePath("tavrin"));
         lookup.installDataFromBin = "../share/tavrin";
-        lookup.home = at("home");
+        lookup.home = toPath(at("home"));
         if (c.configHome)
-            lookup.xdgConfigHome = QString::fromUtf8(c.configHome).startsWith("rel/")
-                                       ? c.configHome
-                                       : at(c.configHome);
+            lookup.xdgConfigHome = toPath(QString::fromUtf8(c.configHome).startsWith("rel/")
+                                              ? QString::fromUtf8(c.configHome)
+                                              : at(c.configHome));
         if (c.configDirs) {
             QStringList dirs;
             for (const QString &d : QString::fromUtf8(c.configDirs).split(':'))
                 dirs << (d == "rel" ? d : at(d));
-            lookup.xdgConfigDirs = dirs.join(':');
+            lookup.xdgConfigDirs = dirs.join(':').toStdString();
         }
 
         const SettingsLocation where = SettingsLocation::locate(lookup);
-        const SettingsPaths read = SettingsPaths::inFolder(at(c.read), "tavrin");
-        const SettingsPaths write = SettingsPaths::inFolder(at(c.write), "tavrin");
+        const SettingsPaths read = SettingsPaths::inFolder(toPath(at(c.read)), "tavrin");
+        const SettingsPaths write = SettingsPaths::inFolder(toPath(at(c.write)), "tavrin");
         EXPECT_EQ(where.read.settingsFile, read.settingsFile);
         EXPECT_EQ(where.read.textList, read.textList);
         EXPECT_EQ(where.read.fileList, read.fileList);
@@ -173,25 +173,27 @@ TEST(SettingsLocation, InstalledMeansABinFolderBesideTheInstallsDataFolder) {
         {"no executable path", QString(), data, false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(IsInstalledExe(c.exe, c.dataFromBin), c.installed) << c.name;
+        EXPECT_EQ(IsInstalledExe(toPath(c.exe), toPath(c.dataFromBin)), c.installed) << c.name;
 }
 
 TEST(SettingsLocation, TheFirstSaveCreatesTheFolderAndABlockedOneIsNamed) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
-    const SettingsPaths fresh = SettingsPaths::inFolder(root.filePath("a/b/tavrin"), "tavrin");
+    const SettingsPaths fresh =
+        SettingsPaths::inFolder(toPath(root.filePath("a/b/tavrin")), "tavrin");
     CreateSettingsFolder(fresh);
     EXPECT_TRUE(QFileInfo(root.filePath("a/b/tavrin")).isDir());
     CreateSettingsFolder(fresh); // already there: nothing to do
 
     test::writeBytes(root.filePath("file"), "x");
-    const SettingsPaths blocked = SettingsPaths::inFolder(root.filePath("file/tavrin"), "tavrin");
+    const SettingsPaths blocked =
+        SettingsPaths::inFolder(toPath(root.filePath("file/tavrin")), "tavrin");
     try {
         CreateSettingsFolder(blocked);
         ADD_FAILURE() << "no error for a folder under a file";
     } catch (const SettingsError &e) {
-        EXPECT_EQ(e.fileName(), root.filePath("file/tavrin"));
-        EXPECT_FALSE(e.reason().isEmpty());
+        EXPECT_EQ(toQString(e.fileName()), root.filePath("file/tavrin"));
+        EXPECT_FALSE(e.reason().empty());
     }
     EXPECT_TRUE(QFileInfo(root.filePath("file")).isFile()) << "the file in the way is kept";
 }
@@ -201,10 +203,10 @@ TEST(ExeName, IsTheRunningProgramsFullPath) {
     char arg0[] = "SettingsPathsTest";
     char *argv[] = {arg0, nullptr};
     QCoreApplication app(argc, argv);
-    const QString exe = ExeName();
+    const QString exe = toQString(ExeName());
     EXPECT_TRUE(QFileInfo(exe).isAbsolute()) << exe.toStdString();
     EXPECT_EQ(QFileInfo(exe).fileName(), QStringLiteral("SettingsPathsTest"));
-    EXPECT_EQ(SettingsPaths::current().settingsFile, ChangeFileExt(exe, QStringLiteral(".ini")));
+    EXPECT_EQ(SettingsPaths::current().settingsFile, ChangeFileExt(toPath(exe), ".ini"));
 }
 
 TEST(FileExists, IsTrueOnlyForAnExistingFileThatIsNotAFolder) {
@@ -218,12 +220,12 @@ TEST(FileExists, IsTrueOnlyForAnExistingFileThatIsNotAFolder) {
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone")),
                             dir.filePath(QStringLiteral("dangling"))));
 
-    EXPECT_TRUE(FileExists(file));
-    EXPECT_TRUE(FileExists(dir.filePath(QStringLiteral("link"))));
-    EXPECT_FALSE(FileExists(folder));
-    EXPECT_FALSE(FileExists(dir.filePath(QStringLiteral("missing.T"))));
-    EXPECT_FALSE(FileExists(dir.filePath(QStringLiteral("dangling"))));
-    EXPECT_FALSE(FileExists(QString()));
+    EXPECT_TRUE(FileExists(toPath(file)));
+    EXPECT_TRUE(FileExists(toPath(dir.filePath(QStringLiteral("link")))));
+    EXPECT_FALSE(FileExists(toPath(folder)));
+    EXPECT_FALSE(FileExists(toPath(dir.filePath(QStringLiteral("missing.T")))));
+    EXPECT_FALSE(FileExists(toPath(dir.filePath(QStringLiteral("dangling")))));
+    EXPECT_FALSE(FileExists(std::filesystem::path()));
 }
 
 } // namespace

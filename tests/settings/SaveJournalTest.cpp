@@ -3,9 +3,7 @@
 // temporaries and kept copies is read as one, in either format.
 #include "SaveJournal.h"
 
-#include "SettingsTestUtil.h"
-
-#include <QByteArray>
+#include "JournalTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +123,9 @@ TEST(SaveJournalTest, AWholeJournalNamingAnythingElseIsNotRead) {
          {"tavrin-save 2 01 " + n + ' ', "tavrin-save 2 1 0" + n + ' ',
           "tavrin-save 2  1 " + n + ' ', "tavrin-save 2 1 " + n + " 0 ",
           "tavrin-save 2 +1 " + n + ' ', "tavrin-save 3 1 " + n + ' '}) {
-        EXPECT_NE(ParseJournal(header + crc + '\n' + body + "end\n", kScope).problem, "") << header;
+        const std::string text =
+            std::string(header).append(crc).append("\n").append(body).append("end\n");
+        EXPECT_NE(ParseJournal(text, kScope).problem, "") << header;
     }
     EXPECT_EQ(ParseJournal(journalAround(body, 1), kScope).problem, "");
 }
@@ -133,9 +133,7 @@ TEST(SaveJournalTest, AWholeJournalNamingAnythingElseIsNotRead) {
 // The journal of earlier builds holds paths: it is read when each is one of
 // the folder's own files, and is not otherwise.
 TEST(SaveJournalTest, AnOldJournalIsReadOnlyWhenItNamesTheFolderSOwnFiles) {
-    const auto enc = [](const std::string &path) {
-        return QByteArray::fromStdString(path).toPercentEncoding().toStdString();
-    };
+    const auto enc = test::percentEncoded;
     const std::string f = kScope.folder + '/';
     const std::string whole =
         "tavrin-save 1\nR\t" + enc(f + "tavrin.T") + '\t' +

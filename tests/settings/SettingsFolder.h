@@ -16,9 +16,13 @@ namespace tavrin::test {
 
 class SettingsFolder {
 public:
-    SettingsFolder() : paths(SettingsPaths::forExe(dir.filePath(QStringLiteral("tavrin")))) {}
+    SettingsFolder()
+        : paths(SettingsPaths::forExe(fsPath(dir.filePath(QStringLiteral("tavrin"))))) {}
 
     static void write(const QString &path, const QByteArray &bytes) { writeFile(path, bytes); }
+    static void write(const std::filesystem::path &path, const QByteArray &bytes) {
+        writeFile(qPath(path), bytes);
+    }
     // A file of the folder that exists, named `name`.
     QString existing(const QString &name) {
         const QString p = dir.filePath(name);
@@ -29,6 +33,7 @@ public:
     static void makeUnreadable(const QString &path) {
         ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), path));
     }
+    static void makeUnreadable(const std::filesystem::path &path) { makeUnreadable(qPath(path)); }
 
     QTemporaryDir dir;
     SettingsPaths paths;

@@ -2,6 +2,7 @@
 // plan of a save (which files, which bytes, which notes) without a dialog.
 #include "SettingsModel.h"
 
+#include "FileReplace.h"
 #include "IniFile.h"
 #include "QtPrinters.h"
 #include "SettingsFolder.h"
@@ -15,12 +16,14 @@ using tavrin::test::SettingsFolder;
 
 namespace {
 
-const FontAtHand kAtHand{14, QStringLiteral("ＭＳ Ｐ明朝"), true};
+const FontAtHand kAtHand{14, u"ＭＳ Ｐ明朝", true};
 
 class SettingsModelTest : public ::testing::Test {
 protected:
     SettingsModel load(SettingsReader reader) { return LoadSettings(files.paths, reader, kAtHand); }
-    void write(const QString &path, const QByteArray &bytes) { SettingsFolder::write(path, bytes); }
+    void write(const std::filesystem::path &path, const QByteArray &bytes) {
+        SettingsFolder::write(path, bytes);
+    }
 
     SettingsFolder files;
 };
@@ -37,9 +40,9 @@ TEST_F(SettingsModelTest, WithoutFilesEveryKeyTakesItsDefault) {
         EXPECT_EQ(s.interval, 1000);
         EXPECT_EQ(s.backColor, 0);
         EXPECT_FALSE(s.smooth);
-        EXPECT_TRUE(s.text.isEmpty() && s.files.isEmpty() && s.sounds.isEmpty());
+        EXPECT_TRUE(s.text.empty() && s.files.empty() && s.sounds.empty());
         EXPECT_EQ(s.textState, ListFileState{});
-        EXPECT_TRUE(s.errors.isEmpty());
+        EXPECT_TRUE(s.errors.empty());
     }
 }
 
@@ -75,12 +78,12 @@ TEST_F(SettingsModelTest, SoundNeedsAReadableListForTheSaverAndAnExistingOneForT
     SettingsFolder::makeUnreadable(files.paths.soundList);
     const SettingsModel saver = load(SettingsReader::Saver);
     EXPECT_FALSE(saver.sound);
-    ASSERT_EQ(saver.errors.size(), 1);
+    ASSERT_EQ(saver.errors.size(), 1U);
     EXPECT_EQ(saver.errors[0].fileName(), files.paths.soundList);
     const SettingsModel dialog = load(SettingsReader::Dialog);
     EXPECT_TRUE(dialog.sound);
     EXPECT_TRUE(dialog.soundState.unreadable);
-    EXPECT_EQ(dialog.errors.size(), 1);
+    EXPECT_EQ(dialog.errors.size(), 1U);
 }
 
 // The saver reads only the lists in use, so an unreadable list it does not
@@ -92,11 +95,11 @@ TEST_F(SettingsModelTest, TheSaverReadsOnlyTheListsInUse) {
     SettingsFolder::makeUnreadable(files.paths.soundList);
 
     const SettingsModel saver = load(SettingsReader::Saver);
-    EXPECT_TRUE(saver.errors.isEmpty());
-    EXPECT_EQ(saver.text, QStringLiteral("line\r\n"));
+    EXPECT_TRUE(saver.errors.empty());
+    EXPECT_EQ(saver.text, u"line\r\n");
 
     const SettingsModel dialog = load(SettingsReader::Dialog);
-    ASSERT_EQ(dialog.errors.size(), 2);
+    ASSERT_EQ(dialog.errors.size(), 2U);
     EXPECT_EQ(dialog.errors[0].fileName(), files.paths.fileList);
     EXPECT_EQ(dialog.errors[1].fileName(), files.paths.soundList);
     EXPECT_TRUE(dialog.textState.existed);
@@ -111,19 +114,22 @@ TEST_F(SettingsModelTest, ASavedModelReadsBackTheSame) {
     SettingsModel after = before;
     after.sound = true;
     after.typedText = false;
-    after.font = {255, 20, QStringLiteral("IPAGothic"), false, true, true, false};
+    after.font = {255, 20, u"IPAGothic", false, true, true, false};
     after.tab = -4;
     after.step = 2;
     after.interval = 50;
     after.backColor = 0x800000;
     after.smooth = true;
-    after.text = QStringLiteral("一行目\r\n二行目\r\n");
-    after.files = QStringList{QStringLiteral("/a.txt"), QStringLiteral("/b.txt")};
-    after.sounds = QStringList{QStringLiteral("/c.wav")};
+    after.text = u"一行目\r\n二行目\r\n";
+    after.files = {u"/a.txt", u"/b.txt"};
+    after.sounds = {u"/c.wav"};
 
     const SavePlan plan = PlanSave(before, after, ReadSaveTarget(files.paths));
-    EXPECT_TRUE(plan.notes.isEmpty());
-    ReplaceFiles(plan.files);
+    EXPECT_TRUE(plan.notes.empty());
+    std::vector<PendingFile> pending;
+    for (const PlannedFile &f : plan.files)
+        pending.push_back({f.path, f.bytes});
+    ReplaceFiles(pending);
 
     const SettingsModel again = load(SettingsReader::Dialog);
     EXPECT_EQ(again.sound, after.sound);
@@ -135,14 +141,14 @@ TEST_F(SettingsModelTest, ASavedModelReadsBackTheSame) {
     EXPECT_EQ(again.files, after.files);
     EXPECT_EQ(again.sounds, after.sounds);
     const IniDocument ini = ReadIni(files.paths.settingsFile);
-    EXPECT_TRUE(ini.bytes().startsWith("; mine\r\n[Etc]\r\nOwn=kept\r\nTab=-4\r\n"));
+    EXPECT_TRUE(ini.bytes().starts_with("; mine\r\n[Etc]\r\nOwn=kept\r\nTab=-4\r\n"));
     EXPECT_EQ(ini.keys().size(), SettingKeys.size() + 1);
 }
 
 // Which list files a save writes, and when it warns first. Pure: the state
 // of the load, the target's files and the edit are given.
 TEST(SavePlanTest, ListFilesAreWrittenOnlyWhenNewMissingOrEdited) {
-    const SettingsPaths to = SettingsPaths::forExe(QStringLiteral("/nowhere/tavrin"));
+    const SettingsPaths to = SettingsPaths::forExe("/nowhere/tavrin");
     struct Case {
         const char *name;
         ListFileState state;
@@ -166,10 +172,10 @@ TEST(SavePlanTest, ListFilesAreWrittenOnlyWhenNewMissingOrEdited) {
     for (const Case &c : cases) {
         SettingsModel before;
         before.fileState = c.state;
-        before.files = QStringList{QStringLiteral("/a")};
+        before.files = {u"/a"};
         SettingsModel after = before;
         if (c.edited)
-            after.files << QStringLiteral("/b");
+            after.files.push_back(u"/b");
         // The other lists are unreadable, so only the file list can be written.
         before.textState.unreadable = before.soundState.unreadable = true;
         SaveTarget target{to, IniDocument()};
@@ -185,16 +191,16 @@ TEST(SavePlanTest, ListFilesAreWrittenOnlyWhenNewMissingOrEdited) {
         }
         ASSERT_EQ(plan.notes.size(), c.noted ? 1 : 0) << c.name;
         if (c.noted) {
-            EXPECT_TRUE(plan.notes[0].startsWith(to.fileList + QStringLiteral("\n"))) << c.name;
-            EXPECT_TRUE(plan.notes[0].contains(QStringLiteral("文字として読めなかったバイト")));
+            EXPECT_TRUE(plan.notes[0].starts_with(u"/nowhere/tavrin.F\n")) << c.name;
+            EXPECT_NE(plan.notes[0].find(u"文字として読めなかったバイト"), std::u16string::npos);
         }
     }
 }
 
 TEST(SavePlanTest, AValueWithALineBreakIsRefusedNamingTheSettingsFile) {
-    const SettingsPaths to = SettingsPaths::forExe(QStringLiteral("/nowhere/tavrin"));
+    const SettingsPaths to = SettingsPaths::forExe("/nowhere/tavrin");
     SettingsModel after;
-    after.font.name = QStringLiteral("two\nlines");
+    after.font.name = u"two\nlines";
     try {
         PlanSave(SettingsModel{}, after, SaveTarget{to, IniDocument()});
         FAIL() << "no error";

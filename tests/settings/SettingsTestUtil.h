@@ -1,8 +1,11 @@
 // Small helpers shared by the settings tests: fixture files, raw byte I/O, a
-// file-size limit that makes a write fail part-way, like a full disk, and save
-// journals written by hand.
+// file-size limit that makes a write fail part-way, like a full disk, the
+// save journals written by hand (JournalTestUtil.h), and the conversions
+// between the tests' Qt fixtures and the settings' own types.
 #pragma once
 
+#include "JournalTestUtil.h"
+#include "QtConvert.h"
 #include "QtPrinters.h"
 #include "TestFiles.h"
 
@@ -14,12 +17,35 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdint>
-#include <cstdio>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
+#include <vector>
 
 namespace tavrin::test {
+
+// Bytes and text between Qt's types and the settings' own, unit for unit.
+inline std::string stdBytes(const QByteArray &bytes) {
+    return bytes.toStdString();
+}
+inline QByteArray qBytes(std::string_view bytes) {
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+}
+inline QString qText(std::u16string_view text) {
+    return toQString(text);
+}
+inline QStringList qList(const std::vector<std::u16string> &list) {
+    QStringList out;
+    for (const std::u16string &entry : list)
+        out << qText(entry);
+    return out;
+}
+inline std::vector<std::u16string> u16List(const QStringList &list) {
+    std::vector<std::u16string> out;
+    for (const QString &entry : list)
+        out.push_back(toU16(entry));
+    return out;
+}
 
 inline QString fixturePath(const QString &name) {
     return QStringLiteral(TAVRIN_TEST_DATA "/settings/") + name;
@@ -40,6 +66,18 @@ inline QByteArray fixture(const QString &name) {
 
 inline void writeBytes(const QString &path, const QByteArray &bytes) {
     writeFile(path, bytes);
+}
+
+// readBytes and writeBytes for a path of the settings' own type (only for
+// one: a literal still names a QString).
+template <typename Path>
+requires std::same_as<Path, std::filesystem::path> QByteArray readBytes(const Path &path) {
+    return readBytes(qPath(path));
+}
+template <typename Path>
+requires std::same_as<Path, std::filesystem::path>
+void writeBytes(const Path &path, const QByteArray &bytes) {
+    writeFile(qPath(path), bytes);
 }
 
 // The names in a folder, to see that no temporary file is left behind.
@@ -69,24 +107,5 @@ private:
     rlimit old_{};
     void (*oldHandler_)(int) = nullptr;
 };
-
-// CRC-32 bit by bit (reflected 0x04C11DB7), to write journals by hand.
-inline std::uint32_t referenceCrc(const std::string &bytes) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (const char b : bytes) {
-        c ^= static_cast<unsigned char>(b);
-        for (int k = 0; k < 8; ++k)
-            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-    }
-    return ~c;
-}
-
-// A save journal around `body` (its entry lines), with a header that fits.
-inline std::string journalAround(const std::string &body, std::size_t entries) {
-    char crc[9];
-    std::snprintf(crc, sizeof crc, "%08x", referenceCrc(body));
-    return "tavrin-save 2 " + std::to_string(entries) + ' ' + std::to_string(body.size()) + ' ' +
-           crc + '\n' + body + "end\n";
-}
 
 } // namespace tavrin::test

@@ -12,6 +12,10 @@
 namespace tavrin {
 namespace {
 
+using test::qBytes;
+using test::qText;
+using test::stdBytes;
+
 QByteArray bytes(const char *s, qsizetype n) {
     return QByteArray(s, n);
 }
@@ -49,7 +53,7 @@ TEST(DecodeAnsi, TakesUtf8WhenValidElseCodePage932) {
         {"empty", QByteArray(), QString()},
     };
     for (const DecodeCase &c : cases)
-        EXPECT_EQ(DecodeAnsi(c.in), c.expected) << c.what;
+        EXPECT_EQ(qText(DecodeAnsi(stdBytes(c.in))), c.expected) << c.what;
 }
 
 TEST(DecodeWithMark, DropsTheMarkAndDecodesAccordingly) {
@@ -77,11 +81,11 @@ TEST(DecodeWithMark, DropsTheMarkAndDecodesAccordingly) {
          QStringLiteral("\uFEFFa")},
     };
     for (const DecodeCase &c : cases)
-        EXPECT_EQ(DecodeWithMark(c.in), c.expected) << c.what;
+        EXPECT_EQ(qText(DecodeWithMark(stdBytes(c.in))), c.expected) << c.what;
 
     // An odd last byte of UTF-16 is dropped or replaced, never read past.
-    EXPECT_TRUE(DecodeWithMark(B("\xFF\xFE"
-                                 "A\0B"))
+    EXPECT_TRUE(qText(DecodeWithMark(stdBytes(B("\xFF\xFE"
+                                                "A\0B"))))
                     .startsWith(u'A'));
 }
 
@@ -118,7 +122,7 @@ TEST(DetectEncoding, MarkElseUtf8WhenValidElseCodePage932) {
         {"not a lead byte at the end", B("a\xFF"), true, TextEncoding::Ansi, 0},
     };
     for (const auto &c : cases) {
-        const DetectedEncoding found = DetectEncoding(c.head, c.more);
+        const DetectedEncoding found = DetectEncoding(stdBytes(c.head), c.more);
         EXPECT_EQ(int(found.encoding), int(c.encoding)) << c.what;
         EXPECT_EQ(found.markBytes, c.markBytes) << c.what;
     }
@@ -126,10 +130,66 @@ TEST(DetectEncoding, MarkElseUtf8WhenValidElseCodePage932) {
 
 TEST(EncodeUtf16, WritesEveryUnitInTheOrderAskedForWithoutAMark) {
     const QString text = QStringLiteral("A") + QChar(0xD800) + QChar(0x20AC); // a lone surrogate
-    EXPECT_EQ(EncodeUtf16(text, false), B("A\x00\x00\xD8\xAC\x20"));
-    EXPECT_EQ(EncodeUtf16(text, true), B("\x00"
-                                         "A\xD8\x00\x20\xAC"));
-    EXPECT_TRUE(EncodeUtf16(QString(), false).isEmpty());
+    EXPECT_EQ(qBytes(EncodeUtf16(toU16(text), false)), B("A\x00\x00\xD8\xAC\x20"));
+    EXPECT_EQ(qBytes(EncodeUtf16(toU16(text), true)), B("\x00"
+                                                        "A\xD8\x00\x20\xAC"));
+    EXPECT_TRUE(EncodeUtf16(std::u16string(), false).empty());
+}
+
+TEST(EncodeUtf8, WritesEachCharacterAndAQuestionMarkForHalfAPair) {
+    const struct {
+        const char *what;
+        std::u16string in;
+        QByteArray expected;
+    } cases[] = {
+        {"ascii", u"abc", B("abc")},
+        {"two and three bytes", u"é日", B("\xC3\xA9\xE6\x97\xA5")},
+        {"a pair is one character", u"😀", B("\xF0\x9F\x98\x80")},
+        {"a mark is a character", u"\uFEFFa",
+         B("\xEF\xBB\xBF"
+           "a")},
+        {"lone high", std::u16string{u'a', char16_t(0xD83D), u'b'}, B("a?b")},
+        {"lone low", std::u16string{char16_t(0xDE00), u'b'}, B("?b")},
+        {"high at the end", std::u16string{u'a', char16_t(0xD83D)}, B("a?")},
+        {"NUL", std::u16string(1, u'\0'), QByteArray(1, '\0')},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(qBytes(EncodeUtf8(c.in)), c.expected) << c.what;
+        if (!c.expected.contains('?')) {
+            EXPECT_EQ(DecodeAs(TextEncoding::Utf8, EncodeUtf8(c.in)), c.in) << c.what;
+        }
+    }
+}
+
+// Each byte that starts no well-formed UTF-8 sequence is one U+FFFD; UTF-16
+// keeps every unit, and an odd last byte is one U+FFFD after a unit.
+TEST(DecodeAs, ReplacesWhatIsNotValidUnitForUnit) {
+    const struct {
+        const char *what;
+        TextEncoding encoding;
+        QByteArray in;
+        QString expected;
+    } cases[] = {
+        {"cut sequence", TextEncoding::Utf8, B("\xE6\x97"), QString(2, kFffd)},
+        {"cut before ascii", TextEncoding::Utf8,
+         B("\xF0\x9F"
+           "A"),
+         QString(2, kFffd) + u'A'},
+        {"encoded surrogate", TextEncoding::Utf8, B("\xED\xA0\x80"), QString(3, kFffd)},
+        {"overlong", TextEncoding::Utf8, B("\xC0\x80"), QString(2, kFffd)},
+        {"beyond U+10FFFF", TextEncoding::Utf8, B("\xF4\x90\x80\x80"), QString(4, kFffd)},
+        {"mark kept", TextEncoding::Utf8,
+         B("\xEF\xBB\xBF"
+           "a"),
+         QStringLiteral("\uFEFFa")},
+        {"utf-16le lone surrogate", TextEncoding::Utf16LE, B("\x00\xD8"), QString(QChar(0xD800))},
+        {"utf-16be mark kept", TextEncoding::Utf16BE, B("\xFE\xFF\x00\x41"),
+         QStringLiteral("\uFEFFA")},
+        {"utf-16 odd byte", TextEncoding::Utf16LE, B("A\0\xF0"), QStringLiteral("A") + kFffd},
+        {"utf-16 one byte", TextEncoding::Utf16LE, B("\xF0"), QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(qText(DecodeAs(c.encoding, stdBytes(c.in))), c.expected) << c.what;
 }
 
 struct EncodeCase {
@@ -155,10 +215,10 @@ TEST(EncodeAnsi, WritesCodePage932OrRefuses) {
         {"lone surrogate", QString(QChar(0xD800)), false, {}},
     };
     for (const EncodeCase &c : cases) {
-        QByteArray out;
-        EXPECT_EQ(EncodeAnsi(c.in, out), c.ok) << c.what;
+        std::string out;
+        EXPECT_EQ(EncodeAnsi(toU16(c.in), out), c.ok) << c.what;
         if (c.ok) {
-            EXPECT_EQ(out, c.expected) << c.what;
+            EXPECT_EQ(qBytes(out), c.expected) << c.what;
         }
     }
 }
@@ -166,7 +226,7 @@ TEST(EncodeAnsi, WritesCodePage932OrRefuses) {
 TEST(DecodeAnsi, LargeAndBrokenInputIsDecodedWhole) {
     // One megabyte of undefined bytes: each becomes one U+FFFD.
     const QByteArray bad(1 << 20, '\x80');
-    const QString decoded = DecodeAnsi(bad);
+    const QString decoded = qText(DecodeAnsi(stdBytes(bad)));
     ASSERT_EQ(decoded.size(), bad.size());
     EXPECT_EQ(decoded.count(kFffd), bad.size());
 
@@ -175,15 +235,16 @@ TEST(DecodeAnsi, LargeAndBrokenInputIsDecodedWhole) {
     QRandomGenerator rng(7);
     for (char &b : noise)
         b = char(rng.bounded(256));
-    EXPECT_LE(DecodeAnsi(noise).size(), noise.size());
-    EXPECT_LE(DecodeWithMark(B("\xFE\xFF") + noise).size(), noise.size() / 2 + 1);
+    EXPECT_LE(qsizetype(DecodeAnsi(stdBytes(noise)).size()), noise.size());
+    EXPECT_LE(qsizetype(DecodeWithMark(stdBytes(B("\xFE\xFF") + noise)).size()),
+              noise.size() / 2 + 1);
 
     // A megabyte of valid kanji survives a round trip.
     const QString kanji = QString(1 << 19, QChar(u'漢'));
-    QByteArray enc;
-    ASSERT_TRUE(EncodeAnsi(kanji, enc));
-    EXPECT_EQ(enc.size(), 1 << 20);
-    EXPECT_EQ(DecodeAnsi(enc), kanji);
+    std::string enc;
+    ASSERT_TRUE(EncodeAnsi(toU16(kanji), enc));
+    EXPECT_EQ(enc.size(), std::size_t(1) << 20);
+    EXPECT_EQ(qText(DecodeAnsi(enc)), kanji);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
-// The journalled replace of the settings files. This file is the settings
-// layer's one place of POSIX file calls (open flags, link, rename, fchown,
-// flock): the other settings files go through Qt.
+// The journalled replace of the settings files, over POSIX file calls (open
+// flags, link, rename, fchown, flock).
 //
 // Every file a save makes is in the settings folder, and every call on a file
 // there goes through the folder's descriptor by a plain name. A save runs in
@@ -23,16 +22,14 @@
 
 #include "SaveJournal.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <charconv>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <random>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -43,23 +40,19 @@ namespace tavrin {
 
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-QString systemReason(int error) {
-    return QString::fromLocal8Bit(strerror(error));
+[[noreturn]] void fail(const fs::path &path, int error) {
+    throw SettingsError(path, SystemReason(error));
 }
 
-[[noreturn]] void fail(const QString &path, int error) {
-    throw SettingsError(path, systemReason(error));
-}
-
-std::string native(const QString &path) {
-    const QByteArray bytes = QFile::encodeName(path);
-    return {bytes.constData(), std::size_t(bytes.size())};
-}
-
-QString fromNative(std::string_view name) {
-    return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
+// The folder of a file named by a save, absolute and without "." or ".."
+// parts, as every save and recovery names it.
+fs::path folderOf(const fs::path &file) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(file, ec);
+    return (ec ? file : absolute).lexically_normal().parent_path();
 }
 
 int errnoOr(bool ok) {
@@ -103,25 +96,25 @@ private:
     int fd_ = -1;
 };
 
-int writeAllAt(int fd, const QByteArray &bytes) {
-    const char *p = bytes.constData();
-    qsizetype left = bytes.size();
+int writeAllAt(int fd, std::string_view bytes) {
+    const char *p = bytes.data();
+    std::size_t left = bytes.size();
     off_t at = 0;
     while (left > 0) {
-        const ssize_t n = ::pwrite(fd, p, size_t(left), at);
+        const ssize_t n = ::pwrite(fd, p, left, at);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return n < 0 ? errno : ENOSPC;
         p += n;
         at += n;
-        left -= n;
+        left -= std::size_t(n);
     }
     return 0;
 }
 
 // Reads to the end, or until more than `limit` bytes are in.
-int readAll(int fd, QByteArray &out, qsizetype limit = -1) {
+int readAll(int fd, std::string &out, std::size_t limit = std::string::npos) {
     out.clear();
     char buffer[65536];
     for (;;) {
@@ -132,14 +125,14 @@ int readAll(int fd, QByteArray &out, qsizetype limit = -1) {
             return errno;
         if (n == 0)
             return 0;
-        out.append(buffer, n);
-        if (limit >= 0 && out.size() > limit)
+        out.append(buffer, std::size_t(n));
+        if (out.size() > limit)
             return 0;
     }
 }
 
 // Makes an open file hold exactly `bytes`, synced.
-int overwrite(int fd, const QByteArray &bytes) {
+int overwrite(int fd, std::string_view bytes) {
     if (const int e = writeAllAt(fd, bytes))
         return e;
     if (::ftruncate(fd, off_t(bytes.size())) != 0)
@@ -153,8 +146,8 @@ int syncDir(int dir) {
     return ::fsync(dir) != 0 && errno != EINVAL ? errno : 0;
 }
 
-int syncFolder(const QString &folder) {
-    const Fd dir(::open(native(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+int syncFolder(const fs::path &folder) {
+    const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return dir.valid() ? syncDir(dir.get()) : errno;
 }
 
@@ -187,8 +180,15 @@ Fd openRegularAt(int dir, const std::string &name, int access, int &error) {
     return fd;
 }
 
+// A random number in base 36.
 std::string freshSuffix() {
-    return QString::number(QRandomGenerator::global()->generate64(), 36).toStdString();
+    thread_local std::mt19937_64 random{[] {
+        std::random_device device;
+        return (std::uint64_t(device()) << 32) ^ device();
+    }()};
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, random(), 36).ptr;
+    return {digits, end};
 }
 
 // Creates a file of ours in the folder, with O_EXCL, under a fresh name
@@ -227,14 +227,22 @@ std::vector<std::string> folderNames(int dir) {
     return names;
 }
 
+bool isLink(const fs::path &path) {
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(path, ec));
+}
+
 // The file a path names after following its symbolic links; the links stay.
-QString resolveLinks(const QString &path) {
-    QString target = QFileInfo(path).absoluteFilePath();
+fs::path resolveLinks(const fs::path &path) {
+    std::error_code ec;
+    fs::path target = fs::absolute(path, ec).lexically_normal();
     for (int hop = 0; hop < 40; ++hop) {
-        const QFileInfo info(target);
-        if (!info.isSymLink())
+        if (!isLink(target))
             return target;
-        target = info.symLinkTarget();
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec)
+            return target;
+        target = (target.parent_path() / next).lexically_normal();
     }
     return target; // a loop: preparing the file reports it
 }
@@ -244,10 +252,10 @@ QString resolveLinks(const QString &path) {
 // a reader shared.
 class FolderLock {
 public:
-    explicit FolderLock(const QString &folder)
-        : path_(folder), fd_(::open(native(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+    explicit FolderLock(fs::path folder)
+        : path_(std::move(folder)), fd_(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
           openError_(fd_.valid() ? 0 : errno) {}
-    const QString &path() const { return path_; }
+    const fs::path &path() const { return path_; }
     int dir() const { return fd_.get(); }
     int openError() const { return openError_; }
     // Takes the lock as `how` (LOCK_EX or LOCK_SH), trying until `deadline`;
@@ -270,32 +278,32 @@ public:
     int release() { return fd_.release(); }
 
 private:
-    QString path_;
+    fs::path path_;
     Fd fd_;
     int openError_;
 };
 
 // The files a journal in `folder` may name: the settings files named like
 // `files` (each one's .ini, .T, .F and .S) and the files themselves.
-JournalScope scopeOf(const QString &folder, const QStringList &files) {
+JournalScope scopeOf(const fs::path &folder, const std::vector<fs::path> &files) {
     JournalScope scope;
-    scope.folder = native(folder);
-    const auto add = [&](const QString &name) {
-        std::string n = native(name);
+    scope.folder = folder.native();
+    const auto add = [&](const fs::path &name) {
+        const std::string &n = name.native();
         if (std::find(scope.names.begin(), scope.names.end(), n) == scope.names.end())
-            scope.names.push_back(std::move(n));
+            scope.names.push_back(n);
     };
-    for (const QString &file : files) {
-        const QString name = QFileInfo(file).fileName();
+    for (const fs::path &file : files) {
+        const fs::path name = file.filename();
         add(name);
         for (const char *ext : {".ini", ".T", ".F", ".S"})
-            add(ChangeFileExt(name, QString::fromLatin1(ext)));
+            add(ChangeFileExt(name, ext));
     }
     return scope;
 }
 
-QString folderOf(const SettingsPaths &paths) {
-    return QFileInfo(paths.settingsFile).absolutePath();
+fs::path folderOf(const SettingsPaths &paths) {
+    return folderOf(paths.settingsFile);
 }
 
 JournalScope scopeOf(const SettingsPaths &paths) {
@@ -304,24 +312,23 @@ JournalScope scopeOf(const SettingsPaths &paths) {
 }
 
 // The end of the line told when a journal is not acted on.
-QString leftAsTheyAre(int dir, const JournalScope &scope) {
-    QStringList kept;
+std::string leftAsTheyAre(int dir, const JournalScope &scope) {
+    std::string kept;
     for (const std::string &name : folderNames(dir))
         if (IsKeptCopy(name, scope))
-            kept << fromNative(name);
-    const QString files = kept.isEmpty() ? QStringLiteral("no old contents are kept")
-                                         : QStringLiteral("their old contents are kept in ") +
-                                               kept.join(QStringLiteral(", ")) +
-                                               QStringLiteral(" (copy what you need from them)");
-    return QStringLiteral("the settings files are left as they are and ") + files +
-           QStringLiteral("; remove the journal to save again");
+            kept += (kept.empty() ? "" : ", ") + name;
+    const std::string files =
+        kept.empty() ? "no old contents are kept"
+                     : "their old contents are kept in " + kept + " (copy what you need from them)";
+    return "the settings files are left as they are and " + files +
+           "; remove the journal to save again";
 }
 
 // The journal in the folder, when one is there.
 struct JournalRead {
     bool present = false;
-    QByteArray text;
-    QString problem; // why it is not read as a journal
+    std::string text;
+    std::string problem; // why it is not read as a journal
 };
 
 JournalRead readJournal(int dir) {
@@ -333,49 +340,47 @@ JournalRead readJournal(int dir) {
     j.present = true;
     struct stat st {};
     if (!fd.valid())
-        j.problem = errno == ELOOP ? QStringLiteral("it is a symbolic link") : systemReason(errno);
+        j.problem = errno == ELOOP ? "it is a symbolic link" : SystemReason(errno);
     else if (::fstat(fd.get(), &st) != 0)
-        j.problem = systemReason(errno);
+        j.problem = SystemReason(errno);
     else if (!S_ISREG(st.st_mode))
-        j.problem = QStringLiteral("it is not a regular file");
+        j.problem = "it is not a regular file";
     else if (st.st_uid != ::geteuid())
-        j.problem = QStringLiteral("it belongs to another user");
+        j.problem = "it belongs to another user";
     else if (st.st_nlink != 1)
-        j.problem = QStringLiteral("it has other hard links");
-    else if (const int err = readAll(fd.get(), j.text, qsizetype(kMaxJournalBytes)))
-        j.problem = systemReason(err);
+        j.problem = "it has other hard links";
+    else if (const int err = readAll(fd.get(), j.text, kMaxJournalBytes))
+        j.problem = SystemReason(err);
     return j;
 }
 
 // Why one recorded file cannot be put back; empty when it can.
-QString undoProblem(int dir, const JournalEntry &e) {
+std::string undoProblem(int dir, const JournalEntry &e) {
     struct stat st {};
-    const QString name = fromNative(e.name);
-    const auto kind = [&](const std::string &file) -> QString {
+    const auto kind = [&](const std::string &file) -> std::string {
         if (!statAt(dir, file, st))
             return {};
         if (S_ISLNK(st.st_mode))
-            return fromNative(file) + QStringLiteral(" is a symbolic link");
+            return file + " is a symbolic link";
         if (!S_ISREG(st.st_mode))
-            return fromNative(file) + QStringLiteral(" is not a regular file");
+            return file + " is not a regular file";
         return {};
     };
     switch (e.kind) {
     case JournalEntry::Replaced:
-        if (QString p = kind(e.kept); !p.isEmpty())
+        if (std::string p = kind(e.kept); !p.empty())
             return p;
-        return statAt(dir, e.name, st) && S_ISDIR(st.st_mode)
-                   ? name + QStringLiteral(" is a folder")
-                   : QString();
+        return statAt(dir, e.name, st) && S_ISDIR(st.st_mode) ? e.name + " is a folder"
+                                                              : std::string();
     case JournalEntry::Created:
-        return existsAt(dir, e.temp) ? QString() : kind(e.name);
+        return existsAt(dir, e.temp) ? std::string() : kind(e.name);
     case JournalEntry::InPlace:
         if (!existsAt(dir, e.kept))
             return {}; // put back by an earlier recovery
-        if (QString p = kind(e.kept); !p.isEmpty())
+        if (std::string p = kind(e.kept); !p.empty())
             return p;
         if (!statAt(dir, e.name, st))
-            return name + QStringLiteral(" is missing");
+            return e.name + " is missing";
         return kind(e.name);
     }
     return {};
@@ -400,7 +405,7 @@ int undoRecorded(int dir, const JournalEntry &e) {
             return 0;
         int err = 0;
         const Fd in = openRegularAt(dir, e.kept, O_RDONLY, err);
-        QByteArray old;
+        std::string old;
         if (!err)
             err = readAll(in.get(), old);
         const Fd out = err ? Fd() : openRegularAt(dir, e.name, O_WRONLY, err);
@@ -417,32 +422,28 @@ int undoRecorded(int dir, const JournalEntry &e) {
 // SettingsError, with nothing removed, when the journal cannot be acted on.
 void recoverLocked(const FolderLock &lock, const JournalScope &scope) {
     const int dir = lock.dir();
-    const QString journal = lock.path() + QLatin1Char('/') + fromNative(kJournalName);
+    const fs::path journal = lock.path() / kJournalName;
     const JournalRead read = readJournal(dir);
     if (read.present) {
-        QString problem = read.problem;
+        std::string problem = read.problem;
         ParsedJournal parsed;
-        if (problem.isEmpty()) {
-            parsed = ParseJournal(std::string_view(read.text.constData(), size_t(read.text.size())),
-                                  scope);
-            problem = QString::fromStdString(parsed.problem);
+        if (problem.empty()) {
+            parsed = ParseJournal(read.text, scope);
+            problem = parsed.problem;
         }
-        if (!problem.isEmpty())
-            throw SettingsError(journal, QStringLiteral("the journal of an interrupted save is "
-                                                        "not acted on: %1; %2")
-                                             .arg(problem, leftAsTheyAre(dir, scope)));
+        if (!problem.empty())
+            throw SettingsError(journal, "the journal of an interrupted save is not acted on: " +
+                                             problem + "; " + leftAsTheyAre(dir, scope));
         for (const JournalEntry &e : parsed.entries) {
-            if (const QString p = undoProblem(dir, e); !p.isEmpty())
-                throw SettingsError(journal,
-                                    QStringLiteral("the interrupted save cannot be undone: %1; %2")
-                                        .arg(p, leftAsTheyAre(dir, scope)));
+            if (const std::string p = undoProblem(dir, e); !p.empty())
+                throw SettingsError(journal, "the interrupted save cannot be undone: " + p + "; " +
+                                                 leftAsTheyAre(dir, scope));
         }
         for (auto it = parsed.entries.rbegin(); it != parsed.entries.rend(); ++it) {
             if (const int err = undoRecorded(dir, *it))
-                throw SettingsError(lock.path() + QLatin1Char('/') + fromNative(it->name),
-                                    systemReason(err) +
-                                        QStringLiteral(" (putting back the file an "
-                                                       "interrupted save had replaced)"));
+                throw SettingsError(lock.path() / it->name, SystemReason(err) +
+                                                                " (putting back the file an "
+                                                                "interrupted save had replaced)");
         }
         syncDir(dir);
         if (const int err = removeAt(dir, std::string(kJournalName)))
@@ -457,19 +458,19 @@ void recoverLocked(const FolderLock &lock, const JournalScope &scope) {
 // One file of a save.
 struct Entry {
     JournalEntry::Kind kind = JournalEntry::Created;
-    QString path;     // as the caller named it, for messages
+    fs::path path;    // as the caller named it, for messages
     std::string name; // in the folder
     std::string temp;
     std::string kept;
     // A symbolic link's file, written in place through the link; and whether
     // the link led nowhere, so that the save makes that file.
-    QString linkTarget;
+    fs::path linkTarget;
     bool makesTarget = false;
     bool madeTarget = false;
 
-    QByteArray bytes;
-    QByteArray old; // InPlace: the old bytes
-    Fd file;        // InPlace: the file, open for writing
+    std::string bytes;
+    std::string old; // InPlace: the old bytes
+    Fd file;         // InPlace: the file, open for writing
     bool changed = false;
 };
 
@@ -489,7 +490,7 @@ public:
         Entry &e = *entries_.emplace_back(std::make_unique<Entry>());
         e.path = f.path;
         e.bytes = f.bytes;
-        e.name = native(QFileInfo(f.path).fileName());
+        e.name = f.path.filename().native();
         struct stat old {};
         const bool exists = statAt(dir_, e.name, old);
         if (exists && S_ISLNK(old.st_mode)) {
@@ -519,7 +520,7 @@ public:
                     e->changed = true; // even a failed write may have changed it
                     if (e->makesTarget) {
                         e->file =
-                            Fd(::open(native(e->linkTarget).c_str(),
+                            Fd(::open(e->linkTarget.c_str(),
                                       O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
                         e->madeTarget = e->file.valid();
                     }
@@ -537,7 +538,7 @@ public:
         syncDir(dir_);
         for (const auto &e : entries_)
             if (e->makesTarget)
-                syncFolder(QFileInfo(e->linkTarget).absolutePath());
+                syncFolder(e->linkTarget.parent_path());
         // The commit point: from here on the new files stay.
         finished_ = true;
         if (journalled_)
@@ -549,17 +550,17 @@ public:
     }
 
 private:
-    int step(ReplaceStep s, const QString &path) const { return fault_ ? fault_(s, path) : 0; }
+    int step(ReplaceStep s, const fs::path &path) const { return fault_ ? fault_(s, path) : 0; }
 
     // A link stays a link: its file is written in place, and its old bytes
     // are kept in the settings folder like any other file's.
     void prepareLink(Entry &e) {
         e.kind = JournalEntry::InPlace;
         e.linkTarget = resolveLinks(e.path);
-        if (QFileInfo(e.linkTarget).isSymLink())
+        if (isLink(e.linkTarget))
             fail(e.path, ELOOP);
-        Fd fd(::open(native(e.linkTarget).c_str(),
-                     O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+        Fd fd(
+            ::open(e.linkTarget.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
         if (!fd.valid() && errno == ENOENT) {
             e.makesTarget = true;
             return;
@@ -623,7 +624,7 @@ private:
         if (::fstat(e.file.get(), &st) != 0)
             fail(e.path, errno);
         if (!S_ISREG(st.st_mode))
-            throw SettingsError(e.path, QStringLiteral("not a regular file"));
+            throw SettingsError(e.path, "not a regular file");
         if (const int err = readAll(e.file.get(), e.old))
             fail(e.path, err);
     }
@@ -675,13 +676,13 @@ private:
         for (const auto &e : entries_)
             record.push_back({e->kind, e->name, e->temp, e->kept});
         const std::string text = JournalText(record);
-        const QString name = folder_ + QLatin1Char('/') + fromNative(kJournalName);
+        const fs::path name = folder_ / kJournalName;
         int err = 0;
         Fd fd = createOurFile(dir_, "journal", TemporaryName, 0600, journalTemp_, err);
         if (err == EACCES || err == EPERM || err == EROFS)
             return;
         if (!err)
-            err = writeAllAt(fd.get(), QByteArray(text.data(), qsizetype(text.size())));
+            err = writeAllAt(fd.get(), text);
         if (!err && ::fsync(fd.get()) != 0 && errno != EINVAL)
             err = errno;
         if (!err)
@@ -711,7 +712,7 @@ private:
             return e.changed ? removeAt(dir_, e.name) : removeAt(dir_, e.temp);
         case JournalEntry::InPlace:
             if (e.madeTarget) {
-                if (::unlink(native(e.linkTarget).c_str()) != 0 && errno != ENOENT)
+                if (::unlink(e.linkTarget.c_str()) != 0 && errno != ENOENT)
                     return errno;
             } else if (e.changed && !e.makesTarget) {
                 if (const int err = overwrite(e.file.get(), e.old))
@@ -723,13 +724,13 @@ private:
     }
 
     [[noreturn]] void rollBack(const Entry &failed, int error) {
-        QString message = systemReason(error);
+        std::string message = SystemReason(error);
         bool restored = true;
         for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
             if (const int err = undo(**it)) {
                 restored = false;
-                message += QStringLiteral("; %1 could not be put back (%2)")
-                               .arg((*it)->path, systemReason(err));
+                message += "; " + (*it)->path.native() + " could not be put back (" +
+                           SystemReason(err) + ")";
             }
         }
         // When a file could not be put back the journal stays, and the next
@@ -755,7 +756,7 @@ private:
     }
 
     int dir_;
-    QString folder_;
+    fs::path folder_;
     const ReplaceFault &fault_;
     std::vector<std::unique_ptr<Entry>> entries_;
     std::string journalTemp_;
@@ -763,10 +764,12 @@ private:
     bool finished_ = false;
 };
 
-SettingsError stillRunning(const QString &folder, std::chrono::milliseconds bound) {
-    return SettingsError(folder, QStringLiteral("a save of the settings was still running after "
-                                                "%1 s; they are read as they are")
-                                     .arg(double(bound.count()) / 1000.0));
+SettingsError stillRunning(const fs::path &folder, std::chrono::milliseconds bound) {
+    char seconds[32];
+    const auto end =
+        std::to_chars(seconds, seconds + sizeof seconds, double(bound.count()) / 1000.0).ptr;
+    return SettingsError(folder, "a save of the settings was still running after " +
+                                     std::string(seconds, end) + " s; they are read as they are");
 }
 
 } // namespace
@@ -774,20 +777,19 @@ SettingsError stillRunning(const QString &folder, std::chrono::milliseconds boun
 void ReplaceFiles(const std::vector<PendingFile> &files, const ReplaceFault &fault) {
     if (files.empty())
         return;
-    const QString folder = QFileInfo(files.front().path).absolutePath();
-    QStringList names;
+    const fs::path folder = folderOf(files.front().path);
+    std::vector<fs::path> names;
     for (const PendingFile &f : files) {
-        if (QFileInfo(f.path).absolutePath() != folder)
-            throw SettingsError(f.path, QStringLiteral("is not in the folder of the other files "
-                                                       "of the save; nothing was saved"));
-        names << f.path;
+        if (folderOf(f.path) != folder)
+            throw SettingsError(f.path, "is not in the folder of the other files of the save; "
+                                        "nothing was saved");
+        names.push_back(f.path);
     }
     const FolderLock lock(folder);
     if (lock.openError())
         fail(files.front().path, lock.openError());
     if (!lock.take(LOCK_EX, Clock::now() + kSaveWaitBound))
-        throw SettingsError(folder, QStringLiteral("another save of these settings is running; "
-                                                   "nothing was saved"));
+        throw SettingsError(folder, "another save of these settings is running; nothing was saved");
     recoverLocked(lock, scopeOf(folder, names));
     Commit commit(lock, fault);
     for (const PendingFile &f : files)
@@ -809,7 +811,7 @@ SettingsReadLock::SettingsReadLock(const SettingsPaths &paths, std::chrono::mill
     bool recovered = false;
     for (;;) {
         if (!lock.take(LOCK_SH, deadline)) {
-            notes_ << stillRunning(lock.path(), bound);
+            notes_.push_back(stillRunning(lock.path(), bound));
             return;
         }
         if (recovered || !existsAt(lock.dir(), std::string(kJournalName))) {
@@ -819,13 +821,13 @@ SettingsReadLock::SettingsReadLock(const SettingsPaths &paths, std::chrono::mill
         // A save that a kill interrupted, or one just ending.
         lock.unlock();
         if (!lock.take(LOCK_EX, deadline)) {
-            notes_ << stillRunning(lock.path(), bound);
+            notes_.push_back(stillRunning(lock.path(), bound));
             return;
         }
         try {
             recoverLocked(lock, scopeOf(paths));
         } catch (const SettingsError &e) {
-            notes_ << e;
+            notes_.push_back(e);
         }
         recovered = true;
         lock.unlock();
