@@ -1,12 +1,8 @@
-// Line-by-line reading of the file list's text files over POSIX reads.
+// Line-by-line reading of the file list's text files.
 #include "SourceFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tavrin {
 
@@ -15,22 +11,13 @@ constexpr char16_t ctrlZ = 0x1A;
 constexpr char16_t cr = u'\r';
 constexpr char16_t lf = u'\n';
 
-// One read of up to `size` bytes; -1 on an error.
-ssize_t readSome(int fd, char *into, std::size_t size) {
-    for (;;) {
-        const ssize_t n = ::read(fd, into, size);
-        if (n >= 0 || errno != EINTR)
-            return n;
-    }
-}
-
 // Up to `size` bytes from the file's current place, fewer only at its end or
 // at an error.
-std::string readUpTo(int fd, std::size_t size) {
+std::string readUpTo(InputFile &file, std::size_t size) {
     std::string bytes(size, '\0');
     std::size_t have = 0;
     while (have < size) {
-        const ssize_t n = readSome(fd, bytes.data() + have, size - have);
+        const std::int64_t n = file.read(bytes.data() + have, size - have);
         if (n <= 0)
             break;
         have += std::size_t(n);
@@ -49,36 +36,23 @@ SrcFileReader::~SrcFileReader() {
 
 bool SrcFileReader::open(const std::filesystem::path &path) {
     close();
-    if (path.empty())
+    if (!file_.open(path))
         return false;
-    // O_NONBLOCK: a FIFO swapped in for the file does not hold the open; the
-    // kind is then checked on what was opened.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    fd_ = fd;
-    const std::string head = readUpTo(fd_, std::size_t(EncodingWindow));
-    const DetectedEncoding found = DetectEncoding(head, st.st_size > std::int64_t(head.size()));
+    const std::string head = readUpTo(file_, std::size_t(EncodingWindow));
+    const DetectedEncoding found = DetectEncoding(head, file_.size() > std::int64_t(head.size()));
     encoding_ = found.encoding;
     unit_ = encoding_ == TextEncoding::Utf16LE || encoding_ == TextEncoding::Utf16BE ? 2 : 1;
     if (buffer_.size() < std::size_t(unit_))
         buffer_.resize(std::size_t(unit_));
     // Lines are read from just after the mark; a file that cannot go back
     // there has nothing to show.
-    if (::lseek(fd_, found.markBytes, SEEK_SET) != found.markBytes)
+    if (!file_.seek(found.markBytes))
         exhausted_ = true;
     return true;
 }
 
 void SrcFileReader::close() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    file_.close();
     begin_ = end_ = 0;
     exhausted_ = false;
     bytesRead_ = 0;
@@ -94,9 +68,9 @@ bool SrcFileReader::fill() {
         std::memmove(buffer_.data(), buffer_.data() + begin_, std::size_t(left));
     begin_ = 0;
     end_ = left;
-    if (exhausted_ || fd_ < 0)
+    if (exhausted_ || !file_.isOpen())
         return false;
-    const ssize_t n = readSome(fd_, buffer_.data() + left, buffer_.size() - std::size_t(left));
+    const std::int64_t n = file_.read(buffer_.data() + left, buffer_.size() - std::size_t(left));
     if (n <= 0) {
         // The end, or an error: either way this file has nothing more to show.
         exhausted_ = true;

@@ -9,6 +9,7 @@
 // are 16-bit units. A read error counts as the end of the file.
 #pragma once
 
+#include "InputFile.h"
 #include "TextCodec.h"
 
 #include <cstdint>
@@ -38,7 +39,7 @@ public:
     // refused: reading them could block or never end.
     bool open(const std::filesystem::path &path);
     void close();
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return file_.isOpen(); }
 
     // True at the end of the file, before a Ctrl-Z, after a read error, and
     // when no file is open.
@@ -54,7 +55,7 @@ private:
     bool fill();
     char16_t unitAt(int i) const;
 
-    int fd_ = -1;
+    InputFile file_;
     std::string buffer_;
     int begin_ = 0;
     int end_ = 0;

@@ -2,7 +2,7 @@
 #include "TextSequencer.h"
 
 #include "Macros.h"
-#include "QtConvert.h"
+#include "Paths.h"
 #include "SaverSettings.h"
 
 namespace tavrin {
@@ -154,7 +154,7 @@ bool TextSequencer::openNextFile() {
             Phase = 0;
         auto file = std::make_unique<SrcFileReader>();
         const std::u16string name = Lines[std::size_t(entry)].substr(0, MaxSourceLineLength);
-        if (file->open(toPath(toQString(name)))) {
+        if (file->open(TextPath(name))) {
             SrcFile = std::move(file);
             return true;
         }
