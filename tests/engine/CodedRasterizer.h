@@ -41,7 +41,8 @@ public:
                         continue;
                     for (int c = 0; c < columns; ++c) {
                         const int col = left + c;
-                        if (col >= 0 && col < target.width() && (code >> ((r * columns + c) % 16)) & 1u)
+                        if (col >= 0 && col < target.width() &&
+                            (code >> ((r * columns + c) % 16)) & 1u)
                             target.row(row)[col] = color;
                     }
                 }

@@ -1,9 +1,9 @@
 // The locale's date and time formats as Qt's locale gives them, for
 // Japanese, US English, German and a few locales that place or separate
 // things otherwise, and the clock row built from them.
+#include "QtDateTimeFormat.h"
 #include "Macros.h"
 #include "QtConvert.h"
-#include "QtDateTimeFormat.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
