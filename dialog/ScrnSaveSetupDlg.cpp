@@ -9,6 +9,8 @@
 #include "QtColors.h"
 #include "QtConvert.h"
 #include "QtFonts.h"
+#include "QtTimer.h"
+#include "QtUiThread.h"
 #include "SettingsError.h"
 #include "ui_TScrnSaveSetupDlg.h"
 
@@ -80,12 +82,18 @@ bool isCtrlTab(const QKeyEvent *key) {
            (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
 }
 
+// The program's test player: its notices and its timer on Qt's event loop.
+std::unique_ptr<MediaPlayer> makeTestPlayer() {
+    static QtUiThread uiThread;
+    return makeMediaPlayer(PlayerLoop{uiThread, makeQtTimer}, soundModulePaths(ExeName()));
+}
+
 } // namespace
 
 TScrnSaveSetupDlg::TScrnSaveSetupDlg(QWidget *parent, DialogServices &dialogs,
                                      OsServices &osServices, std::unique_ptr<MediaPlayer> player,
                                      const SettingsLocation &location)
-    : QDialog(parent), MPSound(player ? std::move(player) : makeMediaPlayer()), dialogs(dialogs),
+    : QDialog(parent), MPSound(player ? std::move(player) : makeTestPlayer()), dialogs(dialogs),
       osServices(osServices), paths(location.read), savePaths(location.write),
       form(std::make_unique<Ui::TScrnSaveSetupDlg>()), ui(*form) {
     InstallFontSubstitutions();

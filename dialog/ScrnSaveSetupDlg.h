@@ -28,7 +28,7 @@ class TScrnSaveSetupDlg : public QDialog {
     Q_OBJECT
 
 public:
-    // Runs the load (FormCreate). `player` defaults to makeMediaPlayer();
+    // Runs the load (FormCreate). `player` defaults to the program's player (makeMediaPlayer());
     // `location` to where the running program keeps its settings.
     explicit TScrnSaveSetupDlg(QWidget *parent = nullptr,
                                DialogServices &dialogs = qtDialogServices(),

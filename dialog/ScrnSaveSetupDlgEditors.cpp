@@ -296,12 +296,12 @@ void TScrnSaveSetupDlg::BtnPlayClick() {
         dialogs.showMessage(this, NoFileMessage, false);
         return;
     }
-    MPSound->setFileName(path);
+    MPSound->setFileName(toPath(path));
     MPSound->setDeviceType(dtAutoSelect);
     try {
         MPSound->Open();
     } catch (const MediaError &e) {
-        dialogs.showMessage(this, e.message(), true);
+        dialogs.showMessage(this, toQString(e.message()), true);
         return;
     }
     try {
@@ -318,7 +318,7 @@ void TScrnSaveSetupDlg::BtnStopClick() {
     try {
         MPSound->Stop();
     } catch (const MediaError &e) {
-        dialogs.showMessage(this, e.message(), true);
+        dialogs.showMessage(this, toQString(e.message()), true);
         return;
     }
     ui.BtnStop->setEnabled(false);

@@ -5,12 +5,16 @@
 // sound module when the first file is opened.
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include "Timer.h"
+#include "UiThread.h"
+#include "Utf8.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace tavrin {
 
@@ -22,15 +26,16 @@ enum MPModes { mpNotReady, mpStopped, mpPlaying };
 
 enum NotifyValue { nvSuccessful, nvSuperseded, nvAborted, nvFailure };
 
-// A command of the player failed; the message is the library's error text.
+// A command of the player failed; the message is the library's error text
+// (what() holds it in UTF-8).
 class MediaError : public std::runtime_error {
 public:
-    explicit MediaError(const QString &message)
-        : std::runtime_error(message.toStdString()), text(message) {}
-    QString message() const { return text; }
+    explicit MediaError(const std::u16string &message)
+        : std::runtime_error(utf16ToUtf8(message)), text(message) {}
+    const std::u16string &message() const { return text; }
 
 private:
-    QString text;
+    std::u16string text;
 };
 
 // The sound player itself cannot be had (its module or a library it needs is
@@ -45,8 +50,8 @@ public:
     // Implementations close a device that is still open; no notice follows.
     virtual ~MediaPlayer() = default;
 
-    QString FileName() const { return fileName; }
-    void setFileName(const QString &path) { fileName = path; }
+    const std::filesystem::path &FileName() const { return fileName; }
+    void setFileName(const std::filesystem::path &path) { fileName = path; }
     MPDeviceTypes DeviceType() const { return deviceType; }
     void setDeviceType(MPDeviceTypes type) { deviceType = type; }
 
@@ -74,17 +79,28 @@ public:
     std::function<void(NotifyValue)> OnNotify;
 
 private:
-    QString fileName;
+    std::filesystem::path fileName;
     MPDeviceTypes deviceType = dtAutoSelect;
+};
+
+// What a player needs from the program's event loop: the thread its notices
+// are delivered on, and timers that tick there. Both must outlive the player.
+struct PlayerLoop {
+    UiThread &ui;
+    TimerFactory makeTimer;
 };
 
 // The program's player (SDL_mixer; MIDI through FluidSynth with the system's
 // General MIDI soundfont). It lives in the sound module, so that a run
 // without music maps none of the sound libraries: the module is loaded at
-// the first Open, from beside the executable or else from the install's
-// library folder. When it cannot be loaded, Open throws SoundUnavailable.
-std::unique_ptr<MediaPlayer> makeMediaPlayer();
-// The same with the module looked for at `modulePaths`, first found first.
-std::unique_ptr<MediaPlayer> makeMediaPlayer(const QStringList &modulePaths);
+// the first Open, from the first of `modulePaths` that exists. When it cannot
+// be loaded, Open throws SoundUnavailable.
+std::unique_ptr<MediaPlayer> makeMediaPlayer(PlayerLoop loop,
+                                             std::vector<std::filesystem::path> modulePaths);
+
+// Where the program looks for its sound module, run from `exePath`: beside
+// the executable (the build tree, a copy in a folder of its own), then the
+// install's library folder as seen from its bin folder.
+std::vector<std::filesystem::path> soundModulePaths(const std::filesystem::path &exePath);
 
 } // namespace tavrin

@@ -3,16 +3,12 @@
 // player.
 #include "DynamicLibrary.h"
 #include "MediaPlayer.h"
-#include "Paths.h"
 #include "SoundModule.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QHash>
-
 #include <algorithm>
+#include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace tavrin {
@@ -22,61 +18,68 @@ namespace {
 // The module's player maker, or why there is none.
 struct LoadedModule {
     MakeSoundPlayerFn make = nullptr;
-    QString error;
+    std::u16string error;
 };
+
+// A path as the user writes it on this system.
+std::u16string shown(const std::filesystem::path &path) {
+    return std::filesystem::path(path).make_preferred().u16string();
+}
+
+bool isFile(const std::filesystem::path &path) {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(path, ignored);
+}
 
 // Loads the first module of `paths` that exists. A module, once loaded,
 // stays loaded to the end of the process: its players and the audio thread
 // it starts may outlive any one player. The outcome is kept per list, so a
 // missing module is looked for once.
-LoadedModule loadModule(const QStringList &paths) {
-    static QHash<QString, LoadedModule> outcomes;
+LoadedModule loadModule(const std::vector<std::filesystem::path> &paths) {
+    static std::map<std::vector<std::filesystem::path>, LoadedModule> outcomes;
     // Never destroyed, so never closed (see above).
     static auto *libraries = new std::vector<std::unique_ptr<DynamicLibrary>>;
-    const QString key = paths.join(QLatin1Char('\n'));
-    if (const auto known = outcomes.constFind(key); known != outcomes.cend())
-        return *known;
+    if (const auto known = outcomes.find(paths); known != outcomes.end())
+        return known->second;
 
     LoadedModule outcome;
-    const auto found = std::find_if(paths.cbegin(), paths.cend(),
-                                    [](const QString &p) { return QFileInfo(p).isFile(); });
+    const auto found = std::find_if(paths.cbegin(), paths.cend(), isFile);
     if (found == paths.cend()) {
-        QStringList shown;
-        for (const QString &p : paths)
-            shown << QDir::toNativeSeparators(p);
-        outcome.error = QStringLiteral("the sound module cannot be loaded (there is none at %1), "
-                                       "so the music stays off")
-                            .arg(shown.join(QStringLiteral(" or ")));
+        std::u16string places;
+        for (const std::filesystem::path &p : paths)
+            places += (places.empty() ? u"" : u" or ") + shown(p);
+        outcome.error = u"the sound module cannot be loaded (there is none at " + places +
+                        u"), so the music stays off";
     } else {
         std::string reason;
-        auto library = DynamicLibrary::open(QFile::encodeName(*found).toStdString(), &reason);
-        QString why = QString::fromLocal8Bit(reason);
+        auto library = DynamicLibrary::open(*found, &reason);
+        std::u16string why = utf8ToUtf16(reason);
         if (library) {
             outcome.make = reinterpret_cast<MakeSoundPlayerFn>(library->symbol(soundModuleEntry));
             if (!outcome.make)
-                why = QStringLiteral("it is not this version's sound module");
+                why = u"it is not this version's sound module";
             else
                 libraries->push_back(std::move(library));
         }
         if (!outcome.make)
-            outcome.error =
-                QStringLiteral("the sound module %1 cannot be loaded (%2), so the music stays off")
-                    .arg(QDir::toNativeSeparators(*found), why);
+            outcome.error = u"the sound module " + shown(*found) + u" cannot be loaded (" + why +
+                            u"), so the music stays off";
     }
-    outcomes.insert(key, outcome);
+    outcomes.emplace(paths, outcome);
     return outcome;
 }
 
 class ModulePlayer final : public MediaPlayer {
 public:
-    explicit ModulePlayer(QStringList paths) : paths_(std::move(paths)) {}
+    ModulePlayer(PlayerLoop loop, std::vector<std::filesystem::path> paths)
+        : loop_(std::move(loop)), paths_(std::move(paths)) {}
 
     void Open() override {
         if (!inner_) {
             const LoadedModule module = loadModule(paths_);
             if (!module.make)
                 throw SoundUnavailable(module.error);
-            inner_.reset(module.make());
+            inner_.reset(module.make(loop_));
             inner_->OnNotify = [this](NotifyValue value) {
                 if (OnNotify)
                     OnNotify(value);
@@ -102,29 +105,28 @@ public:
 private:
     MediaPlayer &device() {
         if (!inner_)
-            throw MediaError(QStringLiteral("No device is open."));
+            throw MediaError(u"No device is open.");
         return *inner_;
     }
 
-    QStringList paths_;
+    PlayerLoop loop_;
+    std::vector<std::filesystem::path> paths_;
     std::unique_ptr<MediaPlayer> inner_;
 };
 
 } // namespace
 
-std::unique_ptr<MediaPlayer> makeMediaPlayer(const QStringList &modulePaths) {
-    return std::make_unique<ModulePlayer>(modulePaths);
+std::unique_ptr<MediaPlayer> makeMediaPlayer(PlayerLoop loop,
+                                             std::vector<std::filesystem::path> modulePaths) {
+    return std::make_unique<ModulePlayer>(std::move(loop), std::move(modulePaths));
 }
 
-std::unique_ptr<MediaPlayer> makeMediaPlayer() {
-    // Beside the executable (the build tree, a copy in a folder of its own),
-    // then the install's library folder as seen from its bin folder.
-    const QString exeDir =
-        QFileInfo(QFile::decodeName(QByteArray::fromStdString(ExeName().native()))).absolutePath();
-    const QString name = QString::fromLatin1(soundModuleFileName);
-    return makeMediaPlayer(
-        {exeDir + QLatin1Char('/') + name,
-         QDir::cleanPath(exeDir + QStringLiteral("/" TAVRIN_SOUND_FROM_BIN "/") + name)});
+std::vector<std::filesystem::path> soundModulePaths(const std::filesystem::path &exePath) {
+    std::error_code ignored; // no current folder: the path as given
+    std::filesystem::path exeDir = std::filesystem::absolute(exePath, ignored);
+    exeDir = (exeDir.empty() ? exePath : exeDir).parent_path();
+    return {exeDir / soundModuleFileName,
+            (exeDir / TAVRIN_SOUND_FROM_BIN / soundModuleFileName).lexically_normal()};
 }
 
 } // namespace tavrin

@@ -47,12 +47,12 @@ private:
 
 } // namespace
 
-std::optional<double> MidiDurationSeconds(const QByteArray &bytes) {
+std::optional<double> MidiDurationSeconds(std::string_view bytes) {
     const std::optional<MidiTiming> timing = MidiTimingOf(bytes);
     return timing ? std::optional<double>(timing->seconds) : std::nullopt;
 }
 
-std::optional<MidiTiming> MidiTimingOf(const QByteArray &bytes) {
+std::optional<MidiTiming> MidiTimingOf(std::string_view bytes) {
     const std::optional<midi::Layout> layout = midi::readLayout(bytes);
     if (!layout)
         return std::nullopt;
@@ -76,7 +76,7 @@ std::optional<MidiTiming> MidiTimingOf(const QByteArray &bytes) {
     }
 
     // Each track's channel events counted by the tenth of a second they fall in.
-    std::unordered_map<int64_t, qint64> perTenth;
+    std::unordered_map<int64_t, std::int64_t> perTenth;
     for (const midi::Track &t : layout->tracks) {
         TickClock clock(tempos, layout->division);
         uint64_t ignored = 0;

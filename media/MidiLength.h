@@ -4,9 +4,9 @@
 // tenth of a second to refuse a file the synthesizer could not play in time.
 #pragma once
 
-#include <QByteArray>
-
+#include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace tavrin {
 
@@ -16,18 +16,18 @@ namespace tavrin {
 // when its end-of-track event is inside it (players take such a track as
 // far as the file goes). Returns nothing for data that is not a well-formed
 // MIDI file.
-std::optional<double> MidiDurationSeconds(const QByteArray &bytes);
+std::optional<double> MidiDurationSeconds(std::string_view bytes);
 
 struct MidiTiming {
     double seconds = 0; // as MidiDurationSeconds
     // The most channel events (notes, controllers, programs, pitch bends...)
     // of all tracks within one tenth of a second of the song (the song cut
     // into tenths from its start).
-    qint64 busiestTenth = 0;
+    std::int64_t busiestTenth = 0;
 };
 
 // The length and the busiest tenth of a second; nothing for data that is
 // not a well-formed MIDI file.
-std::optional<MidiTiming> MidiTimingOf(const QByteArray &bytes);
+std::optional<MidiTiming> MidiTimingOf(std::string_view bytes);
 
 } // namespace tavrin

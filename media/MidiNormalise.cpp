@@ -10,23 +10,23 @@ namespace {
 
 constexpr uint64_t maxDelta = 0x0FFFFFFF; // the largest four-byte delta time
 
-void putBigEndian(QByteArray &out, uint32_t v, int bytes) {
+void putBigEndian(std::string &out, uint32_t v, int bytes) {
     for (int i = bytes - 1; i >= 0; --i)
-        out.append(char((v >> (8 * i)) & 0xFF));
+        out.push_back(char((v >> (8 * i)) & 0xFF));
 }
 
-void putVlq(QByteArray &out, uint32_t v) {
+void putVlq(std::string &out, uint32_t v) {
     char digits[4];
     int n = 0;
     digits[n++] = char(v & 0x7F);
     while ((v >>= 7) != 0 && n < 4)
         digits[n++] = char(0x80 | (v & 0x7F));
     while (n > 0)
-        out.append(digits[--n]);
+        out.push_back(digits[--n]);
 }
 
-void put(QByteArray &out, const midi::Span &span) {
-    out.append(reinterpret_cast<const char *>(span.begin), qsizetype(span.size()));
+void put(std::string &out, const midi::Span &span) {
+    out.append(reinterpret_cast<const char *>(span.begin), span.size());
 }
 
 // The length the synthesizer insists on for a meta event of `type`, or -1.
@@ -55,7 +55,7 @@ public:
         case midi::Event::Channel:
             putDelta(e.delta);
             if (e.runningStatus && status_ != e.status)
-                body_.append(char(e.status));
+                body_.push_back(char(e.status));
             put(body_, e.bytes);
             status_ = e.status;
             return;
@@ -78,14 +78,14 @@ public:
         }
         putDelta(e.delta);
         if (e.metaType >= 0x01 && e.metaType <= 0x0F && e.data.size() == 0)
-            body_.append("\xFF", 1).append(char(e.metaType)).append("\x01 ", 2);
+            body_.append("\xFF", 1).append(1, char(e.metaType)).append("\x01 ", 2);
         else
             put(body_, e.bytes);
         status_ = 0;
     }
 
     // The track as an MTrk chunk, ended if its events had no end.
-    void appendTo(QByteArray &out) {
+    void appendTo(std::string &out) {
         if (!ended_)
             end(0);
         out.append("MTrk", 4);
@@ -115,7 +115,7 @@ private:
         pending_ = 0;
     }
 
-    QByteArray body_;
+    std::string body_;
     uint64_t pending_ = 0;
     uint8_t status_ = 0; // the running status the synthesizer has
     bool ended_ = false;
@@ -123,11 +123,11 @@ private:
 
 } // namespace
 
-std::optional<QByteArray> NormaliseMidi(const QByteArray &bytes) {
+std::optional<std::string> NormaliseMidi(std::string_view bytes) {
     const std::optional<midi::Layout> layout = midi::readLayout(bytes);
     if (!layout)
         return std::nullopt;
-    QByteArray out;
+    std::string out;
     out.reserve(bytes.size() + 64);
     out.append("MThd\0\0\0\6", 8);
     putBigEndian(out, layout->format, 2);

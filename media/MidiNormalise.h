@@ -8,9 +8,9 @@
 // programs, pitch bends, sysex and tempo events keep their bytes, and every event keeps its time.
 #pragma once
 
-#include <QByteArray>
-
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace tavrin {
 
@@ -24,6 +24,6 @@ namespace tavrin {
 //   gets its status byte written out;
 // - bytes after the end-of-track event are left out.
 // Nothing for data that is not a well-formed MIDI file (as MidiTimingOf).
-std::optional<QByteArray> NormaliseMidi(const QByteArray &bytes);
+std::optional<std::string> NormaliseMidi(std::string_view bytes);
 
 } // namespace tavrin

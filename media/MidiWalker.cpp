@@ -48,19 +48,19 @@ struct Reader {
 
 } // namespace
 
-std::optional<Layout> readLayout(const QByteArray &bytes) {
-    Reader r{reinterpret_cast<const unsigned char *>(bytes.constData()),
-             reinterpret_cast<const unsigned char *>(bytes.constData()) + bytes.size()};
+std::optional<Layout> readLayout(std::string_view bytes) {
+    Reader r{reinterpret_cast<const unsigned char *>(bytes.data()),
+             reinterpret_cast<const unsigned char *>(bytes.data()) + bytes.size()};
 
-    if (bytes.startsWith("RIFF")) {
+    if (bytes.starts_with("RIFF")) {
         // RIFF size, "RMID", then chunks; the MIDI file is the "data" chunk.
-        if (bytes.size() < 12 || bytes.mid(8, 4) != "RMID")
+        if (bytes.size() < 12 || bytes.substr(8, 4) != "RMID")
             return std::nullopt;
         r.p += 12;
         for (;;) {
             if (!r.has(8))
                 return std::nullopt;
-            const QByteArray id(reinterpret_cast<const char *>(r.p), 4);
+            const std::string_view id(reinterpret_cast<const char *>(r.p), 4);
             const uint32_t size = uint32_t(r.p[4]) | (uint32_t(r.p[5]) << 8) |
                                   (uint32_t(r.p[6]) << 16) | (uint32_t(r.p[7]) << 24);
             r.p += 8;

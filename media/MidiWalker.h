@@ -4,11 +4,10 @@
 // Everything points into the caller's bytes and stays inside them.
 #pragma once
 
-#include <QByteArray>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace tavrin::midi {
@@ -33,7 +32,7 @@ struct Layout {
 };
 
 // The header and the track chunks; nothing when the bytes are not a MIDI file.
-std::optional<Layout> readLayout(const QByteArray &bytes);
+std::optional<Layout> readLayout(std::string_view bytes);
 
 struct Event {
     enum Kind { Channel, Sysex, Meta };

@@ -18,22 +18,26 @@
 #include "MidiNormalise.h"
 #include "WaveHeader.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QMetaObject>
-#include <QPointer>
-#include <QTimer>
+#include "RegularFile.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <limits>
 #include <mutex>
+#include <string_view>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace tavrin {
 
@@ -108,58 +112,115 @@ private:
     }
     static constexpr int maxLines = 4;
     static inline std::mutex mutex_;
-    static inline QByteArray last_;
+    static inline std::string last_;
     static inline long repeats_ = 0;
     static inline int lines_ = 0;
 };
 
 // A MIDI song is read whole into the synthesizer's memory, several times its
 // size; real songs stay far below this.
-constexpr qint64 megabyte = qint64(1024) * 1024;
-constexpr qint64 maxMidiBytes = 16 * megabyte;
+constexpr std::int64_t megabyte = std::int64_t(1024) * 1024;
+constexpr std::int64_t maxMidiBytes = 16 * megabyte;
 // The synthesizer handles a song's events inside the audio callback, which
 // holds the audio lock and runs at a high priority: a file with far more
 // events at once than any song (a million notes at one instant) would keep a
 // core busy and every call into the library waiting for seconds. Dense songs
 // have a few hundred events in a tenth of a second.
-constexpr qint64 maxEventsPerTenth = 2000;
+constexpr std::int64_t maxEventsPerTenth = 2000;
 
-bool isMidiName(const QString &path) {
-    const QString ext = QFileInfo(path).suffix().toLower();
-    return ext == QLatin1String("mid") || ext == QLatin1String("midi") ||
-           ext == QLatin1String("rmi") || ext == QLatin1String("kar");
+bool isMidiName(const std::filesystem::path &path) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return ext == ".mid" || ext == ".midi" || ext == ".rmi" || ext == ".kar";
 }
 
-bool isMidiData(const QByteArray &bytes) {
-    return bytes.startsWith("MThd") || (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "RMID");
+bool isMidiData(std::string_view bytes) {
+    return bytes.starts_with("MThd") || (bytes.starts_with("RIFF") && bytes.substr(8, 4) == "RMID");
+}
+
+// A path's bytes as UTF-8 text, for a message.
+std::string shown(const std::filesystem::path &path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 // "<file> cannot be played: <why>." for the user.
-QString cannotPlay(const QString &path, const QString &why) {
-    return QStringLiteral("%1 cannot be played: %2.").arg(QDir::toNativeSeparators(path), why);
+MediaError cannotPlay(const std::filesystem::path &path, const std::string &why) {
+    return MediaError(utf8ToUtf16(shown(path) + " cannot be played: " + why + "."));
 }
+
+// The bytes of an open file: mapped rather than read, so that a long WAVE
+// file is checked without a copy; read (at most 16 MB) where it cannot be
+// mapped.
+class FileBytes {
+public:
+    FileBytes(int fd, std::int64_t size) {
+        void *mapped = ::mmap(nullptr, std::size_t(size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapped != MAP_FAILED) {
+            map_ = mapped;
+            mapSize_ = std::size_t(size);
+            view_ = std::string_view(static_cast<const char *>(mapped), mapSize_);
+            return;
+        }
+        copy_.resize(std::size_t(std::min<std::int64_t>(size, 16 * megabyte)));
+        std::size_t got = 0;
+        while (got < copy_.size()) {
+            const ssize_t n = ::read(fd, copy_.data() + got, copy_.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += std::size_t(n);
+        }
+        copy_.resize(got);
+        view_ = copy_;
+    }
+    ~FileBytes() {
+        if (map_)
+            ::munmap(map_, mapSize_);
+    }
+    FileBytes(const FileBytes &) = delete;
+    FileBytes &operator=(const FileBytes &) = delete;
+
+    std::string_view view() const { return view_; }
+
+private:
+    void *map_ = nullptr;
+    std::size_t mapSize_ = 0;
+    std::string copy_;
+    std::string_view view_;
+};
+
+// A file descriptor closed at the end of its scope.
+struct OpenFile {
+    int fd;
+    ~OpenFile() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 // The library's failure to load a file, in words that say what is wrong with
 // it. Its own texts ("Unknown WAVE format", "ModPlug_Load failed") stand
 // only behind a sentence a user can act on.
-QString libraryProblem(bool wave, bool midi) {
+std::string libraryProblem(bool wave, bool midi) {
     const char *e = Mix_GetError();
-    const QString text = QString::fromUtf8(e && *e ? e : "no reason given");
+    const std::string text = e && *e ? e : "no reason given";
     if (wave)
-        return QStringLiteral("its WAVE data cannot be decoded (the sound library says: %1)")
-            .arg(text);
+        return "its WAVE data cannot be decoded (the sound library says: " + text + ")";
     if (midi)
-        return QStringLiteral("its MIDI data cannot be played; is a General MIDI soundfont "
-                              "installed? (the sound library says: %1)")
-            .arg(text);
-    return QStringLiteral("it is not a sound file that can be played (WAVE or MIDI files are; "
-                          "the sound library says: %1)")
-        .arg(text);
+        return "its MIDI data cannot be played; is a General MIDI soundfont installed? (the "
+               "sound library says: " +
+               text + ")";
+    return "it is not a sound file that can be played (WAVE or MIDI files are; the sound "
+           "library says: " +
+           text + ")";
 }
 
-QString sdlError(const char *fallback) {
+std::u16string sdlError(const char *fallback) {
     const char *e = Mix_GetError();
-    return QString::fromUtf8(e && *e ? e : fallback);
+    return utf8ToUtf16(e && *e ? e : fallback);
 }
 
 } // namespace
@@ -170,8 +231,7 @@ struct SdlMixerHooks {
         if (!target || playId == 0)
             return;
         SdlMediaPlayer *to = target;
-        QMetaObject::invokeMethod(
-            to, [to, playId] { to->musicEnded(playId); }, Qt::QueuedConnection);
+        to->later([to, playId] { to->musicEnded(playId); });
     }
 
     static void musicFinished() { post(currentPlay.load()); }
@@ -205,30 +265,48 @@ struct SdlMixerHooks {
     }
 };
 
-SdlMediaPlayer::SdlMediaPlayer(const QString &font, QObject *parent)
-    : QObject(parent), soundFont(font.isEmpty() ? defaultSoundFont() : font),
-      lateEnd(new QTimer(this)) {
-    lateEnd->setSingleShot(true);
-    connect(lateEnd, &QTimer::timeout, this, [this] { musicEnded(lateEndPlay); });
+SdlMediaPlayer::SdlMediaPlayer(const PlayerLoop &loop, const std::filesystem::path &font)
+    : ui(loop.ui), soundFont(font.empty() ? defaultSoundFont() : font),
+      self(std::make_shared<SdlMediaPlayer *>(this)), lateEnd(loop.makeTimer(0)) {
+    lateEnd->setEnabled(false);
+    lateEnd->onTimer = [this] {
+        lateEnd->setEnabled(false); // once per Play
+        musicEnded(lateEndPlay);
+    };
 }
 
 SdlMediaPlayer::~SdlMediaPlayer() {
     OnNotify = nullptr;
+    {
+        // Nothing more is posted for this player.
+        std::lock_guard lock(targetMutex);
+        if (target == this)
+            target = nullptr;
+    }
     if (abandoned)
         return;
     Close();
     releaseAudio();
 }
 
-QString SdlMediaPlayer::defaultSoundFont() {
+void SdlMediaPlayer::later(std::function<void()> work) {
+    ui.post([alive = std::weak_ptr<SdlMediaPlayer *>(self), work = std::move(work)] {
+        if (alive.lock())
+            work();
+    });
+}
+
+std::filesystem::path SdlMediaPlayer::defaultSoundFont() {
     static const char *const candidates[] = {
         "/usr/share/sounds/sf2/default-GM.sf2",        "/usr/share/sounds/sf3/default-GM.sf3",
         "/usr/share/sounds/sf2/TimGM6mb.sf2",          "/usr/share/sounds/sf2/FluidR3_GM.sf2",
         "/usr/share/sounds/sf3/MuseScore_General.sf3",
     };
-    for (const char *path : candidates)
-        if (QFileInfo(QString::fromLatin1(path)).isFile())
-            return QString::fromLatin1(path);
+    for (const char *path : candidates) {
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(path, ignored))
+            return path;
+    }
     return {};
 }
 
@@ -238,14 +316,14 @@ void SdlMediaPlayer::acquireAudio() {
     if (audioUsers == 0) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
-            throw MediaError(QString::fromUtf8(SDL_GetError()));
+            throw MediaError(utf8ToUtf16(SDL_GetError()));
         SynthLog::install();
         Mix_Init(MIX_INIT_MID); // without it WAVE files still play
         // Before the output opens, or Debian's build ignores the choice.
-        if (!soundFont.isEmpty())
-            Mix_SetSoundFonts(QFile::encodeName(soundFont).constData());
+        if (!soundFont.empty())
+            Mix_SetSoundFonts(soundFont.c_str());
         if (Mix_OpenAudio(sampleRate, AUDIO_S16SYS, 2, chunkFrames) < 0) {
-            const QString error = sdlError("The audio output cannot be opened.");
+            const std::u16string error = sdlError("The audio output cannot be opened.");
             Mix_Quit();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             throw MediaError(error);
@@ -281,17 +359,14 @@ void SdlMediaPlayer::releaseAudio() {
 }
 
 void SdlMediaPlayer::postNotice(NotifyValue value) {
-    lateEnd->stop();
+    lateEnd->setEnabled(false);
     if (!pendingPlay)
         return;
     pendingPlay = 0;
-    QMetaObject::invokeMethod(
-        this,
-        [this, value] {
-            if (OnNotify)
-                OnNotify(value);
-        },
-        Qt::QueuedConnection);
+    later([this, value] {
+        if (OnNotify)
+            OnNotify(value);
+    });
 }
 
 void SdlMediaPlayer::haltMusic() {
@@ -305,30 +380,30 @@ void SdlMediaPlayer::haltMusic() {
 void SdlMediaPlayer::Open() {
     Close();
     acquireAudio();
-    const QString path = FileName();
+    const std::filesystem::path path = FileName();
 
     // The file is looked at before the library sees it: the library can hang
     // on a FIFO, crash on a malformed WAVE header and accept any bytes as a
     // MIDI song, and its own error texts name neither the file nor the fault.
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw MediaError(cannotPlay(path, QStringLiteral("the file does not exist")));
-    if (info.isDir())
-        throw MediaError(cannotPlay(path, QStringLiteral("it is a folder, not a sound file")));
-    if (!info.isFile())
-        throw MediaError(cannotPlay(path, QStringLiteral("it is not an ordinary file")));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw MediaError(
-            cannotPlay(path, QStringLiteral("it cannot be read (%1)").arg(file.errorString())));
-    const qint64 size = file.size();
+    std::error_code statError;
+    const std::filesystem::file_status status = std::filesystem::status(path, statError);
+    if (!std::filesystem::exists(status))
+        throw cannotPlay(path, "the file does not exist");
+    if (std::filesystem::is_directory(status))
+        throw cannotPlay(path, "it is a folder, not a sound file");
+    if (!std::filesystem::is_regular_file(status))
+        throw cannotPlay(path, "it is not an ordinary file");
+    const OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    struct stat info {};
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0)
+        throw cannotPlay(path, "it cannot be read (" + SystemErrorText(errno) + ")");
+    if (!S_ISREG(info.st_mode))
+        throw cannotPlay(path, "it is not an ordinary file");
+    const std::int64_t size = info.st_size;
     if (size == 0)
-        throw MediaError(cannotPlay(path, QStringLiteral("the file is empty")));
-    // Mapped rather than read: a long WAVE file is checked without a copy.
-    const uchar *mapped = file.map(0, size);
-    const QByteArray bytes =
-        mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size))
-               : file.read(qint64(16) * 1024 * 1024);
+        throw cannotPlay(path, "the file is empty");
+    const FileBytes contents(file.fd, size);
+    const std::string_view bytes = contents.view();
 
     const MPDeviceTypes type = DeviceType();
     const bool wave = type == dtWaveAudio || (type == dtAutoSelect && looksLikeWave(bytes));
@@ -336,52 +411,48 @@ void SdlMediaPlayer::Open() {
                       (type == dtAutoSelect && !wave && (isMidiName(path) || isMidiData(bytes)));
     std::optional<double> length;
     if (wave) {
-        QString problem;
+        std::string problem;
         const std::optional<WaveFormat> format = checkWaveHeader(bytes, &problem);
         if (!format)
-            throw MediaError(cannotPlay(path, problem));
+            throw cannotPlay(path, problem);
         length = double(format->dataBytes) / format->blockAlign / format->sampleRate;
     }
     std::optional<double> seconds;
-    QByteArray copy;
+    std::string copy;
     if (midi) {
         // FluidSynth takes any bytes and only fails to play them later.
         if (!isMidiData(bytes))
-            throw MediaError(cannotPlay(path, QStringLiteral("it is not a MIDI file")));
+            throw cannotPlay(path, "it is not a MIDI file");
         if (size > maxMidiBytes)
-            throw MediaError(cannotPlay(
-                path, QStringLiteral("at %1 MB it is far larger than any MIDI song (at most %2 MB)")
-                          .arg(size / megabyte)
-                          .arg(maxMidiBytes / megabyte)));
+            throw cannotPlay(path, "at " + std::to_string(size / megabyte) +
+                                       " MB it is far larger than any MIDI song (at most " +
+                                       std::to_string(maxMidiBytes / megabyte) + " MB)");
         SynthLog::newFile();
         if (const std::optional<MidiTiming> timing = MidiTimingOf(bytes)) {
             if (timing->busiestTenth > maxEventsPerTenth)
-                throw MediaError(cannotPlay(
-                    path, QStringLiteral("it has %1 notes and other events within a tenth of a "
-                                         "second, more than the synthesizer can play in time "
-                                         "(at most %2)")
-                              .arg(timing->busiestTenth)
-                              .arg(maxEventsPerTenth)));
+                throw cannotPlay(path, "it has " + std::to_string(timing->busiestTenth) +
+                                           " notes and other events within a tenth of a second, "
+                                           "more than the synthesizer can play in time (at most " +
+                                           std::to_string(maxEventsPerTenth) + ")");
             seconds = timing->seconds;
             length = seconds;
         }
-        if (std::optional<QByteArray> normalised = NormaliseMidi(bytes))
+        if (std::optional<std::string> normalised = NormaliseMidi(bytes))
             copy = std::move(*normalised);
     }
 
-    const QByteArray name = QFile::encodeName(path);
+    const char *name = path.c_str();
     Mix_Music *loaded = nullptr;
     if (wave)
-        loaded = Mix_LoadMUSType_RW(SDL_RWFromFile(name.constData(), "rb"), MUS_WAV, 1);
-    else if (midi && !copy.isEmpty())
-        loaded =
-            Mix_LoadMUSType_RW(SDL_RWFromConstMem(copy.constData(), int(copy.size())), MUS_MID, 1);
+        loaded = Mix_LoadMUSType_RW(SDL_RWFromFile(name, "rb"), MUS_WAV, 1);
+    else if (midi && !copy.empty())
+        loaded = Mix_LoadMUSType_RW(SDL_RWFromConstMem(copy.data(), int(copy.size())), MUS_MID, 1);
     else if (midi) // a file the reader cannot follow, left to the library
-        loaded = Mix_LoadMUSType_RW(SDL_RWFromFile(name.constData(), "rb"), MUS_MID, 1);
+        loaded = Mix_LoadMUSType_RW(SDL_RWFromFile(name, "rb"), MUS_MID, 1);
     else
-        loaded = Mix_LoadMUS(name.constData());
+        loaded = Mix_LoadMUS(name);
     if (!loaded)
-        throw MediaError(cannotPlay(path, libraryProblem(wave, midi)));
+        throw cannotPlay(path, libraryProblem(wave, midi));
     midiSeconds = seconds;
     soundSeconds = length;
     midiCopy = std::move(copy);
@@ -391,7 +462,7 @@ void SdlMediaPlayer::Open() {
 
 void SdlMediaPlayer::Play() {
     if (!music)
-        throw MediaError(QStringLiteral("No device is open."));
+        throw MediaError(u"No device is open.");
     postNotice(nvSuperseded);
     if (owner && owner != this)
         owner->takenOver();
@@ -416,13 +487,14 @@ void SdlMediaPlayer::Play() {
     if (soundSeconds) {
         const double ms = (*soundSeconds + lateEndSeconds) * 1000;
         lateEndPlay = pendingPlay;
-        lateEnd->start(int(std::min(ms, double(std::numeric_limits<int>::max()))));
+        lateEnd->setInterval(int(std::min(ms, double(std::numeric_limits<int>::max()))));
+        lateEnd->setEnabled(true);
     }
 }
 
 void SdlMediaPlayer::Stop() {
     if (!music)
-        throw MediaError(QStringLiteral("No device is open."));
+        throw MediaError(u"No device is open.");
     postNotice(nvAborted);
     haltMusic();
     mode = mpStopped;
@@ -447,7 +519,7 @@ void SdlMediaPlayer::abandon() {
     OnNotify = nullptr;
     pendingPlay = 0;
     abandoned = true;
-    lateEnd->stop();
+    lateEnd->setEnabled(false);
     // Every call into SDL_mixer takes the audio lock, which the audio thread
     // holds while the synthesizer renders; a dense MIDI song can keep it for
     // seconds. Only the hooks are cut off here, without the lock: they post
@@ -471,7 +543,7 @@ void SdlMediaPlayer::takenOver() {
 void SdlMediaPlayer::musicEnded(uint64_t playId) {
     if (playId == 0 || playId != pendingPlay)
         return; // a notice for this Play went out already
-    lateEnd->stop();
+    lateEnd->setEnabled(false);
     haltMusic(); // a MIDI song's silent tail, a note held for ever, or nothing
     mode = mpStopped;
     pendingPlay = 0;

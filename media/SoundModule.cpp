@@ -2,9 +2,8 @@
 #include "SoundModule.h"
 #include "SdlMediaPlayer.h"
 
-#include <QtGlobal>
-
 // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the caller takes ownership.
-extern "C" Q_DECL_EXPORT tavrin::MediaPlayer *tavrin_make_sound_player_2() {
-    return new tavrin::SdlMediaPlayer();
+extern "C" __attribute__((visibility("default"))) tavrin::MediaPlayer *
+tavrin_make_sound_player_3(const tavrin::PlayerLoop &loop) {
+    return new tavrin::SdlMediaPlayer(loop);
 }

@@ -1,23 +1,22 @@
 // The background music playlist (see SoundPlaylist.h).
 #include "SoundPlaylist.h"
 
-#include "Paths.h"
-
-#include <QFile>
+#include <system_error>
 
 namespace tavrin {
 
 namespace {
 
-bool fileExistsOnDisk(const QString &path) {
-    return FileExists(QFile::encodeName(path).toStdString());
+bool isFile(const std::filesystem::path &path) {
+    std::error_code ignored;
+    return !path.empty() && std::filesystem::is_regular_file(path, ignored);
 }
 
 } // namespace
 
 SoundPlaylist::SoundPlaylist(MediaPlayer &player, Timer &timer2, FileExistsFn exists)
     : MPSound(player), Timer2(timer2),
-      fileExists(exists ? std::move(exists) : FileExistsFn(fileExistsOnDisk)) {
+      fileExists(exists ? std::move(exists) : FileExistsFn(isFile)) {
     MPSound.OnNotify = [this](NotifyValue value) { MPSoundNotify(value); };
     Timer2.onTimer = [this] { Timer2Timer(); };
     Timer2.setEnabled(false);
@@ -33,14 +32,14 @@ int SoundPlaylist::nextExisting(int from) const {
     const int n = int(LBoxSound.size());
     for (int step = 1; step <= n; ++step) {
         const int i = (from + step) % n;
-        if (fileExists(LBoxSound[i]))
+        if (fileExists(std::filesystem::path(LBoxSound[i])))
             return i;
     }
     return -1;
 }
 
 void SoundPlaylist::Start() {
-    if (!fSound || LBoxSound.isEmpty())
+    if (!fSound || LBoxSound.empty())
         return;
     if (nextExisting(int(LBoxSound.size()) - 1) < 0)
         return; // nothing to play: a silent run
@@ -60,10 +59,10 @@ void SoundPlaylist::startFirst() {
 
 bool SoundPlaylist::playFrom(int from, bool chooseDevice) {
     int entry = from;
-    for (qsizetype tried = 0; tried < LBoxSound.size() && entry >= 0; ++tried) {
+    for (std::size_t tried = 0; tried < LBoxSound.size() && entry >= 0; ++tried) {
         MP_No = entry;
         try {
-            MPSound.setFileName(LBoxSound[MP_No]);
+            MPSound.setFileName(std::filesystem::path(LBoxSound[MP_No]));
             if (chooseDevice)
                 MPSound.setDeviceType(dtAutoSelect);
             MPSound.Open();
@@ -76,8 +75,7 @@ bool SoundPlaylist::playFrom(int from, bool chooseDevice) {
                 onStartError(e.message());
             return false;
         } catch (const MediaError &e) {
-            if (!reported_.contains(LBoxSound[MP_No])) {
-                reported_.insert(LBoxSound[MP_No]);
+            if (reported_.insert(LBoxSound[MP_No]).second) {
                 if (onStartError)
                     onStartError(e.message());
             }
@@ -95,7 +93,7 @@ void SoundPlaylist::MPSoundNotify(NotifyValue) {
     } catch (const MediaError &) {
         // The notice's device is gone already; nothing to stop.
     }
-    if (!fSound || LBoxSound.isEmpty())
+    if (!fSound || LBoxSound.empty())
         return;
     const int next = nextExisting(MP_No);
     if (next < 0) {
@@ -116,7 +114,7 @@ void SoundPlaylist::Timer2Timer() {
         return;
     }
     Timer2.setEnabled(false);
-    if (MP_No < 0 || MP_No >= LBoxSound.size() || !playFrom(MP_No, false))
+    if (MP_No < 0 || std::size_t(MP_No) >= LBoxSound.size() || !playFrom(MP_No, false))
         fSound = false; // no file of the list can be opened
 }
 

@@ -12,21 +12,21 @@
 #include "MediaPlayer.h"
 #include "Timer.h"
 
-#include <QSet>
-#include <QString>
-#include <QStringList>
-
+#include <filesystem>
 #include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace tavrin {
 
 class SoundPlaylist {
 public:
-    using FileExistsFn = std::function<bool(const QString &)>;
+    using FileExistsFn = std::function<bool(const std::filesystem::path &)>;
 
     // Takes over player.OnNotify and timer2.onTimer, gives Timer2 its period
-    // of 1000 ms and disables it. `fileExists` defaults to the settings'
-    // FileExists.
+    // of 1000 ms and disables it. `fileExists` defaults to whether the path
+    // names a file (not a folder, after symbolic links).
     SoundPlaylist(MediaPlayer &player, Timer &timer2, FileExistsFn fileExists = {});
     ~SoundPlaylist();
     SoundPlaylist(const SoundPlaylist &) = delete;
@@ -34,8 +34,8 @@ public:
 
     // Set by the window while it is created, before Start.
     bool fSound = false;
-    QStringList LBoxSound; // the sound list's entries
-    int MP_No = 0;         // the entry playing or to play next
+    std::vector<std::u16string> LBoxSound; // the sound list's entries
+    int MP_No = 0;                         // the entry playing or to play next
 
     // The last step of FormCreate: opens and plays the lowest entry whose
     // file exists, or the next one that can be opened.
@@ -47,7 +47,7 @@ public:
 
     // Told the player's error text when a file cannot be opened (entry MP_No
     // is the file), once per file and run.
-    std::function<void(const QString &message)> onStartError;
+    std::function<void(const std::u16string &message)> onStartError;
     // Asked before the first file plays: false while another process plays
     // the music. Unset: always true.
     std::function<bool()> mayPlay;
@@ -68,7 +68,7 @@ private:
     Timer &Timer2;
     FileExistsFn fileExists;
     bool waiting_ = false;
-    QSet<QString> reported_; // files whose open failure was told
+    std::set<std::u16string> reported_; // files whose open failure was told
 };
 
 } // namespace tavrin

@@ -4,11 +4,10 @@
 // user understands, instead of reaching it.
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace tavrin {
 
@@ -22,10 +21,10 @@ struct WaveFormat {
 };
 
 // True when `bytes` starts like a RIFF WAVE file.
-bool looksLikeWave(const QByteArray &bytes);
+bool looksLikeWave(std::string_view bytes);
 
 // The format of a well-formed WAVE file, or, in `problem`, a sentence saying
 // what is wrong with it (without the file's name; the caller adds it).
-std::optional<WaveFormat> checkWaveHeader(const QByteArray &bytes, QString *problem = nullptr);
+std::optional<WaveFormat> checkWaveHeader(std::string_view bytes, std::string *problem = nullptr);
 
 } // namespace tavrin

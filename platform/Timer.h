@@ -20,4 +20,8 @@ public:
     std::function<void()> onTimer;
 };
 
+// Makes a disabled timer of `interval` ms, for a part of the core that needs
+// timers of its own (the sound player's watchdog) and is given the program's.
+using TimerFactory = std::function<std::unique_ptr<Timer>(int interval)>;
+
 } // namespace tavrin

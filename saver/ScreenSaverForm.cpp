@@ -11,6 +11,11 @@ namespace {
 
 constexpr int Timer1DefaultInterval = 500;
 
+std::u16string decimal(int value) {
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
 } // namespace
 
 TScreenSaverForm::TScreenSaverForm(SaverHost &host, SaverFrontEnd &frontEnd, std::int32_t parentWnd)
@@ -21,10 +26,11 @@ TScreenSaverForm::TScreenSaverForm(SaverHost &host, SaverFrontEnd &frontEnd, std
     timer2_->setEnabled(false);
     player_ = host_.makePlayer();
     playlist_ = std::make_unique<SoundPlaylist>(*player_, *timer2_);
-    playlist_->onStartError = [this](const QString &message) {
-        host_.showError(QStringLiteral("cannot play %1: %2")
-                            .arg(playlist_->LBoxSound.value(playlist_->MP_No), message)
-                            .toStdU16String());
+    playlist_->onStartError = [this](const std::u16string &message) {
+        const std::vector<std::u16string> &list = playlist_->LBoxSound;
+        const std::size_t entry = std::size_t(playlist_->MP_No);
+        host_.showError(u"cannot play " + (entry < list.size() ? list[entry] : u"") + u": " +
+                        message);
     };
     playlist_->mayPlay = [this] { return host_.musicTurn(); };
     timer1_->onTimer = [this] { Timer1Timer(); };
@@ -47,11 +53,8 @@ void TScreenSaverForm::buildEngine(const SaverSettings &settings) {
         EngineServices{*timer1_, host_.pump(), clock_, host_.dateTime(), beeper_,
                        host_.rasterizer(), this,
                        [this](int width, int height) {
-                           fail(QStringLiteral("a picture of %1 x %2 pixels cannot be held in "
-                                               "memory")
-                                    .arg(width)
-                                    .arg(height)
-                                    .toStdU16String());
+                           fail(u"a picture of " + decimal(width) + u" x " + decimal(height) +
+                                u" pixels cannot be held in memory");
                        }},
         frontEnd_.scale());
     engine_->resize(frontEnd_.deviceSize());
@@ -87,9 +90,7 @@ void TScreenSaverForm::FormCreate() {
     timer1_->setEnabled(true);
     if (fSound_) {
         playlist_->fSound = true;
-        playlist_->LBoxSound.clear();
-        for (const std::u16string &sound : s.soundList)
-            playlist_->LBoxSound << QString::fromStdU16String(sound);
+        playlist_->LBoxSound = s.soundList;
         playlist_->Start();
     }
 }

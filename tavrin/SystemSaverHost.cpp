@@ -17,7 +17,7 @@ std::unique_ptr<Timer> SystemSaverHost::makeTimer(int interval) {
 }
 
 std::unique_ptr<MediaPlayer> SystemSaverHost::makePlayer() {
-    return makeMediaPlayer();
+    return makeMediaPlayer(PlayerLoop{uiThread_, makeQtTimer}, soundModulePaths(ExeName()));
 }
 
 SettingsPaths SystemSaverHost::settingsPaths() {

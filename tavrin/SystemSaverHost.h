@@ -9,6 +9,7 @@
 #include "QtDateTimeFormat.h"
 #include "QtTextRasterizer.h"
 #include "QtTimer.h"
+#include "QtUiThread.h"
 #include "SaverHost.h"
 
 #include <memory>
@@ -37,6 +38,7 @@ public:
 private:
     OsServices &os_;
     QtMessagePump pump_;
+    QtUiThread uiThread_; // the player's notices
     QtDateTimeFormat dateTime_;
     QtTextRasterizer rasterizer_;
     std::unique_ptr<DisplayLock> musicLock_;

@@ -6,9 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const std::string_view bytes(reinterpret_cast<const char *>(data), size);
     const auto copy = tavrin::NormaliseMidi(bytes);
     const auto timing = tavrin::MidiTimingOf(bytes);
     if (copy.has_value() != timing.has_value())

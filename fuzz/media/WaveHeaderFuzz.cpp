@@ -5,13 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    QString problem;
+    const std::string_view bytes(reinterpret_cast<const char *>(data), size);
+    std::string problem;
     const auto format = tavrin::checkWaveHeader(bytes, &problem);
     if (!format) {
-        if (problem.isEmpty())
+        if (problem.empty())
             __builtin_trap();
         return 0;
     }

@@ -12,6 +12,8 @@
 #include "FontColorDialog.h"
 #include "QtColors.h"
 #include "QtConvert.h"
+#include "QtTimer.h"
+#include "QtUiThread.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -580,7 +582,7 @@ protected:
 
 TEST_F(SoundTestTest, NothingSelectedDoesNothing) {
     play->click();
-    EXPECT_TRUE(player->calls.isEmpty());
+    EXPECT_TRUE(player->calls.empty());
     EXPECT_TRUE(boxes.messages.isEmpty());
     EXPECT_FALSE(stop->isEnabled());
 }
@@ -590,17 +592,17 @@ TEST_F(SoundTestTest, MissingFileSaysNoFile) {
     play->click();
     EXPECT_EQ(boxes.messages, QStringList{NoFile});
     EXPECT_EQ(boxes.errorBoxes, std::vector<bool>{false}) << "a plain message";
-    EXPECT_TRUE(player->calls.isEmpty());
+    EXPECT_TRUE(player->calls.empty());
     EXPECT_FALSE(stop->isEnabled());
 }
 
 TEST_F(SoundTestTest, PlayerErrorIsShownAndStopStaysAsItWas) {
-    player->unopenable = {path("a.wav")};
+    player->unopenable = {toU16(path("a.wav"))};
     sounds->setCurrentRow(0);
     play->click();
     EXPECT_EQ(boxes.messages, QStringList{"cannot open " + path("a.wav")});
     EXPECT_EQ(boxes.errorBoxes, std::vector<bool>{true}) << "the error box";
-    EXPECT_EQ(player->calls, QStringList{"Open " + path("a.wav")});
+    EXPECT_EQ(player->calls, toU16List({"Open " + path("a.wav")}));
     EXPECT_FALSE(stop->isEnabled());
 }
 
@@ -608,18 +610,18 @@ TEST_F(SoundTestTest, PlayReplaceStopAndEnd) {
     showActive();
     sounds->setCurrentRow(0);
     play->click();
-    EXPECT_EQ(player->FileName(), path("a.wav"));
+    EXPECT_EQ(player->FileName(), toPath(path("a.wav")));
     EXPECT_EQ(player->DeviceType(), dtAutoSelect);
     EXPECT_TRUE(stop->isEnabled());
 
     sounds->setCurrentRow(1);
     play->click(); // the second test replaces the first
     EXPECT_EQ(player->calls,
-              (QStringList{"Open " + path("a.wav"), "Play", "Open " + path("b.mid"), "Play"}));
+              toU16List({"Open " + path("a.wav"), "Play", "Open " + path("b.mid"), "Play"}));
     EXPECT_TRUE(stop->isEnabled());
 
     stop->click();
-    EXPECT_EQ(player->calls.last(), QStringLiteral("Stop"));
+    EXPECT_EQ(player->calls.back(), u"Stop");
     EXPECT_FALSE(stop->isEnabled());
 
     play->click();
@@ -632,7 +634,7 @@ TEST_F(SoundTestTest, StopWhenNotPlayingDoesNothing) {
     stop->setEnabled(true);
     player->mode = mpStopped;
     stop->click();
-    EXPECT_TRUE(player->calls.isEmpty());
+    EXPECT_TRUE(player->calls.empty());
     EXPECT_TRUE(stop->isEnabled());
 }
 
@@ -670,7 +672,8 @@ QByteArray waveFile(double seconds) {
 TEST_F(EditorsTest, RealWaveFilePlaysAndASecondTestReplacesIt) {
     qputenv("SDL_AUDIODRIVER", "disk");
     qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(path("out.raw")));
-    makeDialog(makeMediaPlayer({QStringLiteral(TAVRIN_SOUND_MODULE)}));
+    static QtUiThread uiThread;
+    makeDialog(makeMediaPlayer(PlayerLoop{uiThread, makeQtTimer}, {TAVRIN_SOUND_MODULE}));
     writeFile(path("long.wav"), waveFile(10.0));
     writeFile(path("short.wav"), waveFile(0.3));
     auto *sounds = control<QListWidget>("LBoxSound");
@@ -686,7 +689,7 @@ TEST_F(EditorsTest, RealWaveFilePlaysAndASecondTestReplacesIt) {
 
     sounds->setCurrentRow(1);
     control<QPushButton>("BtnPlay")->click();
-    EXPECT_EQ(dlg->MPSound->FileName(), path("short.wav"));
+    EXPECT_EQ(dlg->MPSound->FileName(), toPath(path("short.wav")));
     EXPECT_EQ(dlg->MPSound->Mode(), mpPlaying);
     // The short sound ends long before the first one would have.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !stop->isEnabled(); }, 8000));

@@ -3,13 +3,14 @@
 // synthesizer handles them all in one audio callback.
 #pragma once
 
-#include <QByteArray>
+#include <cstdint>
+#include <string>
 
 namespace tavrin::test {
 
-inline QByteArray denseMidi(int notePairs) {
-    QByteArray track;
-    track.reserve(notePairs * 8 + 4);
+inline std::string denseMidi(int notePairs) {
+    std::string track;
+    track.reserve(std::size_t(notePairs) * 8 + 4);
     for (int i = 0; i < notePairs; ++i) {
         const char channel = char(i % 16);
         const char key = char(36 + i % 60);
@@ -17,9 +18,9 @@ inline QByteArray denseMidi(int notePairs) {
         track.append(pair, sizeof pair);
     }
     track.append("\0\xFF\x2F\0", 4);
-    const auto n = quint32(track.size());
+    const auto n = std::uint32_t(track.size());
     const char length[] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
-    return QByteArray("MThd\0\0\0\6\0\0\0\1\0\x60", 14) + "MTrk" + QByteArray(length, 4) + track;
+    return std::string("MThd\0\0\0\6\0\0\0\1\0\x60", 14) + "MTrk" + std::string(length, 4) + track;
 }
 
 } // namespace tavrin::test

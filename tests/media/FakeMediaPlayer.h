@@ -7,10 +7,11 @@
 
 #include "MediaPlayer.h"
 
-#include <QSet>
-#include <QStringList>
-
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
 
 namespace tavrin::test {
 
@@ -22,7 +23,7 @@ public:
     explicit FakeMediaPlayer(bool *destroyed) : destroyed_(destroyed) {}
     // The commands go to `log` instead of `calls`; `log` outlives a player
     // the code under test owns.
-    explicit FakeMediaPlayer(QStringList *log) : log_(log) {}
+    explicit FakeMediaPlayer(std::vector<std::u16string> *log) : log_(log) {}
     // Passes every command on to `inner` and its notices back; `inner` must
     // send no notice once this player is gone.
     explicit FakeMediaPlayer(MediaPlayer &inner) : inner_(&inner) {
@@ -38,11 +39,11 @@ public:
 
     // Every Open ("Open <file>"), and every Play, Stop and Close that found
     // an open device, in order.
-    QStringList calls;
+    std::vector<std::u16string> calls;
     // The file of every Play.
-    QStringList played;
+    std::vector<std::u16string> played;
     // Files whose Open throws "cannot open <file>".
-    QSet<QString> unopenable;
+    std::set<std::u16string> unopenable;
     // Every Open throws SoundUnavailable("no sound module"), as the program's
     // player does without its module.
     bool unavailable = false;
@@ -50,7 +51,8 @@ public:
     MPModes mode = mpNotReady;
 
     void Open() override {
-        record(QStringLiteral("Open ") + FileName());
+        const std::u16string file = FileName().u16string();
+        record(u"Open " + file);
         if (inner_) {
             inner_->setFileName(FileName());
             inner_->setDeviceType(DeviceType());
@@ -59,29 +61,29 @@ public:
         }
         mode = mpNotReady; // an open device closes first
         if (unavailable)
-            throw SoundUnavailable(QStringLiteral("no sound module"));
-        if (unopenable.contains(FileName()))
-            throw MediaError(QStringLiteral("cannot open ") + FileName());
+            throw SoundUnavailable(u"no sound module");
+        if (unopenable.contains(file))
+            throw MediaError(u"cannot open " + file);
         mode = mpStopped;
     }
     void Play() override {
         if (inner_)
             inner_->Play();
         else if (mode == mpNotReady)
-            throw MediaError(QStringLiteral("no device"));
+            throw MediaError(u"no device");
         else
             mode = mpPlaying;
-        record(QStringLiteral("Play"));
-        played << FileName();
+        record(u"Play");
+        played.push_back(FileName().u16string());
     }
     void Stop() override {
         if (inner_)
             inner_->Stop();
         else if (mode == mpNotReady)
-            throw MediaError(QStringLiteral("no device"));
+            throw MediaError(u"no device");
         else
             mode = mpStopped;
-        record(QStringLiteral("Stop"));
+        record(u"Stop");
     }
     void Close() override {
         if (Mode() == mpNotReady)
@@ -89,7 +91,7 @@ public:
         if (inner_)
             inner_->Close();
         mode = mpNotReady;
-        record(QStringLiteral("Close"));
+        record(u"Close");
     }
     MPModes Mode() const override { return inner_ ? inner_->Mode() : mode; }
 
@@ -103,10 +105,10 @@ public:
     }
 
 private:
-    void record(const QString &call) { (log_ ? *log_ : calls) << call; }
+    void record(const std::u16string &call) { (log_ ? *log_ : calls).push_back(call); }
 
     bool *destroyed_ = nullptr;
-    QStringList *log_ = nullptr;
+    std::vector<std::u16string> *log_ = nullptr;
     MediaPlayer *inner_ = nullptr;
 };
 

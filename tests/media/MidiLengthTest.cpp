@@ -2,8 +2,7 @@
 // and the files that must be refused.
 #include "MidiLength.h"
 #include "SmfBuilder.h"
-
-#include <QFile>
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +127,7 @@ TEST(MidiBusiestTenth, CountsChannelEventsOfAllTracksByTheirTime) {
     const struct {
         const char *name;
         Bytes file;
-        qint64 busiest;
+        std::int64_t busiest;
     } cases[] = {
         {"two tracks' events at one instant add up",
          smf(1, 480,
@@ -172,9 +171,9 @@ TEST(MidiBusiestTenth, CountsChannelEventsOfAllTracksByTheirTime) {
 }
 
 TEST(MidiLengthFixture, NoteMidIsSixTenthsOfASecond) {
-    QFile f(QStringLiteral(TAVRIN_TEST_DATA "/media/note.mid"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_NEAR(MidiDurationSeconds(f.readAll()).value_or(-1), 0.6, 1e-9);
+    const std::string bytes = readBytes(TAVRIN_TEST_DATA "/media/note.mid");
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_NEAR(MidiDurationSeconds(bytes).value_or(-1), 0.6, 1e-9);
 }
 
 } // namespace

@@ -102,11 +102,11 @@ TEST(NormaliseMidi, MakesMishandledMetaEventsHarmlessAndKeepsEverythingElse) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray input = q(c.file);
-        const QByteArray expected = q(c.expected.empty() ? c.file : c.expected);
-        const std::optional<QByteArray> copy = NormaliseMidi(input);
+        const std::string input = q(c.file);
+        const std::string expected = q(c.expected.empty() ? c.file : c.expected);
+        const std::optional<std::string> copy = NormaliseMidi(input);
         ASSERT_TRUE(copy.has_value());
-        EXPECT_EQ(copy->toHex(' ').toStdString(), expected.toHex(' ').toStdString());
+        EXPECT_EQ(hex(*copy), hex(expected));
         // Nothing moves in time, and the copy needs no more changes.
         const std::optional<MidiTiming> before = MidiTimingOf(input);
         const std::optional<MidiTiming> after = MidiTimingOf(*copy);

@@ -3,8 +3,9 @@
 // of one file's sound to the start of the next is the one-second pause plus
 // little more.
 #include "DiskAudio.h"
-#include "QtPrinters.h"
+#include "QtConvert.h"
 #include "QtTimer.h"
+#include "QtUiThread.h"
 #include "SdlMediaPlayer.h"
 #include "SoundPlaylist.h"
 #include "media/FakeMediaPlayer.h"
@@ -23,21 +24,22 @@ const QString data = QStringLiteral(TAVRIN_TEST_DATA "/media/");
 TEST(PlaylistPlayback, FilesSoundInOrderWithTheOneSecondPause) {
     QTemporaryDir dir;
     const QString output = useDiskAudio(dir);
-    auto player = std::make_unique<SdlMediaPlayer>();
+    QtUiThread uiThread;
+    auto player = std::make_unique<SdlMediaPlayer>(PlayerLoop{uiThread, makeQtTimer});
     FakeMediaPlayer counting(*player); // counts the plays
     auto timer2 = makeQtTimer(0);
     SoundPlaylist list(counting, *timer2);
     list.fSound = true;
-    list.LBoxSound = {data + "missing.wav", data + "note.mid", data + "quiet.wav"};
-    std::vector<QString> errors;
-    list.onStartError = [&](const QString &m) { errors.push_back(m); };
+    list.LBoxSound = toU16List({data + "missing.wav", data + "note.mid", data + "quiet.wav"});
+    std::vector<std::u16string> errors;
+    list.onStartError = [&](const std::u16string &m) { errors.push_back(m); };
     list.Start();
     ASSERT_TRUE(errors.empty());
 
     ASSERT_TRUE(waitUntil([&] { return counting.played.size() == 4; }, 15000))
         << "plays: " << counting.played.size();
-    EXPECT_EQ(counting.played, (QStringList{data + "note.mid", data + "quiet.wav",
-                                            data + "note.mid", data + "quiet.wav"}));
+    EXPECT_EQ(counting.played, toU16List({data + "note.mid", data + "quiet.wav", data + "note.mid",
+                                          data + "quiet.wav"}));
     ASSERT_TRUE(waitUntil([&] { return player->Mode() != mpPlaying; }, 5000));
     player.reset();
 

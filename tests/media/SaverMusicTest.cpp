@@ -189,7 +189,7 @@ TEST(SaverMusic, SigtermEndsAHostedRunBySigtermWhateverTheSoundListHolds) {
     ASSERT_TRUE(dir.isValid());
     const QString exe = copyTavrin(dir.path());
     writeFile(dir.filePath("tavrin.ini"), "[Sound]\r\nSW=1\r\n");
-    writeFile(dir.filePath("dense.mid"), denseMidi(1000000));
+    writeFile(dir.filePath("dense.mid"), QByteArray::fromStdString(denseMidi(1000000)));
     writeFile(dir.filePath("tavrin.S"),
               QFile::encodeName(dir.filePath("dense.mid") + "\r\n" + data + "note.mid\r\n"));
     const QString output = dir.filePath("out.raw");

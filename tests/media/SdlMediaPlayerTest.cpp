@@ -5,6 +5,9 @@
 #include "SdlMediaPlayer.h"
 #include "DenseMidi.h"
 #include "DiskAudio.h"
+#include "QtConvert.h"
+#include "QtTimer.h"
+#include "QtUiThread.h"
 #include "SmfBuilder.h"
 
 #include <QCoreApplication>
@@ -23,6 +26,10 @@ namespace {
 
 const QString data = QStringLiteral(TAVRIN_TEST_DATA "/media/");
 
+// The player's notices and its timer on Qt's event loop, as in the program.
+QtUiThread uiThread;
+const PlayerLoop loop{uiThread, makeQtTimer};
+
 class SdlMediaPlayerTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -34,7 +41,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         output = useDiskAudio(dir);
-        player = std::make_unique<SdlMediaPlayer>();
+        player = std::make_unique<SdlMediaPlayer>(loop);
         player->OnNotify = [this](NotifyValue v) {
             EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
             notices.push_back(v);
@@ -43,7 +50,7 @@ protected:
     }
 
     void play(const QString &file) {
-        player->setFileName(file);
+        player->setFileName(toPath(file));
         player->setDeviceType(dtAutoSelect);
         player->Open();
         EXPECT_EQ(player->Mode(), mpStopped);
@@ -94,7 +101,7 @@ TEST_F(SdlMediaPlayerTest, EachFileSoundsInOrderAndItsNoticeComesAtItsEnd) {
     };
     for (const auto &f : files) {
         const double t0 = writtenSeconds(output);
-        player->setFileName(data + f.file);
+        player->setFileName(toPath(data + f.file));
         player->Open();
         const double t1 = writtenSeconds(output);
         player->Play();
@@ -154,7 +161,7 @@ TEST_F(SdlMediaPlayerTest, EveryPlayGetsExactlyOneNotice) {
         {"Close", [](SdlMediaPlayer &p) { p.Close(); }, {nvAborted}, mpNotReady},
         {"Open of another file",
          [](SdlMediaPlayer &p) {
-             p.setFileName(data + "quiet.wav");
+             p.setFileName(toPath(data + "quiet.wav"));
              p.Open();
          },
          {nvAborted},
@@ -218,20 +225,22 @@ TEST_F(SdlMediaPlayerTest, FilesThatCannotBeOpenedRaiseAMessageNamingTheFileAndT
                                QByteArray(qsizetype(17) * 1024 * 1024, '\0')),
          "far larger than any MIDI song"},
         // The synthesizer would be busy for seconds with the audio locked.
-        {write("dense.mid", denseMidi(1001)), "2002 notes and other events within a tenth"},
+        {write("dense.mid", QByteArray::fromStdString(denseMidi(1001))),
+         "2002 notes and other events within a tenth"},
     };
     std::size_t opened = 0;
     for (const auto &c : cases) {
         const std::string name = c.file.toStdString();
         play(data + "quiet.wav");
         ++opened;
-        player->setFileName(c.file);
+        player->setFileName(toPath(c.file));
         try {
             player->Open();
             ADD_FAILURE() << name << " opened";
         } catch (const MediaError &e) {
-            EXPECT_TRUE(e.message().contains(c.file)) << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains(QLatin1String(c.says))) << e.message().toStdString();
+            const QString message = toQString(e.message());
+            EXPECT_TRUE(message.contains(c.file)) << e.what();
+            EXPECT_TRUE(message.contains(QLatin1String(c.says))) << e.what();
         }
         EXPECT_EQ(player->Mode(), mpNotReady) << name;
         EXPECT_THROW(player->Play(), MediaError);
@@ -245,11 +254,11 @@ TEST_F(SdlMediaPlayerTest, FilesThatCannotBeOpenedRaiseAMessageNamingTheFileAndT
     // Its length cannot be read, which the reader must say without reading
     // past the end; what the synthesiser makes of it is its own affair.
     const QString odd = write("odd.mid", QByteArray("RIFF\0\0\0\0RMIDabcd\1\0\0\0x", 21));
-    player->setFileName(odd);
+    player->setFileName(toPath(odd));
     try {
         player->Open();
     } catch (const MediaError &e) {
-        EXPECT_TRUE(e.message().contains(odd)) << e.message().toStdString();
+        EXPECT_TRUE(toQString(e.message()).contains(odd)) << e.what();
     }
 }
 
@@ -380,7 +389,7 @@ TEST_F(SdlMediaPlayerTest, MidiFilesTheSynthesizerMishandlesPlayToTheirLength) {
         {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(q(c.bytes));
+            f.write(QByteArray::fromStdString(q(c.bytes)));
         }
         notices.clear();
         noticeAt.clear();
@@ -441,7 +450,7 @@ TEST_F(SdlMediaPlayerTest, APlayThatOutlastsItsSoundEndsWithItsNotice) {
 TEST_F(SdlMediaPlayerTest, AThousandNotePairsAtOneInstantPlay) {
     QFile f(dir.filePath("dense.mid"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(denseMidi(1000));
+    f.write(QByteArray::fromStdString(denseMidi(1000)));
     f.close();
     play(f.fileName());
     ASSERT_TRUE(waitForSound(0));
@@ -476,19 +485,19 @@ TEST(SdlMediaPlayerNoOutput, OpenRaisesWhenThereIsNoAudioOutputAndRecoversLater)
     QTemporaryDir dir;
     qputenv("SDL_AUDIODRIVER", "no-such-driver");
     {
-        SdlMediaPlayer player;
-        player.setFileName(data + "quiet.wav");
+        SdlMediaPlayer player(loop);
+        player.setFileName(toPath(data + "quiet.wav"));
         try {
             player.Open();
             ADD_FAILURE() << "opened without an audio output";
         } catch (const MediaError &e) {
-            EXPECT_FALSE(e.message().isEmpty());
+            EXPECT_FALSE(e.message().empty());
         }
         EXPECT_EQ(player.Mode(), mpNotReady);
     }
     useDiskAudio(dir);
-    SdlMediaPlayer player;
-    player.setFileName(data + "quiet.wav");
+    SdlMediaPlayer player(loop);
+    player.setFileName(toPath(data + "quiet.wav"));
     EXPECT_NO_THROW(player.Open());
 }
 

@@ -2,11 +2,11 @@
 // big-endian numbers, variable-length delta times and the common events.
 #pragma once
 
-#include <QByteArray>
-
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavrin::test {
@@ -85,8 +85,20 @@ inline Bytes rmid(const Bytes &midi) {
                 midi});
 }
 
-inline QByteArray q(const Bytes &b) {
-    return QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size()));
+// The bytes as the readers take them.
+inline std::string q(const Bytes &b) {
+    return std::string(b.begin(), b.end());
+}
+
+// The bytes in hexadecimal, two digits and a blank each, for a readable failure.
+inline std::string hex(std::string_view bytes) {
+    std::string out;
+    char digits[4];
+    for (const char c : bytes) {
+        std::snprintf(digits, sizeof digits, out.empty() ? "%02x" : " %02x", unsigned(uint8_t(c)));
+        out += digits;
+    }
+    return out;
 }
 
 } // namespace tavrin::test

@@ -7,6 +7,9 @@
 #include "SoundModule.h"
 #include "DiskAudio.h"
 #include "MediaPlayer.h"
+#include "QtConvert.h"
+#include "QtTimer.h"
+#include "QtUiThread.h"
 #include "TestFiles.h"
 
 #include <QCoreApplication>
@@ -24,6 +27,16 @@ using namespace tavrin::test;
 namespace {
 
 const QString data = QStringLiteral(TAVRIN_TEST_DATA "/media/");
+
+// The program's player with the module looked for at `paths`, its notices
+// and timer on Qt's event loop.
+std::unique_ptr<MediaPlayer> playerFrom(const QStringList &paths) {
+    static QtUiThread uiThread;
+    std::vector<std::filesystem::path> modulePaths;
+    for (const QString &p : paths)
+        modulePaths.push_back(toPath(p));
+    return makeMediaPlayer(PlayerLoop{uiThread, makeQtTimer}, modulePaths);
+}
 
 // A shared library that is not a sound module: the one holding Qt's core.
 QString someOtherLibrary() {
@@ -49,19 +62,19 @@ TEST(SoundModule, WithoutAUsableModuleEveryOpenFailsAndThePlayerStaysClosed) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        auto player = makeMediaPlayer(c.paths);
+        auto player = playerFrom(c.paths);
         EXPECT_EQ(player->Mode(), mpNotReady);
         EXPECT_THROW(player->Play(), MediaError);
         EXPECT_THROW(player->Stop(), MediaError);
         EXPECT_NO_THROW(player->Close());
-        player->setFileName(data + "quiet.wav");
+        player->setFileName(toPath(data + "quiet.wav"));
         for (int attempt = 0; attempt < 2; ++attempt) {
             try {
                 player->Open();
                 ADD_FAILURE() << "opened without a module";
             } catch (const SoundUnavailable &e) {
                 for (const QString &part : c.told)
-                    EXPECT_TRUE(e.message().contains(part)) << e.what();
+                    EXPECT_TRUE(toQString(e.message()).contains(part)) << e.what();
             }
         }
         EXPECT_EQ(player->Mode(), mpNotReady);
@@ -71,10 +84,10 @@ TEST(SoundModule, WithoutAUsableModuleEveryOpenFailsAndThePlayerStaysClosed) {
 TEST(SoundModule, TheFirstPlaceHoldingTheModuleIsUsedAndItsPlayerSounds) {
     QTemporaryDir dir;
     const QString output = useDiskAudio(dir);
-    auto player = makeMediaPlayer({dir.filePath("missing/tavrin-sound.so"), TAVRIN_SOUND_MODULE});
+    auto player = playerFrom({dir.filePath("missing/tavrin-sound.so"), TAVRIN_SOUND_MODULE});
     std::vector<NotifyValue> notices;
     player->OnNotify = [&](NotifyValue v) { notices.push_back(v); };
-    player->setFileName(data + "quiet.wav");
+    player->setFileName(toPath(data + "quiet.wav"));
     ASSERT_NO_THROW(player->Open());
     EXPECT_EQ(player->Mode(), mpStopped);
     player->Play();
@@ -86,15 +99,15 @@ TEST(SoundModule, TheFirstPlaceHoldingTheModuleIsUsedAndItsPlayerSounds) {
     EXPECT_EQ(soundsIn(output).size(), 1u);
 
     // A file the module's player refuses is told as such, not as a missing module.
-    auto second = makeMediaPlayer({TAVRIN_SOUND_MODULE});
-    second->setFileName(data + "garbage.mid");
+    auto second = playerFrom({TAVRIN_SOUND_MODULE});
+    second->setFileName(toPath(data + "garbage.mid"));
     try {
         second->Open();
         ADD_FAILURE() << "garbage opened";
     } catch (const SoundUnavailable &e) {
         ADD_FAILURE() << e.what();
     } catch (const MediaError &e) {
-        EXPECT_TRUE(e.message().contains("garbage.mid")) << e.what();
+        EXPECT_TRUE(toQString(e.message()).contains("garbage.mid")) << e.what();
     }
 }
 
@@ -133,12 +146,12 @@ TEST(SoundModule, ADamagedModuleGivesItsLineAndNoCrash) {
                     QDir().mkpath(path);
                 else
                     writeFile(path, c.bytes);
-                auto player = makeMediaPlayer({path});
-                player->setFileName(data + "quiet.wav");
+                auto player = playerFrom({path});
+                player->setFileName(toPath(data + "quiet.wav"));
                 try {
                     player->Open();
                 } catch (const SoundUnavailable &e) {
-                    const QString line = e.message();
+                    const QString line = toQString(e.message());
                     std::fprintf(stderr, "%s\n", qPrintable(line));
                     const bool told = line.startsWith(QLatin1String("the sound module ")) &&
                                       line.contains(path) &&
@@ -163,10 +176,10 @@ TEST(SoundModule, AbandoningThePlayerAbandonsTheModulesPlayer) {
     const QString output = useDiskAudio(dir);
     EXPECT_EXIT(
         {
-            auto player = makeMediaPlayer({TAVRIN_SOUND_MODULE});
+            auto player = playerFrom({TAVRIN_SOUND_MODULE});
             bool notified = false;
             player->OnNotify = [&](NotifyValue) { notified = true; };
-            player->setFileName(data + "loud.wav");
+            player->setFileName(toPath(data + "loud.wav"));
             player->Open();
             player->Play();
             if (!waitUntil([&] { return !soundsIn(output).empty(); }, 15000))

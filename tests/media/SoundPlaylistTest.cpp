@@ -2,14 +2,13 @@
 // which files play in which order, the pause between them, and when the run
 // falls silent.
 #include "SoundPlaylist.h"
-#include "QtPrinters.h"
 #include "media/FakeMediaPlayer.h"
 #include "platform/FakeTimer.h"
 
 #include <gtest/gtest.h>
 
-#include <QSet>
-
+#include <set>
+#include <string>
 #include <vector>
 
 using namespace tavrin;
@@ -18,21 +17,24 @@ using tavrin::test::FakeTimer;
 namespace {
 
 using FakePlayer = tavrin::test::FakeMediaPlayer;
-using Files = QStringList;
+using Files = std::vector<std::u16string>;
+using Names = std::set<std::u16string>;
 
 class SoundPlaylistTest : public ::testing::Test {
 protected:
     FakePlayer player;
     FakeTimer timer2;
-    QSet<QString> existing;
-    std::vector<QString> errors;
+    Names existing;
+    std::vector<std::u16string> errors;
     std::unique_ptr<SoundPlaylist> list;
 
-    void start(const QStringList &entries, bool sound = true) {
+    void start(const Files &entries, bool sound = true) {
         list.reset();
-        list = std::make_unique<SoundPlaylist>(
-            player, timer2, [this](const QString &p) { return existing.contains(p); });
-        list->onStartError = [this](const QString &m) { errors.push_back(m); };
+        list =
+            std::make_unique<SoundPlaylist>(player, timer2, [this](const std::filesystem::path &p) {
+                return existing.contains(p.u16string());
+            });
+        list->onStartError = [this](const std::u16string &m) { errors.push_back(m); };
         list->fSound = sound;
         list->LBoxSound = entries;
         list->Start();
@@ -54,24 +56,24 @@ protected:
 };
 
 TEST_F(SoundPlaylistTest, Timer2IsAOneSecondOneShotStartedByTheNotice) {
-    existing = {"a"};
-    start({"a"});
+    existing = {u"a"};
+    start({u"a"});
     EXPECT_EQ(timer2.ms, 1000);
     EXPECT_FALSE(timer2.on);
     player.calls.clear();
     player.finish();
-    EXPECT_EQ(player.calls, (Files{"Stop", "Close"}));
+    EXPECT_EQ(player.calls, (Files{u"Stop", u"Close"}));
     EXPECT_TRUE(timer2.on);
     EXPECT_TRUE(player.played.size() == 1) << "nothing plays before Timer2's tick";
     timer2.fire();
-    EXPECT_EQ(player.calls, (Files{"Stop", "Close", "Open a", "Play"}));
+    EXPECT_EQ(player.calls, (Files{u"Stop", u"Close", u"Open a", u"Play"}));
     EXPECT_FALSE(timer2.on);
 }
 
 struct OrderCase {
     const char *name;
-    QStringList entries;
-    QSet<QString> existing;
+    Files entries;
+    Names existing;
     Files expected; // the first files played
 };
 
@@ -87,13 +89,16 @@ TEST_P(PlaylistOrder, PlaysExistingEntriesInOrderAndLoops) {
 }
 
 const OrderCase orderCases[] = {
-    {"one file repeats", {"a"}, {"a"}, {"a", "a", "a", "a"}},
-    {"all entries exist", {"a", "b", "c"}, {"a", "b", "c"}, {"a", "b", "c", "a", "b", "c", "a"}},
-    {"first entry missing", {"x", "a", "b"}, {"a", "b"}, {"a", "b", "a", "b", "a"}},
-    {"middle entry missing", {"a", "x", "b"}, {"a", "b"}, {"a", "b", "a", "b", "a"}},
-    {"last entries missing", {"a", "b", "x", "y"}, {"a", "b"}, {"a", "b", "a", "b"}},
-    {"only one entry exists", {"x", "y", "b", "z"}, {"b"}, {"b", "b", "b"}},
-    {"duplicate entries", {"a", "a", "b"}, {"a", "b"}, {"a", "a", "b", "a", "a", "b"}},
+    {"one file repeats", {u"a"}, {u"a"}, {u"a", u"a", u"a", u"a"}},
+    {"all entries exist",
+     {u"a", u"b", u"c"},
+     {u"a", u"b", u"c"},
+     {u"a", u"b", u"c", u"a", u"b", u"c", u"a"}},
+    {"first entry missing", {u"x", u"a", u"b"}, {u"a", u"b"}, {u"a", u"b", u"a", u"b", u"a"}},
+    {"middle entry missing", {u"a", u"x", u"b"}, {u"a", u"b"}, {u"a", u"b", u"a", u"b", u"a"}},
+    {"last entries missing", {u"a", u"b", u"x", u"y"}, {u"a", u"b"}, {u"a", u"b", u"a", u"b"}},
+    {"only one entry exists", {u"x", u"y", u"b", u"z"}, {u"b"}, {u"b", u"b", u"b"}},
+    {"duplicate entries", {u"a", u"a", u"b"}, {u"a", u"b"}, {u"a", u"a", u"b", u"a", u"a", u"b"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lists, PlaylistOrder, ::testing::ValuesIn(orderCases),
@@ -102,17 +107,17 @@ INSTANTIATE_TEST_SUITE_P(Lists, PlaylistOrder, ::testing::ValuesIn(orderCases),
 TEST_F(SoundPlaylistTest, EveryKindOfNoticeAdvancesLikeTheEndOfAFile) {
     for (NotifyValue value : {nvSuccessful, nvAborted, nvFailure, nvSuperseded}) {
         player = FakePlayer();
-        existing = {"a", "b"};
-        start({"a", "b"});
-        EXPECT_EQ(run(3, value), (Files{"a", "b", "a", "b"})) << "notice " << value;
+        existing = {u"a", u"b"};
+        start({u"a", u"b"});
+        EXPECT_EQ(run(3, value), (Files{u"a", u"b", u"a", u"b"})) << "notice " << value;
     }
 }
 
 TEST_F(SoundPlaylistTest, FilesRemovedDuringTheRunAreSkippedAndTheLastOneSilencesIt) {
-    existing = {"a", "b", "c"};
-    start({"a", "b", "c"});
-    existing.remove("b");
-    EXPECT_EQ(run(2), (Files{"a", "c", "a"}));
+    existing = {u"a", u"b", u"c"};
+    start({u"a", u"b", u"c"});
+    existing.erase(u"b");
+    EXPECT_EQ(run(2), (Files{u"a", u"c", u"a"}));
     existing.clear();
     player.finish();
     EXPECT_FALSE(timer2.on);
@@ -126,36 +131,36 @@ TEST_F(SoundPlaylistTest, FilesRemovedDuringTheRunAreSkippedAndTheLastOneSilence
 TEST_F(SoundPlaylistTest, AFileThatCannotBeOpenedIsToldOnceAndTheNextPlays) {
     const struct {
         const char *name;
-        QStringList entries;
+        Files entries;
         Files expected; // the first files played
     } cases[] = {
-        {"later", {"a", "bad", "b"}, {"a", "b", "a", "b", "a"}},
-        {"first", {"bad", "a", "b"}, {"a", "b", "a", "b", "a"}},
-        {"last", {"a", "b", "bad"}, {"a", "b", "a", "b", "a"}},
-        {"two in a row", {"bad", "worse", "a"}, {"a", "a", "a", "a", "a"}},
+        {"later", {u"a", u"bad", u"b"}, {u"a", u"b", u"a", u"b", u"a"}},
+        {"first", {u"bad", u"a", u"b"}, {u"a", u"b", u"a", u"b", u"a"}},
+        {"last", {u"a", u"b", u"bad"}, {u"a", u"b", u"a", u"b", u"a"}},
+        {"two in a row", {u"bad", u"worse", u"a"}, {u"a", u"a", u"a", u"a", u"a"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         errors.clear();
         player.played.clear();
-        existing = {"a", "b", "bad", "worse"};
-        player.unopenable = {"bad", "worse"};
+        existing = {u"a", u"b", u"bad", u"worse"};
+        player.unopenable = {u"bad", u"worse"};
         start(c.entries);
         EXPECT_EQ(run(4), c.expected);
         EXPECT_TRUE(list->fSound);
-        std::vector<QString> told;
-        for (const QString &entry : c.entries)
+        Files told;
+        for (const std::u16string &entry : c.entries)
             if (player.unopenable.contains(entry))
-                told.push_back("cannot open " + entry);
+                told.push_back(u"cannot open " + entry);
         EXPECT_EQ(errors, told);
     }
 }
 
 TEST_F(SoundPlaylistTest, WhenNoFileOpensTheRunFallsSilentAfterOneLineEach) {
-    existing = {"a", "b"};
-    player.unopenable = {"a", "b"};
-    start({"x", "a", "b"});
-    EXPECT_EQ(errors, (std::vector<QString>{"cannot open a", "cannot open b"}));
+    existing = {u"a", u"b"};
+    player.unopenable = {u"a", u"b"};
+    start({u"x", u"a", u"b"});
+    EXPECT_EQ(errors, (Files{u"cannot open a", u"cannot open b"}));
     EXPECT_TRUE(player.played.empty());
     EXPECT_FALSE(timer2.on);
 
@@ -163,23 +168,23 @@ TEST_F(SoundPlaylistTest, WhenNoFileOpensTheRunFallsSilentAfterOneLineEach) {
     // none opens, then the run is silent.
     errors.clear();
     player.unopenable.clear();
-    start({"a", "b"});
-    player.unopenable = {"a", "b"};
+    start({u"a", u"b"});
+    player.unopenable = {u"a", u"b"};
     player.finish();
     timer2.fire();
     EXPECT_FALSE(list->fSound);
     EXPECT_FALSE(timer2.on);
     EXPECT_NE(player.Mode(), mpPlaying);
-    EXPECT_EQ(player.played, (Files{"a"}));
-    EXPECT_EQ(errors, (std::vector<QString>{"cannot open b", "cannot open a"}));
+    EXPECT_EQ(player.played, (Files{u"a"}));
+    EXPECT_EQ(errors, (Files{u"cannot open b", u"cannot open a"}));
 }
 
 TEST_F(SoundPlaylistTest, WithoutThePlayerItselfTheRunFallsSilentAfterOneLine) {
-    existing = {"a", "b"};
+    existing = {u"a", u"b"};
     player.unavailable = true;
-    start({"a", "b"});
-    EXPECT_EQ(errors, (std::vector<QString>{"no sound module"}));
-    EXPECT_EQ(player.calls, (Files{"Open a"})) << "the other files are not tried";
+    start({u"a", u"b"});
+    EXPECT_EQ(errors, (Files{u"no sound module"}));
+    EXPECT_EQ(player.calls, (Files{u"Open a"})) << "the other files are not tried";
     EXPECT_FALSE(list->fSound);
     EXPECT_FALSE(timer2.on);
 }
@@ -188,13 +193,13 @@ TEST_F(SoundPlaylistTest, NothingPlaysWithoutSoundOrWithoutAnExistingEntry) {
     const struct {
         const char *name;
         bool sound;
-        QStringList entries;
-        QSet<QString> existing;
+        Files entries;
+        Names existing;
     } cases[] = {
-        {"sound off", false, {"a"}, {"a"}},
+        {"sound off", false, {u"a"}, {u"a"}},
         {"empty list", true, {}, {}},
-        {"only missing files", true, {"x", "y"}, {}},
-        {"an empty entry", true, {""}, {}},
+        {"only missing files", true, {u"x", u"y"}, {}},
+        {"an empty entry", true, {u""}, {}},
     };
     for (const auto &c : cases) {
         player = FakePlayer();
@@ -208,8 +213,8 @@ TEST_F(SoundPlaylistTest, NothingPlaysWithoutSoundOrWithoutAnExistingEntry) {
 }
 
 TEST_F(SoundPlaylistTest, NoticeAfterSoundWasSwitchedOffOnlyClosesThePlayer) {
-    existing = {"a"};
-    start({"a"});
+    existing = {u"a"};
+    start({u"a"});
     list->fSound = false;
     player.finish();
     EXPECT_EQ(player.Mode(), mpNotReady);
@@ -217,8 +222,8 @@ TEST_F(SoundPlaylistTest, NoticeAfterSoundWasSwitchedOffOnlyClosesThePlayer) {
 }
 
 TEST_F(SoundPlaylistTest, DestroyedPlaylistLeavesNoHandlersBehind) {
-    existing = {"a"};
-    start({"a"});
+    existing = {u"a"};
+    start({u"a"});
     list.reset();
     EXPECT_FALSE(player.OnNotify);
     EXPECT_FALSE(timer2.onTimer);
@@ -231,11 +236,13 @@ TEST_F(SoundPlaylistTest, DestroyedPlaylistLeavesNoHandlersBehind) {
 // theirs.
 class PlaylistTurn : public SoundPlaylistTest {
 protected:
-    void startWaiting(const QStringList &entries) {
+    void startWaiting(const Files &entries) {
         list.reset();
-        list = std::make_unique<SoundPlaylist>(
-            player, timer2, [this](const QString &p) { return existing.contains(p); });
-        list->onStartError = [this](const QString &m) { errors.push_back(m); };
+        list =
+            std::make_unique<SoundPlaylist>(player, timer2, [this](const std::filesystem::path &p) {
+                return existing.contains(p.u16string());
+            });
+        list->onStartError = [this](const std::u16string &m) { errors.push_back(m); };
         list->mayPlay = [this] {
             ++asked;
             return turn;
@@ -249,8 +256,8 @@ protected:
 };
 
 TEST_F(PlaylistTurn, WaitsSilentlyUntilItsTurnThenPlaysTheListFromItsStart) {
-    existing = {"a", "b"};
-    startWaiting({"x", "a", "b"});
+    existing = {u"a", u"b"};
+    startWaiting({u"x", u"a", u"b"});
     EXPECT_TRUE(player.calls.empty());
     EXPECT_TRUE(list->waiting());
     EXPECT_TRUE(timer2.on);
@@ -265,36 +272,36 @@ TEST_F(PlaylistTurn, WaitsSilentlyUntilItsTurnThenPlaysTheListFromItsStart) {
     timer2.fire();
     EXPECT_FALSE(list->waiting());
     EXPECT_FALSE(timer2.on) << "back to a one-shot pause between files";
-    EXPECT_EQ(run(2), (Files{"a", "b", "a"}));
+    EXPECT_EQ(run(2), (Files{u"a", u"b", u"a"}));
     EXPECT_EQ(asked, 4) << "the turn is kept once taken";
     EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(PlaylistTurn, TheTurnIsNotAskedForWhenNothingCouldPlay) {
-    startWaiting({"x", "y"});
+    startWaiting({u"x", u"y"});
     EXPECT_EQ(asked, 0);
     EXPECT_FALSE(timer2.on);
     EXPECT_FALSE(list->waiting());
 }
 
 TEST_F(PlaylistTurn, AFirstFileThatCannotBeOpenedWhenTheTurnComesIsReportedOnce) {
-    existing = {"a"};
-    player.unopenable = {"a"};
-    startWaiting({"a"});
+    existing = {u"a"};
+    player.unopenable = {u"a"};
+    startWaiting({u"a"});
     turn = true;
     timer2.fire();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "cannot open a");
+    EXPECT_EQ(errors[0], u"cannot open a");
     EXPECT_FALSE(timer2.on);
     EXPECT_TRUE(player.played.empty());
 }
 
 TEST_F(PlaylistTurn, AFileGoneWhileWaitingIsSkippedWhenTheTurnComes) {
-    existing = {"a", "b"};
-    startWaiting({"a", "b"});
-    existing.remove("a");
+    existing = {u"a", u"b"};
+    startWaiting({u"a", u"b"});
+    existing.erase(u"a");
     turn = true;
     timer2.fire();
-    EXPECT_EQ(player.played, (Files{"b"}));
+    EXPECT_EQ(player.played, (Files{u"b"}));
     EXPECT_EQ(list->MP_No, 1);
 }

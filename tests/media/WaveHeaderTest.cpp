@@ -3,7 +3,7 @@
 // count once killed the process with a division by zero inside it).
 #include "WaveHeader.h"
 
-#include <QFile>
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace tavrin;
+using tavrin::test::readBytes;
 
 namespace {
 
@@ -75,8 +76,8 @@ Bytes wave(const Fmt &f, std::size_t dataBytes = 64) {
     return riff({fmtChunk(f), dataChunk(uint32_t(dataBytes), dataBytes)});
 }
 
-QByteArray q(const Bytes &b) {
-    return QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size()));
+std::string q(const Bytes &b) {
+    return std::string(b.begin(), b.end());
 }
 
 struct GoodCase {
@@ -127,9 +128,9 @@ const GoodCase goodCases[] = {
 class WaveHeaderAccepted : public ::testing::TestWithParam<GoodCase> {};
 
 TEST_P(WaveHeaderAccepted, GivesTheFormat) {
-    QString problem;
+    std::string problem;
     const auto format = checkWaveHeader(q(GetParam().file), &problem);
-    ASSERT_TRUE(format.has_value()) << problem.toStdString();
+    ASSERT_TRUE(format.has_value()) << problem;
     EXPECT_EQ(format->channels, GetParam().channels);
     EXPECT_EQ(format->dataBytes, GetParam().dataBytes);
 }
@@ -191,20 +192,18 @@ const BadCase badCases[] = {
 
 TEST(WaveHeaderRefused, SaysWhatIsWrong) {
     for (const BadCase &c : badCases) {
-        QString problem;
+        std::string problem;
         EXPECT_FALSE(checkWaveHeader(q(c.file), &problem).has_value()) << c.name;
-        EXPECT_TRUE(problem.contains(QLatin1String(c.says)))
-            << c.name << ": " << problem.toStdString();
+        EXPECT_NE(problem.find(c.says), std::string::npos) << c.name << ": " << problem;
     }
 }
 
 TEST(WaveHeaderFixture, ShippedSoundsAreAccepted) {
     for (const char *name : {"quiet.wav", "loud.wav"}) {
-        QFile f(QStringLiteral(TAVRIN_TEST_DATA "/media/") + QLatin1String(name));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-        QString problem;
-        EXPECT_TRUE(checkWaveHeader(f.readAll(), &problem).has_value())
-            << name << ": " << problem.toStdString();
+        const std::string bytes = readBytes(std::string(TAVRIN_TEST_DATA "/media/") + name);
+        ASSERT_FALSE(bytes.empty()) << name;
+        std::string problem;
+        EXPECT_TRUE(checkWaveHeader(bytes, &problem).has_value()) << name << ": " << problem;
     }
 }
 

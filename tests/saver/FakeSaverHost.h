@@ -8,6 +8,7 @@
 #include "QtDateTimeFormat.h"
 #include "QtTextRasterizer.h"
 #include "QtTimer.h"
+#include "QtUiThread.h"
 #include "SaverHost.h"
 #include "media/FakeMediaPlayer.h"
 #include "platform/FakeTimer.h"
@@ -26,7 +27,7 @@ public:
     std::unique_ptr<MediaPlayer> makePlayer() override {
         if (playerLog)
             return std::make_unique<FakeMediaPlayer>(playerLog);
-        return makeMediaPlayer();
+        return makeMediaPlayer(PlayerLoop{uiThread_, makeQtTimer}, {TAVRIN_SOUND_MODULE});
     }
     const DateTimeFormat &dateTime() override { return dateTime_; }
     TextRasterizer &rasterizer() override { return rasterizer_; }
@@ -36,12 +37,13 @@ public:
 
     SettingsPaths paths;
     // Where a recording player writes its commands; null: the real player.
-    QStringList *playerLog = nullptr;
+    std::vector<std::u16string> *playerLog = nullptr;
     QStringList errors;
 
 private:
     OsServices &os_;
     QtMessagePump pump_;
+    QtUiThread uiThread_;
     QtDateTimeFormat dateTime_;
     QtTextRasterizer rasterizer_;
 };

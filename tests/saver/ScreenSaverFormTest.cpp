@@ -39,7 +39,7 @@ protected:
     qint32 parentWnd = 0;
     FakeOsServices os;
     SettingsFolder files;
-    QStringList player;
+    std::vector<std::u16string> player;
     FakeSaverHost host{os, files.paths};
     FakeFrontEnd frontEnd;
     QStringList &errors = host.errors;
@@ -82,7 +82,7 @@ TEST_F(FormTest, FullScreenCreationAppliesTheSettingsAndStartsTimerAndMusic) {
     EXPECT_TRUE(form->Timer1().enabled());
     EXPECT_EQ(form->Timer1().interval(), 10); // an interval of 0 would spin
     EXPECT_FALSE(form->Timer2().enabled());
-    EXPECT_EQ(player, (QStringList{"Open " + song, "Play"}));
+    EXPECT_EQ(player, toU16List({"Open " + song, "Play"}));
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_TRUE(frontEnd.presents.empty());
 }
@@ -98,7 +98,7 @@ TEST_F(FormTest, AFailedVersionQueryClosesBeforeAnythingIsLoaded) {
     EXPECT_TRUE(form->isClosed());
     EXPECT_TRUE(frontEnd.hidden);
     EXPECT_FALSE(form->Timer1().enabled());
-    EXPECT_TRUE(player.isEmpty());
+    EXPECT_TRUE(player.empty());
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_EQ(form->engine().renderer()._Tab, 8);
     EXPECT_EQ(os.cursorShowCount, 0); // hidden at creation, shown again at the close

@@ -55,7 +55,7 @@ protected:
     qreal ratioForCreate = 1.0;
     FakeOsServices os;
     SettingsFolder files;
-    QStringList player;
+    std::vector<std::u16string> player;
     FakeSaverHost host{os, files.paths};
     FakeWindowHost windowHost{os};
 };
