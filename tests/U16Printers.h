@@ -16,8 +16,7 @@
 namespace tavrin::test {
 
 // `text` in UTF-8; half of a surrogate pair becomes `lone(unit)`'s text.
-template <typename Lone>
-std::string utf8Of(std::u16string_view text, Lone lone) {
+template <typename Lone> std::string utf8Of(std::u16string_view text, Lone lone) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         std::uint32_t c = text[i];
@@ -94,11 +93,21 @@ inline void printU16(std::u16string_view text, std::ostream *os) {
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const char c = utf8[i];
         switch (c) {
-        case '\r': shown += "\\r"; break;
-        case '\n': shown += "\\n"; break;
-        case '\t': shown += "\\t"; break;
-        case '"': shown += "\\\""; break;
-        case '\\': shown += "\\\\"; break;
+        case '\r':
+            shown += "\\r";
+            break;
+        case '\n':
+            shown += "\\n";
+            break;
+        case '\t':
+            shown += "\\t";
+            break;
+        case '"':
+            shown += "\\\"";
+            break;
+        case '\\':
+            shown += "\\\\";
+            break;
         case '\xFF':
             escape("\\u%04X", unsigned(static_cast<unsigned char>(utf8[i + 1])) << 8 |
                                   static_cast<unsigned char>(utf8[i + 2]));
@@ -121,16 +130,14 @@ inline void printU16(std::u16string_view text, std::ostream *os) {
 // instead, which every value it prints (in containers and pairs too) uses.
 namespace testing::internal {
 
-template <>
-class UniversalPrinter<std::u16string> {
+template <> class UniversalPrinter<std::u16string> {
 public:
     static void Print(const std::u16string &text, std::ostream *os) {
         tavrin::test::printU16(text, os);
     }
 };
 
-template <>
-class UniversalPrinter<std::u16string_view> {
+template <> class UniversalPrinter<std::u16string_view> {
 public:
     static void Print(std::u16string_view text, std::ostream *os) {
         tavrin::test::printU16(text, os);
