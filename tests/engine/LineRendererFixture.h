@@ -7,6 +7,7 @@
 #pragma once
 
 #include "LineRenderer.h"
+#include "U16Printers.h"
 #include "platform/CountingBeeper.h"
 #include "surface/PixelImagePrinter.h"
 

@@ -2,7 +2,7 @@
 // list files each source calls for, unreadable files, and the pruning of the
 // file list.
 #include "SaverSettings.h"
-#include "TempDir.h"
+#include "settings/SettingsTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -16,37 +16,21 @@ using Lines = std::vector<std::u16string>;
 
 namespace {
 
-// A temporary folder with the settings files of a copy of tavrin in it,
-// written byte for byte.
-struct SettingsFolder {
-    SettingsFolder() : paths(SettingsPaths::forExe(dir.filePath("tavrin"))) {}
+using test::SettingsFiles;
 
-    static void write(const std::filesystem::path &path, const std::string &bytes) {
-        ASSERT_TRUE(test::writeBytes(path, bytes)) << path;
-    }
-    // A file of the folder that exists, named `name`, as a source line.
-    std::u16string existing(const char *name) const {
-        const std::filesystem::path p = dir.filePath(name);
-        write(p, "x\r\n");
-        return p.u16string();
-    }
-    // Makes `path` a list file that exists but cannot be read, also by root.
-    static void makeUnreadable(const std::filesystem::path &path) {
-        std::error_code error;
-        std::filesystem::create_symlink("/proc/self/mem", path, error);
-        ASSERT_FALSE(error) << path << ": " << error.message();
-    }
-
-    test::TempDir dir;
-    SettingsPaths paths;
-};
+// A file of the settings folder that exists, named `name`, as a source line.
+std::u16string existing(const SettingsFiles &files, const char *name) {
+    const std::filesystem::path p = files.dir.filePath(name);
+    SettingsFiles::write(p, "x\r\n");
+    return p.u16string();
+}
 
 class SaverSettingsTest : public ::testing::Test {
 protected:
     SaverSettings read() { return ReadSaverSettings(files.paths, newFont); }
-    void ini(const std::string &text) { SettingsFolder::write(files.paths.settingsFile, text); }
+    void ini(const std::string &text) { SettingsFiles::write(files.paths.settingsFile, text); }
 
-    SettingsFolder files;
+    SettingsFiles files;
     TFont newFont{u"DejaVu Sans", 8, clWindowText};
 };
 
@@ -102,9 +86,9 @@ TEST_F(SaverSettingsTest, TheSourceTypePicksTheListFile) {
     // Shift_JIS typed text: "日本語", an empty line, a 5000-unit line, and a
     // final break. The typed text keeps its empty line; the file list's empty
     // lines name no file and are dropped.
-    SettingsFolder::write(files.paths.textList,
-                          "\x93\xfa\x96\x7b\x8c\xea\r\n\r\n" + std::string(5000, 'a') + "\r\n");
-    SettingsFolder::write(files.paths.fileList, "\r\n/a/one.txt\r\n\r\n/a/two.txt\r\n\n");
+    SettingsFiles::write(files.paths.textList,
+                         "\x93\xfa\x96\x7b\x8c\xea\r\n\r\n" + std::string(5000, 'a') + "\r\n");
+    SettingsFiles::write(files.paths.fileList, "\r\n/a/one.txt\r\n\r\n/a/two.txt\r\n\n");
     struct Case {
         const char *type;
         std::int32_t sourcetype;
@@ -129,7 +113,7 @@ TEST_F(SaverSettingsTest, SoundNeedsTheSoundListFile) {
     ini("[Sound]\r\nSW=1\r\n");
     EXPECT_FALSE(read().fSound);
 
-    SettingsFolder::write(files.paths.soundList, "/m/a.mid\r\n\r\n/m/b.wav\r\n");
+    SettingsFiles::write(files.paths.soundList, "/m/a.mid\r\n\r\n/m/b.wav\r\n");
     const SaverSettings s = read();
     EXPECT_TRUE(s.fSound);
     EXPECT_EQ(s.soundList, (Lines{u"/m/a.mid", u"/m/b.wav"}));
@@ -139,8 +123,8 @@ TEST_F(SaverSettingsTest, SoundNeedsTheSoundListFile) {
 }
 
 TEST_F(SaverSettingsTest, AnUnreadableListFileIsReportedAndTheRestIsRead) {
-    SettingsFolder::makeUnreadable(files.paths.textList);
-    SettingsFolder::makeUnreadable(files.paths.soundList);
+    SettingsFiles::makeUnreadable(files.paths.textList);
+    SettingsFiles::makeUnreadable(files.paths.soundList);
     ini("[Sound]\r\nSW=1\r\n[Etc]\r\nTab=3\r\nInterval=40\r\n");
     const SaverSettings s = read();
     ASSERT_EQ(s.errors.size(), 2u);
@@ -154,8 +138,8 @@ TEST_F(SaverSettingsTest, AnUnreadableListFileIsReportedAndTheRestIsRead) {
 }
 
 TEST_F(SaverSettingsTest, PruningKeepsExistingFilesInOrder) {
-    const std::u16string a = files.existing("a.txt");
-    const std::u16string b = files.existing("b.txt");
+    const std::u16string a = existing(files, "a.txt");
+    const std::u16string b = existing(files, "b.txt");
     const std::u16string missing = files.dir.filePath("missing.txt").u16string();
     const std::u16string folder = files.dir.path().u16string();
     struct Case {

@@ -1,6 +1,7 @@
 // The line macros and the clock row over a fixed date and time format (the
 // locale's own formats are tested with Qt's locale, tests/qt).
 #include "Macros.h"
+#include "U16Printers.h"
 #include "platform/FixedDateTimeFormat.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "SaverEngine.h"
+#include "U16Printers.h"
 #include "engine/CodedRasterizer.h"
 #include "platform/CountingBeeper.h"
 #include "platform/FakeTimer.h"

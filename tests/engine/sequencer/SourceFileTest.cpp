@@ -3,6 +3,7 @@
 // files.
 #include "SourceFile.h"
 #include "TempDir.h"
+#include "U16Printers.h"
 
 #include <gtest/gtest.h>
 
