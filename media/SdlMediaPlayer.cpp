@@ -21,6 +21,8 @@
 #include <SDL_mixer.h>
 #include <fluidsynth.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +51,52 @@ std::atomic<int> bytesPerFrame{4};
 std::atomic<int> outputRate{sampleRate};
 
 uint64_t nextPlayId = 0;
+
+// FluidSynth starts the instrument library it reads soundfonts with
+// (libinstpatch, when it is built with it) in each new synthesizer and ends it
+// when the synthesizer is deleted, and SDL_mixer makes a synthesizer for each
+// MIDI song. The library counts its starts, but a start after its end
+// registers its object properties again and an end frees none of them: about
+// 3 kB kept for good with every song. One start of our own, held while the
+// audio output is open, keeps the count above zero so that the synthesizers'
+// starts and ends only count. It is taken at the first MIDI song (a run of
+// WAVE files never starts the library) and given back when the output closes.
+// The library is only looked up, never loaded: without it there is nothing to
+// hold.
+class InstrumentLibraryHold {
+public:
+    void take() {
+        if (handle_)
+            return;
+        handle_ = dlopen("libinstpatch-1.0.so.2", RTLD_LAZY | RTLD_NOLOAD);
+        if (!handle_)
+            return;
+        auto *init = reinterpret_cast<void (*)()>(dlsym(handle_, "ipatch_init"));
+        close_ = reinterpret_cast<void (*)()>(dlsym(handle_, "ipatch_close"));
+        if (!init || !close_) {
+            dlclose(handle_);
+            handle_ = nullptr;
+            close_ = nullptr;
+            return;
+        }
+        init();
+    }
+    // Once the last synthesizer is gone.
+    void give() {
+        if (!handle_)
+            return;
+        close_();
+        dlclose(handle_);
+        handle_ = nullptr;
+        close_ = nullptr;
+    }
+
+private:
+    void *handle_ = nullptr;
+    void (*close_)() = nullptr;
+};
+
+InstrumentLibraryHold instrumentLibrary; // UI thread
 
 // The MIDI synthesizer's messages, which come from the audio thread and can
 // come thousands of times a second for a dense song ("Ringbuffer full"): each
@@ -260,6 +308,7 @@ void SdlMediaPlayer::releaseAudio() {
         Mix_HookMusicFinished(nullptr);
         Mix_SetPostMix(nullptr, nullptr);
         Mix_CloseAudio();
+        instrumentLibrary.give();
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
@@ -348,12 +397,14 @@ void SdlMediaPlayer::Open() {
 
     const QByteArray name = QFile::encodeName(path);
     Mix_Music *loaded = nullptr;
-    if (wave)
+    if (wave) {
         loaded = Mix_LoadMUSType_RW(SDL_RWFromFile(name.constData(), "rb"), MUS_WAV, 1);
-    else if (midi)
+    } else if (midi) {
+        instrumentLibrary.take();
         loaded = Mix_LoadMUSType_RW(SDL_RWFromFile(name.constData(), "rb"), MUS_MID, 1);
-    else
+    } else {
         loaded = Mix_LoadMUS(name.constData());
+    }
     if (!loaded)
         throw MediaError(cannotPlay(path, libraryProblem(wave, midi)));
     midiSeconds = seconds;
