@@ -98,6 +98,28 @@ private:
 
 InstrumentLibraryHold instrumentLibrary; // UI thread
 
+// FluidSynth reads a soundfont's samples as OpenMP tasks, on a team of one
+// thread per core unless told otherwise, and the team's threads spin a while
+// before they sleep. For a General MIDI soundfont of a few megabytes that is
+// slower than one thread and costs far more CPU time (on 15 cores twice the
+// time and 25 times the CPU time a song), and every team thread keeps a
+// malloc arena of its own that grows song after song. The team's size is a
+// setting of the thread that starts the work, the UI thread, which loads
+// every song: set once to one thread. The OpenMP runtime is only looked up,
+// never loaded.
+void loadSamplesOnThisThread() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    void *runtime = dlopen("libgomp.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    if (!runtime)
+        return;
+    if (auto *setThreads = reinterpret_cast<void (*)(int)>(dlsym(runtime, "omp_set_num_threads")))
+        setThreads(1);
+    dlclose(runtime);
+}
+
 // The MIDI synthesizer's messages, which come from the audio thread and can
 // come thousands of times a second for a dense song ("Ringbuffer full"): each
 // goes to standard error once, a repeat of the last one is only counted, and
@@ -401,6 +423,7 @@ void SdlMediaPlayer::Open() {
         loaded = Mix_LoadMUSType_RW(SDL_RWFromFile(name.constData(), "rb"), MUS_WAV, 1);
     } else if (midi) {
         instrumentLibrary.take();
+        loadSamplesOnThisThread();
         loaded = Mix_LoadMUSType_RW(SDL_RWFromFile(name.constData(), "rb"), MUS_MID, 1);
     } else {
         loaded = Mix_LoadMUS(name.constData());
