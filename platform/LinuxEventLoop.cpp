@@ -195,7 +195,8 @@ void LinuxEventLoop::State::pass(bool wait) {
         if (!nearest) {
             limit = nullptr;
         } else {
-            const auto left = std::max(*nearest - SteadyClock::now(), SteadyClock::duration::zero());
+            const auto left =
+                std::max(*nearest - SteadyClock::now(), SteadyClock::duration::zero());
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
             timeout.tv_sec = static_cast<time_t>(ns / 1000000000);
             timeout.tv_nsec = static_cast<long>(ns % 1000000000);

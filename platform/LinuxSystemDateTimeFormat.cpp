@@ -41,7 +41,8 @@ struct Conversion {
 Conversion conversionAt(std::string_view format, std::size_t percent) {
     Conversion c;
     std::size_t i = percent + 1;
-    while (i < format.size() && std::string_view("_-0^#").find(format[i]) != std::string_view::npos) {
+    while (i < format.size() &&
+           std::string_view("_-0^#").find(format[i]) != std::string_view::npos) {
         c.unpadded = c.unpadded || format[i] == '-' || format[i] == '_';
         ++i;
     }
@@ -164,8 +165,8 @@ SystemDateTimeFormat::SystemDateTimeFormat(std::string_view localeName) {
         known = findLocalePatterns("C");
     }
     datePattern_ = known->shortDate;
-    longTime_ = longTimeLayout(known->shortTime, std::u16string(known->am),
-                               std::u16string(known->pm));
+    longTime_ =
+        longTimeLayout(known->shortTime, std::u16string(known->am), std::u16string(known->pm));
 }
 
 std::u16string SystemDateTimeFormat::shortDate(const LocalDateTime &moment) const {

@@ -20,8 +20,7 @@ struct Run {
 };
 
 // Calls `f` with each run in order; quoted text joins the literal around it.
-template <typename F>
-void forEachRun(std::u16string_view pattern, F f) {
+template <typename F> void forEachRun(std::u16string_view pattern, F f) {
     Run literal;
     const auto flush = [&] {
         if (!literal.literal.empty())

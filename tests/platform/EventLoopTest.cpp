@@ -279,9 +279,7 @@ TEST_F(EventLoopTest, WatchesReportInputAndTheirEnd) {
             loop_.unwatch(bWatch); // its input waits in this pass too
         }
     });
-    bWatch = loop_.watch(b.readEnd(), [&] {
-        log.push_back("b:" + std::to_string(b.drain()));
-    });
+    bWatch = loop_.watch(b.readEnd(), [&] { log.push_back("b:" + std::to_string(b.drain())); });
     cWatch = loop_.watch(c.readEnd(), [&] {
         log.push_back("c:" + std::to_string(c.drain()));
         loop_.unwatch(cWatch);

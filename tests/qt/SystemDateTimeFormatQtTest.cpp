@@ -30,17 +30,17 @@ TEST(SystemDateTimeFormatQtTest, TablePatternsAreTheToolkitsPatterns) {
 }
 
 TEST(SystemDateTimeFormatQtTest, TableLocalesWriteTheToolkitsText) {
-    const LocalDateTime moments[] = {
-        {2024, 3, 5, 13, 4, 5, 0},   {2024, 3, 5, 0, 0, 0, 0},     {2024, 3, 5, 12, 0, 0, 0},
-        {2024, 3, 5, 9, 5, 3, 731},  {2024, 12, 31, 23, 59, 59, 0}, {2005, 1, 9, 11, 59, 59, 0},
-        {1999, 10, 10, 21, 30, 0, 0}};
+    const LocalDateTime moments[] = {{2024, 3, 5, 13, 4, 5, 0},     {2024, 3, 5, 0, 0, 0, 0},
+                                     {2024, 3, 5, 12, 0, 0, 0},     {2024, 3, 5, 9, 5, 3, 731},
+                                     {2024, 12, 31, 23, 59, 59, 0}, {2005, 1, 9, 11, 59, 59, 0},
+                                     {1999, 10, 10, 21, 30, 0, 0}};
     for (const LocalePatterns &known : knownLocalePatterns()) {
         const std::string name(known.name);
         const QtDateTimeFormat qt{QLocale(QString::fromStdString(name))};
         const SystemDateTimeFormat plain(name);
         for (const LocalDateTime &m : moments) {
-            SCOPED_TRACE(name + " " + std::to_string(m.year) + "-" + std::to_string(m.month) +
-                         "-" + std::to_string(m.day) + " " + std::to_string(m.hour) + ":" +
+            SCOPED_TRACE(name + " " + std::to_string(m.year) + "-" + std::to_string(m.month) + "-" +
+                         std::to_string(m.day) + " " + std::to_string(m.hour) + ":" +
                          std::to_string(m.minute));
             EXPECT_EQ(toQString(plain.shortDate(m)), toQString(qt.shortDate(m)));
             EXPECT_EQ(toQString(plain.longTime(m)), toQString(qt.longTime(m)));
