@@ -15,7 +15,7 @@
 namespace tavrin {
 
 // A pass of the loop: the notices posted until then run, in the order posted;
-// then it waits for input or the next timer; then the callbacks of the
+// then the hooks before the wait run; then it waits for input or the next timer; then the callbacks of the
 // descriptors that can be read run; then the timers whose interval ran out
 // tick, in the order they ran out. Everything but post and quit belongs to
 // the loop's thread.
@@ -29,6 +29,14 @@ public:
     // Ends a watch; unknown ids are ignored. Its callback never runs again,
     // also when its input is waiting in the current pass.
     virtual void unwatch(int id) = 0;
+
+    // Runs `hook` on the loop's thread in every pass after the posted
+    // notices and just before the wait (also in a pass that does not wait),
+    // for a connection that reads its input into a queue of its own while
+    // it waits for a reply: a wait on its descriptor would not see what is
+    // already queued. The id returned ends it (removeBeforeWait).
+    virtual int beforeWait(std::function<void()> hook) = 0;
+    virtual void removeBeforeWait(int id) = 0;
 
     // A disabled timer of `interval` ms on this loop, ticking on the loop's
     // thread with the rhythm of the program's timer (see Timer.h): enabling

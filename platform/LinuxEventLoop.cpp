@@ -46,6 +46,8 @@ struct LinuxEventLoop::State {
     };
     std::map<int, Watch> watches;
     int nextWatchId = 1;
+    std::map<int, std::function<void()>> beforeWaitHooks;
+    int nextHookId = 1;
 
     // By creation, so that timers due at the same moment tick in that order.
     std::map<std::uint64_t, LoopTimer *> timers;
@@ -172,6 +174,17 @@ void LinuxEventLoop::State::pass(bool wait) {
     runPosted();
     if (quitAsked)
         return;
+    std::vector<int> hookIds;
+    for (const auto &[id, hook] : beforeWaitHooks)
+        hookIds.push_back(id);
+    for (const int id : hookIds) {
+        const auto it = beforeWaitHooks.find(id);
+        // A copy: the hook may end itself.
+        if (const std::function<void()> hook = it == beforeWaitHooks.end() ? nullptr : it->second)
+            hook();
+        if (quitAsked)
+            return;
+    }
 
     bool postedWaiting = false;
     {
@@ -259,6 +272,16 @@ int LinuxEventLoop::watch(int fd, std::function<void()> onReadable) {
 
 void LinuxEventLoop::unwatch(int id) {
     state_->watches.erase(id);
+}
+
+int LinuxEventLoop::beforeWait(std::function<void()> hook) {
+    const int id = state_->nextHookId++;
+    state_->beforeWaitHooks.emplace(id, std::move(hook));
+    return id;
+}
+
+void LinuxEventLoop::removeBeforeWait(int id) {
+    state_->beforeWaitHooks.erase(id);
 }
 
 std::unique_ptr<Timer> LinuxEventLoop::makeTimer(int interval) {

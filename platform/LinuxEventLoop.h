@@ -19,6 +19,8 @@ public:
 
     int watch(int fd, std::function<void()> onReadable) override;
     void unwatch(int id) override;
+    int beforeWait(std::function<void()> hook) override;
+    void removeBeforeWait(int id) override;
     std::unique_ptr<Timer> makeTimer(int interval) override;
     int run() override;
     void quit(int code) override;

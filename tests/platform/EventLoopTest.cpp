@@ -305,6 +305,39 @@ TEST_F(EventLoopTest, WatchesReportInputAndTheirEnd) {
     EXPECT_EQ(doomed, nullptr);
 }
 
+// What a tick leaves in a queue of its own (an X connection's events read
+// while it waited for a reply) is handled before the loop sleeps again,
+// not at the next wake-up; a hook that was removed, also by another hook in
+// the same pass, no longer runs.
+TEST_F(EventLoopTest, HooksBeforeTheWaitSeeWhatATickQueued) {
+    std::vector<int> queue;
+    Log log;
+    auto tick = loop_.makeTimer(1);
+    tick->onTimer = [&] {
+        queue.push_back(7);
+        tick->setEnabled(false); // nothing else would wake the loop for 5 s
+    };
+    int second = 0;
+    const int first = loop_.beforeWait([&] {
+        for (const int item : queue) {
+            log.push_back("item:" + std::to_string(item));
+            loop_.removeBeforeWait(second);
+            loop_.post([&] { loop_.quit(0); });
+        }
+        queue.clear();
+    });
+    second = loop_.beforeWait([&] { log.emplace_back("second"); });
+    tick->setEnabled(true);
+    ASSERT_EQ(run(), 0);
+    const Log once = log;
+    EXPECT_EQ(once.back(), "item:7");
+    EXPECT_EQ(std::count(once.begin(), once.end(), "item:7"), 1);
+    loop_.removeBeforeWait(first);
+    queue.push_back(8);
+    loop_.processMessages();
+    EXPECT_EQ(log, once);
+}
+
 // A run ends with the code of its quit: from a notice, from another thread,
 // from SIGTERM through the termination pipe; a quit asked before the run
 // makes it return at once, and the next run runs again.
