@@ -15,10 +15,9 @@
 namespace tavrin {
 
 // A pass of the loop: the notices posted until then run, in the order posted;
-// then the hooks before the wait run; then it waits for input or the next timer; then the callbacks of the
-// descriptors that can be read run; then the timers whose interval ran out
-// tick, in the order they ran out. Everything but post and quit belongs to
-// the loop's thread.
+// then the hooks before the wait run; then it waits for input or the next timer; then the callbacks
+// of the descriptors that can be read run; then the timers whose interval ran out tick, in the
+// order they ran out. Everything but post and quit belongs to the loop's thread.
 class EventLoop : public MessagePump, public UiThread {
 public:
     // Runs `onReadable` on the loop's thread whenever `fd` can be read, or is

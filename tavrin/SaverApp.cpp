@@ -1,4 +1,5 @@
-// The saver's run: the main window, the event loop and the ways it ends.
+// The saver's runs: the X11 window on the program's own event loop, the
+// Wayland surfaces on Qt's, and the ways they end.
 //
 // Screen-saver hosts end a saver with SIGTERM. The handler only writes a byte
 // to a pipe; the event loop reads it and leaves, so the window is destroyed in
@@ -10,11 +11,16 @@
 // is the end a host that sent it logs as normal.
 #include "SaverApp.h"
 
+#include "DisplayLoss.h"
+#include "LinuxEventLoop.h"
 #include "QtFonts.h"
 #include "ScreenSaverForm.h"
 #include "SystemSaverHost.h"
+#include "TerminationSignal.h"
 #include "WaylandSaver.h"
+#include "X11Display.h"
 #include "X11Embed.h"
+#include "X11Host.h"
 #include "X11SaverWindow.h"
 
 #include <QApplication>
@@ -35,7 +41,7 @@ constexpr unsigned TerminateDeadlineSeconds = 2;
 int g_termPipe[2] = {-1, -1};
 bool g_terminated = false; // set on the UI thread once the byte was read
 
-extern "C" void onTerminate(int) {
+extern "C" void onQtLoopTerminate(int) {
     alarm(TerminateDeadlineSeconds);
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = write(g_termPipe[1], &byte, 1);
@@ -56,7 +62,7 @@ public:
             QCoreApplication::exit(0);
         });
         struct sigaction sa {};
-        sa.sa_handler = onTerminate;
+        sa.sa_handler = onQtLoopTerminate;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;
         sigaction(SIGTERM, &sa, &previous_);
@@ -109,65 +115,74 @@ SaverRunEnd leaveMusic(TScreenSaverForm &form) {
 
 } // namespace
 
-SaverRunEnd RunSaverWindow(qint32 parentWnd, OsServices &os) {
-    if (!PrepareSaverApplication())
-        return SaverRunEnd::Failed;
-    TerminationWatch termination;
+SaverRunEnd RunSaverWindow(qint32 parentWnd, X11Display &display, OsServices &os) {
+    LinuxEventLoop loop;
+    TerminationSignal termination(TerminateDeadlineSeconds);
+    termination.quitWhenReceived(loop, 0);
+    // Losing the X server ends the process with a line and exit code 1.
+    ArmDisplayLossExit(display.lossWatch());
+    struct Disarm {
+        ~Disarm() { DisarmDisplayLossExit(); }
+    } disarm;
+    display.attach(loop);
+    struct Detach {
+        X11Display &display;
+        ~Detach() { display.detach(); }
+    } detach{display};
 
-    if (parentWnd != 0) {
-        if (onX11() && !X11WindowSize(quint32(parentWnd))) {
-            std::fprintf(stderr, "tavrin: window %u does not exist\n",
-                         unsigned(quint32(parentWnd)));
-            return SaverRunEnd::Failed;
-        }
+    const bool hosted = parentWnd != 0;
+    const auto host = std::uint32_t(parentWnd);
+    if (hosted && !X11WindowSize(display, host)) {
+        std::fprintf(stderr, "tavrin: window %u does not exist\n", unsigned(host));
+        return SaverRunEnd::Failed;
     }
 
     // The preview's host can go away at any time, also while the window is
     // being made: it is watched from before the window exists, and the run
     // ends when it goes, or when the window did not end up inside it.
-    const bool hosted = parentWnd != 0 && onX11();
-    const quint32 host = quint32(parentWnd);
     TScreenSaverForm *running = nullptr;
     std::unique_ptr<X11DestroyWatch> hostGone;
     if (hosted) {
-        hostGone = std::make_unique<X11DestroyWatch>(QList<quint32>{host}, [&running] {
-            if (running) {
-                running->Timer2().setEnabled(false);
-                running->Timer1().setEnabled(false);
-            }
-            QCoreApplication::exit(0);
-        });
-        if (!X11SelectDestroyNotify(host))
+        hostGone = std::make_unique<X11DestroyWatch>(display, std::vector<std::uint32_t>{host},
+                                                     [&running, &loop] {
+                                                         if (running) {
+                                                             running->Timer2().setEnabled(false);
+                                                             running->Timer1().setEnabled(false);
+                                                         }
+                                                         loop.quit(0);
+                                                     });
+        if (!X11SelectDestroyNotify(display, host))
             return SaverRunEnd::Ended;
     }
 
-    SystemSaverHost saverHost(os);
-    SystemX11WindowHost windowHost(os);
+    SystemSaverHost saverHost(os, loop);
+    SystemX11WindowHost windowHost(display, os, loop.timerFactory());
     X11WindowOptions options;
     options.parentWnd = parentWnd;
-    X11SaverWindow window(windowHost, options);
+    X11SaverWindow window(display, windowHost, options);
     TScreenSaverForm form(saverHost, window, parentWnd);
-    if (TerminationWatch::pending())
+    display.dispatchPending();
+    if (termination.received())
         return leaveMusic(form);
     if (form.isClosed())
         return SaverRunEnd::Ended;
-    if (hosted && (hostGone->fired() || X11ParentOf(window.nativeWindow()) != host))
+    if (hosted && (hostGone->fired() || X11ParentOf(display, window.nativeWindow()) != host))
         return SaverRunEnd::Ended; // the host went away: the run ends as it would later
     running = &form;
-    form.onEnded = [](bool failed) { QCoreApplication::exit(failed ? 1 : 0); };
+    form.onEnded = [&loop](bool failed) { loop.quit(failed ? 1 : 0); };
 
     std::unique_ptr<X11DestroyWatch> windowGone;
     if (hosted)
-        windowGone =
-            std::make_unique<X11DestroyWatch>(QList<quint32>{window.nativeWindow()}, [&form] {
+        windowGone = std::make_unique<X11DestroyWatch>(
+            display, std::vector<std::uint32_t>{window.nativeWindow()}, [&form, &loop] {
                 form.Timer2().setEnabled(false);
                 form.Timer1().setEnabled(false);
-                QCoreApplication::exit(0);
+                loop.quit(0);
             });
 
     window.showWindow();
-    const int status = QApplication::exec(); // 1: the picture could not be held
-    if (g_terminated)
+    const int status = loop.run(); // 1: the picture could not be held
+    if (termination.received())
         return leaveMusic(form);
     return status == 0 ? SaverRunEnd::Ended : SaverRunEnd::Failed;
 }

@@ -1,6 +1,7 @@
 // Runs the saver on its front end until it ends: the X11 window (the preview
-// and full-screen modes of the entry) or the Wayland surfaces. The
-// QApplication must exist.
+// and full-screen modes of the entry) on the program's own event loop, with
+// no Qt application but the one the text drawing makes for its fonts; or
+// the Wayland surfaces, for which the QApplication must exist.
 #pragma once
 
 #include <QtGlobal>
@@ -8,6 +9,7 @@
 namespace tavrin {
 
 class OsServices;
+class X11Display;
 
 enum class SaverRunEnd {
     Ended,      // closed by input, by its host window going away, or never shown
@@ -15,11 +17,14 @@ enum class SaverRunEnd {
     Terminated, // SIGTERM: the caller cleans up, then calls EndByTerminateSignal
 };
 
-// Creates the X11 window and TScreenSaverForm on it, shows the window and
-// runs the event loop until the saver closes, the preview's parent window goes away, or the process
-// gets SIGTERM. `parentWnd` is the preview's window (0: full screen); one naming no window ends at
-// once with a one-line message on standard error. Every OS-specific call of the run goes to `os`.
-SaverRunEnd RunSaverWindow(qint32 parentWnd, OsServices &os);
+// Creates the X11 window on `display` and TScreenSaverForm on it, shows the
+// window and runs the program's event loop until the saver closes, the
+// preview's parent window goes away, or the process gets SIGTERM.
+// `parentWnd` is the preview's window (0: full screen); one naming no window
+// ends at once with a one-line message on standard error. Losing the display
+// ends the process with one line and status 1. Every OS-specific call of the
+// run goes to `os`.
+SaverRunEnd RunSaverWindow(qint32 parentWnd, X11Display &display, OsServices &os);
 
 // Ends the process by SIGTERM with its default action, so that the host that
 // sent it sees the saver killed by its signal, as it expects, rather than an

@@ -2,22 +2,59 @@
 #include "SystemSaverHost.h"
 
 #include "DisplayLock.h"
+#include "EventLoop.h"
 #include "QtConvert.h"
+#include "QtDateTimeFormat.h"
+#include "QtFonts.h"
+#include "QtTimer.h"
+#include "QtUiThread.h"
+#include "SaverStartEnvironment.h"
+#include "SystemDateTimeFormat.h"
+
+#include <QGuiApplication>
 
 #include <cstdio>
 
 namespace tavrin {
 
-SystemSaverHost::SystemSaverHost(OsServices &os) : os_(os) {}
+namespace {
+
+// The Qt application the text drawing needs, on the platform that opens no
+// window and no display connection.
+std::unique_ptr<QGuiApplication> makeFontApplication() {
+    if (QCoreApplication::instance())
+        return nullptr;
+    static int argc = 3;
+    static char name[] = "tavrin";
+    static char platformOption[] = "-platform";
+    static char platform[] = "offscreen";
+    static char *argv[] = {name, platformOption, platform, nullptr};
+    // Without GLib's dispatcher and an input method, which it never uses.
+    const SaverStartEnvironment environment;
+    auto app = std::make_unique<QGuiApplication>(argc, argv);
+    InstallFontSubstitutions();
+    return app;
+}
+
+} // namespace
+
+SystemSaverHost::SystemSaverHost(OsServices &os)
+    : os_(os), timers_(makeQtTimer), ownPump_(std::make_unique<QtMessagePump>()),
+      ownUiThread_(std::make_unique<QtUiThread>()), dateTime_(std::make_unique<QtDateTimeFormat>()),
+      rasterizer_(std::make_unique<QtTextRasterizer>()) {
+    pump_ = ownPump_.get();
+    uiThread_ = ownUiThread_.get();
+}
+
+SystemSaverHost::SystemSaverHost(OsServices &os, EventLoop &loop)
+    : os_(os), timers_(loop.timerFactory()), pump_(&loop), uiThread_(&loop),
+      dateTime_(std::make_unique<SystemDateTimeFormat>()), fontApplication_(makeFontApplication()),
+      rasterizer_(std::make_unique<QtTextRasterizer>()) {}
 
 SystemSaverHost::~SystemSaverHost() = default;
 
-std::unique_ptr<Timer> SystemSaverHost::makeTimer(int interval) {
-    return makeQtTimer(interval);
-}
-
 std::unique_ptr<MediaPlayer> SystemSaverHost::makePlayer() {
-    return makeMediaPlayer(PlayerLoop{uiThread_, makeQtTimer}, soundModulePaths(ExeName()));
+    return makeMediaPlayer(PlayerLoop{*uiThread_, timers_}, soundModulePaths(ExeName()));
 }
 
 SettingsPaths SystemSaverHost::settingsPaths() {

@@ -2,17 +2,18 @@
 // dialog. Qt is started only by the modes that need it, so the password mode
 // works without a display. A saver run first chooses its front end: the
 // native Wayland one draws on the compositor's layer surfaces through a
-// connection of its own while Qt runs offscreen; the X11 one is Qt's xcb
-// platform. The settings dialog opens on Qt's xcb platform when an X display
-// answers, else on Qt's Wayland one.
+// connection of its own while Qt runs offscreen; the X11 one draws through
+// an xcb connection of its own and starts no Qt application but the
+// windowless one of its text drawing. The settings dialog opens on Qt's xcb platform when an X
+// display answers, else on Qt's Wayland one.
 #include "DisplayLoss.h"
+#include "EntryOsServices.h"
 #include "FileReplace.h"
 #include "FrontEnd.h"
 #include "OsServices.h"
 #include "ParentWnd.h"
 #include "Paths.h"
 #include "QtDisplayLoss.h"
-#include "QtOsServices.h"
 #include "RunModes.h"
 #include "SaverApp.h"
 #include "SaverStartEnvironment.h"
@@ -22,6 +23,7 @@
 #include "WaylandDisplay.h"
 #include "WaylandSaver.h"
 #include "X11Connection.h"
+#include "X11Display.h"
 
 #include <QApplication>
 #include <QFile>
@@ -133,6 +135,29 @@ bool ensureApplication(bool saverRun = false) {
     return true;
 }
 
+// The X11 saver's connection: the pointer test of the entry and the run use it.
+std::unique_ptr<tavrin::X11Display> g_x11;
+
+// Connects the X11 saver run to its display once, and from then on reads the
+// pointer there. False, with one line on standard error, when it does not
+// answer.
+bool ensureX11Display() {
+    if (g_x11)
+        return true;
+    std::string why;
+    g_x11 = tavrin::X11Display::connect(&why);
+    if (!g_x11) {
+        std::fprintf(stderr, "tavrin: %s\n", why.c_str());
+        return false;
+    }
+    // The font configuration is loaded beside the window's making: the first
+    // line of text waits for it.
+    tavrin::StartStartupWarmUp(false);
+    tavrin::PreventSessionBusAutolaunch();
+    tavrin::EntryOsServices::instance().useX11(g_x11.get());
+    return true;
+}
+
 std::unique_ptr<tavrin::WaylandSaver> g_wayland; // the native front end's connection
 std::optional<tavrin::FrontEnd> g_frontEnd;
 bool g_lockChild = false; // started by a lock screen with a socket of its own
@@ -229,7 +254,7 @@ int main(int argc, char **argv) {
     g_argv = argv;
     // The program's OS services: the cursor, the bell and the desktop's
     // handler come from Qt once it runs.
-    tavrin::setOsServices(&tavrin::QtOsServices::instance());
+    tavrin::setOsServices(&tavrin::EntryOsServices::instance());
 
     QStringList args;
     for (int i = 1; i < argc; ++i)
@@ -239,7 +264,10 @@ int main(int argc, char **argv) {
     // Without a display the cursor cannot be read, so the full-screen run
     // does not start; that is a failure, unlike the cursor in the top row.
     runners.beforeCursorRead = [] {
-        if ((tavrin::ParentWnd == 0 && !chooseFrontEnd()) || !ensureApplication(true))
+        if (!chooseFrontEnd())
+            g_failed = true;
+        else if (*g_frontEnd == tavrin::FrontEnd::X11 ? !ensureX11Display()
+                                                      : !ensureApplication(true))
             g_failed = true;
     };
     runners.settings = [] {
@@ -291,20 +319,20 @@ int main(int argc, char **argv) {
                 return;
             }
         }
-        if (!ensureApplication(true)) {
+        if (!ensureX11Display()) {
             g_failed = true;
             return;
         }
-        if (!g_title.isEmpty())
-            QGuiApplication::setApplicationDisplayName(g_title);
         recoverSettings();
-        noteRunEnd(tavrin::RunSaverWindow(tavrin::ParentWnd, tavrin::os()));
+        noteRunEnd(tavrin::RunSaverWindow(tavrin::ParentWnd, *g_x11, tavrin::os()));
     };
 
     const tavrin::RunMode mode = tavrin::RunEntry(args, tavrin::os(), runners);
     tavrin::DisarmQtDisplayLossExit();
     g_wayland.reset(); // its socket notifier goes before the application
     g_app.reset();
+    tavrin::EntryOsServices::instance().useX11(nullptr);
+    g_x11.reset();
     if (g_terminated)
         tavrin::EndByTerminateSignal();
     return g_failed ? 1 : tavrin::EntryExitCode(mode);

@@ -6,8 +6,9 @@
 // text.
 #pragma once
 
-#include <QList>
-#include <QRect>
+#include "Geometry.h"
+
+#include <vector>
 
 namespace tavrin {
 
@@ -15,6 +16,6 @@ namespace tavrin {
 // one another. A monitor that touches neither the primary nor an earlier
 // monitor stays one rectangle of its own; the pieces keep the monitors'
 // order.
-QList<QRect> CoverAreas(const QRect &primary, const QList<QRect> &others);
+std::vector<Rect> CoverAreas(const Rect &primary, const std::vector<Rect> &others);
 
 } // namespace tavrin

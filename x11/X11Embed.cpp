@@ -1,124 +1,122 @@
 // xcb calls of the preview.
 #include "X11Embed.h"
-#include "X11Connection.h"
 
-#include <QCoreApplication>
+#include "X11Display.h"
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <vector>
 
 namespace tavrin {
 
-std::optional<QSize> X11WindowSize(quint32 window) {
-    xcb_connection_t *c = X11Connection();
-    if (!c || window == 0)
+std::optional<Size> X11WindowSize(X11Display &display, std::uint32_t window) {
+    xcb_connection_t *c = display.connection();
+    if (window == 0)
         return std::nullopt;
     xcb_generic_error_t *error = nullptr;
-    const XcbReply<xcb_get_geometry_reply_t> reply(
+    const XcbOwned<xcb_get_geometry_reply_t> reply(
         xcb_get_geometry_reply(c, xcb_get_geometry(c, window), &error));
     // The missing reply says all the error would.
-    const XcbReply<xcb_generic_error_t> ignoredError(error);
+    const XcbOwned<xcb_generic_error_t> ignoredError(error);
     if (!reply)
         return std::nullopt;
     // A pixmap id also answers a geometry request; only a window has a parent.
-    const XcbReply<xcb_query_tree_reply_t> tree(
+    const XcbOwned<xcb_query_tree_reply_t> tree(
         xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
-    const bool isWindow = tree != nullptr;
-    const QSize size(reply->width, reply->height);
-    if (!isWindow)
+    if (!tree)
         return std::nullopt;
-    return size;
+    return Size{reply->width, reply->height};
 }
 
-std::optional<quint32> X11ParentOf(quint32 window) {
-    xcb_connection_t *c = X11Connection();
-    if (!c || window == 0)
+std::optional<std::uint32_t> X11ParentOf(X11Display &display, std::uint32_t window) {
+    xcb_connection_t *c = display.connection();
+    if (window == 0)
         return std::nullopt;
-    const XcbReply<xcb_query_tree_reply_t> tree(
+    const XcbOwned<xcb_query_tree_reply_t> tree(
         xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
     if (!tree)
         return std::nullopt;
     return tree->parent;
 }
 
-X11SizeWatch::X11SizeWatch(quint32 window, std::function<void(const QSize &)> onResized)
-    : window_(window), onResized_(std::move(onResized)),
-      size_(X11WindowSize(window).value_or(QSize())) {
-    X11SelectDestroyNotify(window); // the structure events carry the size too
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->installNativeEventFilter(this);
-}
-
-X11SizeWatch::~X11SizeWatch() {
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->removeNativeEventFilter(this);
-}
-
-bool X11SizeWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
-    if (eventType != "xcb_generic_event_t")
+bool X11SelectDestroyNotify(X11Display &display, std::uint32_t window) {
+    xcb_connection_t *c = display.connection();
+    if (window == 0)
         return false;
-    auto *event = static_cast<xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
-        return false;
-    auto *configure = reinterpret_cast<xcb_configure_notify_event_t *>(event);
-    // A window's own notice has event == window; its parent's copy does not.
-    if (configure->window != window_ || configure->event != window_)
-        return false;
-    const QSize size(configure->width, configure->height);
-    if (size != size_) {
-        size_ = size;
-        if (onResized_)
-            onResized_(size);
-    }
-    return false;
-}
-
-bool X11SelectDestroyNotify(quint32 window) {
-    xcb_connection_t *c = X11Connection();
-    if (!c || window == 0)
-        return false;
-    const XcbReply<xcb_get_window_attributes_reply_t> attributes(
+    const XcbOwned<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
     if (!attributes)
         return false;
     const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    const XcbReply<xcb_generic_error_t> error(xcb_request_check(
+    const XcbOwned<xcb_generic_error_t> error(xcb_request_check(
         c, xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &mask)));
     return error == nullptr;
 }
 
-X11DestroyWatch::X11DestroyWatch(QList<quint32> windows, std::function<void()> onDestroyed)
-    : windows_(std::move(windows)), onDestroyed_(std::move(onDestroyed)) {
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->installNativeEventFilter(this);
+X11DestroyWatch::X11DestroyWatch(X11Display &display, std::vector<std::uint32_t> windows,
+                                 std::function<void()> onDestroyed)
+    : display_(display), windows_(std::move(windows)), onDestroyed_(std::move(onDestroyed)) {
+    handler_ = display_.addHandler([this](const xcb_generic_event_t &event) {
+        if (fired_ || (event.response_type & 0x7f) != XCB_DESTROY_NOTIFY)
+            return false;
+        const auto &destroy = reinterpret_cast<const xcb_destroy_notify_event_t &>(event);
+        if (std::find(windows_.begin(), windows_.end(), destroy.window) == windows_.end())
+            return false;
+        fired_ = true;
+        if (onDestroyed_)
+            onDestroyed_();
+        return false;
+    });
 }
 
 X11DestroyWatch::~X11DestroyWatch() {
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->removeNativeEventFilter(this);
+    display_.removeHandler(handler_);
 }
 
-bool X11DestroyWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
-    if (fired_ || eventType != "xcb_generic_event_t")
+X11SizeWatch::X11SizeWatch(X11Display &display, std::uint32_t window,
+                           std::function<void(const Size &)> onResized)
+    : display_(display), window_(window), onResized_(std::move(onResized)),
+      size_(X11WindowSize(display, window).value_or(Size{})) {
+    X11SelectDestroyNotify(display, window); // the structure events carry the size too
+    handler_ = display_.addHandler([this](const xcb_generic_event_t &event) {
+        if ((event.response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
+            return false;
+        const auto &configure = reinterpret_cast<const xcb_configure_notify_event_t &>(event);
+        // A window's own notice has event == window; its parent's copy does not.
+        if (configure.window != window_ || configure.event != window_)
+            return false;
+        const Size size{configure.width, configure.height};
+        if (size != size_) {
+            size_ = size;
+            if (onResized_)
+                onResized_(size);
+        }
         return false;
-    auto *event = static_cast<xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY)
-        return false;
-    auto *destroy = reinterpret_cast<xcb_destroy_notify_event_t *>(event);
-    if (!windows_.contains(destroy->window))
-        return false;
-    fired_ = true;
-    if (onDestroyed_)
-        onDestroyed_();
-    return false;
+    });
 }
 
-std::unique_ptr<X11HostedWindow> X11HostedWindow::create(quint32 host, const QSize &size,
-                                                         const QString &title, Visual visual) {
-    xcb_connection_t *c = X11Connection();
-    if (!c || host == 0)
+X11SizeWatch::~X11SizeWatch() {
+    display_.removeHandler(handler_);
+}
+
+void X11SetTitle(X11Display &display, std::uint32_t window, const std::string &title) {
+    xcb_connection_t *c = display.connection();
+    // WM_NAME is Latin-1: the title as it is when it is ASCII.
+    if (std::all_of(title.begin(), title.end(), [](char ch) { return (ch & 0x80) == 0; }))
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            uint32_t(title.size()), title.data());
+    const std::uint32_t name = display.atom("_NET_WM_NAME");
+    const std::uint32_t type = display.atom("UTF8_STRING");
+    if (name && type)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, name, type, 8, uint32_t(title.size()),
+                            title.data());
+}
+
+std::unique_ptr<X11HostedWindow> X11HostedWindow::create(X11Display &display, std::uint32_t host,
+                                                         const Size &size, const std::string &title,
+                                                         Visual visual) {
+    xcb_connection_t *c = display.connection();
+    if (host == 0)
         return nullptr;
     const xcb_window_t window = xcb_generate_id(c);
     // No background: the window keeps what is on the screen until it is
@@ -130,7 +128,7 @@ std::unique_ptr<X11HostedWindow> X11HostedWindow::create(quint32 host, const QSi
     uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK;
     std::vector<uint32_t> values{XCB_BACK_PIXMAP_NONE};
     if (visual == Visual::Screen) {
-        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const xcb_screen_t *screen = display.screen();
         depth = screen->root_depth;
         visualId = screen->root_visual;
         mask |= XCB_CW_BORDER_PIXEL | XCB_CW_COLORMAP;
@@ -140,42 +138,35 @@ std::unique_ptr<X11HostedWindow> X11HostedWindow::create(quint32 host, const QSi
     } else {
         values.push_back(XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     }
-    const XcbReply<xcb_generic_error_t> error(xcb_request_check(
+    const XcbOwned<xcb_generic_error_t> error(xcb_request_check(
         c, xcb_create_window_checked(
-               c, depth, window, host, 0, 0, uint16_t(std::clamp(size.width(), 1, 65535)),
-               uint16_t(std::clamp(size.height(), 1, 65535)), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+               c, depth, window, host, 0, 0, uint16_t(std::clamp(size.width, 1, 65535)),
+               uint16_t(std::clamp(size.height, 1, 65535)), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                visualId, mask, values.data())));
     if (error)
         return nullptr;
-    // The name that tools such as xwininfo show, in both encodings.
-    const QByteArray latin1 = title.toLatin1();
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        uint32_t(latin1.size()), latin1.constData());
-    const char netWmName[] = "_NET_WM_NAME";
-    const char utf8String[] = "UTF8_STRING";
-    const auto nameCookie = xcb_intern_atom(c, 0, sizeof netWmName - 1, netWmName);
-    const auto typeCookie = xcb_intern_atom(c, 0, sizeof utf8String - 1, utf8String);
-    const XcbReply<xcb_intern_atom_reply_t> name(xcb_intern_atom_reply(c, nameCookie, nullptr));
-    const XcbReply<xcb_intern_atom_reply_t> type(xcb_intern_atom_reply(c, typeCookie, nullptr));
-    if (name && type) {
-        const QByteArray utf8 = title.toUtf8();
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, name->atom, type->atom, 8,
-                            uint32_t(utf8.size()), utf8.constData());
-    }
+    X11SetTitle(display, window, title);
     xcb_flush(c);
-    auto hosted = std::unique_ptr<X11HostedWindow>(new X11HostedWindow(c, window));
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->installNativeEventFilter(hosted.get());
-    return hosted;
+    return std::unique_ptr<X11HostedWindow>(new X11HostedWindow(display, window));
 }
 
-X11HostedWindow::X11HostedWindow(void *connection, quint32 window)
-    : c_(connection), window_(window) {}
+X11HostedWindow::X11HostedWindow(X11Display &display, std::uint32_t window)
+    : display_(display), window_(window) {
+    handler_ = display_.addHandler([this](const xcb_generic_event_t &event) {
+        if ((event.response_type & 0x7f) != XCB_EXPOSE)
+            return false;
+        const auto &expose = reinterpret_cast<const xcb_expose_event_t &>(event);
+        if (expose.window != window_)
+            return false;
+        if (onExposed)
+            onExposed(Rect{expose.x, expose.y, expose.width, expose.height});
+        return true;
+    });
+}
 
 X11HostedWindow::~X11HostedWindow() {
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->removeNativeEventFilter(this);
-    auto *c = static_cast<xcb_connection_t *>(c_);
+    display_.removeHandler(handler_);
+    xcb_connection_t *c = display_.connection();
     // Gone already with its host, the window's id draws an error: it is
     // dropped here rather than reported as an event.
     xcb_discard_reply(c, xcb_destroy_window_checked(c, window_).sequence);
@@ -183,31 +174,17 @@ X11HostedWindow::~X11HostedWindow() {
 }
 
 void X11HostedWindow::map() {
-    auto *c = static_cast<xcb_connection_t *>(c_);
+    xcb_connection_t *c = display_.connection();
     xcb_map_window(c, window_);
     xcb_flush(c);
 }
 
-void X11HostedWindow::resize(const QSize &size) {
-    auto *c = static_cast<xcb_connection_t *>(c_);
-    const uint32_t values[] = {uint32_t(std::clamp(size.width(), 1, 65535)),
-                               uint32_t(std::clamp(size.height(), 1, 65535))};
+void X11HostedWindow::resize(const Size &size) {
+    xcb_connection_t *c = display_.connection();
+    const uint32_t values[] = {uint32_t(std::clamp(size.width, 1, 65535)),
+                               uint32_t(std::clamp(size.height, 1, 65535))};
     xcb_configure_window(c, window_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
     xcb_flush(c);
-}
-
-bool X11HostedWindow::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
-    if (eventType != "xcb_generic_event_t")
-        return false;
-    auto *event = static_cast<xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) != XCB_EXPOSE)
-        return false;
-    auto *expose = reinterpret_cast<xcb_expose_event_t *>(event);
-    if (expose->window != window_)
-        return false;
-    if (onExposed)
-        onExposed(QRect(expose->x, expose->y, expose->width, expose->height));
-    return true;
 }
 
 } // namespace tavrin

@@ -2,234 +2,149 @@
 #include "X11SaverWindow.h"
 
 #include "CoverAreas.h"
-#include "DeviceGeometry.h"
-#include "QtConvert.h"
+#include "X11Display.h"
 #include "X11Embed.h"
 #include "X11Presenter.h"
 #include "X11Screens.h"
 
-#include <QCloseEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QTimer>
-#include <QWindow>
+#include <xcb/xcb.h>
 
-#include <cmath>
+#include <algorithm>
 
 namespace tavrin {
 
-std::optional<QSize> SystemX11WindowHost::parentSize(qint32 window) {
-    return X11WindowSize(quint32(window));
+namespace {
+
+constexpr int GrabRetryMs = 50;
+constexpr int GrabTries = 40;
+
+constexpr uint32_t InputEvents =
+    XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_POINTER_MOTION;
+
+const char FullScreenTitle[] = "ScreenSaverForm";
+const char PreviewTitle[] = "Veltora";
+// WM_CLASS: the instance and the class, each ending in a zero byte.
+const char WindowClass[] = "tavrin\0tavrin";
+
+} // namespace
+
+X11SaverWindow::X11SaverWindow(X11Display &display, X11WindowHost &host, X11WindowOptions options)
+    : display_(display), host_(host), options_(options) {
+    scale_ = host_.scale();
+    if (!(scale_ > 0))
+        scale_ = 1.0;
+    handler_ = display_.addHandler([this](const xcb_generic_event_t &e) { return handle(e); });
+    if (preview())
+        createHosted();
+    else
+        createFullScreen();
 }
 
-ScreenLayout SystemX11WindowHost::screens() {
-    return CurrentScreenLayout();
+X11SaverWindow::~X11SaverWindow() {
+    display_.removeHandler(handler_);
+    presenter_.reset();
+    hostSize_.reset();
+    hosted_.reset();
+    xcb_connection_t *c = display_.connection();
+    destroyCovers();
+    if (window_ != 0)
+        xcb_destroy_window(c, window_);
+    if (cursor_ != 0)
+        xcb_free_cursor(c, cursor_);
+    xcb_flush(c);
 }
 
-X11SaverWindow::X11SaverWindow(X11WindowHost &host, X11WindowOptions options)
-    : host_(host), options_(options) {
-    setObjectName(QStringLiteral("ScreenSaverForm"));
-    setWindowTitle(QStringLiteral("ScreenSaverForm"));
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setMouseTracking(true);
-
-    CreateParams();
-    if (!xcbHosted_ && options_.partialCopies && onX11()) {
-        presenter_ = X11Presenter::create(quint32(winId()));
-        if (presenter_) {
-            // Drawn by the presenter, not through Qt's backing store.
-            setAttribute(Qt::WA_PaintOnScreen);
-            setAttribute(Qt::WA_NoSystemBackground);
-            presenter_->onLost = [this] { update(); };
-        }
-    }
-
-    ratio_ = host_.devicePixelRatio().value_or(devicePixelRatioF());
-    if (!(ratio_ > 0))
-        ratio_ = 1.0;
-    if (!preview()) {
-        screens_ = host_.screens();
-        placeAt(toQRect(screens_.primary));
-        setCursor(Qt::BlankCursor);
-    } else {
-        placeAt(QRect(QPoint(0, 0), host_.parentSize(options_.parentWnd).value_or(QSize(0, 0))));
-    }
-    setAttribute(Qt::WA_InputMethodEnabled, false);
-}
-
-X11SaverWindow::~X11SaverWindow() = default;
-
-const QList<QWidget *> &X11SaverWindow::covers() const {
-    static const QList<QWidget *> none;
-    return covers_ ? covers_->windows() : none;
-}
-
-Size X11SaverWindow::deviceSize() const {
-    return Size{deviceRect_.width(), deviceRect_.height()};
-}
-
-std::uintptr_t X11SaverWindow::windowId() const {
-    if (xcbHosted_)
+std::uint32_t X11SaverWindow::nativeWindow() const {
+    if (preview())
         return hosted_ ? hosted_->id() : 0;
-    return std::uintptr_t(winId());
+    return window_;
 }
 
-void X11SaverWindow::placeAt(const QRect &device) {
-    deviceRect_ = device;
-    setGeometry(logicalRect(device, ratio_));
-    // The resize event of a shown window reads back the size Qt asked for,
-    // which its units may round.
-    deviceRect_ = device;
-    applyDeviceGeometry();
+void X11SaverWindow::createFullScreen() {
+    xcb_connection_t *c = display_.connection();
+    const xcb_screen_t *screen = display_.screen();
+    screens_ = host_.screens();
+    deviceRect_ = screens_.primary;
+
+    // The invisible pointer: a cursor of one transparent pixel.
+    const xcb_pixmap_t empty = xcb_generate_id(c);
+    xcb_create_pixmap(c, 1, empty, screen->root, 1, 1);
+    cursor_ = xcb_generate_id(c);
+    xcb_create_cursor(c, cursor_, empty, empty, 0, 0, 0, 0, 0, 0, 0, 0);
+    xcb_free_pixmap(c, empty);
+
+    window_ = xcb_generate_id(c);
+    // No background of the server's: until the first picture, exposes are
+    // filled with the background colour, once the saver has said it.
+    const uint32_t values[] = {
+        XCB_BACK_PIXMAP_NONE, 0, 1,
+        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | InputEvents, cursor_};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, screen->root, int16_t(deviceRect_.x),
+                      int16_t(deviceRect_.y), uint16_t(std::clamp(deviceRect_.width, 1, 65535)),
+                      uint16_t(std::clamp(deviceRect_.height, 1, 65535)), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT |
+                          XCB_CW_EVENT_MASK | XCB_CW_CURSOR,
+                      values);
+    X11SetTitle(display_, window_, FullScreenTitle);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        sizeof WindowClass, WindowClass);
+    // The states a window manager would give it, for the tools that ask.
+    const uint32_t state = display_.atom("_NET_WM_STATE");
+    const uint32_t states[] = {display_.atom("_NET_WM_STATE_FULLSCREEN"),
+                               display_.atom("_NET_WM_STATE_ABOVE")};
+    if (state != 0)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, state, XCB_ATOM_ATOM, 32, 2, states);
+    presenter_ = X11Presenter::create(display_, window_);
+    if (presenter_)
+        presenter_->onLost = [this] { repaint(Rect{0, 0, deviceRect_.width, deviceRect_.height}); };
+    xcb_flush(c);
 }
 
-void X11SaverWindow::applyDeviceGeometry() {
-    if (!onX11())
-        return;
-    if (hosted_)
-        hosted_->resize(deviceRect_.size());
-    if (xcbHosted_)
-        return; // the widget has no window of its own
-    if (testAttribute(Qt::WA_WState_Created))
-        X11SetGeometry(quint32(winId()), deviceRect_);
-    if (covers_)
-        covers_->applyDeviceGeometry();
-}
-
-void X11SaverWindow::CreateParams() {
-    if (preview()) {
-        // Input passes through to the host window, which owns it.
-        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
-                       Qt::WindowTransparentForInput);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-        setEnabled(false);
-        setWindowTitle(QStringLiteral("Veltora"));
-        if (onX11()) {
-            if (!makeHostedWindow()) {
-                foreignParent_ = QWindow::fromWinId(WId(quint32(options_.parentWnd)));
-                setAttribute(Qt::WA_NativeWindow);
-                winId();
-                windowHandle()->setParent(foreignParent_);
-            }
-            hostSize_ = std::make_unique<X11SizeWatch>(
-                quint32(options_.parentWnd), [this](const QSize &size) { hostResized(size); });
-        }
-    } else {
-        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                       Qt::X11BypassWindowManagerHint);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-}
-
-void X11SaverWindow::hostResized(const QSize &size) {
-    if (hidden_)
-        return;
-    placeAt(QRect(QPoint(0, 0), size));
-    // A widget that is never shown gets no resize events.
-    if (xcbHosted_) {
-        if (presenter_)
-            presenter_->invalidate();
-        reportSize();
-    }
-}
-
-bool X11SaverWindow::makeHostedWindow() {
-    if (!options_.partialCopies)
-        return false;
-    xcbHosted_ = true;
+void X11SaverWindow::createHosted() {
+    const std::uint32_t host = std::uint32_t(options_.parentWnd);
+    deviceRect_ = Rect{0, 0, 0, 0};
+    if (const std::optional<Size> size = host_.parentSize(options_.parentWnd))
+        deviceRect_ = Rect{0, 0, size->width, size->height};
     // The host's visual first; pixels the presenter cannot write (another
     // class or layout) take the screen's.
     for (const auto visual : {X11HostedWindow::Visual::Host, X11HostedWindow::Visual::Screen}) {
-        hosted_ = X11HostedWindow::create(quint32(options_.parentWnd), QSize(1, 1), windowTitle(),
-                                          visual);
+        hosted_ = X11HostedWindow::create(display_, host, deviceRect_.size(), PreviewTitle, visual);
         if (!hosted_)
-            return true; // the host is gone: there is nothing to draw in, and the run ends
-        presenter_ = X11Presenter::create(hosted_->id());
+            return; // the host is gone: there is nothing to draw in, and the run ends
+        presenter_ = X11Presenter::create(display_, hosted_->id());
         if (presenter_)
             break;
     }
     if (!presenter_) {
         hosted_.reset();
-        xcbHosted_ = false;
-        return false;
+        return;
     }
-    presenter_->onLost = [this] { paintHosted(QRect(QPoint(0, 0), deviceRect_.size())); };
-    hosted_->onExposed = [this](const QRect &area) { paintHosted(area); };
-    return true;
+    presenter_->onLost = [this] { repaint(Rect{0, 0, deviceRect_.width, deviceRect_.height}); };
+    hosted_->onExposed = [this](const Rect &area) { repaint(area); };
+    hostSize_ = std::make_unique<X11SizeWatch>(display_, host,
+                                               [this](const Size &size) { hostResized(size); });
 }
 
-void X11SaverWindow::paintHosted(const QRect &area) {
+bool X11SaverWindow::ours(std::uint32_t window) const {
+    return window != 0 && (window == window_ ||
+                           std::find(covers_.begin(), covers_.end(), window) != covers_.end());
+}
+
+void X11SaverWindow::repaint(const Rect &area) {
     if (presenter_ && hasBackground_ && !hidden_)
-        presenter_->paint(picture_, area, background_ & 0xffffffu);
+        presenter_->paint(picture_, area, background_);
 }
 
-quint32 X11SaverWindow::nativeWindow() {
-    return quint32(windowId());
-}
-
-void X11SaverWindow::showWindow() {
-    if (!xcbHosted_) {
-        show();
+void X11SaverWindow::hostResized(const Size &size) {
+    if (hidden_)
         return;
-    }
-    if (hosted_ && !hidden_)
-        hosted_->map();
-}
-
-void X11SaverWindow::setBackground(std::uint32_t rgb) {
-    background_ = 0xff000000u | (rgb & 0xffffffu);
-    hasBackground_ = true;
-    if (!preview() && !hidden_) {
-        const bool shown = isVisible();
-        makeCovers(screens_);
-        if (shown)
-            showCovers();
-        if (!screenWatch_)
-            screenWatch_ = std::make_unique<ScreenChangeWatch>([this] { screensChanged(); });
-    }
-    update();
-}
-
-void X11SaverWindow::makeCovers(const ScreenLayout &screens) {
-    CoverInput &coverInput = *this;
-    QList<QRect> others;
-    for (const Rect &r : screens.others)
-        others << toQRect(r);
-    covers_ = std::make_unique<CoverWindows>(CoverAreas(toQRect(screens.primary), others),
-                                             background(), ratio_, windowTitle(), coverInput);
-}
-
-void X11SaverWindow::showCovers() {
-    covers_->show();
-    // Mapped after this window, the covers must not end up above it.
-    if (onX11())
-        for (QWidget *cover : covers_->windows())
-            X11StackBelow(quint32(cover->winId()), quint32(winId()));
-}
-
-void X11SaverWindow::screensChanged() {
-    if (preview() || hidden_ || !covers_)
-        return;
-    const ScreenLayout screens = host_.screens();
-    if (screens.primary == screens_.primary && screens.others == screens_.others)
-        return;
-    screens_ = screens;
-    makeCovers(screens);
-    if (isVisible())
-        showCovers();
-    placeAt(toQRect(screens.primary));
-    // Qt's size may be the same in its units while the device size is not,
-    // and then no resize event comes.
+    deviceRect_ = Rect{0, 0, size.width, size.height};
+    if (hosted_)
+        hosted_->resize(size);
     if (presenter_)
         presenter_->invalidate();
     reportSize();
-    if (isVisible()) {
-        raise();
-        // Qt sets its own idea of the geometry while it shows the covers.
-        QTimer::singleShot(0, this, [this] { applyDeviceGeometry(); });
-    }
 }
 
 void X11SaverWindow::reportSize() {
@@ -237,18 +152,149 @@ void X11SaverWindow::reportSize() {
         events_->resized(deviceSize());
 }
 
+void X11SaverWindow::setBackground(std::uint32_t rgb) {
+    background_ = rgb & 0xffffffu;
+    hasBackground_ = true;
+    if (!preview() && !hidden_) {
+        makeCovers();
+        if (shown_)
+            showCovers();
+        X11SelectScreenChanges(display_);
+    }
+    if (shown_)
+        repaint(Rect{0, 0, deviceRect_.width, deviceRect_.height});
+}
+
+void X11SaverWindow::destroyCovers() {
+    xcb_connection_t *c = display_.connection();
+    for (const std::uint32_t cover : covers_)
+        xcb_destroy_window(c, cover);
+    covers_.clear();
+    coverAreas_.clear();
+}
+
+void X11SaverWindow::makeCovers() {
+    destroyCovers();
+    xcb_connection_t *c = display_.connection();
+    const xcb_screen_t *screen = display_.screen();
+    coverAreas_ = CoverAreas(screens_.primary, screens_.others);
+    for (const Rect &area : coverAreas_) {
+        const std::uint32_t cover = xcb_generate_id(c);
+        const uint32_t values[] = {background_, 0, 1, InputEvents, cursor_};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, cover, screen->root, int16_t(area.x),
+                          int16_t(area.y), uint16_t(std::clamp(area.width, 1, 65535)),
+                          uint16_t(std::clamp(area.height, 1, 65535)), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT |
+                              XCB_CW_EVENT_MASK | XCB_CW_CURSOR,
+                          values);
+        X11SetTitle(display_, cover, FullScreenTitle);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, cover, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            sizeof WindowClass, WindowClass);
+        covers_.push_back(cover);
+    }
+    xcb_flush(c);
+}
+
+void X11SaverWindow::showCovers() {
+    xcb_connection_t *c = display_.connection();
+    for (const std::uint32_t cover : covers_) {
+        xcb_map_window(c, cover);
+        // Mapped after the window, the covers must not end up above it.
+        X11StackBelow(display_, cover, window_);
+    }
+    xcb_flush(c);
+}
+
+void X11SaverWindow::showWindow() {
+    if (hidden_ || shown_)
+        return;
+    xcb_connection_t *c = display_.connection();
+    if (preview()) {
+        if (hosted_) {
+            hosted_->map();
+            shown_ = true;
+        }
+        return;
+    }
+    xcb_map_window(c, window_);
+    shown_ = true;
+    showCovers();
+    xcb_flush(c);
+    // The pointer's place when the window appears is the mouse reference.
+    CursorPoint pt;
+    if (events_ && host_.os().getCursorPos(pt))
+        events_->pointerMoved(Point{pt.x, pt.y});
+    if (options_.grabInput && !hidden_) {
+        grabTries_ = 0;
+        grab();
+    }
+}
+
+void X11SaverWindow::grab() {
+    if (hidden_ || !shown_)
+        return;
+    // Another client (a menu, the window manager) may hold a grab when the
+    // window appears: a refused grab is asked for again a few times, 50 ms
+    // apart, for about two seconds.
+    xcb_connection_t *c = display_.connection();
+    const auto keyboardCookie = xcb_grab_keyboard(c, 1, window_, XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    const auto pointerCookie = xcb_grab_pointer(
+        c, 1, window_, uint16_t(XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_POINTER_MOTION),
+        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, cursor_, XCB_CURRENT_TIME);
+    const XcbOwned<xcb_grab_keyboard_reply_t> keyboard(
+        xcb_grab_keyboard_reply(c, keyboardCookie, nullptr));
+    const XcbOwned<xcb_grab_pointer_reply_t> pointer(
+        xcb_grab_pointer_reply(c, pointerCookie, nullptr));
+    const bool ok = keyboard && keyboard->status == XCB_GRAB_STATUS_SUCCESS && pointer &&
+                    pointer->status == XCB_GRAB_STATUS_SUCCESS;
+    if (ok || ++grabTries_ >= GrabTries)
+        return;
+    if (!grabRetry_) {
+        grabRetry_ = host_.makeTimer(GrabRetryMs);
+        grabRetry_->onTimer = [this] {
+            grabRetry_->setEnabled(false);
+            grab();
+        };
+    }
+    grabRetry_->setEnabled(true);
+}
+
+void X11SaverWindow::screensChanged() {
+    if (preview() || hidden_ || !hasBackground_)
+        return;
+    const ScreenLayout screens = host_.screens();
+    if (screens.primary == screens_.primary && screens.others == screens_.others)
+        return;
+    screens_ = screens;
+    makeCovers();
+    if (shown_)
+        showCovers();
+    deviceRect_ = screens.primary;
+    X11SetGeometry(display_, window_, deviceRect_);
+    if (shown_) {
+        const uint32_t above[] = {XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(display_.connection(), window_, XCB_CONFIG_WINDOW_STACK_MODE, above);
+        xcb_flush(display_.connection());
+    }
+    if (presenter_)
+        presenter_->invalidate();
+    reportSize();
+}
+
 void X11SaverWindow::present(const PictureView &picture, int width, int height,
                              const BitmapDamage &damage) {
     if (hidden_)
         return;
     picture_ = picture;
-    if (presenter_) {
-        presenter_->present(picture, width, height, damage);
+    if (!presenter_)
         return;
-    }
-    const QRect changed = lastCopy_.take(picture, width, height, ratio_);
-    if (isVisible())
-        repaint(changed);
+    if (options_.partialCopies)
+        presenter_->present(picture, width, height, damage);
+    else
+        presenter_->paint(picture, Rect{0, 0, width, height}.intersected(picture.rect()),
+                          background_);
 }
 
 void X11SaverWindow::hide() {
@@ -256,120 +302,73 @@ void X11SaverWindow::hide() {
         return;
     hidden_ = true;
     picture_ = PictureView();
-    grab_.stop();
-    releaseKeyboard();
-    releaseMouse();
-    QWidget::hide();
-    if (covers_)
-        covers_->hide();
+    grabRetry_.reset();
+    xcb_connection_t *c = display_.connection();
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+    if (window_ != 0)
+        xcb_unmap_window(c, window_);
+    for (const std::uint32_t cover : covers_)
+        xcb_unmap_window(c, cover);
+    xcb_flush(c);
 }
 
-void X11SaverWindow::keyPressed(int key) {
-    if (events_ && !hidden_)
-        events_->keyPressed(key);
-}
-
-void X11SaverWindow::buttonPressed() {
-    if (events_ && !hidden_)
-        events_->buttonPressed();
-}
-
-bool X11SaverWindow::event(QEvent *e) {
-    if (e->type() == QEvent::KeyPress) {
-        keyPressed(static_cast<QKeyEvent *>(e)->key());
+bool X11SaverWindow::handle(const xcb_generic_event_t &event) {
+    const uint8_t type = event.response_type & 0x7f;
+    if (X11IsScreenChange(display_, type)) {
+        screensChanged();
+        return false; // others may follow the screen too
+    }
+    switch (type) {
+    case XCB_KEY_PRESS: {
+        const auto &key = reinterpret_cast<const xcb_key_press_event_t &>(event);
+        if (!ours(key.event))
+            return false;
+        if (events_ && !hidden_)
+            events_->keyPressed(key.detail);
         return true;
     }
-    return QWidget::event(e);
-}
-
-QPaintEngine *X11SaverWindow::paintEngine() const {
-    return presenter_ ? nullptr : QWidget::paintEngine();
-}
-
-void X11SaverWindow::paintEvent(QPaintEvent *e) {
-    // Where nothing was shown yet (all of it before the first tick) the
-    // window shows the background colour.
-    if (presenter_) {
-        // The picture as it is now: between two ticks, what was shown last.
-        for (const QRect &r : e->region())
-            presenter_->paint(picture_, deviceRect(r, size(), deviceRect_.size(), ratio_),
-                              background_ & 0xffffffu);
-        return;
+    case XCB_BUTTON_PRESS: {
+        const auto &button = reinterpret_cast<const xcb_button_press_event_t &>(event);
+        if (!ours(button.event))
+            return false;
+        // The wheel's notches come as presses of buttons 4 to 7.
+        if ((button.detail < 4 || button.detail > 7) && events_ && !hidden_)
+            events_->buttonPressed();
+        return true;
     }
-    QPainter p(this);
-    lastCopy_.paint(p, rect(), background());
-}
-
-void X11SaverWindow::showEvent(QShowEvent *e) {
-    QWidget::showEvent(e);
-    if (e->spontaneous())
-        return;
-    // Qt sets its own idea of the geometry while it shows the window.
-    QTimer::singleShot(0, this, [this] { applyDeviceGeometry(); });
-    if (preview() || hidden_)
-        return;
-    if (covers_)
-        showCovers();
-    // The system reports the pointer's place when a window appears under it;
-    // that first position is the mouse reference.
-    CursorPoint pt;
-    if (events_ && host_.os().getCursorPos(pt)) {
-        if (onX11())
-            events_->pointerMoved(Point{pt.x, pt.y});
-        else
-            pointerMoved(QPointF(pt.x, pt.y));
+    case XCB_MOTION_NOTIFY: {
+        const auto &motion = reinterpret_cast<const xcb_motion_notify_event_t &>(event);
+        if (!ours(motion.event))
+            return false;
+        if (events_ && !hidden_)
+            events_->pointerMoved(Point{motion.root_x, motion.root_y});
+        return true;
     }
-    if (options_.grabInput && !hidden_)
-        grab_.start();
-}
-
-void X11SaverWindow::closeEvent(QCloseEvent *e) {
-    // A close asked for from outside (the window system) takes the saver's
-    // road, which may refuse it.
-    if (!hidden_ && events_)
-        events_->closed();
-    if (hidden_ || !events_)
-        e->accept();
-    else
-        e->ignore();
-}
-
-void X11SaverWindow::resizeEvent(QResizeEvent *e) {
-    QWidget::resizeEvent(e);
-    // The device size: the X server's, or Qt's size scaled when it is not
-    // the one the window was placed at.
-    std::optional<QSize> device;
-    if (onX11() && testAttribute(Qt::WA_WState_Created))
-        device = X11WindowSize(quint32(winId()));
-    if (!device && size() != logicalSize(deviceRect_.size(), ratio_))
-        device = QSize(int(std::lround(width() * ratio_)), int(std::lround(height() * ratio_)));
-    if (device)
-        deviceRect_.setSize(*device);
-    if (presenter_)
-        presenter_->invalidate();
-    reportSize();
-}
-
-void X11SaverWindow::mousePressEvent(QMouseEvent *) {
-    buttonPressed();
-}
-
-void X11SaverWindow::mouseMoveEvent(QMouseEvent *e) {
-    pointerMoved(e->globalPosition());
-}
-
-void X11SaverWindow::pointerMoved(const QPointF &global) {
-    if (!events_ || hidden_)
-        return;
-    // On X11 the server's pointer position counts device pixels exactly;
-    // Qt's global position is in its scaled units, from the screen's origin.
-    CursorPoint pt;
-    if (onX11() && host_.os().getCursorPos(pt)) {
-        events_->pointerMoved(Point{pt.x, pt.y});
-        return;
+    case XCB_EXPOSE: {
+        const auto &expose = reinterpret_cast<const xcb_expose_event_t &>(event);
+        if (window_ == 0 || expose.window != window_)
+            return false;
+        repaint(Rect{expose.x, expose.y, expose.width, expose.height});
+        return true;
     }
-    const QPointF device = global * ratio_;
-    events_->pointerMoved(Point{int(std::lround(device.x())), int(std::lround(device.y()))});
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto &configure = reinterpret_cast<const xcb_configure_notify_event_t &>(event);
+        if (window_ == 0 || configure.window != window_ || configure.event != window_)
+            return false;
+        // Moved or sized from outside: the picture takes the new size.
+        const Size size{configure.width, configure.height};
+        if (size != deviceRect_.size() && !hidden_) {
+            deviceRect_ = Rect{deviceRect_.x, deviceRect_.y, size.width, size.height};
+            if (presenter_)
+                presenter_->invalidate();
+            reportSize();
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
 }
 
 } // namespace tavrin

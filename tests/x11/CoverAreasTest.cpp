@@ -3,6 +3,7 @@
 // and overlapping layouts.
 #include "CoverAreas.h"
 
+#include "QtConvert.h"
 #include "QtPrinters.h"
 
 #include <QRegion>
@@ -11,6 +12,17 @@
 
 namespace tavrin {
 namespace {
+
+// The covers in Qt's terms, which the cases and the region checks use.
+QList<QRect> coverRects(const QRect &primary, const QList<QRect> &others) {
+    std::vector<Rect> monitors;
+    for (const QRect &r : others)
+        monitors.push_back(toRect(r));
+    QList<QRect> result;
+    for (const Rect &r : CoverAreas(toRect(primary), monitors))
+        result << toQRect(r);
+    return result;
+}
 
 struct CoverCase {
     const char *name;
@@ -43,7 +55,7 @@ const CoverCase coverCases[] = {
 TEST(CoverAreas, CoverWhatTheOtherMonitorsShowBeyondThePrimary) {
     for (const CoverCase &c : coverCases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(CoverAreas(c.primary, c.others), c.covers);
+        EXPECT_EQ(coverRects(c.primary, c.others), c.covers);
     }
 }
 
@@ -63,22 +75,22 @@ TEST(CoverAreas, OverlappingMonitorsGiveDisjointPiecesAroundThePrimary) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QList<QRect> covers = CoverAreas(c.primary, c.others);
+        const QList<QRect> pieces = coverRects(c.primary, c.others);
         QRegion expected;
         for (const QRect &r : c.others)
             expected += r;
         expected -= c.primary;
         QRegion got;
-        for (qsizetype i = 0; i < covers.size(); ++i) {
-            EXPECT_FALSE(covers[i].isEmpty());
-            EXPECT_FALSE(covers[i].intersects(c.primary)) << testing::PrintToString(covers[i]);
-            for (qsizetype j = i + 1; j < covers.size(); ++j)
-                EXPECT_FALSE(covers[i].intersects(covers[j]))
-                    << testing::PrintToString(covers[i]) << " and "
-                    << testing::PrintToString(covers[j]);
-            got += covers[i];
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            EXPECT_FALSE(pieces[i].isEmpty());
+            EXPECT_FALSE(pieces[i].intersects(c.primary)) << testing::PrintToString(pieces[i]);
+            for (qsizetype j = i + 1; j < pieces.size(); ++j)
+                EXPECT_FALSE(pieces[i].intersects(pieces[j]))
+                    << testing::PrintToString(pieces[i]) << " and "
+                    << testing::PrintToString(pieces[j]);
+            got += pieces[i];
         }
-        EXPECT_TRUE(got == expected) << testing::PrintToString(covers);
+        EXPECT_TRUE(got == expected) << testing::PrintToString(pieces);
     }
 }
 

@@ -1,10 +1,12 @@
 // The X11 window's host for tests: the test's OS services, and preview
-// hosts, monitors and the device pixel ratio as the test sets them.
+// hosts, monitors and the scale as the test sets them; timers that tick
+// only by hand.
 #pragma once
 
 #include "X11SaverWindow.h"
+#include "platform/FakeTimer.h"
 
-#include <QHash>
+#include <map>
 
 namespace tavrin::test {
 
@@ -13,18 +15,20 @@ public:
     explicit FakeWindowHost(OsServices &os) : os_(os) {}
 
     OsServices &os() override { return os_; }
-    std::optional<QSize> parentSize(qint32 window) override {
-        if (!parents.contains(window))
+    std::optional<Size> parentSize(std::int32_t window) override {
+        const auto it = parents.find(window);
+        if (it == parents.end())
             return std::nullopt;
-        return parents.value(window);
+        return it->second;
     }
     ScreenLayout screens() override { return layout; }
-    std::optional<qreal> devicePixelRatio() override { return ratio; }
+    double scale() override { return ratio; }
+    std::unique_ptr<Timer> makeTimer(int) override { return std::make_unique<FakeTimer>(); }
 
     // Preview host windows by id, in device pixels.
-    QHash<qint32, QSize> parents;
+    std::map<std::int32_t, Size> parents;
     ScreenLayout layout{Rect{0, 0, 320, 240}, {}};
-    std::optional<qreal> ratio;
+    double ratio = 1.0;
 
 private:
     OsServices &os_;

@@ -7,18 +7,18 @@
 #include "ApplicationTestMain.h"
 #include "Bitmap.h"
 #include "CaseName.h"
+#include "DisplayPump.h"
 #include "QtConvert.h"
 #include "WindowPixels.h"
+#include "X11Display.h"
 #include "X11Presenter.h"
 #include "surface/TestFont.h"
-
-#include <QGuiApplication>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -32,8 +32,14 @@ namespace {
 constexpr int W = 240;
 constexpr int H = 160;
 
+// The presenter's own connection, as the program has it.
+X11Display &display() {
+    static const std::unique_ptr<X11Display> d = X11Display::connect();
+    return *d;
+}
+
 xcb_connection_t *connection() {
-    return qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    return display().connection();
 }
 
 QImage windowPicture(xcb_window_t window) {
@@ -78,13 +84,14 @@ TEST_P(Presenter, ShowsTheBitmapAfterEveryChangeBetweenTwoPresents) {
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, W, H, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_OVERRIDE_REDIRECT,
                       values);
-    auto presenter = X11Presenter::create(window);
+    auto presenter = X11Presenter::create(display(), window);
     ASSERT_TRUE(presenter);
     xcb_map_window(c, window);
     xcb_flush(c);
-    // The server's word that the window is wholly visible comes through the
-    // event loop; from then on scrolls go through the presenter's quiet path.
-    QTest::qWait(150);
+    // The server's word that the window is wholly visible comes with the
+    // connection's events; from then on scrolls go through the presenter's
+    // quiet path.
+    test::pumpFor(display(), 150);
 
     TBitmap bitmap{test::testRasterizer()};
     ASSERT_TRUE(bitmap.SetSize(W, H));
@@ -148,5 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
 } // namespace
 
 int main(int argc, char **argv) {
-    return tavrin::test::runTestsWithApplication(argc, argv);
+    return tavrin::test::runTestsWithApplication(argc, argv, [] {
+        if (!X11Display::connect()) {
+            std::fprintf(stderr,
+                         "PresenterTest needs an X server (run it under tests/run-xvfb.sh)\n");
+            return 1;
+        }
+        return 0;
+    });
 }

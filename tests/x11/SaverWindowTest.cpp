@@ -1,21 +1,23 @@
-// The saver's X11 window with the saver on it, on Qt's offscreen platform
-// (never shown unless a test says so): its kind and geometry in device
-// pixels, the covers of the other monitors, the monitors changing, and what
-// it paints, with fake OS services, timers and player.
+// Under Xvfb: the saver's X11 window with the saver on it: its kind and
+// geometry in device pixels as the X server has them, the covers of the
+// other monitors, the monitors changing, input ending the run, and what it
+// shows, with fake OS services, timers and player. Input is sent to the
+// windows as the server would deliver it (SendEvent).
+#include "DisplayPump.h"
 #include "QtColors.h"
 #include "QtConvert.h"
 #include "ScreenSaverForm.h"
+#include "WindowPixels.h"
+#include "X11Display.h"
 #include "X11SaverWindow.h"
 #include "platform/FakeOsServices.h"
 #include "saver/FakeSaverHost.h"
 #include "settings/SettingsFolder.h"
 #include "x11/FakeWindowHost.h"
 
-#include <QCoreApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
-
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace tavrin;
 using tavrin::test::FakeOsServices;
@@ -25,34 +27,126 @@ using tavrin::test::SettingsFolder;
 
 namespace {
 
+X11Display &display() {
+    static const std::unique_ptr<X11Display> d = X11Display::connect();
+    return *d;
+}
+
+xcb_connection_t *connection() {
+    return display().connection();
+}
+
+// Where X11 window `window` is: its parent's coordinates and its size.
+Rect geometryOf(xcb_window_t window) {
+    const XcbOwned<xcb_get_geometry_reply_t> g(
+        xcb_get_geometry_reply(connection(), xcb_get_geometry(connection(), window), nullptr));
+    return g ? Rect{g->x, g->y, g->width, g->height} : Rect{};
+}
+
+std::vector<Rect> geometriesOf(const std::vector<std::uint32_t> &windows) {
+    std::vector<Rect> rects;
+    for (const std::uint32_t w : windows)
+        rects.push_back(geometryOf(w));
+    return rects;
+}
+
+bool viewable(xcb_window_t window) {
+    const XcbOwned<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(
+        connection(), xcb_get_window_attributes(connection(), window), nullptr));
+    return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+std::string titleOf(xcb_window_t window) {
+    const XcbOwned<xcb_get_property_reply_t> p(xcb_get_property_reply(
+        connection(),
+        xcb_get_property(connection(), 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 256),
+        nullptr));
+    if (!p)
+        return {};
+    return std::string(static_cast<const char *>(xcb_get_property_value(p.get())),
+                       std::size_t(xcb_get_property_value_length(p.get())));
+}
+
+QColor pixelOf(xcb_window_t window, int x, int y) {
+    const Rect g = geometryOf(window);
+    return test::windowPixels(connection(), window, g.width, g.height).pixelColor(x, y);
+}
+
+// The server's event of `type` to `window` from the test, as input there.
+void sendInput(xcb_window_t window, uint8_t type, uint8_t detail, int rootX = 5, int rootY = 5) {
+    xcb_key_press_event_t e; // key, button and motion events share this layout
+    std::memset(&e, 0, sizeof e);
+    e.response_type = type;
+    e.detail = detail;
+    e.root = display().root();
+    e.event = window;
+    e.root_x = int16_t(rootX);
+    e.root_y = int16_t(rootY);
+    e.same_screen = 1;
+    xcb_send_event(connection(), 0, window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char *>(&e));
+    test::pumpFor(display(), 20);
+}
+
+// A top-level window of the test's that a preview is put into.
+class HostWindow {
+public:
+    explicit HostWindow(const Size &size) : id(xcb_generate_id(connection())) {
+        const uint32_t values[] = {0, 1};
+        xcb_create_window(connection(), XCB_COPY_FROM_PARENT, id, display().root(), 0, 0,
+                          uint16_t(size.width), uint16_t(size.height), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(connection(), id);
+        xcb_flush(connection());
+    }
+    ~HostWindow() {
+        xcb_destroy_window(connection(), id);
+        xcb_flush(connection());
+    }
+    HostWindow(const HostWindow &) = delete;
+    HostWindow &operator=(const HostWindow &) = delete;
+    xcb_window_t id;
+};
+
 // The window and the saver on it, destroyed in the program's order.
 struct SaverRun {
     std::unique_ptr<X11SaverWindow> window;
     std::unique_ptr<TScreenSaverForm> form;
     int ends = 0;
+    std::uint32_t id() const { return window->nativeWindow(); }
+    // Maps the window and waits until the server shows it and its first
+    // exposes are handled.
+    void show() {
+        window->showWindow();
+        ASSERT_TRUE(test::pumpUntil(display(), [this] { return viewable(id()); }));
+        test::pumpFor(display(), 50);
+    }
 };
 
 class SaverWindowTest : public ::testing::Test {
 protected:
     std::unique_ptr<SaverRun> create() {
         host.playerLog = &player;
-        windowHost.parents = {{123, QSize(152, 112)}};
+        windowHost.parents = {{std::int32_t(previewHost.id), Size{152, 112}}};
         windowHost.layout = layout;
         windowHost.ratio = ratioForCreate;
         X11WindowOptions options;
         options.parentWnd = parentWnd;
         options.grabInput = false;
         auto run = std::make_unique<SaverRun>();
-        run->window = std::make_unique<X11SaverWindow>(windowHost, options);
+        run->window = std::make_unique<X11SaverWindow>(display(), windowHost, options);
         run->form = std::make_unique<TScreenSaverForm>(host, *run->window, parentWnd);
         run->form->onEnded = [r = run.get()](bool) { ++r->ends; };
         return run;
     }
     void ini(const QByteArray &text) { SettingsFolder::write(files.paths.settingsFile, text); }
+    std::int32_t previewHostId() const { return std::int32_t(previewHost.id); }
 
-    qint32 parentWnd = 0;
+    HostWindow previewHost{Size{152, 112}};
+    std::int32_t parentWnd = 0;
     ScreenLayout layout{Rect{0, 0, 320, 240}, {}};
-    qreal ratioForCreate = 1.0;
+    double ratioForCreate = 1.0;
     FakeOsServices os;
     SettingsFolder files;
     std::vector<std::u16string> player;
@@ -62,55 +156,69 @@ protected:
 
 TEST_F(SaverWindowTest, FullScreenCoversThePrimaryMonitor) {
     auto run = create();
-    EXPECT_EQ(run->window->geometry(), QRect(0, 0, 320, 240));
-    EXPECT_EQ(run->window->cursor().shape(), Qt::BlankCursor);
+    EXPECT_EQ(geometryOf(run->id()), (Rect{0, 0, 320, 240}));
+    const XcbOwned<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(
+        connection(), xcb_get_window_attributes(connection(), run->id()), nullptr));
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->override_redirect); // no window manager moves it
+    EXPECT_EQ(titleOf(run->id()), "ScreenSaverForm");
     EXPECT_EQ(toQSize(run->form->engine().sequencer().windowSize()), QSize(320, 240));
 }
 
 TEST_F(SaverWindowTest, APreviewTakesTheParentsSizeAndNoInput) {
-    parentWnd = 123;
+    parentWnd = previewHostId();
     auto run = create();
-    EXPECT_EQ(run->window->geometry(), QRect(0, 0, 152, 112));
-    EXPECT_FALSE(run->window->isEnabled());
-    EXPECT_EQ(run->window->windowTitle(), QStringLiteral("Veltora"));
-    EXPECT_TRUE(run->window->covers().isEmpty());
+    ASSERT_NE(run->id(), 0u);
+    EXPECT_EQ(geometryOf(run->id()), (Rect{0, 0, 152, 112}));
+    const XcbOwned<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection(), xcb_query_tree(connection(), run->id()), nullptr));
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->parent, previewHost.id);
+    // It asks for no input: keys and buttons go on to the host.
+    const XcbOwned<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(
+        connection(), xcb_get_window_attributes(connection(), run->id()), nullptr));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->your_event_mask & (XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS |
+                                    XCB_EVENT_MASK_POINTER_MOTION),
+              0u);
+    EXPECT_EQ(titleOf(run->id()), "Veltora");
+    EXPECT_TRUE(run->window->covers().empty());
 }
 
 TEST_F(SaverWindowTest, PaintsTheBackgroundColourUntilTheFirstPresentThenThePicture) {
     ini("[Etc]\r\nBackColor=8388608\r\n");
     auto run = create();
+    run->show();
     const QColor window = colorFromWin(clNavy);
-    QImage shot = run->window->grab().toImage();
-    EXPECT_EQ(shot.pixelColor(0, 0), window);
-    EXPECT_EQ(shot.pixelColor(319, 239), window);
+    EXPECT_EQ(pixelOf(run->id(), 0, 0), window);
+    EXPECT_EQ(pixelOf(run->id(), 319, 239), window);
 
     QImage bitmap(400, 300, QImage::Format_RGB32);
     bitmap.fill(Qt::red);
     const PixelImage pixels = toPixelImage(bitmap);
     // Only the top-left 100 x 50 pixels are shown.
     run->window->present(PictureView(pixels), 100, 50, BitmapDamage{});
-    shot = run->window->grab().toImage();
-    EXPECT_EQ(shot.pixelColor(0, 0), QColor(Qt::red));
-    EXPECT_EQ(shot.pixelColor(99, 49), QColor(Qt::red));
-    EXPECT_EQ(shot.pixelColor(100, 10), window);
-    EXPECT_EQ(shot.pixelColor(10, 50), window);
+    EXPECT_EQ(pixelOf(run->id(), 0, 0), QColor(Qt::red));
+    EXPECT_EQ(pixelOf(run->id(), 99, 49), QColor(Qt::red));
+    EXPECT_EQ(pixelOf(run->id(), 100, 10), window);
+    EXPECT_EQ(pixelOf(run->id(), 10, 50), window);
 }
 
 // The engine counts device pixels: at a ratio of 2 the bitmap is as large as
-// the monitor, not as Qt's scaled size.
+// the monitor, not as the scaled size.
 TEST_F(SaverWindowTest, TheWindowIsInDevicePixelsAtEveryRatio) {
     for (const bool preview : {false, true}) {
-        for (qreal ratio : {1.0, 2.0}) {
+        for (double ratio : {1.0, 2.0}) {
             SCOPED_TRACE(testing::Message() << (preview ? "preview" : "full screen") << ratio);
-            parentWnd = preview ? 123 : 0; // a host of 152 x 112 device pixels
+            parentWnd = preview ? previewHostId() : 0; // a host of 152 x 112 device pixels
             ratioForCreate = ratio;
             layout = ScreenLayout{Rect{0, 0, 640, 480}, {}};
-            const QSize device = preview ? QSize(152, 112) : QSize(640, 480);
+            const Size device = preview ? Size{152, 112} : Size{640, 480};
             auto run = create();
-            EXPECT_EQ(run->window->deviceGeometry(), QRect(QPoint(0, 0), device));
-            EXPECT_EQ(run->window->size(), device / ratio);
+            EXPECT_EQ(run->window->deviceGeometry(), (Rect{0, 0, device.width, device.height}));
+            EXPECT_EQ(geometryOf(run->id()).size(), device);
             EXPECT_EQ(run->window->scale(), ratio);
-            EXPECT_EQ(toQSize(run->form->engine().sequencer().windowSize()), device);
+            EXPECT_EQ(run->form->engine().sequencer().windowSize(), device);
         }
     }
 }
@@ -123,36 +231,36 @@ TEST_F(SaverWindowTest, OtherMonitorsAreCoveredAndTheirInputEndsTheRun) {
         ScreenLayout{Rect{1920, 0, 1280, 1024}, {Rect{0, 0, 1920, 1080}, Rect{3200, 0, 800, 600}}};
     struct Case {
         const char *name;
-        std::function<void(QWidget &)> input;
+        uint8_t type;
+        uint8_t detail;
     } cases[] = {
-        {"key",
-         [](QWidget &w) {
-             QKeyEvent e(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
-             QCoreApplication::sendEvent(&w, &e);
-         }},
-        {"click",
-         [](QWidget &w) {
-             QMouseEvent e(QEvent::MouseButtonPress, QPointF(5, 5), w.mapToGlobal(QPointF(5, 5)),
-                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-             QCoreApplication::sendEvent(&w, &e);
-         }},
+        {"key", XCB_KEY_PRESS, 38},
+        {"click", XCB_BUTTON_PRESS, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto run = create();
-        EXPECT_EQ(run->window->deviceGeometry(), QRect(1920, 0, 1280, 1024));
+        EXPECT_EQ(run->window->deviceGeometry(), (Rect{1920, 0, 1280, 1024}));
+        EXPECT_EQ(geometryOf(run->id()), (Rect{1920, 0, 1280, 1024}));
         EXPECT_EQ(toQSize(run->form->engine().sequencer().windowSize()), QSize(1280, 1024));
-        ASSERT_EQ(run->window->covers().size(), 2);
-        EXPECT_EQ(run->window->covers()[0]->geometry(), QRect(0, 0, 1920, 1080));
-        EXPECT_EQ(run->window->covers()[1]->geometry(), QRect(3200, 0, 800, 600));
-        const QImage cover = run->window->covers()[1]->grab().toImage();
-        EXPECT_EQ(cover.pixelColor(0, 0), colorFromWin(clNavy));
-        EXPECT_EQ(cover.pixelColor(799, 599), colorFromWin(clNavy));
+        ASSERT_EQ(run->window->covers().size(), 2u);
+        EXPECT_EQ(geometriesOf(run->window->covers()),
+                  (std::vector<Rect>{Rect{0, 0, 1920, 1080}, Rect{3200, 0, 800, 600}}));
+        run->show();
+        const std::uint32_t cover = run->window->covers()[1];
+        EXPECT_TRUE(viewable(cover));
+        EXPECT_EQ(pixelOf(cover, 0, 0), colorFromWin(clNavy));
+        EXPECT_EQ(pixelOf(cover, 799, 599), colorFromWin(clNavy));
 
-        c.input(*run->window->covers()[0]);
+        // The wheel's notches are no button.
+        for (const uint8_t wheel : {4, 5, 6, 7})
+            sendInput(run->window->covers()[0], XCB_BUTTON_PRESS, wheel);
+        EXPECT_EQ(run->ends, 0);
+        sendInput(run->window->covers()[0], c.type, c.detail);
         EXPECT_EQ(run->ends, 1);
         EXPECT_TRUE(run->form->isClosed());
-        EXPECT_FALSE(run->window->covers()[0]->isVisible());
+        EXPECT_FALSE(viewable(run->window->covers()[0]));
+        EXPECT_FALSE(viewable(run->id()));
     }
 }
 
@@ -177,34 +285,23 @@ TEST_F(SaverWindowTest, AChangeOfTheMonitorsMovesTheWindowCoversAndEngine) {
         SCOPED_TRACE(c.name);
         layout = c.before;
         auto run = create();
-        QWidget &window = *run->window;
-        auto moveTo = [&](QPointF global) {
-            QMouseEvent e(QEvent::MouseMove, window.mapFromGlobal(global), global, Qt::NoButton,
-                          Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(&window, &e);
-        };
-        moveTo(QPointF(10, 20)); // the reference
+        auto moveTo = [&](int x, int y) { sendInput(run->id(), XCB_MOTION_NOTIFY, 0, x, y); };
+        moveTo(10, 20); // the reference
         run->form->Timer1().onTimer();
 
         windowHost.layout = c.after;
         run->window->screensChanged();
-        EXPECT_EQ(run->window->deviceGeometry(), toQRect(c.after.primary));
-        EXPECT_EQ(run->window->geometry(), toQRect(c.after.primary));
+        EXPECT_EQ(run->window->deviceGeometry(), c.after.primary);
+        EXPECT_EQ(geometryOf(run->id()), c.after.primary);
         EXPECT_EQ(run->form->engine().sequencer().windowSize(), c.after.primary.size());
-        QList<QRect> covered;
-        for (const QWidget *cover : run->window->covers())
-            covered << cover->geometry();
-        QList<QRect> others;
-        for (const Rect &r : c.after.others)
-            others << toQRect(r);
-        EXPECT_EQ(covered, others);
+        EXPECT_EQ(geometriesOf(run->window->covers()), c.after.others);
 
         // The pointer stayed at the same place on the screen.
-        moveTo(QPointF(10, 20));
+        moveTo(10, 20);
         EXPECT_EQ(run->ends, 0);
         run->form->Timer1().onTimer();
         EXPECT_EQ(run->form->engine().renderer().Crt1.Height(), c.after.primary.height);
-        moveTo(QPointF(11, 20));
+        moveTo(11, 20);
         EXPECT_EQ(run->ends, 1);
     }
 }
@@ -213,25 +310,20 @@ TEST_F(SaverWindowTest, AChangeOfTheMonitorsMovesTheWindowCoversAndEngine) {
 TEST_F(SaverWindowTest, OnlyARunningFullScreenWindowFollowsTheMonitors) {
     layout = ScreenLayout{Rect{0, 0, 320, 240}, {Rect{320, 0, 320, 240}}};
     const ScreenLayout after{Rect{0, 0, 800, 600}, {Rect{800, 0, 640, 480}}};
-    auto coverRects = [](const X11SaverWindow &w) {
-        QList<QRect> rects;
-        for (const QWidget *cover : w.covers())
-            rects << cover->geometry();
-        return rects;
-    };
     for (const bool closeFirst : {false, true}) {
         SCOPED_TRACE(closeFirst ? "closed" : "preview");
-        parentWnd = closeFirst ? 0 : 123;
+        parentWnd = closeFirst ? 0 : previewHostId();
         auto run = create();
-        const QRect before = run->window->deviceGeometry();
-        const QList<QRect> coveredBefore = coverRects(*run->window);
+        const Rect before = run->window->deviceGeometry();
+        const std::vector<Rect> coveredBefore = geometriesOf(run->window->covers());
         if (closeFirst)
             run->form->Close();
         windowHost.layout = after;
         run->window->screensChanged();
         EXPECT_EQ(run->window->deviceGeometry(), before);
-        EXPECT_EQ(toQSize(run->form->engine().sequencer().windowSize()), before.size());
-        EXPECT_EQ(coverRects(*run->window), coveredBefore);
+        EXPECT_EQ(geometryOf(run->id()).size(), before.size());
+        EXPECT_EQ(run->form->engine().sequencer().windowSize(), before.size());
+        EXPECT_EQ(geometriesOf(run->window->covers()), coveredBefore);
     }
 }
 
@@ -239,8 +331,9 @@ TEST_F(SaverWindowTest, TheFirstTickDrawsTheFirstLineOnTheBottomRow) {
     SettingsFolder::write(files.paths.textList, "WWWW\r\n");
     ini("[Font]\r\nColor=16777215\r\nSize=12\r\n[Etc]\r\nBackColor=0\r\n");
     auto run = create();
+    run->show();
     run->form->Timer1().onTimer();
-    const QImage shot = run->window->grab().toImage();
+    const QImage shot = test::windowPixels(connection(), run->id(), 320, 240);
     const int pitch = run->form->engine().renderer().NumStep;
     const int rowTop = (240 / pitch - 1) * pitch;
     auto whiteIn = [&](int top, int bottom) {

@@ -3,22 +3,18 @@
 // ticks are driven by hand; the picture is read back from the X server.
 #include "ApplicationTestMain.h"
 #include "CaseName.h"
+#include "DisplayPump.h"
 #include "QtConvert.h"
 #include "QtFonts.h"
 #include "ScreenSaverForm.h"
 #include "WindowPixels.h"
-#include "X11Connection.h"
+#include "X11Display.h"
 #include "X11SaverWindow.h"
 #include "engine/SaverEngineTestAccess.h"
 #include "platform/FakeOsServices.h"
 #include "saver/FakeSaverHost.h"
 #include "settings/SettingsFolder.h"
 #include "x11/FakeWindowHost.h"
-
-#include <QApplication>
-#include <QGuiApplication>
-#include <QTest>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -55,12 +51,60 @@ private:
     BlitTarget &window_;
 };
 
-xcb_connection_t *connection() {
-    return qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+// The saver window's connection, as the program has one of its own.
+X11Display &display() {
+    static const std::unique_ptr<X11Display> d = X11Display::connect();
+    return *d;
 }
 
+xcb_connection_t *connection() {
+    return display().connection();
+}
+
+// Hands the window's events on (as the program's loop does) until `done`.
 bool waitFor(const std::function<bool()> &done) {
-    return QTest::qWaitFor(done, WaitMs);
+    return test::pumpUntil(display(), done, WaitMs);
+}
+
+bool viewable(xcb_window_t window) {
+    const XcbOwned<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(
+        connection(), xcb_get_window_attributes(connection(), window), nullptr));
+    return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+// A top-level window of the test's, which no window manager moves.
+class TestWindow {
+public:
+    TestWindow(const Rect &r, std::uint32_t pixel) : id(xcb_generate_id(connection())) {
+        const uint32_t values[] = {pixel, 1};
+        xcb_create_window(connection(), XCB_COPY_FROM_PARENT, id, display().root(), int16_t(r.x),
+                          int16_t(r.y), uint16_t(r.width), uint16_t(r.height), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_flush(connection());
+    }
+    ~TestWindow() {
+        xcb_destroy_window(connection(), id);
+        xcb_flush(connection());
+    }
+    TestWindow(const TestWindow &) = delete;
+    TestWindow &operator=(const TestWindow &) = delete;
+    void show() {
+        xcb_map_window(connection(), id);
+        xcb_flush(connection());
+    }
+    void hide() {
+        xcb_unmap_window(connection(), id);
+        xcb_flush(connection());
+    }
+    xcb_window_t id;
+};
+
+void resizeWindow(xcb_window_t window, int width, int height) {
+    const uint32_t values[] = {uint32_t(width), uint32_t(height)};
+    xcb_configure_window(connection(), window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(connection());
 }
 
 QImage windowPicture(quint32 window, int width, int height) {
@@ -121,10 +165,7 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
     }
     SettingsFolder::write(files.paths.textList, text);
 
-    QWidget hostWindow;
-    hostWindow.setWindowFlags(Qt::Window | Qt::FramelessWindowHint |
-                              Qt::X11BypassWindowManagerHint);
-    hostWindow.setGeometry(0, 0, 480, 300);
+    TestWindow hostWindow(Rect{0, 0, 480, 300}, 0);
     FakeSaverHost host(os, files.paths);
     FakeWindowHost windowHost(os);
     windowHost.layout = ScreenLayout{Rect{0, 0, 480, 300}, {}};
@@ -133,36 +174,25 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
     options.partialCopies = k.partial;
     if (k.hosted) {
         hostWindow.show();
-        ASSERT_TRUE(waitFor([&] { return hostWindow.windowHandle()->isExposed(); }));
-        options.parentWnd = qint32(hostWindow.winId());
-        windowHost.parents = {{options.parentWnd, QSize(480, 300)}};
+        ASSERT_TRUE(waitFor([&] { return viewable(hostWindow.id); }));
+        options.parentWnd = qint32(hostWindow.id);
+        windowHost.parents = {{options.parentWnd, Size{480, 300}}};
     }
-    X11SaverWindow saverWindow(windowHost, options);
+    X11SaverWindow saverWindow(display(), windowHost, options);
     TScreenSaverForm form(host, saverWindow, options.parentWnd);
     ASSERT_TRUE(host.errors.isEmpty()) << host.errors.join(u'\n').toStdString();
-    ASSERT_EQ(saverWindow.drawsOnX11(), k.partial);
+    ASSERT_EQ(saverWindow.partialCopies(), k.partial);
     BlitSpy spy(form);
     LineRenderer &r = SaverEngineTestAccess::renderer(form.engine());
     r.target = &spy;
     const quint32 window = saverWindow.nativeWindow();
     saverWindow.showWindow();
-    if (k.hosted) {
-        // Mapped by the saver; its first picture comes with the server's
-        // expose, which the event loop hands on.
-        ASSERT_TRUE(waitFor([&] {
-            const XcbReply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(
-                connection(), xcb_get_window_attributes(connection(), window), nullptr));
-            return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-        }));
-        QTest::qWait(100);
-    } else {
-        ASSERT_TRUE(waitFor(
-            [&] { return saverWindow.windowHandle() && saverWindow.windowHandle()->isExposed(); }));
-    }
+    // Mapped by the saver; its first picture comes with the server's expose,
+    // which the connection's events hand on.
+    ASSERT_TRUE(waitFor([&] { return viewable(window); }));
+    test::pumpFor(display(), 100);
 
-    QWidget cover;
-    cover.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-    cover.setGeometry(100, 80, 200, 120);
+    TestWindow cover(Rect{100, 80, 200, 120}, 0xffffff);
 
     int compared = 0;
     for (int tick = 1; tick <= k.ticks; ++tick) {
@@ -171,7 +201,7 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
         if (k.disturbance == Disturbance::Cover && tick >= disturbAt && tick < disturbAt + 8) {
             if (tick == disturbAt) {
                 cover.show();
-                ASSERT_TRUE(waitFor([&] { return cover.windowHandle()->isExposed(); }));
+                ASSERT_TRUE(waitFor([&] { return viewable(cover.id); }));
             }
             covered = true;
         }
@@ -179,10 +209,7 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
             // The window's expose is asynchronous: let the server report it
             // and the window repaint before the next tick is compared.
             cover.hide();
-            QCoreApplication::processEvents();
-            free(xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()),
-                                           nullptr));
-            QTest::qWait(100);
+            test::pumpFor(display(), 100);
             // What the cover hid is drawn again before the next tick, on the
             // server's expose. Smooth, that is the last blit; a step may hold
             // a scroll that the next copy shows.
@@ -196,14 +223,10 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
             }
         }
         if (k.disturbance == Disturbance::Resize && tick == disturbAt) {
-            if (k.hosted) {
-                hostWindow.resize(400, 280);
-                ASSERT_TRUE(waitFor(
-                    [&] { return saverWindow.deviceGeometry().size() == QSize(400, 280); }));
-            } else {
-                saverWindow.resize(400, 280);
-                ASSERT_TRUE(waitFor([&] { return saverWindow.size() == QSize(400, 280); }));
-            }
+            resizeWindow(k.hosted ? hostWindow.id : window, 400, 280);
+            ASSERT_TRUE(waitFor([&] {
+                return saverWindow.deviceGeometry().size() == Size{400, 280};
+            }));
         }
         TCanvas &canvas = r.Crt1.Canvas();
         if (k.disturbance == Disturbance::Overwrite && tick == disturbAt) {
@@ -254,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
 int main(int argc, char **argv) {
     return tavrin::test::runTestsWithApplication(argc, argv, [] {
         InstallFontSubstitutions();
-        if (!qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        if (!X11Display::connect()) {
             std::fprintf(stderr,
                          "WindowPictureTest needs an X server (run it under tests/run-xvfb.sh)\n");
             return 1;
