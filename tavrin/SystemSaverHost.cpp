@@ -8,7 +8,6 @@
 #include "QtFonts.h"
 #include "QtTimer.h"
 #include "QtUiThread.h"
-#include "SaverStartEnvironment.h"
 #include "SystemDateTimeFormat.h"
 
 #include <QGuiApplication>
@@ -29,8 +28,8 @@ std::unique_ptr<QGuiApplication> makeFontApplication() {
     static char platformOption[] = "-platform";
     static char platform[] = "offscreen";
     static char *argv[] = {name, platformOption, platform, nullptr};
-    // Without GLib's dispatcher and an input method, which it never uses.
-    const SaverStartEnvironment environment;
+    // The environment is left as it is: the start's warm-up thread may be
+    // reading it (fontconfig's FcInit).
     auto app = std::make_unique<QGuiApplication>(argc, argv);
     InstallFontSubstitutions();
     return app;

@@ -151,9 +151,10 @@ bool ensureX11Display() {
         return false;
     }
     // The font configuration is loaded beside the window's making: the first
-    // line of text waits for it.
-    tavrin::StartStartupWarmUp(false);
+    // line of text waits for it. The environment is set before that thread
+    // reads it.
     tavrin::PreventSessionBusAutolaunch();
+    tavrin::StartStartupWarmUp(false);
     tavrin::EntryOsServices::instance().useX11(g_x11.get());
     return true;
 }

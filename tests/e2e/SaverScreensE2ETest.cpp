@@ -1,7 +1,8 @@
 // The saver on scaled desktops and on several monitors, as a person sees it:
 // the built tavrin runs from a temporary folder on an Xvfb display whose
 // monitors the test lays out with RandR (xrandr), under Qt scale factors 1
-// and 2, and the test reads the whole root window back from the X server.
+// and 2 or the X resources' Xft.dpi, and the test reads the whole root
+// window back from the X server.
 #include "ProcessTestUtil.h"
 
 #include <QCoreApplication>
@@ -334,6 +335,46 @@ TEST(SaverScreens, FullScreenCoversEveryMonitorAndDrawsOnThePrimaryOne) {
             EXPECT_TRUE(saver.endsWithinMs(2000));
         }
     }
+}
+
+// Sets the display's X resources to `resources` for as long as it lives (as
+// xrdb does for a desktop's session), then removes them.
+class Resources {
+public:
+    explicit Resources(const QByteArray &resources) {
+        QProcess p;
+        p.start("xrdb", {"-merge", "-nocpp", "-"});
+        p.write(resources);
+        p.closeWriteChannel();
+        ok = p.waitForFinished(WaitMs) && p.exitCode() == 0;
+    }
+    ~Resources() { run("xrdb", {"-remove"}); }
+    bool ok = false;
+};
+
+// A desktop that sets its scale in the X resources (Xft.dpi: 192, as the
+// desktops' display settings write it): the full-screen text takes the
+// scale of 2, at its physical size, without any variable of the
+// environment asking for it.
+TEST(SaverScreens, ADesktopsXftDpiScalesTheText) {
+    SaverFolder folder;
+    Display display;
+    layOut(layouts[0].monitors);
+    const Resources resources("Xft.dpi:\t192\n");
+    ASSERT_TRUE(resources.ok);
+    const QRect screen = layouts[0].monitors.first().rect;
+    ASSERT_TRUE(run("xdotool", {"mousemove", "300", "250"}));
+    Saver saver(folder.exe, {"/s"}, 1.0);
+    QImage shot;
+    QList<std::pair<int, int>> blocks;
+    ASSERT_TRUE(waitFor([&] {
+        shot = display.shot();
+        blocks = textBlocks(shot, screen);
+        return cornersAre(shot, screen, Back) && wholeFrame(blocks);
+    })) << "no text appeared";
+    expectTextOnTheBottomRow(blocks, screen, 2.0);
+    ASSERT_TRUE(run("xdotool", {"mousemove", "301", "250"}));
+    EXPECT_TRUE(saver.endsWithinMs(2000));
 }
 
 // Gives the one output of the display the modes `sizes` (each named by its
