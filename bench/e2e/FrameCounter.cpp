@@ -30,8 +30,8 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/select.h>
 #include <time.h>
 #include <unistd.h>
@@ -53,9 +53,9 @@ constexpr const char *BasicTimerStartName = "_ZN11QBasicTimer5startEiN2Qt9TimerT
 
 std::atomic<std::uint64_t> *g_frames = nullptr;
 SelectFn g_select = nullptr;
-int g_timerInterval = 0;    // 0: count the peer's select() pauses
-std::uint64_t g_stopAt = 0; // 0: never stop
-bool g_qtTimerSeen = false; // a Qt timer of the interval started: Qt's loop runs
+int g_timerInterval = 0;         // 0: count the peer's select() pauses
+std::uint64_t g_stopAt = 0;      // 0: never stop
+bool g_qtTimerSeen = false;      // a Qt timer of the interval started: Qt's loop runs
 std::int64_t g_lastDeadline = 0; // ns on the monotonic clock of the last counted wait
 
 __attribute__((constructor)) void openCounter() {

@@ -28,8 +28,8 @@ inline bool pumpUntil(X11Display &display, const std::function<bool()> &done, in
 // Hands on `display`'s events for `ms`, and those the server sends for what
 // was asked of it until then.
 inline void pumpFor(X11Display &display, int ms) {
-    free(xcb_get_input_focus_reply(display.connection(),
-                                   xcb_get_input_focus(display.connection()), nullptr));
+    free(xcb_get_input_focus_reply(display.connection(), xcb_get_input_focus(display.connection()),
+                                   nullptr));
     pumpUntil(display, {}, ms);
 }
 
