@@ -2,9 +2,9 @@
 // dialog. Qt is started only by the modes that need it, so the password mode
 // works without a display. A saver run first chooses its front end: the
 // native Wayland one draws on the compositor's layer surfaces through a
-// connection of its own while Qt runs offscreen; the X11 one is Qt's xcb
-// platform. The settings dialog opens on Qt's xcb platform when an X display
-// answers, else on Qt's Wayland one.
+// connection of its own, on the program's own event loop, without the
+// program's QApplication; the X11 one is Qt's xcb platform. The settings dialog opens on Qt's xcb
+// platform when an X display answers, else on Qt's Wayland one.
 #include "DisplayLoss.h"
 #include "FileReplace.h"
 #include "FrontEnd.h"
@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -71,8 +72,11 @@ QByteArray dialogPlatform() {
     facts.display = qEnvironmentVariable("DISPLAY");
     facts.xReachable = xDisplayReachable();
     facts.waylandNamed = tavrin::WaylandDisplayNamed();
-    if (facts.waylandNamed)
-        facts.waylandAnswers = tavrin::WaylandDisplayAnswers(&facts.waylandProblem);
+    if (facts.waylandNamed) {
+        std::string problem;
+        facts.waylandAnswers = tavrin::WaylandDisplayAnswers(&problem);
+        facts.waylandProblem = QString::fromLocal8Bit(problem.c_str());
+    }
     facts.waylandPlugin = qtWaylandPluginInstalled();
     const tavrin::DialogPlatformChoice choice = tavrin::ChooseDialogPlatform(facts);
     if (choice.platform.isEmpty())
@@ -148,7 +152,9 @@ bool chooseFrontEnd() {
     facts.waylandSession = g_lockChild || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     const QString forced = facts.forced.trimmed().toLower();
     if (facts.waylandSession && forced != u"x11") {
-        g_wayland = tavrin::WaylandSaver::connect(&facts.waylandProblem);
+        std::string problem;
+        g_wayland = tavrin::WaylandSaver::connect(&problem);
+        facts.waylandProblem = QString::fromLocal8Bit(problem.c_str());
         facts.waylandAnswers = g_wayland != nullptr;
         facts.layerShell = g_wayland && g_wayland->hasLayerShell();
     }
@@ -163,9 +169,8 @@ bool chooseFrontEnd() {
         std::fprintf(stderr, "%s\n", choice.reason.toLocal8Bit().constData());
         return false;
     case tavrin::FrontEnd::Wayland:
-        // Qt draws nothing itself: the front end shows the bitmap.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        break;
+        break; // the run starts no Qt platform of the program's
+
     case tavrin::FrontEnd::X11: {
         // Qt's own Wayland plugin would make an ordinary window of the saver.
         const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
@@ -239,7 +244,12 @@ int main(int argc, char **argv) {
     // Without a display the cursor cannot be read, so the full-screen run
     // does not start; that is a failure, unlike the cursor in the top row.
     runners.beforeCursorRead = [] {
-        if ((tavrin::ParentWnd == 0 && !chooseFrontEnd()) || !ensureApplication(true))
+        const bool chosen = tavrin::ParentWnd != 0 || chooseFrontEnd();
+        // The Wayland front end asks Qt nothing: without an application the
+        // cursor is not read, which Wayland could not tell anyway.
+        const bool native =
+            chosen && tavrin::ParentWnd == 0 && *g_frontEnd == tavrin::FrontEnd::Wayland;
+        if (!chosen || (!native && !ensureApplication(true)))
             g_failed = true;
     };
     runners.settings = [] {
@@ -265,10 +275,6 @@ int main(int argc, char **argv) {
             g_failed = true;
             return;
         }
-        if (!ensureApplication(true)) {
-            g_failed = true;
-            return;
-        }
         recoverSettings();
         noteRunEnd(tavrin::RunWaylandSaver(*g_wayland, true, tavrin::os()));
     };
@@ -282,10 +288,6 @@ int main(int argc, char **argv) {
                 return;
             }
             if (*g_frontEnd == tavrin::FrontEnd::Wayland) {
-                if (!ensureApplication(true)) {
-                    g_failed = true;
-                    return;
-                }
                 recoverSettings();
                 noteRunEnd(tavrin::RunWaylandSaver(*g_wayland, g_lockChild, tavrin::os()));
                 return;
@@ -303,7 +305,7 @@ int main(int argc, char **argv) {
 
     const tavrin::RunMode mode = tavrin::RunEntry(args, tavrin::os(), runners);
     tavrin::DisarmQtDisplayLossExit();
-    g_wayland.reset(); // its socket notifier goes before the application
+    g_wayland.reset();
     g_app.reset();
     if (g_terminated)
         tavrin::EndByTerminateSignal();
