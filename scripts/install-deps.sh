@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # the portable core also compiled for Windows (the -posix variant has std::thread)
   g++-mingw-w64-x86-64-posix
+  # the core's tests built for Windows (gtest from its sources) and run under wine
+  googletest wine wine64
   # the style gates of the test command
   clang-format clang-tidy
   # the .deb: its shared-library dependencies, the hardening flags, its check

@@ -13,8 +13,11 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <sys/resource.h>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 namespace tavrin {
 namespace {
@@ -132,8 +135,9 @@ TEST(Bitmap, ASizeThatCannotBeHeldIsRefusedAndLeavesItEmpty) {
         bitmap.Canvas().FillRect(0, 0, 10, 10); // harmless
         bitmap.Canvas().TextOut(0, 0, u"A");
     }
-#if !defined(__SANITIZE_ADDRESS__)
-    // Within the sides, but more memory than the process may have.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
+    // Within the sides, but more memory than the process may have (Windows
+    // has no limit of a process's address space to set).
     {
         rlimit old{};
         getrlimit(RLIMIT_AS, &old);
