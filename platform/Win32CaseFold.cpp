@@ -22,8 +22,8 @@ char32_t mapped(char32_t c, DWORD flag) {
         in[0] = wchar_t(c);
     }
     wchar_t out[2] = {};
-    if (LCMapStringEx(LOCALE_NAME_INVARIANT, flag | LCMAP_LINGUISTIC_CASING, in, length, out, 2, nullptr, nullptr,
-                      0) != length)
+    if (LCMapStringEx(LOCALE_NAME_INVARIANT, flag | LCMAP_LINGUISTIC_CASING, in, length, out, 2,
+                      nullptr, nullptr, 0) != length)
         return c;
     if (length == 1)
         return out[0];

@@ -8,8 +8,7 @@ namespace tavrin {
 LocalDateTime SystemClock::now() const {
     SYSTEMTIME t{};
     GetLocalTime(&t);
-    return LocalDateTime{t.wYear, t.wMonth,  t.wDay,         t.wHour,
-                         t.wMinute, t.wSecond, t.wMilliseconds};
+    return LocalDateTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
 }
 
 } // namespace tavrin

@@ -16,8 +16,8 @@ constexpr char16_t kReplacement = 0xFFFD;
 bool decodeStrict(UINT cp, std::string_view bytes, std::u16string &out) {
     if (bytes.empty())
         return true;
-    const int n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()),
-                                      nullptr, 0);
+    const int n =
+        MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()), nullptr, 0);
     if (n <= 0)
         return false;
     const std::size_t at = out.size();

@@ -53,7 +53,9 @@ struct Failure {
     int errnoValue = 0;
 
     explicit operator bool() const { return code != 0 || errnoValue != 0; }
-    std::string text() const { return errnoValue ? SystemReason(errnoValue) : WindowsErrorText(code); }
+    std::string text() const {
+        return errnoValue ? SystemReason(errnoValue) : WindowsErrorText(code);
+    }
     // The folder or the file does not let this user make or change it.
     bool refused() const {
         return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT || errnoValue == EACCES ||
@@ -319,8 +321,8 @@ public:
         if (!file_.valid()) {
             const DWORD attributes = GetFileAttributesW(dir_.path().c_str());
             if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-                openError_ = attributes == INVALID_FILE_ATTRIBUTES ? lastError()
-                                                                   : Failure{0, ENOTDIR};
+                openError_ =
+                    attributes == INVALID_FILE_ATTRIBUTES ? lastError() : Failure{0, ENOTDIR};
         }
     }
     const fs::path &path() const { return dir_.path(); }
@@ -407,8 +409,8 @@ struct JournalRead {
 
 JournalRead readJournal(const Folder &dir) {
     JournalRead j;
-    const Handle h(CreateFileW(dir.at(kJournalName).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                               nullptr, OPEN_EXISTING,
+    const Handle h(CreateFileW(dir.at(kJournalName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING,
                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!h.valid()) {
         const DWORD code = GetLastError();
@@ -560,7 +562,8 @@ struct Entry {
 
 class Commit {
 public:
-    Commit(const FolderLock &folder, const ReplaceFault &fault) : dir_(folder.dir()), fault_(fault) {}
+    Commit(const FolderLock &folder, const ReplaceFault &fault)
+        : dir_(folder.dir()), fault_(fault) {}
     ~Commit() {
         if (!finished_)
             discard();
@@ -616,12 +619,12 @@ public:
                 err = step(ReplaceStep::Rename, e->path);
                 const fs::path name = dir_.at(e->name), temp = dir_.at(e->temp);
                 if (!err && e->kind == JournalEntry::Replaced)
-                    err = failureOr(ReplaceFileW(name.c_str(), temp.c_str(), nullptr,
-                                                 REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                                                 nullptr));
+                    err =
+                        failureOr(ReplaceFileW(name.c_str(), temp.c_str(), nullptr,
+                                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr));
                 else if (!err)
-                    err = failureOr(
-                        MoveFileExW(temp.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH));
+                    err =
+                        failureOr(MoveFileExW(temp.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH));
                 e->changed = !err;
             }
             if (err)
@@ -709,7 +712,8 @@ private:
         for (const auto &e : entries_)
             record.push_back({e->kind, e->name, e->temp, e->kept});
         const fs::path name = dir_.at(kJournalName);
-        Failure err = writeOurFile(dir_, "journal", TemporaryName, JournalText(record), journalTemp_);
+        Failure err =
+            writeOurFile(dir_, "journal", TemporaryName, JournalText(record), journalTemp_);
         if (err && err.refused()) {
             dir_.remove(journalTemp_);
             journalTemp_.clear();

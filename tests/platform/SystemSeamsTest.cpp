@@ -30,9 +30,9 @@ TEST(CodePage, DecodesAndEncodesCodePage932) {
         {"", u"", u""},
         {"abc\\", u"abc\\", u"abc\\"},
         {"\x82\xA0\x8A\xBF\x8E\x9A", u"あ漢字", u"あ漢字"},
-        {"\xB1\xB2", u"ｱｲ", u"ｱｲ"},         // half-width katakana, one byte each
-        {"\x87\x40", u"①", u"①"},           // the NEC extension
-        {"a\x82", u"a\uFFFD", u"a\u0082"},   // a lead byte cut off at the end
+        {"\xB1\xB2", u"ｱｲ", u"ｱｲ"},           // half-width katakana, one byte each
+        {"\x87\x40", u"①", u"①"},             // the NEC extension
+        {"a\x82", u"a\uFFFD", u"a\u0082"},    // a lead byte cut off at the end
         {"\x82\x20", u"\uFFFD ", u"\u0082 "}, // a lead byte before no trail byte
     };
     for (const auto &c : cases) {
@@ -40,7 +40,8 @@ TEST(CodePage, DecodesAndEncodesCodePage932) {
         EXPECT_EQ(DecodeCodePage932(c.bytes), c.text);
         EXPECT_EQ(DecodeCodePage932(c.bytes, true), c.keptText);
     }
-    EXPECT_EQ(EncodeCodePage932(u"abcあ漢字ｱ①"), std::string("abc\x82\xA0\x8A\xBF\x8E\x9A\xB1\x87\x40"));
+    EXPECT_EQ(EncodeCodePage932(u"abcあ漢字ｱ①"),
+              std::string("abc\x82\xA0\x8A\xBF\x8E\x9A\xB1\x87\x40"));
     EXPECT_EQ(EncodeCodePage932(u""), std::string());
     for (const std::u16string &outside : {std::u16string(u"é"), std::u16string(u"a\U0001F600")})
         EXPECT_EQ(EncodeCodePage932(outside), std::nullopt);
@@ -50,9 +51,9 @@ TEST(CaseFold, FoldsEveryScriptToItsSmallLetters) {
     const struct {
         char32_t in, out;
     } cases[] = {
-        {U'A', U'a'},     {U'z', U'z'},      {U'Ä', U'ä'},      {U'Σ', U'σ'},
-        {U'ς', U'σ'},     {U'Д', U'д'},      {U'Ａ', U'ａ'},    {U'あ', U'あ'},
-        {U'1', U'1'},     {0x10400, 0x10428}, {0x10428, 0x10428},
+        {U'A', U'a'}, {U'z', U'z'},       {U'Ä', U'ä'},       {U'Σ', U'σ'},
+        {U'ς', U'σ'}, {U'Д', U'д'},       {U'Ａ', U'ａ'},     {U'あ', U'あ'},
+        {U'1', U'1'}, {0x10400, 0x10428}, {0x10428, 0x10428},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(std::uint32_t(c.in)));

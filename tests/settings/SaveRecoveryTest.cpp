@@ -60,7 +60,8 @@ protected:
         std::vector<JournalEntry> entries;
         for (const std::size_t i : {0, 1, 3}) {
             const std::string name = files[i].path.filename().string();
-            JournalEntry e{JournalEntry::Replaced, name, TemporaryName(name, "t" + std::to_string(i)),
+            JournalEntry e{JournalEntry::Replaced, name,
+                           TemporaryName(name, "t" + std::to_string(i)),
                            KeptName(name, "k" + std::to_string(i))};
             ASSERT_TRUE(writeBytes(dir.filePath(e.kept), readBytes(files[i].path)));
             ASSERT_TRUE(writeBytes(i == 3 ? dir.filePath(e.temp) : files[i].path, files[i].bytes));
@@ -96,8 +97,8 @@ TEST_F(SaveRecoveryTest, AFailureAtAnyStepPutsEveryFileBack) {
     const struct {
         const char *name;
         ReplaceStep step;
-        int index;       // the call of the step that fails, from 0
-        bool inPlace;    // the folder refuses temporaries: every file written in place
+        int index;    // the call of the step that fails, from 0
+        bool inPlace; // the folder refuses temporaries: every file written in place
     } cases[] = {
         {"creating the third temporary", ReplaceStep::CreateTemporary, 2, false},
         {"writing the second temporary", ReplaceStep::WriteTemporary, 1, false},
@@ -183,7 +184,8 @@ TEST(FileBytes, ReadsAFileAndTellsAMissingOneFromAFolder) {
     const FileBytes read = ReadFileBytes(dir.filePath("tavrin.T"));
     EXPECT_EQ(read.status, FileBytes::Read);
     EXPECT_EQ(read.bytes, bytes);
-    for (const fs::path &missing : {dir.filePath("tavrin.F"), dir.filePath("no/tavrin.F"), fs::path()})
+    for (const fs::path &missing :
+         {dir.filePath("tavrin.F"), dir.filePath("no/tavrin.F"), fs::path()})
         EXPECT_EQ(ReadFileBytes(missing).status, FileBytes::Missing) << missing;
     const FileBytes folder = ReadFileBytes(dir.path());
     EXPECT_EQ(folder.status, FileBytes::Failed);
