@@ -137,11 +137,16 @@ TEST(SoundModule, ADamagedModuleGivesItsLineAndNoCrash) {
         {"empty", {}, false, "(the file is empty)"},
         {"a folder", {}, true, "(there is none at "},
     };
+    // Made here, not in the child: a child that ends with _Exit removes nothing.
+    QTemporaryDir parent;
+    int n = 0;
     for (const auto &c : cases) {
+        const QString folder = parent.filePath(QString::number(++n));
+        QDir().mkpath(folder);
         EXPECT_EXIT(
             {
-                QTemporaryDir dir;
-                const QString path = dir.filePath(QString::fromLatin1(soundModuleFileName));
+                const QString path =
+                    QDir(folder).filePath(QString::fromLatin1(soundModuleFileName));
                 if (c.folder)
                     QDir().mkpath(path);
                 else
