@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,8 +100,9 @@ bool contains(const Rect &outer, const Rect &inner) {
 }
 
 std::string describe(const Rect &r) {
-    return "(" + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) +
-           "x" + std::to_string(r.height) + ")";
+    std::ostringstream out;
+    out << '(' << r.x << ',' << r.y << ' ' << r.width << 'x' << r.height << ')';
+    return out.str();
 }
 
 // ---- glyphs ----------------------------------------------------------------
