@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <limits>
 #include <mutex>
@@ -64,6 +65,74 @@ std::atomic<int> bytesPerFrame{4};
 std::atomic<int> outputRate{sampleRate};
 
 uint64_t nextPlayId = 0;
+
+// FluidSynth starts the instrument library it reads soundfonts with
+// (libinstpatch, when it is built with it) in each new synthesizer and ends it
+// when the synthesizer is deleted, and SDL_mixer makes a synthesizer for each
+// MIDI song. The library counts its starts, but a start after its end
+// registers its object properties again and an end frees none of them: about
+// 3 kB kept for good with every song. One start of our own, held while the
+// audio output is open, keeps the count above zero so that the synthesizers'
+// starts and ends only count. It is taken at the first MIDI song (a run of
+// WAVE files never starts the library) and given back when the output closes.
+// The library is only looked up, never loaded: without it there is nothing to
+// hold.
+class InstrumentLibraryHold {
+public:
+    void take() {
+        if (handle_)
+            return;
+        handle_ = dlopen("libinstpatch-1.0.so.2", RTLD_LAZY | RTLD_NOLOAD);
+        if (!handle_)
+            return;
+        auto *init = reinterpret_cast<void (*)()>(dlsym(handle_, "ipatch_init"));
+        close_ = reinterpret_cast<void (*)()>(dlsym(handle_, "ipatch_close"));
+        if (!init || !close_) {
+            dlclose(handle_);
+            handle_ = nullptr;
+            close_ = nullptr;
+            return;
+        }
+        init();
+    }
+    // Once the last synthesizer is gone.
+    void give() {
+        if (!handle_)
+            return;
+        close_();
+        dlclose(handle_);
+        handle_ = nullptr;
+        close_ = nullptr;
+    }
+
+private:
+    void *handle_ = nullptr;
+    void (*close_)() = nullptr;
+};
+
+InstrumentLibraryHold instrumentLibrary; // UI thread
+
+// FluidSynth reads a soundfont's samples as OpenMP tasks, on a team of one
+// thread per core unless told otherwise, and the team's threads spin a while
+// before they sleep. For a General MIDI soundfont of a few megabytes that is
+// slower than one thread and costs far more CPU time (on 15 cores twice the
+// time and 25 times the CPU time a song), and every team thread keeps a
+// malloc arena of its own that grows song after song. The team's size is a
+// setting of the thread that starts the work, the UI thread, which loads
+// every song: set once to one thread. The OpenMP runtime is only looked up,
+// never loaded.
+void loadSamplesOnThisThread() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    void *runtime = dlopen("libgomp.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    if (!runtime)
+        return;
+    if (auto *setThreads = reinterpret_cast<void (*)(int)>(dlsym(runtime, "omp_set_num_threads")))
+        setThreads(1);
+    dlclose(runtime);
+}
 
 // The MIDI synthesizer's messages, which come from the audio thread and can
 // come thousands of times a second for a dense song ("Ringbuffer full"): each
@@ -353,6 +422,7 @@ void SdlMediaPlayer::releaseAudio() {
         Mix_HookMusicFinished(nullptr);
         Mix_SetPostMix(nullptr, nullptr);
         Mix_CloseAudio();
+        instrumentLibrary.give();
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
@@ -443,6 +513,10 @@ void SdlMediaPlayer::Open() {
 
     const char *name = path.c_str();
     Mix_Music *loaded = nullptr;
+    if (midi) {
+        instrumentLibrary.take();
+        loadSamplesOnThisThread();
+    }
     if (wave)
         loaded = Mix_LoadMUSType_RW(SDL_RWFromFile(name, "rb"), MUS_WAV, 1);
     else if (midi && !copy.empty())

@@ -1,7 +1,8 @@
 // A moment of the local wall clock as plain numbers, and the user's formats
 // for it: the short date and the long time of the line macros "$d" and "$t"
-// and of the clock row. The formats come from the system's locale, which
-// only the toolkit reads (qt/QtDateTimeFormat.h); tests choose theirs.
+// and of the clock row. The formats come from the system's locale: the
+// toolkit's reading of it (qt/QtDateTimeFormat.h) or the same text without
+// the toolkit (SystemDateTimeFormat.h); tests choose theirs.
 #pragma once
 
 #include <string>

@@ -7,6 +7,8 @@ packages=(
   # build
   g++ cmake ninja-build ccache pkg-config qt6-base-dev libxcb1-dev libxcb-randr0-dev libfontconfig-dev libfreetype-dev libfcft-dev libsdl2-mixer-dev libfluidsynth-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the locales' date and time formats from the C library (the tests' locales)
+  locales-all
   # the portable core also compiled for Windows (the -posix variant has std::thread)
   g++-mingw-w64-x86-64-posix
   # the style gates of the test command

@@ -6,6 +6,7 @@
 #include "EditorsFakes.h"
 #include "IniFile.h"
 #include "QtConvert.h"
+#include "QtPrinters.h"
 #include "ScrnSaveSetupDlg.h"
 #include "TestFiles.h"
 #include "platform/FakeOsServices.h"

@@ -2,22 +2,35 @@
 // list files each source calls for, unreadable files, and the pruning of the
 // file list.
 #include "SaverSettings.h"
-#include "QtConvert.h"
-#include "settings/SettingsFolder.h"
+#include "settings/SettingsTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 using namespace tavrin;
-using tavrin::test::SettingsFolder;
+using Lines = std::vector<std::u16string>;
 
 namespace {
+
+using test::SettingsFiles;
+
+// A file of the settings folder that exists, named `name`, as a source line.
+std::u16string existing(const SettingsFiles &files, const char *name) {
+    const std::filesystem::path p = files.dir.filePath(name);
+    SettingsFiles::write(p, "x\r\n");
+    return p.u16string();
+}
 
 class SaverSettingsTest : public ::testing::Test {
 protected:
     SaverSettings read() { return ReadSaverSettings(files.paths, newFont); }
-    void ini(const QByteArray &text) { SettingsFolder::write(files.paths.settingsFile, text); }
+    void ini(const std::string &text) { SettingsFiles::write(files.paths.settingsFile, text); }
 
-    SettingsFolder files;
+    SettingsFiles files;
     TFont newFont{u"DejaVu Sans", 8, clWindowText};
 };
 
@@ -60,7 +73,7 @@ TEST_F(SaverSettingsTest, FontStylesFollowTheirFlags) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.font);
-        ini(QByteArray("[Font]\r\n") + c.font);
+        ini(std::string("[Font]\r\n") + c.font);
         const TFont f = read().font;
         EXPECT_EQ(f.Bold, c.bold);
         EXPECT_EQ(f.Italic, c.italic);
@@ -73,26 +86,26 @@ TEST_F(SaverSettingsTest, TheSourceTypePicksTheListFile) {
     // Shift_JIS typed text: "日本語", an empty line, a 5000-unit line, and a
     // final break. The typed text keeps its empty line; the file list's empty
     // lines name no file and are dropped.
-    SettingsFolder::write(files.paths.textList,
-                          "\x93\xfa\x96\x7b\x8c\xea\r\n\r\n" + QByteArray(5000, 'a') + "\r\n");
-    SettingsFolder::write(files.paths.fileList, "\r\n/a/one.txt\r\n\r\n/a/two.txt\r\n\n");
+    SettingsFiles::write(files.paths.textList,
+                         "\x93\xfa\x96\x7b\x8c\xea\r\n\r\n" + std::string(5000, 'a') + "\r\n");
+    SettingsFiles::write(files.paths.fileList, "\r\n/a/one.txt\r\n\r\n/a/two.txt\r\n\n");
     struct Case {
         const char *type;
-        qint32 sourcetype;
-        QStringList lines;
+        std::int32_t sourcetype;
+        Lines lines;
     } cases[] = {
-        {"1", 1, {QStringLiteral("日本語"), QString(), QString(MaxSourceLineLength, u'a')}},
-        {"0", 0, {QStringLiteral("/a/one.txt"), QStringLiteral("/a/two.txt")}},
+        {"1", 1, {u"日本語", u"", std::u16string(MaxSourceLineLength, u'a')}},
+        {"0", 0, {u"/a/one.txt", u"/a/two.txt"}},
         // Every value but 1 is the file list, as in the settings dialog.
-        {"7", 0, {QStringLiteral("/a/one.txt"), QStringLiteral("/a/two.txt")}},
-        {"-1", 0, {QStringLiteral("/a/one.txt"), QStringLiteral("/a/two.txt")}},
+        {"7", 0, {u"/a/one.txt", u"/a/two.txt"}},
+        {"-1", 0, {u"/a/one.txt", u"/a/two.txt"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
-        ini(QByteArray("[Source]\r\nType=") + c.type + "\r\n");
+        ini(std::string("[Source]\r\nType=") + c.type + "\r\n");
         const SaverSettings s = read();
         EXPECT_EQ(s.sourcetype, c.sourcetype);
-        EXPECT_EQ(toQStringList(s.sourceLines), c.lines);
+        EXPECT_EQ(s.sourceLines, c.lines);
     }
 }
 
@@ -100,22 +113,21 @@ TEST_F(SaverSettingsTest, SoundNeedsTheSoundListFile) {
     ini("[Sound]\r\nSW=1\r\n");
     EXPECT_FALSE(read().fSound);
 
-    SettingsFolder::write(files.paths.soundList, "/m/a.mid\r\n\r\n/m/b.wav\r\n");
+    SettingsFiles::write(files.paths.soundList, "/m/a.mid\r\n\r\n/m/b.wav\r\n");
     const SaverSettings s = read();
     EXPECT_TRUE(s.fSound);
-    EXPECT_EQ(toQStringList(s.soundList),
-              (QStringList{QStringLiteral("/m/a.mid"), QStringLiteral("/m/b.wav")}));
+    EXPECT_EQ(s.soundList, (Lines{u"/m/a.mid", u"/m/b.wav"}));
 
     ini("[Sound]\r\nSW=2\r\n");
     EXPECT_FALSE(read().fSound);
 }
 
 TEST_F(SaverSettingsTest, AnUnreadableListFileIsReportedAndTheRestIsRead) {
-    SettingsFolder::makeUnreadable(files.paths.textList);
-    SettingsFolder::makeUnreadable(files.paths.soundList);
+    SettingsFiles::makeUnreadable(files.paths.textList);
+    SettingsFiles::makeUnreadable(files.paths.soundList);
     ini("[Sound]\r\nSW=1\r\n[Etc]\r\nTab=3\r\nInterval=40\r\n");
     const SaverSettings s = read();
-    ASSERT_EQ(s.errors.size(), 2);
+    ASSERT_EQ(s.errors.size(), 2u);
     EXPECT_EQ(s.errors[0].fileName(), files.paths.soundList);
     EXPECT_EQ(s.errors[1].fileName(), files.paths.textList);
     EXPECT_FALSE(s.errors[1].reason().empty());
@@ -126,16 +138,16 @@ TEST_F(SaverSettingsTest, AnUnreadableListFileIsReportedAndTheRestIsRead) {
 }
 
 TEST_F(SaverSettingsTest, PruningKeepsExistingFilesInOrder) {
-    const QString a = files.existing(QStringLiteral("a.txt"));
-    const QString b = files.existing(QStringLiteral("b.txt"));
-    const QString missing = files.dir.filePath(QStringLiteral("missing.txt"));
-    const QString folder = files.dir.path();
+    const std::u16string a = existing(files, "a.txt");
+    const std::u16string b = existing(files, "b.txt");
+    const std::u16string missing = files.dir.filePath("missing.txt").u16string();
+    const std::u16string folder = files.dir.path().u16string();
     struct Case {
         const char *name;
-        qint32 sourcetype;
-        QStringList lines;
-        qint32 sourcetypeAfter;
-        QStringList linesAfter;
+        std::int32_t sourcetype;
+        Lines lines;
+        std::int32_t sourcetypeAfter;
+        Lines linesAfter;
     } cases[] = {
         {"missing ones dropped", 0, {missing, b, folder, a}, 0, {b, a}},
         {"only missing: the clock", 0, {missing, folder}, 1, {}},
@@ -145,11 +157,11 @@ TEST_F(SaverSettingsTest, PruningKeepsExistingFilesInOrder) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        qint32 type = c.sourcetype;
-        std::vector<std::u16string> lines = toU16List(c.lines);
+        std::int32_t type = c.sourcetype;
+        Lines lines = c.lines;
         PruneFileList(type, lines);
         EXPECT_EQ(type, c.sourcetypeAfter);
-        EXPECT_EQ(toQStringList(lines), c.linesAfter);
+        EXPECT_EQ(lines, c.linesAfter);
     }
 }
 

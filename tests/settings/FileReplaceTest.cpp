@@ -11,75 +11,95 @@
 #include "SettingsModel.h"
 #include "SettingsTestUtil.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tavrin {
 namespace {
 
+namespace fs = std::filesystem;
 using test::folderEntries;
 using test::journalAround;
-using test::qBytes;
-using test::readBytes;
-using test::writeBytes;
+using test::nameOf;
+using test::percentEncoded;
+using test::readOrFail;
+using test::writeOrFail;
+
+// What the fixture first writes in each file: "old " and its name.
+std::string oldOf(const fs::path &path) {
+    return "old " + nameOf(path);
+}
+
+// The names, each after a space, for a failure message.
+std::string joined(const std::vector<std::string> &names) {
+    std::string out;
+    for (const std::string &name : names)
+        out += ' ' + name;
+    return out;
+}
+
+// `bytes` with every `from` replaced by `to`.
+std::string replacedAll(std::string bytes, std::string_view from, std::string_view to) {
+    for (std::size_t at = bytes.find(from); at != std::string::npos;
+         at = bytes.find(from, at + to.size()))
+        bytes.replace(at, from.size(), to);
+    return bytes;
+}
 
 class FileReplaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         for (const char *name : {"tavrin.T", "tavrin.F", "tavrin.S", "tavrin.ini"}) {
-            const QString p = dir.filePath(QString::fromLatin1(name));
-            writeBytes(p, QByteArray("old ") + name);
-            files.push_back({test::fsPath(p), std::string("new ") + name});
+            const fs::path p = dir.filePath(name);
+            writeOrFail(p, std::string("old ") + name);
+            files.push_back({p, std::string("new ") + name});
         }
     }
     void expectUnchanged() {
         for (const PendingFile &f : files)
-            EXPECT_EQ(readBytes(f.path), "old " + QFileInfo(f.path).fileName().toUtf8());
-        EXPECT_EQ(test::folderEntries(dir.path()).size(), 4);
+            EXPECT_EQ(readOrFail(f.path), oldOf(f.path));
+        EXPECT_EQ(folderEntries(dir.path()).size(), 4u);
     }
     void expectNew() {
         for (const PendingFile &f : files)
-            EXPECT_EQ(readBytes(f.path), qBytes(f.bytes));
+            EXPECT_EQ(readOrFail(f.path), f.bytes);
     }
     // Gives every file a second name in a subfolder, so that it must be
     // written in place to stay the same file.
     void linkEachFile() {
-        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("links")));
+        ASSERT_TRUE(fs::create_directory(dir.filePath("links")));
         for (const PendingFile &f : files)
             ASSERT_TRUE(::link(f.path.c_str(), linkOf(f.path).c_str()) == 0);
     }
     std::filesystem::path linkOf(const std::filesystem::path &path) const {
-        return test::fsPath(dir.filePath(QStringLiteral("links"))) / path.filename();
+        return dir.filePath("links") / path.filename();
     }
-    SettingsPaths paths() const {
-        return SettingsPaths::inFolder(test::fsPath(dir.path()), "tavrin");
-    }
-    QString journalPath() const { return dir.filePath(QStringLiteral(".tavrin-save.journal")); }
+    SettingsPaths paths() const { return SettingsPaths::inFolder(dir.path(), "tavrin"); }
+    fs::path journalPath() const { return dir.filePath(".tavrin-save.journal"); }
     // The kept copies of old contents in the folder, with their bytes.
-    std::map<QString, QByteArray> keptCopies() const {
-        std::map<QString, QByteArray> kept;
-        for (const QString &name : folderEntries(dir.path()))
-            if (name.contains(QStringLiteral(".old-")))
-                kept[name] = readBytes(dir.filePath(name));
+    std::map<std::string, std::string> keptCopies() const {
+        std::map<std::string, std::string> kept;
+        for (const std::string &name : folderEntries(dir.path()))
+            if (name.find(".old-") != std::string::npos)
+                kept[name] = readOrFail(dir.filePath(name));
         return kept;
     }
     void killSaveAt(ReplaceStep step, int index);
-    QTemporaryDir dir;
+    test::TempDir dir;
     std::vector<PendingFile> files;
 };
 
@@ -120,7 +140,8 @@ void FileReplaceTest::killSaveAt(ReplaceStep step, int index) {
 
 // Runs `body` in a forked process that an alarm ends should it hang; returns
 // its wait status and what it returned, one line per thing it was told.
-std::pair<int, QStringList> runGuarded(const std::function<QStringList()> &body) {
+std::pair<int, std::vector<std::string>>
+runGuarded(const std::function<std::vector<std::string>()> &body) {
     int out[2];
     if (pipe(out) != 0)
         return {-1, {}};
@@ -128,19 +149,27 @@ std::pair<int, QStringList> runGuarded(const std::function<QStringList()> &body)
     if (pid == 0) {
         alarm(10);
         ::close(out[0]);
-        const QByteArray text = body().join(u'\n').toUtf8();
-        (void)!write(out[1], text.constData(), size_t(text.size()));
+        std::string text;
+        for (const std::string &line : body())
+            text += line + '\n';
+        (void)!write(out[1], text.data(), text.size());
         _exit(0);
     }
     ::close(out[1]);
-    QByteArray text;
+    std::string text;
     char buffer[4096];
     for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, n);
+        text.append(buffer, size_t(n));
     ::close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    return {status, QString::fromUtf8(text).split(u'\n', Qt::SkipEmptyParts)};
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = std::min(text.find('\n', start), text.size());
+        if (end > start)
+            lines.push_back(text.substr(start, end - start));
+    }
+    return {status, lines};
 }
 
 ino_t inodeOf(const std::filesystem::path &path) {
@@ -151,22 +180,21 @@ ino_t inodeOf(const std::filesystem::path &path) {
 TEST_F(FileReplaceTest, AFailureOnTheThirdFileChangesNothing) {
     // A folder in the third file's place.
     {
-        const QString third = test::qPath(files[2].path);
-        ASSERT_TRUE(QFile::remove(third));
-        ASSERT_TRUE(QDir().mkdir(third));
+        const fs::path third = files[2].path;
+        ASSERT_TRUE(fs::remove(third));
+        ASSERT_TRUE(fs::create_directory(third));
         try {
             ReplaceFiles(files);
             ADD_FAILURE() << "no error";
         } catch (const SettingsError &e) {
-            EXPECT_EQ(test::qPath(e.fileName()), third);
+            EXPECT_EQ(e.fileName(), third);
             EXPECT_EQ(e.reason(), strerror(EISDIR));
         }
-        EXPECT_TRUE(QFileInfo(third).isDir());
+        EXPECT_TRUE(fs::is_directory(third));
         for (int i : {0, 1, 3})
-            EXPECT_EQ(readBytes(files[size_t(i)].path),
-                      "old " + QFileInfo(files[size_t(i)].path).fileName().toUtf8());
-        ASSERT_TRUE(QDir().rmdir(third));
-        writeBytes(third, "old tavrin.S");
+            EXPECT_EQ(readOrFail(files[size_t(i)].path), oldOf(files[size_t(i)].path));
+        ASSERT_TRUE(fs::remove(third));
+        writeOrFail(third, "old tavrin.S");
     }
     // The third file larger than the file-size limit, as on a full disk.
     files[2].bytes = std::string(20000, 's');
@@ -183,9 +211,9 @@ TEST_F(FileReplaceTest, AFailureOnTheThirdFileChangesNothing) {
     expectUnchanged();
 
     ReplaceFiles(files);
-    EXPECT_EQ(readBytes(files[0].path), QByteArray("new tavrin.T"));
-    EXPECT_EQ(readBytes(files[2].path), QByteArray(20000, 's'));
-    EXPECT_EQ(test::folderEntries(dir.path()).size(), 4);
+    EXPECT_EQ(readOrFail(files[0].path), "new tavrin.T");
+    EXPECT_EQ(readOrFail(files[2].path), std::string(20000, 's'));
+    EXPECT_EQ(folderEntries(dir.path()).size(), 4u);
 }
 
 TEST_F(FileReplaceTest, AnExistingFileKeepsItsOwnerAndMode) {
@@ -205,28 +233,28 @@ TEST_F(FileReplaceTest, AnExistingFileKeepsItsOwnerAndMode) {
     } else {
         EXPECT_EQ(st.st_uid, geteuid());
     }
-    EXPECT_EQ(readBytes(files[3].path), QByteArray("new tavrin.ini"));
+    EXPECT_EQ(readOrFail(files[3].path), "new tavrin.ini");
 
     // A new file is the saver's own, with the usual mode.
     const mode_t mask = umask(022);
-    const QString fresh = dir.filePath(QStringLiteral("fresh.ini"));
-    ReplaceFiles({{test::fsPath(fresh), "x"}});
+    const fs::path fresh = dir.filePath("fresh.ini");
+    ReplaceFiles({{fresh, "x"}});
     umask(mask);
-    ASSERT_EQ(stat(QFile::encodeName(fresh).constData(), &st), 0);
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
     EXPECT_EQ(st.st_uid, geteuid());
 }
 
 TEST_F(FileReplaceTest, ALinkStaysAndItsTargetIsWritten) {
-    const QString link = dir.filePath(QStringLiteral("link.F"));
-    ASSERT_TRUE(QFile::link(test::qPath(files[1].path), link));
-    const QString dangling = dir.filePath(QStringLiteral("dangling.S"));
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("target.S")), dangling));
-    ReplaceFiles({{test::fsPath(link), "via link"}, {test::fsPath(dangling), "made"}});
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(readBytes(files[1].path), QByteArray("via link"));
-    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
-    EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("target.S"))), QByteArray("made"));
+    const fs::path link = dir.filePath("link.F");
+    ASSERT_EQ(::symlink(files[1].path.c_str(), link.c_str()), 0);
+    const fs::path dangling = dir.filePath("dangling.S");
+    ASSERT_EQ(::symlink(dir.filePath("target.S").c_str(), dangling.c_str()), 0);
+    ReplaceFiles({{link, "via link"}, {dangling, "made"}});
+    EXPECT_TRUE(test::isSymlink(link));
+    EXPECT_EQ(readOrFail(files[1].path), "via link");
+    EXPECT_TRUE(test::isSymlink(dangling));
+    EXPECT_EQ(readOrFail(dir.filePath("target.S")), "made");
 }
 
 TEST_F(FileReplaceTest, AFailureAtAnyCommitStepPutsBackTheFilesAlreadyReplaced) {
@@ -250,18 +278,18 @@ TEST_F(FileReplaceTest, AFailureAtAnyCommitStepPutsBackTheFilesAlreadyReplaced) 
                 EXPECT_EQ(e.reason(), strerror(EIO));
             }
             for (const PendingFile &f : files)
-                EXPECT_EQ(readBytes(f.path), "old " + QFileInfo(f.path).fileName().toUtf8());
-            EXPECT_EQ(test::folderEntries(dir.path()).size(), c.hardLinked ? 5 : 4)
-                << test::folderEntries(dir.path()).join(u' ').toStdString();
+                EXPECT_EQ(readOrFail(f.path), oldOf(f.path));
+            EXPECT_EQ(folderEntries(dir.path()).size(), c.hardLinked ? 5u : 4u)
+                << joined(folderEntries(dir.path()));
         }
         ReplaceFiles(files);
         expectNew();
         if (c.hardLinked) {
             for (const PendingFile &f : files)
-                EXPECT_EQ(readBytes(linkOf(f.path)), qBytes(f.bytes));
+                EXPECT_EQ(readOrFail(linkOf(f.path)), f.bytes);
         }
         for (PendingFile &f : files)
-            writeBytes(f.path, "old " + QFileInfo(f.path).fileName().toUtf8());
+            writeOrFail(f.path, oldOf(f.path));
     }
 }
 
@@ -291,14 +319,14 @@ TEST_F(FileReplaceTest, AKillAtAnyCommitStepIsUndoneAtTheNextStart) {
             // The files before `index` are new; the journal and the old
             // contents are in the folder.
             for (int i = 0; i < index; ++i)
-                EXPECT_EQ(readBytes(files[size_t(i)].path), qBytes(files[size_t(i)].bytes));
-            EXPECT_GT(test::folderEntries(dir.path()).size(), 4 + extra);
+                EXPECT_EQ(readOrFail(files[size_t(i)].path), files[size_t(i)].bytes);
+            EXPECT_GT(folderEntries(dir.path()).size(), size_t(4 + extra));
 
             RecoverInterruptedSave(paths());
             for (const PendingFile &f : files)
-                EXPECT_EQ(readBytes(f.path), "old " + QFileInfo(f.path).fileName().toUtf8());
-            EXPECT_EQ(test::folderEntries(dir.path()).size(), 4 + extra)
-                << test::folderEntries(dir.path()).join(u' ').toStdString();
+                EXPECT_EQ(readOrFail(f.path), oldOf(f.path));
+            EXPECT_EQ(folderEntries(dir.path()).size(), size_t(4 + extra))
+                << joined(folderEntries(dir.path()));
             if (c.hardLinked) {
                 EXPECT_EQ(inodeOf(files[0].path), inodeOf(linkOf(files[0].path)));
             }
@@ -316,7 +344,7 @@ TEST_F(FileReplaceTest, AKillAtAnyCommitStepIsUndoneAtTheNextStart) {
     files[0].bytes = "newer";
     ReplaceFiles(files);
     expectNew();
-    EXPECT_EQ(test::folderEntries(dir.path()).size(), 5);
+    EXPECT_EQ(folderEntries(dir.path()).size(), 5u);
 }
 
 TEST_F(FileReplaceTest, ASecondSaveWhileOneRunsSavesNothing) {
@@ -349,7 +377,7 @@ TEST_F(FileReplaceTest, ASecondSaveWhileOneRunsSavesNothing) {
         ReplaceFiles(files);
         ADD_FAILURE() << "no error";
     } catch (const SettingsError &e) {
-        EXPECT_EQ(test::qPath(e.fileName()), dir.path());
+        EXPECT_EQ(e.fileName(), dir.path());
         EXPECT_NE(e.reason().find("nothing was saved"), std::string::npos) << e.reason();
     }
     ASSERT_EQ(write(go[1], "g", 1), 1);
@@ -357,8 +385,8 @@ TEST_F(FileReplaceTest, ASecondSaveWhileOneRunsSavesNothing) {
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     for (const PendingFile &f : files)
-        EXPECT_EQ(readBytes(f.path), QByteArray("first"));
-    EXPECT_EQ(test::folderEntries(dir.path()).size(), 4);
+        EXPECT_EQ(readOrFail(f.path), "first");
+    EXPECT_EQ(folderEntries(dir.path()).size(), 4u);
     for (int fd : {go[0], go[1], ready[0], ready[1]})
         close(fd);
 }
@@ -370,7 +398,7 @@ TEST_F(FileReplaceTest, FilesAreWrittenInPlaceWhenTheFolderRefusesNewFiles) {
     });
     expectNew();
     EXPECT_EQ(inodeOf(files[1].path), before);
-    EXPECT_EQ(test::folderEntries(dir.path()).size(), 4);
+    EXPECT_EQ(folderEntries(dir.path()).size(), 4u);
 
     // A write that still fails names its file, and the others are put back
     // from what was read before the first byte was written.
@@ -389,21 +417,20 @@ TEST_F(FileReplaceTest, FilesAreWrittenInPlaceWhenTheFolderRefusesNewFiles) {
         }
     }
     for (const PendingFile &f : files)
-        EXPECT_EQ(readBytes(f.path), "new " + QFileInfo(f.path).fileName().toUtf8());
-    EXPECT_EQ(test::folderEntries(dir.path()).size(), 4);
+        EXPECT_EQ(readOrFail(f.path), "new " + nameOf(f.path));
+    EXPECT_EQ(folderEntries(dir.path()).size(), 4u);
 
     // A new file cannot be made in such a folder.
-    const QString fresh = dir.filePath(QStringLiteral("fresh.S"));
+    const fs::path fresh = dir.filePath("fresh.S");
     try {
-        ReplaceFiles({{test::fsPath(fresh), "x"}},
-                     [](ReplaceStep s, const std::filesystem::path &) {
-                         return s == ReplaceStep::CreateTemporary ? EACCES : 0;
-                     });
+        ReplaceFiles({{fresh, "x"}}, [](ReplaceStep s, const std::filesystem::path &) {
+            return s == ReplaceStep::CreateTemporary ? EACCES : 0;
+        });
         ADD_FAILURE() << "no error";
     } catch (const SettingsError &e) {
-        EXPECT_EQ(test::qPath(e.fileName()), fresh);
+        EXPECT_EQ(e.fileName(), fresh);
     }
-    EXPECT_FALSE(QFileInfo::exists(fresh));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fresh)));
 }
 
 TEST_F(FileReplaceTest, AFileThatCannotBeGivenBackToItsOwnerIsWrittenInPlace) {
@@ -414,7 +441,7 @@ TEST_F(FileReplaceTest, AFileThatCannotBeGivenBackToItsOwnerIsWrittenInPlace) {
     expectNew();
     EXPECT_EQ(inodeOf(files[3].path), before);
     EXPECT_NE(inodeOf(files[0].path), 0u);
-    EXPECT_EQ(test::folderEntries(dir.path()).size(), 4);
+    EXPECT_EQ(folderEntries(dir.path()).size(), 4u);
 }
 
 // Saved by another user (nobody), as a shared folder is used: where only the
@@ -430,9 +457,9 @@ TEST_F(FileReplaceTest, AnotherUserSavesFilesOfAFolderItCannotWriteOrDoesNotOwn)
     const Case cases[] = {{"files writable only", 0755}, {"sticky shared folder", 01777}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), c.folderMode), 0);
+        ASSERT_EQ(chmod(dir.path().c_str(), c.folderMode), 0);
         for (const PendingFile &f : files) {
-            writeBytes(f.path, "old");
+            writeOrFail(f.path, "old");
             ASSERT_EQ(chmod(f.path.c_str(), 0666), 0);
         }
         const int status = runInChild([&] {
@@ -448,7 +475,7 @@ TEST_F(FileReplaceTest, AnotherUserSavesFilesOfAFolderItCannotWriteOrDoesNotOwn)
             EXPECT_EQ(st.st_uid, 0u) << f.path;
             EXPECT_EQ(st.st_mode & 07777, 0666u);
         }
-        EXPECT_EQ(test::folderEntries(dir.path()).size(), 4);
+        EXPECT_EQ(folderEntries(dir.path()).size(), 4u);
     }
 }
 
@@ -458,10 +485,10 @@ TEST_F(FileReplaceTest, ATemporaryHasTheFileModeBeforeItsBytesAreWritten) {
     mode_t seen = 0;
     ReplaceFiles(files, [&](ReplaceStep s, const std::filesystem::path &path) {
         if (s == ReplaceStep::WriteTemporary && path == files[3].path) {
-            for (const QString &name : test::folderEntries(dir.path())) {
+            for (const std::string &name : folderEntries(dir.path())) {
                 struct stat st {};
-                if (name.contains(QStringLiteral("ini")) && name.startsWith(u'.') &&
-                    stat(QFile::encodeName(dir.filePath(name)).constData(), &st) == 0)
+                if (name.find("ini") != std::string::npos && name.starts_with('.') &&
+                    stat(dir.filePath(name).c_str(), &st) == 0)
                     seen = st.st_mode & 07777;
             }
         }
@@ -474,20 +501,18 @@ TEST_F(FileReplaceTest, ATemporaryHasTheFileModeBeforeItsBytesAreWritten) {
 TEST_F(FileReplaceTest, RecoveryRemovesOnlyTheLeftoversOfOurSaves) {
     for (const char *name : {".tavrin-save.tavrin.ini.new-abc", ".tavrin-save.tavrin.T.old-x1",
                              ".tavrin-save.journal.new-77"})
-        writeBytes(dir.filePath(QString::fromLatin1(name)), "left");
+        writeOrFail(dir.filePath(name), "left");
     // Not ours: a file of the user's, and what a save of other settings files
     // in the same folder keeps.
-    writeBytes(dir.filePath(QStringLiteral(".tavrin.ini.keep")), "mine");
-    writeBytes(dir.filePath(QStringLiteral(".tavrin-save.other.ini.old-1")), "other");
+    writeOrFail(dir.filePath(".tavrin.ini.keep"), "mine");
+    writeOrFail(dir.filePath(".tavrin-save.other.ini.old-1"), "other");
     RecoverInterruptedSave(paths());
     EXPECT_EQ(folderEntries(dir.path()),
-              QStringList({QStringLiteral(".tavrin-save.other.ini.old-1"),
-                           QStringLiteral(".tavrin.ini.keep"), QStringLiteral("tavrin.F"),
-                           QStringLiteral("tavrin.S"), QStringLiteral("tavrin.T"),
-                           QStringLiteral("tavrin.ini")}));
+              std::vector<std::string>({".tavrin-save.other.ini.old-1", ".tavrin.ini.keep",
+                                        "tavrin.F", "tavrin.S", "tavrin.T", "tavrin.ini"}));
     // A folder that does not exist has nothing to recover.
-    EXPECT_NO_THROW(RecoverInterruptedSave(
-        SettingsPaths::inFolder(test::fsPath(dir.filePath(QStringLiteral("none"))), "tavrin")));
+    EXPECT_NO_THROW(
+        RecoverInterruptedSave(SettingsPaths::inFolder(dir.filePath("none"), "tavrin")));
 }
 
 // A save killed after its second file: the journal is then damaged or swapped
@@ -495,181 +520,160 @@ TEST_F(FileReplaceTest, RecoveryRemovesOnlyTheLeftoversOfOurSaves) {
 // files as the kill left them, keep every kept copy, touch nothing outside
 // the folder, and each says so in one line; none of them waits on a FIFO.
 TEST_F(FileReplaceTest, AJournalThatIsNotWholeAndOursIsNeverActedOn) {
-    const QString outside = dir.filePath(QStringLiteral("outside"));
-    ASSERT_TRUE(QDir().mkdir(outside));
-    const QString victim = outside + QStringLiteral("/victim");
-    const QString notes = dir.filePath(QStringLiteral("notes.ini"));
-    const auto v1 = [](const QString &path) { return path.toUtf8().toPercentEncoding(); };
-    const auto put = [&](const QByteArray &bytes) { writeBytes(journalPath(), bytes); };
-    const auto replaceWith = [&](const std::function<int(const QByteArray &)> &make) {
-        ASSERT_TRUE(QFile::remove(journalPath()));
-        ASSERT_EQ(make(QFile::encodeName(journalPath())), 0) << strerror(errno);
+    const fs::path outside = dir.filePath("outside");
+    ASSERT_TRUE(fs::create_directory(outside));
+    const fs::path victim = outside / "victim";
+    const fs::path notes = dir.filePath("notes.ini");
+    const auto v1 = [](const fs::path &path) { return percentEncoded(path.string()); };
+    const auto put = [&](const std::string &bytes) { writeOrFail(journalPath(), bytes); };
+    const auto replaceWith = [&](const std::function<int(const char *)> &make) {
+        ASSERT_TRUE(fs::remove(journalPath()));
+        ASSERT_EQ(make(journalPath().c_str()), 0) << strerror(errno);
     };
-    const QByteArray dirName = QFileInfo(dir.path()).fileName().toUtf8();
+    const std::string dirName = nameOf(dir.path());
     struct Case {
         const char *name;
-        std::function<void(QByteArray journal)> damage;
+        std::function<void(const std::string &journal)> damage;
         bool rootOnly = false;
     };
     const Case cases[] = {
-        {"emptied", [&](const QByteArray &) { put(""); }},
-        {"cut to its first line", [&](const QByteArray &j) { put(j.left(j.indexOf('\n') + 1)); }},
-        {"cut in half", [&](const QByteArray &j) { put(j.left(j.size() / 2)); }},
-        {"cut before its last byte", [&](const QByteArray &j) { put(j.chopped(1)); }},
-        {"zeroed", [&](const QByteArray &j) { put(QByteArray(j.size(), '\0')); }},
+        {"emptied", [&](const std::string &) { put(""); }},
+        {"cut to its first line",
+         [&](const std::string &j) { put(j.substr(0, j.find('\n') + 1)); }},
+        {"cut in half", [&](const std::string &j) { put(j.substr(0, j.size() / 2)); }},
+        {"cut before its last byte", [&](const std::string &j) { put(j.substr(0, j.size() - 1)); }},
+        {"zeroed", [&](const std::string &j) { put(std::string(j.size(), '\0')); }},
         {"a NUL in a name",
-         [&](QByteArray j) { put(j.replace(".old-", QByteArray(".o\0d-", 5))); }},
+         [&](const std::string &j) { put(replacedAll(j, ".old-", std::string(".o\0d-", 5))); }},
         {"a name changed, its checksum not",
-         [&](QByteArray j) { put(j.replace("tavrin.S.old-", "tavrin.T.old-")); }},
+         [&](const std::string &j) { put(replacedAll(j, "tavrin.S.old-", "tavrin.T.old-")); }},
         {"an old journal removing a file outside",
-         [&](const QByteArray &) {
+         [&](const std::string &) {
              put("tavrin-save 1\nC\t" + v1(victim) + '\t' +
-                 v1(dir.filePath(QStringLiteral(".tavrin-save.victim.new-1"))) + "\t\nend\n");
+                 v1(dir.filePath(".tavrin-save.victim.new-1")) + "\t\nend\n");
          }},
         {"an old journal renaming another file over one",
-         [&](const QByteArray &) {
-             put("tavrin-save 1\nR\t" + v1(test::qPath(files[3].path)) + '\t' +
-                 v1(dir.filePath(QStringLiteral(".tavrin-save.tavrin.ini.new-1"))) + '\t' +
-                 v1(notes) + "\nend\n");
+         [&](const std::string &) {
+             put("tavrin-save 1\nR\t" + v1(files[3].path) + '\t' +
+                 v1(dir.filePath(".tavrin-save.tavrin.ini.new-1")) + '\t' + v1(notes) + "\nend\n");
          }},
         {"a whole journal naming ../ a file",
-         [&](const QByteArray &) {
-             put(QByteArray::fromStdString(
-                 journalAround("C\t..%2F" + dirName.toStdString() +
-                                   "%2Foutside%2Fvictim\t.tavrin-save.victim.new-1\t\n",
-                               1)));
+         [&](const std::string &) {
+             put(journalAround(
+                 "C\t..%2F" + dirName + "%2Foutside%2Fvictim\t.tavrin-save.victim.new-1\t\n", 1));
          }},
         {"a whole journal naming an absolute path",
-         [&](const QByteArray &) {
-             put(QByteArray::fromStdString(journalAround(
-                 "C\t" + v1(victim).toStdString() + "\t.tavrin-save.victim.new-1\t\n", 1)));
+         [&](const std::string &) {
+             put(journalAround("C\t" + v1(victim) + "\t.tavrin-save.victim.new-1\t\n", 1));
          }},
         {"a whole journal naming a file not ours",
-         [&](const QByteArray &) {
-             put(QByteArray::fromStdString(
-                 journalAround("C\tnotes.ini\t.tavrin-save.notes.ini.new-1\t\n", 1)));
+         [&](const std::string &) {
+             put(journalAround("C\tnotes.ini\t.tavrin-save.notes.ini.new-1\t\n", 1));
          }},
         {"a link to the whole journal elsewhere",
-         [&](const QByteArray &j) {
-             writeBytes(outside + QStringLiteral("/journal"), j);
-             replaceWith([&](const QByteArray &at) {
-                 return symlink(QFile::encodeName(outside + QStringLiteral("/journal")).constData(),
-                                at.constData());
-             });
+         [&](const std::string &j) {
+             writeOrFail(outside / "journal", j);
+             replaceWith(
+                 [&](const char *at) { return symlink((outside / "journal").c_str(), at); });
          }},
         {"a second name of the whole journal",
-         [&](const QByteArray &) {
-             ASSERT_EQ(link(QFile::encodeName(journalPath()).constData(),
-                            QFile::encodeName(outside + QStringLiteral("/journal")).constData()),
-                       0);
+         [&](const std::string &) {
+             ASSERT_EQ(link(journalPath().c_str(), (outside / "journal").c_str()), 0);
          }},
         {"a FIFO",
-         [&](const QByteArray &) {
-             replaceWith([](const QByteArray &at) { return mkfifo(at.constData(), 0600); });
+         [&](const std::string &) {
+             replaceWith([](const char *at) { return mkfifo(at, 0600); });
          }},
         {"a link to a FIFO",
-         [&](const QByteArray &) {
-             const QByteArray fifo = QFile::encodeName(outside + QStringLiteral("/fifo"));
-             ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
-             replaceWith(
-                 [&](const QByteArray &at) { return symlink(fifo.constData(), at.constData()); });
+         [&](const std::string &) {
+             const fs::path fifo = outside / "fifo";
+             ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+             replaceWith([&](const char *at) { return symlink(fifo.c_str(), at); });
          }},
         {"a folder",
-         [&](const QByteArray &) {
-             replaceWith([](const QByteArray &at) { return mkdir(at.constData(), 0700); });
-         }},
+         [&](const std::string &) { replaceWith([](const char *at) { return mkdir(at, 0700); }); }},
         {"another user's whole journal",
-         [&](const QByteArray &) {
-             ASSERT_EQ(chown(QFile::encodeName(journalPath()).constData(), 65534, 65534), 0);
-         },
+         [&](const std::string &) { ASSERT_EQ(chown(journalPath().c_str(), 65534, 65534), 0); },
          true},
     };
     for (const Case &c : cases) {
         if (c.rootOnly && geteuid() != 0)
             continue;
         SCOPED_TRACE(c.name);
-        for (const QString &name :
-             QDir(dir.path())
-                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-            ASSERT_TRUE(QFileInfo(dir.filePath(name)).isDir()
-                            ? QDir(dir.filePath(name)).removeRecursively()
-                            : QFile::remove(dir.filePath(name)));
-        ASSERT_TRUE(QDir().mkdir(outside));
-        writeBytes(victim, "victim");
-        writeBytes(notes, "notes");
+        for (const std::string &name : folderEntries(dir.path())) {
+            std::error_code error;
+            fs::remove_all(dir.filePath(name), error);
+            ASSERT_FALSE(error) << name << ": " << error.message();
+        }
+        ASSERT_TRUE(fs::create_directory(outside));
+        writeOrFail(victim, "victim");
+        writeOrFail(notes, "notes");
         for (const PendingFile &f : files)
-            writeBytes(f.path, "old " + QFileInfo(f.path).fileName().toUtf8());
+            writeOrFail(f.path, oldOf(f.path));
         killSaveAt(ReplaceStep::Rename, 1);
-        const std::map<QString, QByteArray> kept = keptCopies();
+        const std::map<std::string, std::string> kept = keptCopies();
         ASSERT_EQ(kept.size(), 4u);
-        c.damage(readBytes(journalPath()));
-        const QStringList entries = folderEntries(dir.path());
-        const QStringList outsideEntries = folderEntries(outside);
+        c.damage(readOrFail(journalPath()));
+        const std::vector<std::string> entries = folderEntries(dir.path());
+        const std::vector<std::string> outsideEntries = folderEntries(outside);
 
         const auto [status, said] = runGuarded([&] {
-            QStringList lines;
+            std::vector<std::string> lines;
             try {
                 RecoverInterruptedSave(paths());
-                lines << QStringLiteral("recovered");
+                lines.emplace_back("recovered");
             } catch (const SettingsError &e) {
-                lines << QString::fromStdString(e.message());
+                lines.push_back(e.message());
             }
             {
                 const SettingsReadLock reader(paths());
                 for (const SettingsError &e : reader.notes())
-                    lines << QString::fromStdString(e.message());
+                    lines.push_back(e.message());
             }
             try {
                 ReplaceFiles(files);
-                lines << QStringLiteral("saved");
+                lines.emplace_back("saved");
             } catch (const SettingsError &e) {
-                lines << QString::fromStdString(e.message());
+                lines.push_back(e.message());
             }
             return lines;
         });
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "hung or crashed: " << status;
-        EXPECT_EQ(said.size(), 3) << said.join(u'|').toStdString();
-        for (const QString &line : said) {
-            EXPECT_TRUE(line.startsWith(journalPath() + QStringLiteral(": ")))
-                << line.toStdString();
-            EXPECT_TRUE(line.contains(QStringLiteral("not acted on"))) << line.toStdString();
+        EXPECT_EQ(said.size(), 3u) << joined(said);
+        for (const std::string &line : said) {
+            EXPECT_TRUE(line.starts_with(journalPath().string() + ": ")) << line;
+            EXPECT_NE(line.find("not acted on"), std::string::npos) << line;
             for (const auto &[name, bytes] : kept)
-                EXPECT_TRUE(line.contains(name)) << line.toStdString();
+                EXPECT_NE(line.find(name), std::string::npos) << line;
         }
         EXPECT_EQ(folderEntries(dir.path()), entries);
         EXPECT_EQ(folderEntries(outside), outsideEntries);
         EXPECT_EQ(keptCopies(), kept);
-        EXPECT_EQ(readBytes(files[0].path), qBytes(files[0].bytes));
+        EXPECT_EQ(readOrFail(files[0].path), files[0].bytes);
         for (size_t i = 1; i < files.size(); ++i)
-            EXPECT_EQ(readBytes(files[i].path),
-                      "old " + QFileInfo(files[i].path).fileName().toUtf8());
-        EXPECT_EQ(readBytes(victim), "victim");
-        EXPECT_EQ(readBytes(notes), "notes");
+            EXPECT_EQ(readOrFail(files[i].path), oldOf(files[i].path));
+        EXPECT_EQ(readOrFail(victim), "victim");
+        EXPECT_EQ(readOrFail(notes), "notes");
     }
 }
 
 // A journal the build before wrote, with paths, of a save killed after its
 // first file: the next start still undoes it.
 TEST_F(FileReplaceTest, AnOldFormatJournalOfAKilledSaveIsUndone) {
-    const auto v1 = [](const QString &path) { return path.toUtf8().toPercentEncoding(); };
-    QByteArray journal = "tavrin-save 1\n";
+    const auto v1 = [](const fs::path &path) { return percentEncoded(path.string()); };
+    std::string journal = "tavrin-save 1\n";
     for (const PendingFile &f : files) {
-        const QString name = QFileInfo(f.path).fileName();
-        const QString temp =
-            dir.filePath(QStringLiteral(".tavrin-save.") + name + QStringLiteral(".new-1"));
-        const QString kept =
-            dir.filePath(QStringLiteral(".tavrin-save.") + name + QStringLiteral(".old-1"));
-        ASSERT_EQ(::link(f.path.c_str(), QFile::encodeName(kept).constData()), 0);
-        writeBytes(temp, qBytes(f.bytes));
-        journal += "R\t" + v1(test::qPath(f.path)) + '\t' + v1(temp) + '\t' + v1(kept) + '\n';
+        const std::string name = nameOf(f.path);
+        const fs::path temp = dir.filePath(".tavrin-save." + name + ".new-1");
+        const fs::path kept = dir.filePath(".tavrin-save." + name + ".old-1");
+        ASSERT_EQ(::link(f.path.c_str(), kept.c_str()), 0);
+        writeOrFail(temp, f.bytes);
+        journal += "R\t" + v1(f.path) + '\t' + v1(temp) + '\t' + v1(kept) + '\n';
     }
-    writeBytes(journalPath(), journal + "end\n");
-    ASSERT_EQ(
-        ::rename(QFile::encodeName(dir.filePath(QStringLiteral(".tavrin-save.tavrin.T.new-1")))
-                     .constData(),
-                 files[0].path.c_str()),
-        0);
-    ASSERT_EQ(readBytes(files[0].path), qBytes(files[0].bytes));
+    writeOrFail(journalPath(), journal + "end\n");
+    ASSERT_EQ(::rename(dir.filePath(".tavrin-save.tavrin.T.new-1").c_str(), files[0].path.c_str()),
+              0);
+    ASSERT_EQ(readOrFail(files[0].path), files[0].bytes);
     RecoverInterruptedSave(paths());
     expectUnchanged();
 }
@@ -678,19 +682,19 @@ TEST_F(FileReplaceTest, AnOldFormatJournalOfAKilledSaveIsUndone) {
 // undone before the files are read; a save that outlasts the wait is said in
 // one line, and the files are read anyway.
 TEST_F(FileReplaceTest, AReaderSeesTheFilesAllAsBeforeOrAllAsAfterASave) {
-    writeBytes(files[3].path, "[Etc]\r\nTab=3\r\n");
+    writeOrFail(files[3].path, "[Etc]\r\nTab=3\r\n");
     files[3].bytes = "[Etc]\r\nTab=5\r\n";
     const auto load = [&] {
         return LoadSettings(paths(), SettingsReader::Dialog, {14, u"x", false});
     };
 
     killSaveAt(ReplaceStep::Rename, 1);
-    ASSERT_EQ(readBytes(files[0].path), qBytes(files[0].bytes));
+    ASSERT_EQ(readOrFail(files[0].path), files[0].bytes);
     SettingsModel s = load();
     EXPECT_EQ(s.text, u"old tavrin.T");
     EXPECT_EQ(s.tab, 3);
     EXPECT_TRUE(s.notes.empty());
-    EXPECT_EQ(folderEntries(dir.path()).size(), 4);
+    EXPECT_EQ(folderEntries(dir.path()).size(), 4u);
 
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -719,12 +723,12 @@ TEST_F(FileReplaceTest, AReaderSeesTheFilesAllAsBeforeOrAllAsAfterASave) {
     for (int fd : ready)
         close(fd);
 
-    const int held = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    const int held = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     {
         const SettingsReadLock reader(paths(), std::chrono::milliseconds(50));
-        ASSERT_EQ(reader.notes().size(), 1);
-        EXPECT_EQ(test::qPath(reader.notes()[0].fileName()), dir.path());
+        ASSERT_EQ(reader.notes().size(), 1u);
+        EXPECT_EQ(reader.notes()[0].fileName(), dir.path());
         EXPECT_NE(reader.notes()[0].reason().find("still running"), std::string::npos);
         EXPECT_EQ(reader.notes()[0].message().find('\n'), std::string::npos);
     }
@@ -736,12 +740,13 @@ TEST_F(FileReplaceTest, AReaderSeesTheFilesAllAsBeforeOrAllAsAfterASave) {
 // come after the journal, the recovery does not write through the link: it
 // leaves the files and names the kept copies.
 TEST_F(FileReplaceTest, ALinkedFileLeavesNothingBesideItsTarget) {
-    const QString other = dir.filePath(QStringLiteral("other"));
-    ASSERT_TRUE(QDir().mkdir(other));
-    const QString real = other + QStringLiteral("/real.ini");
-    writeBytes(real, "old tavrin.ini");
-    ASSERT_TRUE(QFile::remove(test::qPath(files[3].path)));
-    ASSERT_TRUE(QFile::link(real, test::qPath(files[3].path)));
+    const fs::path other = dir.filePath("other");
+    ASSERT_TRUE(fs::create_directory(other));
+    const fs::path real = other / "real.ini";
+    writeOrFail(real, "old tavrin.ini");
+    ASSERT_TRUE(fs::remove(files[3].path));
+    ASSERT_EQ(::symlink(real.c_str(), files[3].path.c_str()), 0);
+    const std::vector<std::string> onlyTheTarget = {"real.ini"};
     const struct {
         ReplaceStep step;
         int index;
@@ -755,8 +760,8 @@ TEST_F(FileReplaceTest, ALinkedFileLeavesNothingBesideItsTarget) {
         SCOPED_TRACE("killed at step " + std::to_string(int(k.step)) + ", " +
                      std::to_string(k.index));
         killSaveAt(k.step, k.index);
-        EXPECT_EQ(folderEntries(other), QStringList{QStringLiteral("real.ini")});
-        const std::map<QString, QByteArray> kept = keptCopies();
+        EXPECT_EQ(folderEntries(other), onlyTheTarget);
+        const std::map<std::string, std::string> kept = keptCopies();
         try {
             RecoverInterruptedSave(paths());
             EXPECT_FALSE(k.journalled);
@@ -765,29 +770,29 @@ TEST_F(FileReplaceTest, ALinkedFileLeavesNothingBesideItsTarget) {
             EXPECT_NE(e.reason().find("tavrin.ini is a symbolic link"), std::string::npos)
                 << e.message();
             for (const auto &[name, bytes] : kept)
-                EXPECT_NE(e.reason().find(name.toStdString()), std::string::npos) << e.message();
+                EXPECT_NE(e.reason().find(name), std::string::npos) << e.message();
             EXPECT_EQ(keptCopies(), kept);
             bool iniKept = false;
             for (const auto &[name, bytes] : kept)
-                iniKept = iniKept || (name.contains(QStringLiteral("tavrin.ini")) &&
+                iniKept = iniKept || (name.find("tavrin.ini") != std::string::npos &&
                                       bytes == "old tavrin.ini");
             EXPECT_TRUE(iniKept);
             // As the line says: without the journal the next start tidies up.
-            ASSERT_TRUE(QFile::remove(journalPath()));
+            ASSERT_TRUE(fs::remove(journalPath()));
             RecoverInterruptedSave(paths());
         }
-        EXPECT_EQ(folderEntries(other), QStringList{QStringLiteral("real.ini")});
-        EXPECT_EQ(folderEntries(dir.path()).size(), 5);
-        EXPECT_TRUE(QFileInfo(files[3].path).isSymLink());
-        EXPECT_EQ(readBytes(real), "old tavrin.ini");
+        EXPECT_EQ(folderEntries(other), onlyTheTarget);
+        EXPECT_EQ(folderEntries(dir.path()).size(), 5u);
+        EXPECT_TRUE(test::isSymlink(files[3].path));
+        EXPECT_EQ(readOrFail(real), "old tavrin.ini");
         for (const PendingFile &f : files)
-            writeBytes(f.path, "old " + QFileInfo(f.path).fileName().toUtf8());
+            writeOrFail(f.path, oldOf(f.path));
     }
     ReplaceFiles(files);
     expectNew();
-    EXPECT_TRUE(QFileInfo(files[3].path).isSymLink());
-    EXPECT_EQ(folderEntries(other), QStringList{QStringLiteral("real.ini")});
-    EXPECT_EQ(folderEntries(dir.path()).size(), 5);
+    EXPECT_TRUE(test::isSymlink(files[3].path));
+    EXPECT_EQ(folderEntries(other), onlyTheTarget);
+    EXPECT_EQ(folderEntries(dir.path()).size(), 5u);
 }
 
 } // namespace

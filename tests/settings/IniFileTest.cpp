@@ -9,29 +9,30 @@
 #include "SettingsTestUtil.h"
 #include "TextCodec.h"
 
-#include <QFile>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace tavrin {
 namespace {
 
+namespace fs = std::filesystem;
+using namespace std::string_literals;
 using test::fixture;
-using test::qBytes;
-using test::qText;
-using test::readBytes;
-using test::stdBytes;
-using test::writeBytes;
+using test::readOrFail;
+using test::utf8Of;
+using test::writeOrFail;
 
 // Text of a UTF-8 literal.
 std::u16string u(const char *utf8) {
-    return toU16(QString::fromUtf8(utf8));
+    return test::u16Of(utf8);
 }
 
 // A file of that text in UTF-16LE with its mark.
@@ -39,13 +40,13 @@ std::string toU16Bytes(const char *utf8) {
     return "\xFF\xFE" + EncodeUtf16(u(utf8), false);
 }
 
-constexpr qint32 kMin = std::numeric_limits<qint32>::min();
-constexpr qint32 kMax = std::numeric_limits<qint32>::max();
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
 struct IntCase {
     const char *text;
     bool ok;
-    qint32 value;
+    std::int32_t value;
 };
 
 TEST(StrToIntChecked, FollowsThePlatformRule) {
@@ -93,7 +94,7 @@ TEST(StrToIntChecked, FollowsThePlatformRule) {
         {"1²", false, 0},   // nor a Latin-1 superscript
     };
     for (const IntCase &c : cases) {
-        qint32 v = 12345;
+        std::int32_t v = 12345;
         EXPECT_EQ(StrToIntChecked(u(c.text), v), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
@@ -104,7 +105,7 @@ TEST(StrToIntChecked, FollowsThePlatformRule) {
 TEST(IniTextToInt, ReadsZeroXAndFallsBackToTheDefault) {
     const struct {
         const char *text;
-        qint32 expected;
+        std::int32_t expected;
     } cases[] = {
         {"0x3E8", 1000}, {"0X3e8", 1000}, {"$3E8", 1000}, {"1000", 1000}, {"-1", -1},
         {"abc", 77},     {"", 77},        {"0x", 77},     {"0", 0},       {"16777215", 16777215},
@@ -154,8 +155,7 @@ TEST(IniDocument, ReadsNamesWithoutCaseAndTrimsBlanksAndQuotes) {
         {" Font ", " name ", "ＭＳ Ｐ明朝"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(qText(ini.readString(u(c.section), u(c.ident), def)),
-                  QString::fromUtf8(c.expected))
+        EXPECT_EQ(ini.readString(u(c.section), u(c.ident), def), u(c.expected))
             << c.section << "/" << c.ident;
     }
     EXPECT_EQ(ini.readInteger(u"Etc", u"Tab", 8), 12);
@@ -182,8 +182,7 @@ TEST(IniDocument, NamesMatchWithoutCaseBeyondAscii) {
         {"\U00010428", "I", "<def>"}, {"\U00010428", "ı", "5"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(qText(ini.readString(u(c.section), u(c.ident), u"<def>")),
-                  QString::fromUtf8(c.expected))
+        EXPECT_EQ(ini.readString(u(c.section), u(c.ident), u"<def>"), u(c.expected))
             << c.section << "/" << c.ident;
     }
     EXPECT_TRUE(SameIniName(u"STRIKEOUT", u"StrikeOut"));
@@ -203,9 +202,9 @@ TEST(IniDocument, ReadStringStopsAt2047Characters) {
 TEST(IniDocument, AnEditKeepsEveryOtherLineByteForByte) {
     const struct {
         const char *name;
-        QByteArray before;
+        std::string before;
         const char *section, *ident, *value;
-        QByteArray after;
+        std::string after;
     } cases[] = {
         {"Latin-1 comment", "; caf\xE9\r\n[Etc]\r\nTab=8\r\n", "Etc", "Tab", "4",
          "; caf\xE9\r\n[Etc]\r\nTab=4\r\n"},
@@ -218,21 +217,20 @@ TEST(IniDocument, AnEditKeepsEveryOtherLineByteForByte) {
          "; 日本語\n[Font]\nName=明朝\n"},
         {"UTF-8 mark", "\xEF\xBB\xBF[Font]\r\nName=x\r\n", "Font", "Name", "😀",
          "\xEF\xBB\xBF[Font]\r\nName=😀\r\n"},
-        {"UTF-16BE stays UTF-16BE", QByteArray("\xFE\xFF\0[\0]\0\n\0a\0=\0\x31", 14), "", "a", "2",
-         QByteArray("\xFE\xFF\0[\0]\0\n\0a\0=\0\x32", 14)},
-        {"NUL bytes elsewhere", QByteArray("x\0y\r\n[Etc]\r\nTab=1", 17), "Etc", "Tab", "2",
-         QByteArray("x\0y\r\n[Etc]\r\nTab=2", 17)},
+        {"UTF-16BE stays UTF-16BE", std::string("\xFE\xFF\0[\0]\0\n\0a\0=\0\x31", 14), "", "a", "2",
+         std::string("\xFE\xFF\0[\0]\0\n\0a\0=\0\x32", 14)},
+        {"NUL bytes elsewhere", std::string("x\0y\r\n[Etc]\r\nTab=1", 17), "Etc", "Tab", "2",
+         std::string("x\0y\r\n[Etc]\r\nTab=2", 17)},
         {"no final break", "[Etc]\r\nTab=1", "Sound", "SW", "1",
          "[Etc]\r\nTab=1\r\n[Sound]\r\nSW=1\r\n"},
         {"lone CR lines", "[Etc]\rTab=1\r\r[Font]\r", "Etc", "Step", "0",
          "[Etc]\rTab=1\rStep=0\r\n\r[Font]\r"},
     };
     for (const auto &c : cases) {
-        IniDocument doc(stdBytes(c.before));
+        IniDocument doc(c.before);
         ASSERT_TRUE(doc.setValue(u(c.section), u(c.ident), u(c.value))) << c.name;
-        EXPECT_EQ(qBytes(doc.bytes()), c.after) << c.name;
-        EXPECT_EQ(qText(doc.readString(u(c.section), u(c.ident), {})), QString::fromUtf8(c.value))
-            << c.name;
+        EXPECT_EQ(doc.bytes(), c.after) << c.name;
+        EXPECT_EQ(doc.readString(u(c.section), u(c.ident), {}), u(c.value)) << c.name;
     }
 }
 
@@ -240,37 +238,38 @@ TEST(IniDocument, AnEditKeepsEveryOtherLineByteForByte) {
 // every other key reads as before, and bytes that never decoded keep their
 // values (a Latin-1 "é" stays "é", not U+FFFD).
 TEST(IniDocument, ChangingTheEncodingLosesNoOtherLine) {
-    const QByteArray files[] = {
+    const std::string files[] = {
         "; caf\xE9\r\n[Etc]\r\nTab=8\r\nStep=\x95\x5C\r\n[Font]\r\nSize=9",
         "; ok\n[Etc]\nTab=8\nStep=\x95\x5C\n[Font]\nSize=9\n",
-        QByteArray("\xFF\xFE[\0E\0t\0c\0]\0\n\0T\0a\0b\0=\0\x38\0x", 25), // an odd last byte
+        std::string("\xFF\xFE[\0E\0t\0c\0]\0\n\0T\0a\0b\0=\0\x38\0x", 25), // an odd last byte
     };
-    for (const QByteArray &bytes : files) {
+    for (const std::string &bytes : files) {
         SCOPED_TRACE(::testing::PrintToString(bytes));
-        IniDocument doc(stdBytes(bytes));
+        IniDocument doc(bytes);
         const auto keys = doc.keys();
-        QStringList before;
+        std::vector<std::u16string> before;
+        before.reserve(keys.size());
         for (const auto &[section, ident] : keys)
-            before << qText(doc.readString(section, ident, u"<none>"));
+            before.push_back(doc.readString(section, ident, u"<none>"));
 
         ASSERT_TRUE(doc.setValue(u"Font", u"Name", u"한 😀"));
         EXPECT_EQ(doc.encoding(), IniDocument::Encoding::Utf16Le);
-        EXPECT_EQ(qText(doc.readString(u"Font", u"Name", {})), QStringLiteral("한 😀"));
-        QStringList after;
+        EXPECT_EQ(doc.readString(u"Font", u"Name", {}), u"한 😀");
+        std::vector<std::u16string> after;
+        after.reserve(keys.size());
         for (const auto &[section, ident] : keys)
-            after << qText(doc.readString(section, ident, u"<none>"));
+            after.push_back(doc.readString(section, ident, u"<none>"));
         EXPECT_EQ(after, before);
         // Read back from its bytes alone, it is the same document.
-        EXPECT_EQ(qText(IniDocument(doc.bytes()).readString(u"Font", u"Name", {})),
-                  QStringLiteral("한 😀"));
+        EXPECT_EQ(IniDocument(doc.bytes()).readString(u"Font", u"Name", {}), u"한 😀");
     }
     IniDocument latin("; caf\xE9\r\n[Etc]\r\nTab=8\r\n");
     latin.setValue(u"Font", u"Name", u"😀");
-    EXPECT_TRUE(qText(DecodeWithMark(latin.bytes())).startsWith(QStringLiteral("; café\r\n")));
+    EXPECT_TRUE(DecodeWithMark(latin.bytes()).starts_with(u"; café\r\n"));
     // Found by fuzzing: a line that decodes in part keeps the part that does.
     IniDocument part("; \x82\xA0\xE9\r\n[Etc]\r\nTab=8\r\n");
     part.setValue(u"Font", u"Name", u"😀");
-    EXPECT_TRUE(qText(DecodeWithMark(part.bytes())).startsWith(QStringLiteral("; あé\r\n")));
+    EXPECT_TRUE(DecodeWithMark(part.bytes()).starts_with(u"; あé\r\n"));
 }
 
 TEST(IniDocument, ListsEachKeyAsALookupFindsIt) {
@@ -290,229 +289,226 @@ TEST(IniDocument, ListsEachKeyAsALookupFindsIt) {
 // changes one key and replaces the file as a save does (ReplaceFiles).
 class IniOnDisk {
 public:
-    explicit IniOnDisk(const QString &path) : path_(path) {}
+    explicit IniOnDisk(fs::path path) : path_(std::move(path)) {}
 
-    qint32 ReadInteger(const QString &section, const QString &ident, qint32 def) const {
-        return ReadIni(toPath(path_)).readInteger(toU16(section), toU16(ident), def);
+    std::int32_t ReadInteger(std::u16string_view section, std::u16string_view ident,
+                             std::int32_t def) const {
+        return ReadIni(path_).readInteger(section, ident, def);
     }
-    QString ReadString(const QString &section, const QString &ident, const QString &def) const {
-        return qText(ReadIni(toPath(path_)).readString(toU16(section), toU16(ident), toU16(def)));
+    std::u16string ReadString(std::u16string_view section, std::u16string_view ident,
+                              std::u16string_view def) const {
+        return ReadIni(path_).readString(section, ident, def);
     }
-    void WriteInteger(const QString &section, const QString &ident, qint32 value) {
-        WriteString(section, ident, QString::number(value));
+    void WriteInteger(std::u16string_view section, std::u16string_view ident, std::int32_t value) {
+        const std::string digits = std::to_string(value);
+        WriteString(section, ident, std::u16string(digits.begin(), digits.end()));
     }
-    void WriteString(const QString &section, const QString &ident, const QString &value) {
-        IniDocument doc = ReadIniForWriting(toPath(path_));
-        ASSERT_TRUE(doc.setValue(toU16(section), toU16(ident), toU16(value)));
-        ReplaceFiles({{toPath(path_), doc.bytes()}});
+    void WriteString(std::u16string_view section, std::u16string_view ident,
+                     std::u16string_view value) {
+        IniDocument doc = ReadIniForWriting(path_);
+        ASSERT_TRUE(doc.setValue(section, ident, value));
+        ReplaceFiles({{path_, doc.bytes()}});
     }
 
 private:
-    QString path_;
+    fs::path path_;
 };
 
 class IniFileTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-    QString path(const char *name = "tavrin.ini") const {
-        return dir_.filePath(QString::fromUtf8(name));
-    }
-    QTemporaryDir dir_;
+    fs::path path(const char *name = "tavrin.ini") const { return dir_.filePath(name); }
+    test::TempDir dir_;
 };
 
 TEST_F(IniFileTest, MissingOrUnreadableFileGivesTheDefaults) {
-    ASSERT_TRUE(QDir().mkdir(path("folder.ini")));
+    ASSERT_TRUE(fs::create_directory(path("folder.ini")));
     for (const char *name : {"missing.ini", "folder.ini"}) {
         const IniOnDisk ini(path(name));
-        EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("Tab"), 8), 8) << name;
-        EXPECT_EQ(
-            ini.ReadString(QStringLiteral("Font"), QStringLiteral("Name"), QStringLiteral("d")),
-            QStringLiteral("d"))
-            << name;
+        EXPECT_EQ(ini.ReadInteger(u"Etc", u"Tab", 8), 8) << name;
+        EXPECT_EQ(ini.ReadString(u"Font", u"Name", u"d"), u"d") << name;
     }
-    EXPECT_FALSE(QFile::exists(path("missing.ini"))); // reading creates nothing
+    EXPECT_FALSE(fs::exists(path("missing.ini"))); // reading creates nothing
 }
 
 TEST_F(IniFileTest, WritingEveryKeyCreatesTheFileInTableOrder) {
     IniOnDisk ini(path());
-    ini.WriteInteger(QStringLiteral("Sound"), QStringLiteral("SW"), 0);
-    ini.WriteInteger(QStringLiteral("Source"), QStringLiteral("Type"), 1);
-    ini.WriteInteger(QStringLiteral("Font"), QStringLiteral("Color"), 16777215);
-    ini.WriteInteger(QStringLiteral("Font"), QStringLiteral("Size"), 14);
-    ini.WriteString(QStringLiteral("Font"), QStringLiteral("Name"), QStringLiteral("ＭＳ Ｐ明朝"));
-    ini.WriteInteger(QStringLiteral("Font"), QStringLiteral("Bold"), 1);
-    ini.WriteInteger(QStringLiteral("Font"), QStringLiteral("Italic"), 0);
-    ini.WriteInteger(QStringLiteral("Font"), QStringLiteral("UnderLine"), 0);
-    ini.WriteInteger(QStringLiteral("Font"), QStringLiteral("StrikeOut"), 0);
-    ini.WriteInteger(QStringLiteral("Etc"), QStringLiteral("Tab"), 8);
-    ini.WriteInteger(QStringLiteral("Etc"), QStringLiteral("Step"), 0);
-    ini.WriteInteger(QStringLiteral("Etc"), QStringLiteral("Interval"), 1000);
-    ini.WriteInteger(QStringLiteral("Etc"), QStringLiteral("BackColor"), 0);
-    ini.WriteInteger(QStringLiteral("Etc"), QStringLiteral("Smooth"), 0);
-    EXPECT_EQ(readBytes(path()), fixture(QStringLiteral("created.ini")));
+    ini.WriteInteger(u"Sound", u"SW", 0);
+    ini.WriteInteger(u"Source", u"Type", 1);
+    ini.WriteInteger(u"Font", u"Color", 16777215);
+    ini.WriteInteger(u"Font", u"Size", 14);
+    ini.WriteString(u"Font", u"Name", u"ＭＳ Ｐ明朝");
+    ini.WriteInteger(u"Font", u"Bold", 1);
+    ini.WriteInteger(u"Font", u"Italic", 0);
+    ini.WriteInteger(u"Font", u"UnderLine", 0);
+    ini.WriteInteger(u"Font", u"StrikeOut", 0);
+    ini.WriteInteger(u"Etc", u"Tab", 8);
+    ini.WriteInteger(u"Etc", u"Step", 0);
+    ini.WriteInteger(u"Etc", u"Interval", 1000);
+    ini.WriteInteger(u"Etc", u"BackColor", 0);
+    ini.WriteInteger(u"Etc", u"Smooth", 0);
+    EXPECT_EQ(readOrFail(path()), fixture("created.ini"));
 
     // Writing the same values again changes nothing.
-    ini.WriteInteger(QStringLiteral("font"), QStringLiteral("size"), 14);
-    EXPECT_EQ(readBytes(path()), fixture(QStringLiteral("created.ini")));
+    ini.WriteInteger(u"font", u"size", 14);
+    EXPECT_EQ(readOrFail(path()), fixture("created.ini"));
 }
 
 TEST_F(IniFileTest, WritingKeepsEveryOtherLineByteForByte) {
-    writeBytes(path(), fixture(QStringLiteral("edited_before.ini")));
+    writeOrFail(path(), fixture("edited_before.ini"));
     IniOnDisk ini(path());
-    ini.WriteInteger(QStringLiteral("etc"), QStringLiteral("TAB"), 8);   // replaced, LF kept
-    ini.WriteInteger(QStringLiteral("FONT"), QStringLiteral("Bold"), 1); // end of its section
-    ini.WriteInteger(QStringLiteral("Sound"), QStringLiteral("SW"), 1);  // new section at the end
-    ini.WriteString(QStringLiteral("Font"), QStringLiteral("name"), QStringLiteral("ＭＳ Ｐ明朝"));
-    EXPECT_EQ(readBytes(path()), fixture(QStringLiteral("edited_after.ini")));
-    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("Step"), 0), 2);
+    ini.WriteInteger(u"etc", u"TAB", 8);   // replaced, LF kept
+    ini.WriteInteger(u"FONT", u"Bold", 1); // end of its section
+    ini.WriteInteger(u"Sound", u"SW", 1);  // new section at the end
+    ini.WriteString(u"Font", u"name", u"ＭＳ Ｐ明朝");
+    EXPECT_EQ(readOrFail(path()), fixture("edited_after.ini"));
+    EXPECT_EQ(ini.ReadInteger(u"Etc", u"Step", 0), 2);
 }
 
 TEST_F(IniFileTest, ValuesReadBackExactlyAsWritten) {
     IniOnDisk ini(path());
-    const QString values[] = {
-        QString(),
-        QStringLiteral(" leading"),
-        QStringLiteral("trailing\t"),
-        QStringLiteral("\"quoted\""),
-        QStringLiteral("'single'"),
-        QStringLiteral("\""),
-        QStringLiteral("a=b;c[d]"),
-        QStringLiteral("C:\\表\\①髙"),
+    const std::u16string values[] = {
+        u"",         u" leading", u"trailing\t", u"\"quoted\"",
+        u"'single'", u"\"",       u"a=b;c[d]",   u"C:\\表\\①髙",
     };
-    for (const QString &v : values) {
-        ini.WriteString(QStringLiteral("Font"), QStringLiteral("Name"), v);
-        EXPECT_EQ(
-            ini.ReadString(QStringLiteral("Font"), QStringLiteral("Name"), QStringLiteral("<def>")),
-            v);
+    for (const std::u16string &v : values) {
+        ini.WriteString(u"Font", u"Name", v);
+        EXPECT_EQ(ini.ReadString(u"Font", u"Name", u"<def>"), v);
     }
-    for (qint32 v : {0, -1, kMin, kMax, 16777215}) {
-        ini.WriteInteger(QStringLiteral("Etc"), QStringLiteral("BackColor"), v);
-        EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("BackColor"), 3), v);
+    for (std::int32_t v : {0, -1, kMin, kMax, 16777215}) {
+        ini.WriteInteger(u"Etc", u"BackColor", v);
+        EXPECT_EQ(ini.ReadInteger(u"Etc", u"BackColor", 3), v);
     }
+}
+
+// Every `from` in `text` replaced by `to`.
+std::u16string replaced(std::u16string text, std::u16string_view from, std::u16string_view to) {
+    for (std::size_t at = text.find(from); at != std::u16string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
 }
 
 TEST_F(IniFileTest, TextThatCodePage932CannotHoldTurnsTheFileIntoUtf16) {
-    const QString values[] = {QStringLiteral("Noto 😀"), QStringLiteral("한글"),
-                              QStringLiteral("¥")};
-    for (const QString &v : values) {
-        writeBytes(path(), fixture(QStringLiteral("created.ini")));
+    const std::u16string values[] = {u"Noto 😀", u"한글", u"¥"};
+    for (const std::u16string &v : values) {
+        writeOrFail(path(), fixture("created.ini"));
         IniOnDisk ini(path());
-        ini.WriteString(QStringLiteral("Font"), QStringLiteral("Name"), v);
-        const QByteArray written = readBytes(path());
-        EXPECT_TRUE(written.startsWith("\xFF\xFE")) << v.toStdString();
-        EXPECT_EQ(ini.ReadString(QStringLiteral("Font"), QStringLiteral("Name"), QString()), v);
-        EXPECT_EQ(ini.ReadInteger(QStringLiteral("Font"), QStringLiteral("Color"), 0), 16777215);
+        ini.WriteString(u"Font", u"Name", v);
+        const std::string written = readOrFail(path());
+        EXPECT_TRUE(written.starts_with("\xFF\xFE")) << utf8Of(v);
+        EXPECT_EQ(ini.ReadString(u"Font", u"Name", u""), v);
+        EXPECT_EQ(ini.ReadInteger(u"Font", u"Color", 0), 16777215);
 
         // It stays UTF-16 at the next write, and nothing else changed.
-        ini.WriteInteger(QStringLiteral("Etc"), QStringLiteral("Tab"), 4);
-        EXPECT_TRUE(readBytes(path()).startsWith("\xFF\xFE"));
-        QString expected = qText(DecodeWithMark(stdBytes(fixture(QStringLiteral("created.ini")))));
-        expected.replace(QStringLiteral("ＭＳ Ｐ明朝"), v)
-            .replace(QStringLiteral("Tab=8"), QStringLiteral("Tab=4"));
-        EXPECT_EQ(qText(DecodeWithMark(stdBytes(readBytes(path())))), expected);
+        ini.WriteInteger(u"Etc", u"Tab", 4);
+        EXPECT_TRUE(readOrFail(path()).starts_with("\xFF\xFE"));
+        const std::u16string expected =
+            replaced(replaced(DecodeWithMark(fixture("created.ini")), u"ＭＳ Ｐ明朝", v), u"Tab=8",
+                     u"Tab=4");
+        EXPECT_EQ(DecodeWithMark(readOrFail(path())), expected);
     }
 
     // "ﾃｩ" is C3 A9 in code page 932, which alone would read back as UTF-8 "é".
-    QFile::remove(path());
+    fs::remove(path());
     IniOnDisk ini(path());
-    ini.WriteString(QStringLiteral("Font"), QStringLiteral("Name"), QStringLiteral("ﾃｩ"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Font"), QStringLiteral("Name"), QString()),
-              QStringLiteral("ﾃｩ"));
+    ini.WriteString(u"Font", u"Name", u"ﾃｩ");
+    EXPECT_EQ(ini.ReadString(u"Font", u"Name", u""), u"ﾃｩ");
 }
 
 TEST_F(IniFileTest, FilesWithMarksAreReadAndUtf16LeStaysUtf16Le) {
-    writeBytes(path(), fixture(QStringLiteral("utf16le.ini")));
+    writeOrFail(path(), fixture("utf16le.ini"));
     IniOnDisk ini(path());
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Font"), QStringLiteral("Name"), QString()),
-              QStringLiteral("ＭＳ Ｐ明朝"));
-    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Font"), QStringLiteral("Size"), 0), 10);
-    ini.WriteInteger(QStringLiteral("Etc"), QStringLiteral("Tab"), 5);
-    EXPECT_EQ(readBytes(path()), fixture(QStringLiteral("utf16le_after.ini")));
+    EXPECT_EQ(ini.ReadString(u"Font", u"Name", u""), u"ＭＳ Ｐ明朝");
+    EXPECT_EQ(ini.ReadInteger(u"Font", u"Size", 0), 10);
+    ini.WriteInteger(u"Etc", u"Tab", 5);
+    EXPECT_EQ(readOrFail(path()), fixture("utf16le_after.ini"));
 
-    const QString text = QStringLiteral("[Font]\r\nName=한 😀\r\n");
-    QByteArray be("\xFE\xFF");
-    for (QChar c : text)
-        be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
-    const QByteArray files[] = {be, "\xEF\xBB\xBF" + text.toUtf8(), text.toUtf8()};
-    for (const QByteArray &bytes : files) {
-        writeBytes(path(), bytes);
-        EXPECT_EQ(ini.ReadString(QStringLiteral("Font"), QStringLiteral("Name"), QString()),
-                  QStringLiteral("한 😀"))
+    const std::u16string text = u"[Font]\r\nName=한 😀\r\n";
+    std::string be = "\xFE\xFF";
+    for (const char16_t c : text) {
+        be += char(c >> 8);
+        be += char(c & 0xFF);
+    }
+    const std::string utf8 = utf8Of(text);
+    const std::string files[] = {be, "\xEF\xBB\xBF" + utf8, utf8};
+    for (const std::string &bytes : files) {
+        writeOrFail(path(), bytes);
+        EXPECT_EQ(ini.ReadString(u"Font", u"Name", u""), u"한 😀")
             << ::testing::PrintToString(bytes);
     }
 }
 
 TEST_F(IniFileTest, AFailedWriteNamesTheFileAndKeepsItIntact) {
-    writeBytes(path("file"), "x");
-    ASSERT_TRUE(QDir().mkdir(path("folder.ini")));
+    writeOrFail(path("file"), "x");
+    ASSERT_TRUE(fs::create_directory(path("folder.ini")));
     const char *targets[] = {"no-such-folder/tavrin.ini", "file/tavrin.ini", "folder.ini"};
     for (const char *name : targets) {
         IniOnDisk ini(path(name));
         try {
-            ini.WriteInteger(QStringLiteral("Etc"), QStringLiteral("Tab"), 8);
+            ini.WriteInteger(u"Etc", u"Tab", 8);
             ADD_FAILURE() << "no error for " << name;
         } catch (const SettingsError &e) {
-            EXPECT_EQ(toQString(e.fileName()), path(name));
+            EXPECT_EQ(e.fileName(), path(name));
             EXPECT_FALSE(e.reason().empty()) << name;
-            EXPECT_TRUE(
-                QString::fromStdString(e.message()).startsWith(path(name) + QStringLiteral(": ")));
+            EXPECT_TRUE(e.message().starts_with(path(name).string() + ": ")) << e.message();
         }
     }
 
     // A write that fails part-way (the disk full) leaves the old file whole
     // and no temporary file behind.
-    const QByteArray old = fixture(QStringLiteral("created.ini"));
-    writeBytes(path(), old);
+    const std::string old = fixture("created.ini");
+    writeOrFail(path(), old);
     IniOnDisk ini(path());
-    const QStringList before = test::folderEntries(dir_.path());
+    const std::vector<std::string> before = test::folderEntries(dir_.path());
     {
         test::FileSizeLimit limit(old.size() + 100);
         try {
-            ini.WriteString(QStringLiteral("Font"), QStringLiteral("Name"), QString(500, u'n'));
+            ini.WriteString(u"Font", u"Name", std::u16string(500, u'n'));
             ADD_FAILURE() << "no error for a full disk";
         } catch (const SettingsError &e) {
             EXPECT_EQ(e.reason(), strerror(EFBIG));
         }
     }
-    EXPECT_EQ(readBytes(path()), old);
+    EXPECT_EQ(readOrFail(path()), old);
     EXPECT_EQ(test::folderEntries(dir_.path()), before);
 
     // A line break cannot be stored in a value: the edit is refused, and a
     // save of such a value stops before it writes anything.
-    IniDocument doc = ReadIniForWriting(toPath(path()));
+    IniDocument doc = ReadIniForWriting(path());
     EXPECT_FALSE(doc.setValue(u"Font", u"Name", u"a\r\n[Etc]"));
     SettingsModel edited;
     edited.font.name = u"a\r\n[Etc]";
-    const SettingsPaths paths = SettingsPaths::forExe(toPath(path("tavrin")));
+    const SettingsPaths paths = SettingsPaths::forExe(path("tavrin"));
     EXPECT_THROW(PlanSave(SettingsModel(), edited, ReadSaveTarget(paths)), SettingsError);
-    EXPECT_EQ(readBytes(path()), old);
+    EXPECT_EQ(readOrFail(path()), old);
 }
 
 TEST_F(IniFileTest, OddFilesNeverStopAReaderOrAWriter) {
     // 100,000 lines, a 1 MB line, binary bytes with NULs, invalid Shift_JIS.
-    QByteArray bytes = "[Etc]\r\n";
+    std::string bytes = "[Etc]\r\n";
     bytes.reserve(4 << 20);
     for (int i = 0; i < 100000; ++i)
-        bytes += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
-    bytes += "Huge=" + QByteArray(1 << 20, 'h') + "\r\n";
-    QByteArray noise(4096, '\0');
-    QRandomGenerator rng(11);
+        bytes += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+    bytes += "Huge=" + std::string(1 << 20, 'h') + "\r\n";
+    std::string noise(4096, '\0');
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> byte(0, 255);
     for (char &b : noise)
-        b = char(rng.bounded(256));
+        b = char(byte(rng));
     bytes += noise + "\r\n\x81\x0A\x80\xFF=\xFD\r\n";
     bytes += "Tab=99999999999999999999\r\n[Font]\r\nSize=12\r\n";
-    writeBytes(path(), bytes);
+    writeOrFail(path(), bytes);
 
     IniOnDisk ini(path());
-    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("Key99999"), -1), 99999);
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Etc"), QStringLiteral("Huge"), QString()).size(),
-              2047);
-    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("Tab"), 8), 8);
-    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Font"), QStringLiteral("Size"), 0), 12);
+    EXPECT_EQ(ini.ReadInteger(u"Etc", u"Key99999", -1), 99999);
+    EXPECT_EQ(ini.ReadString(u"Etc", u"Huge", u"").size(), 2047u);
+    EXPECT_EQ(ini.ReadInteger(u"Etc", u"Tab", 8), 8);
+    EXPECT_EQ(ini.ReadInteger(u"Font", u"Size", 0), 12);
 
-    ini.WriteInteger(QStringLiteral("Font"), QStringLiteral("Bold"), 1);
-    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Font"), QStringLiteral("Bold"), 0), 1);
-    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Etc"), QStringLiteral("Key0"), -1), 0);
+    ini.WriteInteger(u"Font", u"Bold", 1);
+    EXPECT_EQ(ini.ReadInteger(u"Font", u"Bold", 0), 1);
+    EXPECT_EQ(ini.ReadInteger(u"Etc", u"Key0", -1), 0);
 }
 
 } // namespace

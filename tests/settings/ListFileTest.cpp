@@ -7,89 +7,83 @@
 #include "SettingsTestUtil.h"
 #include "TextCodec.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace tavrin {
 namespace {
 
+namespace fs = std::filesystem;
+using namespace std::string_literals;
 using test::fixture;
-using test::qBytes;
-using test::qList;
-using test::qText;
-using test::readBytes;
-using test::stdBytes;
-using test::u16List;
-using test::writeBytes;
-
-QString text(const char *s, qsizetype n) {
-    return QString::fromUtf8(s, n);
-}
-#define T(lit) text(lit, sizeof(lit) - 1)
+using test::fixturePath;
+using test::readOrFail;
+using test::writeOrFail;
+using List = std::vector<std::u16string>;
 
 // The list files as the settings load reads them and a save writes them:
 // the bytes of the text or list, replacing the file (ReplaceFiles).
-QString loadText(const QString &path) {
-    return qText(LoadTextFile(toPath(path)).text);
+std::u16string loadText(const fs::path &path) {
+    return LoadTextFile(path).text;
 }
-QStringList loadList(const QString &path) {
-    return qList(LoadListFile(toPath(path)).entries);
+List loadList(const fs::path &path) {
+    return LoadListFile(path).entries;
 }
-void saveText(const QString &path, const QString &text) {
-    ReplaceFiles({{toPath(path), EncodeListFileBytes(toU16(text))}});
+void saveText(const fs::path &path, std::u16string_view text) {
+    ReplaceFiles({{path, EncodeListFileBytes(text)}});
 }
-void saveList(const QString &path, const QStringList &entries) {
-    ReplaceFiles({{toPath(path), ListFileBytes(u16List(entries))}});
+void saveList(const fs::path &path, const List &entries) {
+    ReplaceFiles({{path, ListFileBytes(entries)}});
 }
 
 TEST(NormalizeEditorText, EveryLineBreakBecomesCrLfAndNulEndsTheText) {
     const struct {
-        QString in, expected;
+        std::u16string in, expected;
     } cases[] = {
-        {T("a\rb\nc\r\nd"), T("a\r\nb\r\nc\r\nd")},
-        {T("a\n"), T("a\r\n")},
-        {T("\r\r\n\n"), T("\r\n\r\n\r\n")},
-        {T("\n\r"), T("\r\n\r\n")},
-        {T("ab\0cd\r\n"), T("ab")},
-        {T("\0x"), QString()},
-        {QString(), QString()},
-        {T("行1\r行2"), T("行1\r\n行2")},
+        {u"a\rb\nc\r\nd"s, u"a\r\nb\r\nc\r\nd"s},
+        {u"a\n"s, u"a\r\n"s},
+        {u"\r\r\n\n"s, u"\r\n\r\n\r\n"s},
+        {u"\n\r"s, u"\r\n\r\n"s},
+        {u"ab\0cd\r\n"s, u"ab"s},
+        {u"\0x"s, u""},
+        {u"", u""},
+        {u"行1\r行2"s, u"行1\r\n行2"s},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(qText(NormalizeEditorText(toU16(c.in))), c.expected)
-            << ::testing::PrintToString(c.in);
+        EXPECT_EQ(NormalizeEditorText(c.in), c.expected) << ::testing::PrintToString(c.in);
 }
 
 // An empty line names no file: it gives no entry, wherever it stands.
 TEST(SplitListEntries, CutsAtEachLineBreakAndDropsEmptyLines) {
     const struct {
-        QString in;
-        QStringList expected;
+        std::u16string in;
+        List expected;
     } cases[] = {
-        {QString(), {}},
-        {T("a"), {T("a")}},
-        {T("a\r\n"), {T("a")}},
-        {T("a\r\nb"), {T("a"), T("b")}},
-        {T("a\r\n\r\nb\r\n"), {T("a"), T("b")}},
-        {T("a\rb\nc"), {T("a"), T("b"), T("c")}},
-        {T("\r\n"), {}},
-        {T("\n\r"), {}},
-        {T("a\n\r\n"), {T("a")}},
-        {T("a\r\r\n"), {T("a")}},
-        {T("\r\n\r\na\r\n \r\n"), {T("a"), T(" ")}},
-        {T("a\0b\r\nc"), {T("a")}},
-        {T("a\r\nb\0"), {T("a"), T("b")}},
+        {u"", {}},
+        {u"a"s, {u"a"s}},
+        {u"a\r\n"s, {u"a"s}},
+        {u"a\r\nb"s, {u"a"s, u"b"s}},
+        {u"a\r\n\r\nb\r\n"s, {u"a"s, u"b"s}},
+        {u"a\rb\nc"s, {u"a"s, u"b"s, u"c"s}},
+        {u"\r\n"s, {}},
+        {u"\n\r"s, {}},
+        {u"a\n\r\n"s, {u"a"s}},
+        {u"a\r\r\n"s, {u"a"s}},
+        {u"\r\n\r\na\r\n \r\n"s, {u"a"s, u" "s}},
+        {u"a\0b\r\nc"s, {u"a"s}},
+        {u"a\r\nb\0"s, {u"a"s, u"b"s}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(qList(SplitListEntries(toU16(c.in))), c.expected)
-            << ::testing::PrintToString(c.in);
+        EXPECT_EQ(SplitListEntries(c.in), c.expected) << ::testing::PrintToString(c.in);
 }
 
 // What a load could not hold: the rows the dialog keeps a file for unless
@@ -97,25 +91,25 @@ TEST(SplitListEntries, CutsAtEachLineBreakAndDropsEmptyLines) {
 TEST(DecodeListFile, ReportsWhatItCouldNotHold) {
     const struct {
         const char *name;
-        QByteArray bytes;
-        QStringList entries;
+        std::string bytes;
+        List entries;
         unsigned losses;
     } cases[] = {
-        {"code page 932", "\x95\x5C.txt\r\n/b\r\n", {T("表.txt"), T("/b")}, LossNone},
-        {"UTF-8", "/\xE6\x97\xA5\r\n", {T("/日")}, LossNone},
-        {"lone breaks", "/a\r/b\n/c", {T("/a"), T("/b"), T("/c")}, LossNone},
-        {"UTF-8 mark", "\xEF\xBB\xBF/\xE6\x97\xA5\r\n", {T("/日")}, LossNone},
-        {"UTF-16LE mark", QByteArray("\xFF\xFE/\0a\0\r\0\n\0", 10), {T("/a")}, LossNone},
-        {"empty line", "/a\r\n\r\n/b\r\n", {T("/a"), T("/b")}, LossEmptyEntries},
-        {"NUL", QByteArray("/a\r\n/b\0/c\r\n", 11), {T("/a"), T("/b")}, LossNul},
-        {"UTF-16LE without a mark", QByteArray("/\0a\0\r\0\n\0", 8), {T("/")}, LossNul},
-        {"Latin-1", "/caf\xE9.txt\r\n", {T("/caf\uFFFD.txt")}, LossUndecodable},
-        {"odd UTF-16 byte", QByteArray("\xFF\xFE/\0a\0b", 7), {T("/a\uFFFD")}, LossUndecodable},
-        {"UTF-16 NUL", QByteArray("\xFF\xFE/\0\0\0a\0", 8), {T("/")}, LossNul},
+        {"code page 932", "\x95\x5C.txt\r\n/b\r\n", {u"表.txt"s, u"/b"s}, LossNone},
+        {"UTF-8", "/\xE6\x97\xA5\r\n", {u"/日"s}, LossNone},
+        {"lone breaks", "/a\r/b\n/c", {u"/a"s, u"/b"s, u"/c"s}, LossNone},
+        {"UTF-8 mark", "\xEF\xBB\xBF/\xE6\x97\xA5\r\n", {u"/日"s}, LossNone},
+        {"UTF-16LE mark", std::string("\xFF\xFE/\0a\0\r\0\n\0", 10), {u"/a"s}, LossNone},
+        {"empty line", "/a\r\n\r\n/b\r\n", {u"/a"s, u"/b"s}, LossEmptyEntries},
+        {"NUL", std::string("/a\r\n/b\0/c\r\n", 11), {u"/a"s, u"/b"s}, LossNul},
+        {"UTF-16LE without a mark", std::string("/\0a\0\r\0\n\0", 8), {u"/"s}, LossNul},
+        {"Latin-1", "/caf\xE9.txt\r\n", {u"/caf\uFFFD.txt"s}, LossUndecodable},
+        {"odd UTF-16 byte", std::string("\xFF\xFE/\0a\0b", 7), {u"/a\uFFFD"s}, LossUndecodable},
+        {"UTF-16 NUL", std::string("\xFF\xFE/\0\0\0a\0", 8), {u"/"s}, LossNul},
     };
     for (const auto &c : cases) {
-        const LoadedListFile loaded = DecodeListFile(stdBytes(c.bytes));
-        EXPECT_EQ(qList(loaded.entries), c.entries) << c.name;
+        const LoadedListFile loaded = DecodeListFile(c.bytes);
+        EXPECT_EQ(loaded.entries, c.entries) << c.name;
         EXPECT_EQ(loaded.losses, c.losses) << c.name;
     }
 
@@ -125,76 +119,70 @@ TEST(DecodeListFile, ReportsWhatItCouldNotHold) {
 
     // The typed text keeps its empty lines; a NUL still ends it.
     const LoadedListFile typed = DecodeTextFile(std::string("a\r\n\r\nb\0c", 8));
-    EXPECT_EQ(qText(typed.text), T("a\r\n\r\nb"));
+    EXPECT_EQ(typed.text, u"a\r\n\r\nb");
     EXPECT_EQ(typed.losses, unsigned(LossNul));
 }
 
 class ListFileTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-    QString path(const char *name) const { return dir_.filePath(QString::fromUtf8(name)); }
-    QTemporaryDir dir_;
+    fs::path path(const char *name) const { return dir_.filePath(name); }
+    test::TempDir dir_;
 };
 
-const QString kSjisText =
-    QStringLiteral("日本語のテキスト\r\n表示①髙\r\nC:\\ﾃｷｽﾄ\\a.txt\r\n\r\nend");
-const QStringList kEntries = {QStringLiteral("C:\\ﾃｷｽﾄ\\表.txt"),
-                              QStringLiteral("/home/user/日本語.txt"), QString(),
-                              QStringLiteral("/tmp/a b.txt")};
+const std::u16string kSjisText = u"日本語のテキスト\r\n表示①髙\r\nC:\\ﾃｷｽﾄ\\a.txt\r\n\r\nend";
+const List kEntries = {u"C:\\ﾃｷｽﾄ\\表.txt", u"/home/user/日本語.txt", u"", u"/tmp/a b.txt"};
 
 TEST_F(ListFileTest, SavesCodePage932ByteForByte) {
     saveText(path("t.T"), kSjisText);
-    EXPECT_EQ(readBytes(path("t.T")), fixture(QStringLiteral("sjis_text.T")));
+    EXPECT_EQ(readOrFail(path("t.T")), fixture("sjis_text.T"));
     saveList(path("l.F"), kEntries);
-    EXPECT_EQ(readBytes(path("l.F")), fixture(QStringLiteral("entries.F")));
+    EXPECT_EQ(readOrFail(path("l.F")), fixture("entries.F"));
 
     // An empty text and an empty list are files of length 0.
-    saveText(path("e.T"), QString());
+    saveText(path("e.T"), u"");
     saveList(path("e.F"), {});
-    EXPECT_EQ(readBytes(path("e.T")), fixture(QStringLiteral("empty.F")));
-    EXPECT_EQ(readBytes(path("e.F")), fixture(QStringLiteral("empty.F")));
-    EXPECT_TRUE(QFileInfo::exists(path("e.F")));
+    EXPECT_EQ(readOrFail(path("e.T")), fixture("empty.F"));
+    EXPECT_EQ(readOrFail(path("e.F")), fixture("empty.F"));
+    EXPECT_TRUE(fs::exists(path("e.F")));
 }
 
 TEST_F(ListFileTest, LoadsCodePage932AndFilesWithMarks) {
-    EXPECT_EQ(loadText(test::fixturePath(QStringLiteral("sjis_text.T"))), kSjisText);
+    EXPECT_EQ(loadText(fixturePath("sjis_text.T")), kSjisText);
     // The fixture's empty entry is dropped.
-    QStringList nonEmpty = kEntries;
-    nonEmpty.removeAll(QString());
-    EXPECT_EQ(loadList(test::fixturePath(QStringLiteral("entries.F"))), nonEmpty);
-    EXPECT_EQ(loadText(test::fixturePath(QStringLiteral("utf16le.T"))),
-              QStringLiteral("第一行\r\n😀 한\r\nlast"));
-    EXPECT_EQ(loadList(test::fixturePath(QStringLiteral("utf16be.S"))),
-              QStringList({QStringLiteral("/music/曲①.mid"), QStringLiteral("/music/b.wav")}));
-    EXPECT_EQ(
-        loadList(test::fixturePath(QStringLiteral("utf8bom.F"))),
-        QStringList({QStringLiteral("/home/ユーザー/a.txt"), QStringLiteral("/home/x/한.txt")}));
-    EXPECT_TRUE(loadList(test::fixturePath(QStringLiteral("empty.F"))).isEmpty());
-    EXPECT_TRUE(loadText(path("missing.T")).isEmpty());
-    EXPECT_TRUE(loadList(path("missing.F")).isEmpty());
+    List nonEmpty = kEntries;
+    std::erase(nonEmpty, u"");
+    EXPECT_EQ(loadList(fixturePath("entries.F")), nonEmpty);
+    EXPECT_EQ(loadText(fixturePath("utf16le.T")), u"第一行\r\n😀 한\r\nlast");
+    EXPECT_EQ(loadList(fixturePath("utf16be.S")), List({u"/music/曲①.mid", u"/music/b.wav"}));
+    EXPECT_EQ(loadList(fixturePath("utf8bom.F")),
+              List({u"/home/ユーザー/a.txt", u"/home/x/한.txt"}));
+    EXPECT_TRUE(loadList(fixturePath("empty.F")).empty());
+    EXPECT_TRUE(loadText(path("missing.T")).empty());
+    EXPECT_TRUE(loadList(path("missing.F")).empty());
 
     // A text read with a mark is written back in code page 932 without one.
-    writeBytes(path("mark.T"), "\xEF\xBB\xBF" + QStringLiteral("ユーザー\nabc").toUtf8());
+    writeOrFail(path("mark.T"), "\xEF\xBB\xBF" + test::utf8Of(u"ユーザー\nabc"));
     saveText(path("back.T"), loadText(path("mark.T")));
-    EXPECT_EQ(readBytes(path("back.T")), QByteArray("\x83\x86\x81\x5B\x83\x55\x81\x5B\r\nabc"));
+    EXPECT_EQ(readOrFail(path("back.T")), "\x83\x86\x81\x5B\x83\x55\x81\x5B\r\nabc");
 }
 
 TEST_F(ListFileTest, TextCodePage932CannotHoldSurvivesASaveAndALoad) {
-    saveText(path("u.T"), QStringLiteral("emoji 😀\r\n한국어"));
-    EXPECT_EQ(readBytes(path("u.T")), fixture(QStringLiteral("unicode.T")));
+    saveText(path("u.T"), u"emoji 😀\r\n한국어");
+    EXPECT_EQ(readOrFail(path("u.T")), fixture("unicode.T"));
 
-    const QString texts[] = {
-        QStringLiteral("emoji 😀\r\n한국어"),
-        QStringLiteral("¥1000 and ‾"), // would come back as "\" and "~"
-        QStringLiteral("ﾃｩ"),          // its CP932 bytes read as UTF-8 "é"
-        QString(5000, u'長') + QStringLiteral("\r\n"),
+    const std::u16string texts[] = {
+        u"emoji 😀\r\n한국어",
+        u"¥1000 and ‾", // would come back as "\" and "~"
+        u"ﾃｩ",          // its CP932 bytes read as UTF-8 "é"
+        std::u16string(5000, u'長') + u"\r\n",
     };
-    for (const QString &t : texts) {
+    for (const std::u16string &t : texts) {
         saveText(path("t.T"), t);
         EXPECT_EQ(loadText(path("t.T")), t);
-        const QStringList entries = qList(SplitListEntries(toU16(t)))
-                                    << QStringLiteral("/tmp/x.txt");
-        ASSERT_FALSE(entries.contains(QString()));
+        List entries = SplitListEntries(t);
+        entries.push_back(u"/tmp/x.txt");
+        ASSERT_EQ(std::count(entries.begin(), entries.end(), u""), 0);
         saveList(path("l.F"), entries);
         EXPECT_EQ(loadList(path("l.F")), entries);
     }
@@ -202,8 +190,8 @@ TEST_F(ListFileTest, TextCodePage932CannotHoldSurvivesASaveAndALoad) {
 
 TEST_F(ListFileTest, AnUnreadableListFileIsReportedWithItsName) {
     // Root reads any file, so a folder stands in for a file that cannot be read.
-    const QString p = path("tavrin.F");
-    ASSERT_TRUE(QDir().mkdir(p));
+    const fs::path p = path("tavrin.F");
+    ASSERT_TRUE(fs::create_directory(p));
     for (int kind = 0; kind < 2; ++kind) {
         try {
             if (kind == 0)
@@ -212,93 +200,89 @@ TEST_F(ListFileTest, AnUnreadableListFileIsReportedWithItsName) {
                 loadText(p);
             ADD_FAILURE() << "no error";
         } catch (const SettingsError &e) {
-            EXPECT_EQ(toQString(e.fileName()), p);
+            EXPECT_EQ(e.fileName(), p);
             EXPECT_EQ(e.reason(), strerror(EISDIR));
-            EXPECT_EQ(QString::fromStdString(e.message()),
-                      p + QStringLiteral(": ") + QString::fromStdString(e.reason()));
-            EXPECT_NE(std::string(e.what()).find(p.toStdString()), std::string::npos);
+            EXPECT_EQ(e.message(), p.string() + ": " + e.reason());
+            EXPECT_NE(std::string(e.what()).find(p.string()), std::string::npos);
         }
     }
 }
 
 TEST_F(ListFileTest, AFailedSaveNamesTheFileAndKeepsTheOldOne) {
-    writeBytes(path("file"), "x");
-    ASSERT_TRUE(QDir().mkdir(path("folder.F")));
+    writeOrFail(path("file"), "x");
+    ASSERT_TRUE(fs::create_directory(path("folder.F")));
     const char *targets[] = {"no-such-folder/tavrin.F", "file/tavrin.F", "folder.F"};
     for (const char *name : targets) {
         try {
             saveList(path(name), kEntries);
             ADD_FAILURE() << "no error for " << name;
         } catch (const SettingsError &e) {
-            EXPECT_EQ(toQString(e.fileName()), path(name));
+            EXPECT_EQ(e.fileName(), path(name));
             EXPECT_FALSE(e.reason().empty()) << name;
         }
     }
 
     // Cut off part-way, as on a full disk: the old list stays, no temporary file.
-    const QByteArray old = fixture(QStringLiteral("entries.F"));
-    writeBytes(path("tavrin.F"), old);
-    const QStringList before = test::folderEntries(dir_.path());
+    const std::string old = fixture("entries.F");
+    writeOrFail(path("tavrin.F"), old);
+    const std::vector<std::string> before = test::folderEntries(dir_.path());
     {
         test::FileSizeLimit limit(100);
-        EXPECT_THROW(saveText(path("tavrin.F"), QString(1000, u'a')), SettingsError);
+        EXPECT_THROW(saveText(path("tavrin.F"), std::u16string(1000, u'a')), SettingsError);
     }
-    EXPECT_EQ(readBytes(path("tavrin.F")), old);
+    EXPECT_EQ(readOrFail(path("tavrin.F")), old);
     EXPECT_EQ(test::folderEntries(dir_.path()), before);
 }
 
 TEST_F(ListFileTest, ASaveReplacesTheFileAndKeepsItsPermissions) {
-    const QString p = path("tavrin.S");
-    writeBytes(p, QByteArray(10000, 'o'));
-    const QFileDevice::Permissions perms =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
-    ASSERT_TRUE(QFile::setPermissions(p, perms));
-    saveList(p, {QStringLiteral("/a.wav")});
-    EXPECT_EQ(readBytes(p), QByteArray("/a.wav\r\n"));
-    // Owner, group and others; the "user" bits depend on who runs the test.
-    EXPECT_EQ(QFile::permissions(p) & 0xF0FF, perms);
-    EXPECT_EQ(test::folderEntries(dir_.path()), QStringList({QStringLiteral("tavrin.S")}));
+    const fs::path p = path("tavrin.S");
+    writeOrFail(p, std::string(10000, 'o'));
+    ASSERT_EQ(::chmod(p.c_str(), 0640), 0);
+    saveList(p, {u"/a.wav"});
+    EXPECT_EQ(readOrFail(p), "/a.wav\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(test::folderEntries(dir_.path()), std::vector<std::string>{"tavrin.S"});
 
     // A list file that is a symbolic link is written through the link.
-    ASSERT_TRUE(QFile::link(p, path("link.S")));
-    saveList(path("link.S"), {QStringLiteral("/b.wav")});
-    EXPECT_TRUE(QFileInfo(path("link.S")).isSymLink());
-    EXPECT_EQ(readBytes(p), QByteArray("/b.wav\r\n"));
+    ASSERT_EQ(::symlink(p.c_str(), path("link.S").c_str()), 0);
+    saveList(path("link.S"), {u"/b.wav"});
+    EXPECT_TRUE(test::isSymlink(path("link.S")));
+    EXPECT_EQ(readOrFail(p), "/b.wav\r\n");
 }
 
 TEST_F(ListFileTest, OddFilesNeverStopAReader) {
-    QByteArray lines;
+    std::string lines;
     for (int i = 0; i < 100000; ++i)
-        lines += "/p/" + QByteArray::number(i) + "\r\n";
-    writeBytes(path("many.F"), lines);
-    const QStringList many = loadList(path("many.F"));
-    ASSERT_EQ(many.size(), 100000);
-    EXPECT_EQ(many.back(), QStringLiteral("/p/99999"));
+        lines += "/p/" + std::to_string(i) + "\r\n";
+    writeOrFail(path("many.F"), lines);
+    const List many = loadList(path("many.F"));
+    ASSERT_EQ(many.size(), 100000u);
+    EXPECT_EQ(many.back(), u"/p/99999");
 
-    writeBytes(path("long.T"), QByteArray(1 << 20, 'w') + "\nx");
-    const QString longText = loadText(path("long.T"));
-    EXPECT_EQ(longText.size(), (1 << 20) + 3);
-    EXPECT_TRUE(longText.endsWith(QStringLiteral("\r\nx")));
+    writeOrFail(path("long.T"), std::string(1 << 20, 'w') + "\nx");
+    const std::u16string longText = loadText(path("long.T"));
+    EXPECT_EQ(longText.size(), std::size_t(1 << 20) + 3);
+    EXPECT_TRUE(longText.ends_with(u"\r\nx"));
 
     // Invalid Shift_JIS: the bad bytes become U+FFFD, the line breaks stay.
-    writeBytes(path("bad.F"), "\x82\xA0\x81\r\n\x80\xFD\n\x82");
-    EXPECT_EQ(loadList(path("bad.F")),
-              QStringList({QStringLiteral("あ\uFFFD"), QStringLiteral("\uFFFD\uFFFD"),
-                           QStringLiteral("\uFFFD")}));
+    writeOrFail(path("bad.F"), "\x82\xA0\x81\r\n\x80\xFD\n\x82");
+    EXPECT_EQ(loadList(path("bad.F")), List({u"あ\uFFFD", u"\uFFFD\uFFFD", u"\uFFFD"}));
 
     // A NUL byte ends the text: UTF-8 before it stays UTF-8 whatever follows.
-    writeBytes(path("nul.T"), "\xE6\x97\xA5\r\n\0\x82\xFF junk");
-    EXPECT_EQ(loadText(path("nul.T")), QStringLiteral("日\r\n"));
+    writeOrFail(path("nul.T"), "\xE6\x97\xA5\r\n\0\x82\xFF junk"s);
+    EXPECT_EQ(loadText(path("nul.T")), u"日\r\n");
 
-    QByteArray noise(1 << 20, '\0');
-    QRandomGenerator rng(3);
+    std::string noise(1 << 20, '\0');
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> byte(1, 255); // no NUL, so the whole megabyte is read
     for (char &b : noise)
-        b = char(rng.bounded(1, 256)); // no NUL, so the whole megabyte is read
-    for (const QByteArray &mark : {QByteArray(), QByteArray("\xFF\xFE"), QByteArray("\xFE\xFF"),
-                                   QByteArray("\xEF\xBB\xBF")}) {
-        writeBytes(path("noise.F"), mark + noise);
-        const QStringList entries = loadList(path("noise.F"));
-        EXPECT_FALSE(entries.isEmpty());
+        b = char(byte(rng));
+    for (const std::string mark : {"", "\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF"}) {
+        writeOrFail(path("noise.F"), mark + noise);
+        const List entries = loadList(path("noise.F"));
+        EXPECT_FALSE(entries.empty());
         EXPECT_LE(loadText(path("noise.F")).size(), 2 * noise.size());
     }
 }

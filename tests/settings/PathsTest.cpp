@@ -6,15 +6,32 @@
 #include "SettingsError.h"
 #include "SettingsTestUtil.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
 
 namespace tavrin {
 namespace {
+
+namespace fs = std::filesystem;
+using test::writeOrFail;
+
+// The non-empty parts of a ':'-separated list.
+std::vector<std::string> splitColons(std::string_view list) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t end = std::min(list.find(':', start), list.size());
+        if (end > start)
+            parts.emplace_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
 
 struct ExtCase {
     const char *path;
@@ -37,9 +54,7 @@ TEST(ChangeFileExt, ReplacesFromTheLastDotOfTheFileName) {
         {"/opt/セーバー/tavrin.scr", ".T", "/opt/セーバー/tavrin.T"},
     };
     for (const ExtCase &c : cases) {
-        EXPECT_EQ(toQString(ChangeFileExt(toPath(QString::fromUtf8(c.path)), c.ext)),
-                  QString::fromUtf8(c.expected))
-            << c.path << " + " << c.ext;
+        EXPECT_EQ(ChangeFileExt(c.path, c.ext).native(), c.expected) << c.path << " + " << c.ext;
     }
 }
 
@@ -97,39 +112,40 @@ TEST(SettingsLocation, GivesTheReadAndWriteFoldersForEachWayOfRunning) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir root; // a fresh tree per case
+        test::TempDir root; // a fresh tree per case
         ASSERT_TRUE(root.isValid());
-        const auto at = [&](const QString &name) { return root.filePath(name); };
-        const auto putSettings = [&](const QString &folder, const QString &file) {
-            ASSERT_TRUE(QDir().mkpath(at(folder)));
-            test::writeBytes(QDir(at(folder)).filePath(file), "x");
+        const auto at = [&](const std::string &name) { return root.path() / name; };
+        const auto putSettings = [&](const std::string &folder, const char *file) {
+            fs::create_directories(at(folder));
+            ASSERT_TRUE(fs::is_directory(at(folder)));
+            writeOrFail(at(folder) / file, "x");
         };
-        ASSERT_TRUE(QDir().mkpath(at(c.exeFolder)));
-        ASSERT_TRUE(QDir().mkpath(at("usr/share/tavrin")));
-        ASSERT_TRUE(QDir().mkpath(at("home")));
+        ASSERT_TRUE(fs::create_directories(at(c.exeFolder)));
+        ASSERT_TRUE(fs::create_directories(at("usr/share/tavrin")));
+        ASSERT_TRUE(fs::create_directories(at("home")));
         if (c.userFile)
             putSettings(c.configHome ? "xdg/tavrin" : "home/.config/tavrin", c.userFile);
-        for (const QString &f : QString::fromUtf8(c.systemFolders).split(':', Qt::SkipEmptyParts))
+        for (const std::string &f : splitColons(c.systemFolders))
             putSettings(f + "/tavrin", "tavrin.ini");
 
         SettingsLookup lookup;
-        lookup.exePath = toPath(QDir(at(c.exeFolder)).filePath("tavrin"));
+        lookup.exePath = at(c.exeFolder) / "tavrin";
         lookup.installDataFromBin = "../share/tavrin";
-        lookup.home = toPath(at("home"));
+        lookup.home = at("home");
         if (c.configHome)
-            lookup.xdgConfigHome = toPath(QString::fromUtf8(c.configHome).startsWith("rel/")
-                                              ? QString::fromUtf8(c.configHome)
-                                              : at(c.configHome));
+            lookup.xdgConfigHome = std::string_view(c.configHome).starts_with("rel/")
+                                       ? fs::path(c.configHome)
+                                       : at(c.configHome);
         if (c.configDirs) {
-            QStringList dirs;
-            for (const QString &d : QString::fromUtf8(c.configDirs).split(':'))
-                dirs << (d == "rel" ? d : at(d));
-            lookup.xdgConfigDirs = dirs.join(':').toStdString();
+            std::string dirs;
+            for (const std::string &d : splitColons(c.configDirs))
+                dirs += (dirs.empty() ? "" : ":") + (d == "rel" ? d : at(d).string());
+            lookup.xdgConfigDirs = dirs;
         }
 
         const SettingsLocation where = SettingsLocation::locate(lookup);
-        const SettingsPaths read = SettingsPaths::inFolder(toPath(at(c.read)), "tavrin");
-        const SettingsPaths write = SettingsPaths::inFolder(toPath(at(c.write)), "tavrin");
+        const SettingsPaths read = SettingsPaths::inFolder(at(c.read), "tavrin");
+        const SettingsPaths write = SettingsPaths::inFolder(at(c.write), "tavrin");
         EXPECT_EQ(where.read.settingsFile, read.settingsFile);
         EXPECT_EQ(where.read.textList, read.textList);
         EXPECT_EQ(where.read.fileList, read.fileList);
@@ -142,22 +158,22 @@ TEST(SettingsLocation, GivesTheReadAndWriteFoldersForEachWayOfRunning) {
 // An install is known by its layout, whatever its prefix: the executable's
 // folder has the install's data folder beside it.
 TEST(SettingsLocation, InstalledMeansABinFolderBesideTheInstallsDataFolder) {
-    QTemporaryDir root;
+    test::TempDir root;
     ASSERT_TRUE(root.isValid());
-    const auto at = [&](const QString &name) { return root.filePath(name); };
+    const auto at = [&](const char *name) { return root.path() / name; };
     for (const char *folder :
          {"usr/bin", "usr/share/tavrin", "home/.local/bin", "home/.local/share/tavrin", "opt/bin",
           "own/bin", "odd/bin", "odd/share"})
-        ASSERT_TRUE(QDir().mkpath(at(folder)));
-    test::writeBytes(at("odd/share/tavrin"), "x");      // a file, not the data folder
-    ASSERT_TRUE(QFile::link(at("usr/bin"), at("bin"))); // a merged /bin
-    ASSERT_TRUE(QFile::link(at("usr/bin/tavrin"), at("own/bin/tavrin")));
-    test::writeBytes(at("usr/bin/tavrin"), "x");
-    const QString data = QStringLiteral("../share/tavrin");
+        ASSERT_TRUE(fs::create_directories(at(folder)));
+    writeOrFail(at("odd/share/tavrin"), "x"); // a file, not the data folder
+    ASSERT_EQ(::symlink(at("usr/bin").c_str(), at("bin").c_str()), 0); // a merged /bin
+    ASSERT_EQ(::symlink(at("usr/bin/tavrin").c_str(), at("own/bin/tavrin").c_str()), 0);
+    writeOrFail(at("usr/bin/tavrin"), "x");
+    const fs::path data = "../share/tavrin";
     const struct {
         const char *name;
-        QString exe;
-        QString dataFromBin;
+        fs::path exe;
+        fs::path dataFromBin;
         bool installed;
     } cases[] = {
         {"the system's install", at("usr/bin/tavrin"), data, true},
@@ -168,64 +184,57 @@ TEST(SettingsLocation, InstalledMeansABinFolderBesideTheInstallsDataFolder) {
         {"a file where the data folder would be", at("odd/bin/tavrin"), data, false},
         {"a folder below the bin folder", at("usr/bin/sub/tavrin"), data, false},
         {"the prefix itself", at("usr/tavrin"), data, false},
-        {"a build that cannot be installed", at("usr/bin/tavrin"), QString(), false},
+        {"a build that cannot be installed", at("usr/bin/tavrin"), fs::path(), false},
         {"an absolute way to the data folder", at("usr/bin/tavrin"), at("usr/share/tavrin"), false},
-        {"no executable path", QString(), data, false},
+        {"no executable path", fs::path(), data, false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(IsInstalledExe(toPath(c.exe), toPath(c.dataFromBin)), c.installed) << c.name;
+        EXPECT_EQ(IsInstalledExe(c.exe, c.dataFromBin), c.installed) << c.name;
 }
 
 TEST(SettingsLocation, TheFirstSaveCreatesTheFolderAndABlockedOneIsNamed) {
-    QTemporaryDir root;
+    test::TempDir root;
     ASSERT_TRUE(root.isValid());
-    const SettingsPaths fresh =
-        SettingsPaths::inFolder(toPath(root.filePath("a/b/tavrin")), "tavrin");
+    const SettingsPaths fresh = SettingsPaths::inFolder(root.path() / "a/b/tavrin", "tavrin");
     CreateSettingsFolder(fresh);
-    EXPECT_TRUE(QFileInfo(root.filePath("a/b/tavrin")).isDir());
+    EXPECT_TRUE(fs::is_directory(root.path() / "a/b/tavrin"));
     CreateSettingsFolder(fresh); // already there: nothing to do
 
-    test::writeBytes(root.filePath("file"), "x");
-    const SettingsPaths blocked =
-        SettingsPaths::inFolder(toPath(root.filePath("file/tavrin")), "tavrin");
+    writeOrFail(root.path() / "file", "x");
+    const SettingsPaths blocked = SettingsPaths::inFolder(root.path() / "file/tavrin", "tavrin");
     try {
         CreateSettingsFolder(blocked);
         ADD_FAILURE() << "no error for a folder under a file";
     } catch (const SettingsError &e) {
-        EXPECT_EQ(toQString(e.fileName()), root.filePath("file/tavrin"));
+        EXPECT_EQ(e.fileName(), root.path() / "file/tavrin");
         EXPECT_FALSE(e.reason().empty());
     }
-    EXPECT_TRUE(QFileInfo(root.filePath("file")).isFile()) << "the file in the way is kept";
+    EXPECT_TRUE(fs::is_regular_file(root.path() / "file")) << "the file in the way is kept";
 }
 
 TEST(ExeName, IsTheRunningProgramsFullPath) {
-    int argc = 1;
-    char arg0[] = "SettingsPathsTest";
-    char *argv[] = {arg0, nullptr};
-    QCoreApplication app(argc, argv);
-    const QString exe = toQString(ExeName());
-    EXPECT_TRUE(QFileInfo(exe).isAbsolute()) << exe.toStdString();
-    EXPECT_EQ(QFileInfo(exe).fileName(), QStringLiteral("SettingsPathsTest"));
-    EXPECT_EQ(SettingsPaths::current().settingsFile, ChangeFileExt(toPath(exe), ".ini"));
+    const fs::path exe = ExeName();
+    EXPECT_TRUE(exe.is_absolute()) << exe;
+    EXPECT_EQ(exe.filename(), "SettingsPathsTest");
+    EXPECT_EQ(SettingsPaths::current().settingsFile, ChangeFileExt(exe, ".ini"));
 }
 
 TEST(FileExists, IsTrueOnlyForAnExistingFileThatIsNotAFolder) {
-    QTemporaryDir dir;
+    test::TempDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString file = dir.filePath(QStringLiteral("tavrin.ini"));
-    const QString folder = dir.filePath(QStringLiteral("tavrin.F"));
-    test::writeBytes(file, "x");
-    ASSERT_TRUE(QDir().mkdir(folder));
-    ASSERT_TRUE(QFile::link(file, dir.filePath(QStringLiteral("link"))));
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone")),
-                            dir.filePath(QStringLiteral("dangling"))));
+    const fs::path file = dir.filePath("tavrin.ini");
+    const fs::path folder = dir.filePath("tavrin.F");
+    writeOrFail(file, "x");
+    ASSERT_TRUE(fs::create_directory(folder));
+    ASSERT_EQ(::symlink(file.c_str(), dir.filePath("link").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.filePath("gone").c_str(), dir.filePath("dangling").c_str()), 0);
 
-    EXPECT_TRUE(FileExists(toPath(file)));
-    EXPECT_TRUE(FileExists(toPath(dir.filePath(QStringLiteral("link")))));
-    EXPECT_FALSE(FileExists(toPath(folder)));
-    EXPECT_FALSE(FileExists(toPath(dir.filePath(QStringLiteral("missing.T")))));
-    EXPECT_FALSE(FileExists(toPath(dir.filePath(QStringLiteral("dangling")))));
-    EXPECT_FALSE(FileExists(std::filesystem::path()));
+    EXPECT_TRUE(FileExists(file));
+    EXPECT_TRUE(FileExists(dir.filePath("link")));
+    EXPECT_FALSE(FileExists(folder));
+    EXPECT_FALSE(FileExists(dir.filePath("missing.T")));
+    EXPECT_FALSE(FileExists(dir.filePath("dangling")));
+    EXPECT_FALSE(FileExists(fs::path()));
 }
 
 } // namespace

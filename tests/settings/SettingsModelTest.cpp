@@ -4,15 +4,16 @@
 
 #include "FileReplace.h"
 #include "IniFile.h"
-#include "QtPrinters.h"
-#include "SettingsFolder.h"
+#include "SettingsTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string_view>
 #include <tuple>
 
 using namespace tavrin;
-using tavrin::test::SettingsFolder;
+using tavrin::test::SettingsFiles;
 
 namespace {
 
@@ -21,11 +22,11 @@ const FontAtHand kAtHand{14, u"ＭＳ Ｐ明朝", true};
 class SettingsModelTest : public ::testing::Test {
 protected:
     SettingsModel load(SettingsReader reader) { return LoadSettings(files.paths, reader, kAtHand); }
-    void write(const std::filesystem::path &path, const QByteArray &bytes) {
-        SettingsFolder::write(path, bytes);
+    void write(const std::filesystem::path &path, std::string_view bytes) {
+        SettingsFiles::write(path, bytes);
     }
 
-    SettingsFolder files;
+    SettingsFiles files;
 };
 
 TEST_F(SettingsModelTest, WithoutFilesEveryKeyTakesItsDefault) {
@@ -75,7 +76,7 @@ TEST_F(SettingsModelTest, SoundNeedsAReadableListForTheSaverAndAnExistingOneForT
     EXPECT_FALSE(load(SettingsReader::Saver).sound);
     EXPECT_FALSE(load(SettingsReader::Dialog).sound);
 
-    SettingsFolder::makeUnreadable(files.paths.soundList);
+    SettingsFiles::makeUnreadable(files.paths.soundList);
     const SettingsModel saver = load(SettingsReader::Saver);
     EXPECT_FALSE(saver.sound);
     ASSERT_EQ(saver.errors.size(), 1U);
@@ -91,8 +92,8 @@ TEST_F(SettingsModelTest, SoundNeedsAReadableListForTheSaverAndAnExistingOneForT
 TEST_F(SettingsModelTest, TheSaverReadsOnlyTheListsInUse) {
     write(files.paths.settingsFile, "[Sound]\r\nSW=0\r\n[Source]\r\nType=1\r\n");
     write(files.paths.textList, "line\r\n");
-    SettingsFolder::makeUnreadable(files.paths.fileList);
-    SettingsFolder::makeUnreadable(files.paths.soundList);
+    SettingsFiles::makeUnreadable(files.paths.fileList);
+    SettingsFiles::makeUnreadable(files.paths.soundList);
 
     const SettingsModel saver = load(SettingsReader::Saver);
     EXPECT_TRUE(saver.errors.empty());

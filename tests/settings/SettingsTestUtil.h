@@ -1,88 +1,73 @@
-// Small helpers shared by the settings tests: fixture files, raw byte I/O, a
-// file-size limit that makes a write fail part-way, like a full disk, the
-// save journals written by hand (JournalTestUtil.h), and the conversions
-// between the tests' Qt fixtures and the settings' own types.
+// Small helpers shared by the settings tests, with the standard library and
+// POSIX alone: the fixture files, whole files as bytes that fail the test
+// when they cannot be read or written, the names in a folder, a file-size
+// limit that makes a write fail part-way, like a full disk, a temporary
+// folder with the four settings files of a copy of tavrin, and the save
+// journals written by hand (JournalTestUtil.h).
 #pragma once
 
 #include "JournalTestUtil.h"
-#include "QtConvert.h"
-#include "QtPrinters.h"
-#include "TestFiles.h"
-
-#include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QString>
+#include "Paths.h"
+#include "TempDir.h"
+#include "U16Printers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tavrin::test {
 
-// Bytes and text between Qt's types and the settings' own, unit for unit.
-inline std::string stdBytes(const QByteArray &bytes) {
-    return bytes.toStdString();
-}
-inline QByteArray qBytes(std::string_view bytes) {
-    return QByteArray(bytes.data(), qsizetype(bytes.size()));
-}
-inline QString qText(std::u16string_view text) {
-    return toQString(text);
-}
-inline QStringList qList(const std::vector<std::u16string> &list) {
-    QStringList out;
-    for (const std::u16string &entry : list)
-        out << qText(entry);
-    return out;
-}
-inline std::vector<std::u16string> u16List(const QStringList &list) {
-    std::vector<std::u16string> out;
-    for (const QString &entry : list)
-        out.push_back(toU16(entry));
-    return out;
+inline std::filesystem::path fixturePath(std::string_view name) {
+    return std::filesystem::path(TAVRIN_TEST_DATA "/settings") / name;
 }
 
-inline QString fixturePath(const QString &name) {
-    return QStringLiteral(TAVRIN_TEST_DATA "/settings/") + name;
-}
-
-inline QByteArray readBytes(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "cannot read " << path.toStdString();
+// The whole file as bytes; a file that cannot be read fails the test.
+inline std::string readOrFail(const std::filesystem::path &path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        ADD_FAILURE() << "cannot read " << path;
         return {};
     }
-    return f.readAll();
+    return readBytes(path);
 }
 
-inline QByteArray fixture(const QString &name) {
-    return readBytes(fixturePath(name));
+inline std::string fixture(std::string_view name) {
+    return readOrFail(fixturePath(name));
 }
 
-inline void writeBytes(const QString &path, const QByteArray &bytes) {
-    writeFile(path, bytes);
+// Writes `bytes` as the whole file; a file that cannot be written fails the
+// test.
+inline void writeOrFail(const std::filesystem::path &path, std::string_view bytes) {
+    EXPECT_TRUE(writeBytes(path, bytes)) << "cannot write " << path;
 }
 
-// readBytes and writeBytes for a path of the settings' own type (only for
-// one: a literal still names a QString).
-template <typename Path>
-requires std::same_as<Path, std::filesystem::path> QByteArray readBytes(const Path &path) {
-    return readBytes(qPath(path));
-}
-template <typename Path>
-requires std::same_as<Path, std::filesystem::path>
-void writeBytes(const Path &path, const QByteArray &bytes) {
-    writeFile(qPath(path), bytes);
+// The names in a folder, sorted, hidden ones included, to see that no
+// temporary file is left behind.
+inline std::vector<std::string> folderEntries(const std::filesystem::path &dir) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(dir, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-// The names in a folder, to see that no temporary file is left behind.
-inline QStringList folderEntries(const QString &dir) {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+// The file's own name, as the bytes of its path hold it.
+inline std::string nameOf(const std::filesystem::path &path) {
+    return path.filename().string();
+}
+
+// True when `path` itself is a symbolic link (dangling or not).
+inline bool isSymlink(const std::filesystem::path &path) {
+    std::error_code error;
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(path, error));
 }
 
 // While alive, no file of this process may grow beyond `bytes`: writes past
@@ -106,6 +91,24 @@ public:
 private:
     rlimit old_{};
     void (*oldHandler_)(int) = nullptr;
+};
+
+// A temporary folder with the four settings files of a copy of tavrin named
+// "tavrin" in it, for the tests that read or save them.
+class SettingsFiles {
+public:
+    SettingsFiles() : paths(SettingsPaths::forExe(dir.filePath("tavrin"))) {}
+
+    static void write(const std::filesystem::path &path, std::string_view bytes) {
+        writeOrFail(path, bytes);
+    }
+    // Makes `path` a list file that exists but cannot be read, also by root.
+    static void makeUnreadable(const std::filesystem::path &path) {
+        ASSERT_EQ(::symlink("/proc/self/mem", path.c_str()), 0) << path;
+    }
+
+    TempDir dir;
+    SettingsPaths paths;
 };
 
 } // namespace tavrin::test

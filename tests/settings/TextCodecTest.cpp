@@ -5,88 +5,88 @@
 
 #include "SettingsTestUtil.h"
 
-#include <QRandomGenerator>
-
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
 
 namespace tavrin {
 namespace {
 
-using test::qBytes;
-using test::qText;
-using test::stdBytes;
+using namespace std::string_literals;
 
-QByteArray bytes(const char *s, qsizetype n) {
-    return QByteArray(s, n);
+std::string bytes(const char *s, std::size_t n) {
+    return std::string(s, n);
 }
 #define B(lit) bytes(lit, sizeof(lit) - 1)
-const QChar kFffd(0xFFFD);
+const char16_t kFffd = u'\uFFFD';
 
 struct DecodeCase {
     const char *what;
-    QByteArray in;
-    QString expected;
+    std::string in;
+    std::u16string expected;
 };
 
 TEST(DecodeAnsi, TakesUtf8WhenValidElseCodePage932) {
     const DecodeCase cases[] = {
-        {"ascii", B("abc\\def~"), QStringLiteral("abc\\def~")},
-        {"utf-8", B("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"), QStringLiteral("日本語")},
-        {"cp932", B("\x93\xFA\x96\x7B\x8C\xEA"), QStringLiteral("日本語")},
-        {"0x5C is a backslash", B("C:\x5C\x83\x66\x81\x5B\x83\x5E"), QStringLiteral("C:\\データ")},
-        {"0x5C as a trail byte", B("\x95\x5C\x8E\xA6"), QStringLiteral("表示")},
-        {"NEC extension", B("\x87\x40\x87\x54"), QStringLiteral("①Ⅰ")},
-        {"IBM extension", B("\xFB\xFC\xFA\x40"), QStringLiteral("髙ⅰ")},
-        {"NEC-selected IBM", B("\xED\x40"), QStringLiteral("纊")},
-        {"half-width kana", B("\xB1\xB2\xB3\xDF"), QStringLiteral("ｱｲｳﾟ")},
-        {"cut utf-8 is cp932", B("\xE6\x97"), QStringLiteral("譌")},
+        {"ascii", B("abc\\def~"), u"abc\\def~"s},
+        {"utf-8", B("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"), u"日本語"s},
+        {"cp932", B("\x93\xFA\x96\x7B\x8C\xEA"), u"日本語"s},
+        {"0x5C is a backslash", B("C:\x5C\x83\x66\x81\x5B\x83\x5E"), u"C:\\データ"s},
+        {"0x5C as a trail byte", B("\x95\x5C\x8E\xA6"), u"表示"s},
+        {"NEC extension", B("\x87\x40\x87\x54"), u"①Ⅰ"s},
+        {"IBM extension", B("\xFB\xFC\xFA\x40"), u"髙ⅰ"s},
+        {"NEC-selected IBM", B("\xED\x40"), u"纊"s},
+        {"half-width kana", B("\xB1\xB2\xB3\xDF"), u"ｱｲｳﾟ"s},
+        {"cut utf-8 is cp932", B("\xE6\x97"), u"譌"s},
         {"undefined bytes",
          B("a\x80"
            "b\xFD"),
-         QStringLiteral("a") + kFffd + u'b' + kFffd},
-        {"lead byte at end", B("a\x81"), QStringLiteral("a") + kFffd},
+         u"a"s + kFffd + u'b' + kFffd},
+        {"lead byte at end", B("a\x81"), u"a"s + kFffd},
         {"bad trail keeps LF",
          B("a\x81\x0A"
            "b"),
-         QStringLiteral("a") + kFffd + u'\n' + u'b'},
-        {"NUL kept", B("a\0b"), QString(QStringLiteral("a") + QChar(0) + u'b')},
-        {"empty", QByteArray(), QString()},
+         u"a"s + kFffd + u'\n' + u'b'},
+        {"NUL kept", B("a\0b"), u"a\0b"s},
+        {"empty", std::string(), std::u16string()},
     };
     for (const DecodeCase &c : cases)
-        EXPECT_EQ(qText(DecodeAnsi(stdBytes(c.in))), c.expected) << c.what;
+        EXPECT_EQ(DecodeAnsi(c.in), c.expected) << c.what;
 }
 
 TEST(DecodeWithMark, DropsTheMarkAndDecodesAccordingly) {
-    const QString text = QStringLiteral("A①😀\r\n");
+    const std::u16string text = u"A①😀\r\n";
     const DecodeCase cases[] = {
-        {"utf-16le", B("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(u"A①😀\r\n"), 12),
+        {"utf-16le", B("\xFF\xFE") + std::string(reinterpret_cast<const char *>(u"A①😀\r\n"), 12),
          text},
         {"utf-16be", B("\xFE\xFF\x00\x41\x24\x60\xD8\x3D\xDE\x00\x00\x0D\x00\x0A"), text},
-        {"utf-8", B("\xEF\xBB\xBF") + text.toUtf8(), text},
+        {"utf-8", B("\xEF\xBB\xBF") + "A\xE2\x91\xA0\xF0\x9F\x98\x80\r\n", text},
         {"utf-8 mark, bad bytes",
          B("\xEF\xBB\xBF"
            "a\xFF"),
-         QStringLiteral("a") + kFffd},
-        {"mark only", B("\xFF\xFE"), QString()},
-        {"utf-8 mark only", B("\xEF\xBB\xBF"), QString()},
+         u"a"s + kFffd},
+        {"mark only", B("\xFF\xFE"), std::u16string()},
+        {"utf-8 mark only", B("\xEF\xBB\xBF"), std::u16string()},
         // These files are never UTF-32: its mark reads as UTF-16LE and a NUL.
         {"utf-32le mark",
          B("\xFF\xFE\x00\x00"
            "A\x00"),
-         QString(QChar(0)) + u'A'},
-        {"no mark, cp932", B("\x82\xA0"), QStringLiteral("あ")},
+         u"\0A"s},
+        {"no mark, cp932", B("\x82\xA0"), u"あ"s},
         {"a second mark is text",
          B("\xEF\xBB\xBF\xEF\xBB\xBF"
            "a"),
-         QStringLiteral("\uFEFFa")},
+         u"\uFEFFa"s},
     };
     for (const DecodeCase &c : cases)
-        EXPECT_EQ(qText(DecodeWithMark(stdBytes(c.in))), c.expected) << c.what;
+        EXPECT_EQ(DecodeWithMark(c.in), c.expected) << c.what;
 
     // An odd last byte of UTF-16 is dropped or replaced, never read past.
-    EXPECT_TRUE(qText(DecodeWithMark(stdBytes(B("\xFF\xFE"
-                                                "A\0B"))))
-                    .startsWith(u'A'));
+    EXPECT_TRUE(DecodeWithMark(B("\xFF\xFE"
+                                 "A\0B"))
+                    .starts_with(u'A'));
 }
 
 // One rule for a whole file's encoding, from its first bytes; `more` says
@@ -94,7 +94,7 @@ TEST(DecodeWithMark, DropsTheMarkAndDecodesAccordingly) {
 TEST(DetectEncoding, MarkElseUtf8WhenValidElseCodePage932) {
     const struct {
         const char *what;
-        QByteArray head;
+        std::string head;
         bool more;
         TextEncoding encoding;
         int markBytes;
@@ -108,7 +108,7 @@ TEST(DetectEncoding, MarkElseUtf8WhenValidElseCodePage932) {
          3},
         {"valid utf-8", B("\xE6\x97\xA5"), false, TextEncoding::Utf8, 0},
         {"ascii", B("abc"), false, TextEncoding::Utf8, 0},
-        {"empty", QByteArray(), false, TextEncoding::Utf8, 0},
+        {"empty", std::string(), false, TextEncoding::Utf8, 0},
         {"code page 932", B("\x82\xA0"), false, TextEncoding::Ansi, 0},
         {"half-width kana pairs valid as utf-8, then more", B("\xC3\xBD\r\n\x83\x65"), false,
          TextEncoding::Ansi, 0},
@@ -122,17 +122,17 @@ TEST(DetectEncoding, MarkElseUtf8WhenValidElseCodePage932) {
         {"not a lead byte at the end", B("a\xFF"), true, TextEncoding::Ansi, 0},
     };
     for (const auto &c : cases) {
-        const DetectedEncoding found = DetectEncoding(stdBytes(c.head), c.more);
+        const DetectedEncoding found = DetectEncoding(c.head, c.more);
         EXPECT_EQ(int(found.encoding), int(c.encoding)) << c.what;
         EXPECT_EQ(found.markBytes, c.markBytes) << c.what;
     }
 }
 
 TEST(EncodeUtf16, WritesEveryUnitInTheOrderAskedForWithoutAMark) {
-    const QString text = QStringLiteral("A") + QChar(0xD800) + QChar(0x20AC); // a lone surrogate
-    EXPECT_EQ(qBytes(EncodeUtf16(toU16(text), false)), B("A\x00\x00\xD8\xAC\x20"));
-    EXPECT_EQ(qBytes(EncodeUtf16(toU16(text), true)), B("\x00"
-                                                        "A\xD8\x00\x20\xAC"));
+    const std::u16string text = {u'A', char16_t(0xD800), u'\u20AC'}; // a lone surrogate
+    EXPECT_EQ(EncodeUtf16(text, false), B("A\x00\x00\xD8\xAC\x20"));
+    EXPECT_EQ(EncodeUtf16(text, true), B("\x00"
+                                         "A\xD8\x00\x20\xAC"));
     EXPECT_TRUE(EncodeUtf16(std::u16string(), false).empty());
 }
 
@@ -140,7 +140,7 @@ TEST(EncodeUtf8, WritesEachCharacterAndAQuestionMarkForHalfAPair) {
     const struct {
         const char *what;
         std::u16string in;
-        QByteArray expected;
+        std::string expected;
     } cases[] = {
         {"ascii", u"abc", B("abc")},
         {"two and three bytes", u"é日", B("\xC3\xA9\xE6\x97\xA5")},
@@ -151,11 +151,11 @@ TEST(EncodeUtf8, WritesEachCharacterAndAQuestionMarkForHalfAPair) {
         {"lone high", std::u16string{u'a', char16_t(0xD83D), u'b'}, B("a?b")},
         {"lone low", std::u16string{char16_t(0xDE00), u'b'}, B("?b")},
         {"high at the end", std::u16string{u'a', char16_t(0xD83D)}, B("a?")},
-        {"NUL", std::u16string(1, u'\0'), QByteArray(1, '\0')},
+        {"NUL", std::u16string(1, u'\0'), std::string(1, '\0')},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(qBytes(EncodeUtf8(c.in)), c.expected) << c.what;
-        if (!c.expected.contains('?')) {
+        EXPECT_EQ(EncodeUtf8(c.in), c.expected) << c.what;
+        if (c.expected.find('?') == std::string::npos) {
             EXPECT_EQ(DecodeAs(TextEncoding::Utf8, EncodeUtf8(c.in)), c.in) << c.what;
         }
     }
@@ -167,84 +167,84 @@ TEST(DecodeAs, ReplacesWhatIsNotValidUnitForUnit) {
     const struct {
         const char *what;
         TextEncoding encoding;
-        QByteArray in;
-        QString expected;
+        std::string in;
+        std::u16string expected;
     } cases[] = {
-        {"cut sequence", TextEncoding::Utf8, B("\xE6\x97"), QString(2, kFffd)},
+        {"cut sequence", TextEncoding::Utf8, B("\xE6\x97"), std::u16string(2, kFffd)},
         {"cut before ascii", TextEncoding::Utf8,
          B("\xF0\x9F"
            "A"),
-         QString(2, kFffd) + u'A'},
-        {"encoded surrogate", TextEncoding::Utf8, B("\xED\xA0\x80"), QString(3, kFffd)},
-        {"overlong", TextEncoding::Utf8, B("\xC0\x80"), QString(2, kFffd)},
-        {"beyond U+10FFFF", TextEncoding::Utf8, B("\xF4\x90\x80\x80"), QString(4, kFffd)},
+         std::u16string(2, kFffd) + u'A'},
+        {"encoded surrogate", TextEncoding::Utf8, B("\xED\xA0\x80"), std::u16string(3, kFffd)},
+        {"overlong", TextEncoding::Utf8, B("\xC0\x80"), std::u16string(2, kFffd)},
+        {"beyond U+10FFFF", TextEncoding::Utf8, B("\xF4\x90\x80\x80"), std::u16string(4, kFffd)},
         {"mark kept", TextEncoding::Utf8,
          B("\xEF\xBB\xBF"
            "a"),
-         QStringLiteral("\uFEFFa")},
-        {"utf-16le lone surrogate", TextEncoding::Utf16LE, B("\x00\xD8"), QString(QChar(0xD800))},
-        {"utf-16be mark kept", TextEncoding::Utf16BE, B("\xFE\xFF\x00\x41"),
-         QStringLiteral("\uFEFFA")},
-        {"utf-16 odd byte", TextEncoding::Utf16LE, B("A\0\xF0"), QStringLiteral("A") + kFffd},
-        {"utf-16 one byte", TextEncoding::Utf16LE, B("\xF0"), QString()},
+         u"\uFEFFa"s},
+        {"utf-16le lone surrogate", TextEncoding::Utf16LE, B("\x00\xD8"),
+         std::u16string(1, char16_t(0xD800))},
+        {"utf-16be mark kept", TextEncoding::Utf16BE, B("\xFE\xFF\x00\x41"), u"\uFEFFA"s},
+        {"utf-16 odd byte", TextEncoding::Utf16LE, B("A\0\xF0"), u"A"s + kFffd},
+        {"utf-16 one byte", TextEncoding::Utf16LE, B("\xF0"), std::u16string()},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(qText(DecodeAs(c.encoding, stdBytes(c.in))), c.expected) << c.what;
+        EXPECT_EQ(DecodeAs(c.encoding, c.in), c.expected) << c.what;
 }
 
 struct EncodeCase {
     const char *what;
-    QString in;
+    std::u16string in;
     bool ok;
-    QByteArray expected;
+    std::string expected;
 };
 
 TEST(EncodeAnsi, WritesCodePage932OrRefuses) {
     const EncodeCase cases[] = {
-        {"ascii", QStringLiteral("abc\\~"), true, B("abc\\~")},
-        {"kanji, 0x5C trail", QStringLiteral("表示"), true, B("\x95\x5C\x8E\xA6")},
-        {"NEC and IBM", QStringLiteral("①髙"), true, B("\x87\x40\xFB\xFC")},
-        {"half-width kana", QStringLiteral("ｱﾟ"), true, B("\xB1\xDF")},
-        {"empty", QString(), true, QByteArray()},
-        {"emoji", QStringLiteral("a😀"), false, {}},
-        {"hangul", QStringLiteral("한"), false, {}},
-        {"accented latin", QStringLiteral("é"), false, {}},
+        {"ascii", u"abc\\~"s, true, B("abc\\~")},
+        {"kanji, 0x5C trail", u"表示"s, true, B("\x95\x5C\x8E\xA6")},
+        {"NEC and IBM", u"①髙"s, true, B("\x87\x40\xFB\xFC")},
+        {"half-width kana", u"ｱﾟ"s, true, B("\xB1\xDF")},
+        {"empty", std::u16string(), true, std::string()},
+        {"emoji", u"a😀"s, false, {}},
+        {"hangul", u"한"s, false, {}},
+        {"accented latin", u"é"s, false, {}},
         // iconv maps these one way only; they would read back as "\" and "~".
-        {"yen sign", QStringLiteral("¥100"), false, {}},
-        {"overline", QStringLiteral("‾"), false, {}},
-        {"lone surrogate", QString(QChar(0xD800)), false, {}},
+        {"yen sign", u"¥100"s, false, {}},
+        {"overline", u"‾"s, false, {}},
+        {"lone surrogate", std::u16string(1, char16_t(0xD800)), false, {}},
     };
     for (const EncodeCase &c : cases) {
         std::string out;
-        EXPECT_EQ(EncodeAnsi(toU16(c.in), out), c.ok) << c.what;
+        EXPECT_EQ(EncodeAnsi(c.in, out), c.ok) << c.what;
         if (c.ok) {
-            EXPECT_EQ(qBytes(out), c.expected) << c.what;
+            EXPECT_EQ(out, c.expected) << c.what;
         }
     }
 }
 
 TEST(DecodeAnsi, LargeAndBrokenInputIsDecodedWhole) {
     // One megabyte of undefined bytes: each becomes one U+FFFD.
-    const QByteArray bad(1 << 20, '\x80');
-    const QString decoded = qText(DecodeAnsi(stdBytes(bad)));
+    const std::string bad(1 << 20, '\x80');
+    const std::u16string decoded = DecodeAnsi(bad);
     ASSERT_EQ(decoded.size(), bad.size());
-    EXPECT_EQ(decoded.count(kFffd), bad.size());
+    EXPECT_EQ(std::size_t(std::count(decoded.begin(), decoded.end(), kFffd)), bad.size());
 
     // One megabyte of random bytes, NUL included: never more units than bytes.
-    QByteArray noise(1 << 20, '\0');
-    QRandomGenerator rng(7);
+    std::string noise(1 << 20, '\0');
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> byte(0, 255);
     for (char &b : noise)
-        b = char(rng.bounded(256));
-    EXPECT_LE(qsizetype(DecodeAnsi(stdBytes(noise)).size()), noise.size());
-    EXPECT_LE(qsizetype(DecodeWithMark(stdBytes(B("\xFE\xFF") + noise)).size()),
-              noise.size() / 2 + 1);
+        b = char(byte(rng));
+    EXPECT_LE(DecodeAnsi(noise).size(), noise.size());
+    EXPECT_LE(DecodeWithMark(B("\xFE\xFF") + noise).size(), noise.size() / 2 + 1);
 
     // A megabyte of valid kanji survives a round trip.
-    const QString kanji = QString(1 << 19, QChar(u'漢'));
+    const std::u16string kanji(1 << 19, u'漢');
     std::string enc;
-    ASSERT_TRUE(EncodeAnsi(toU16(kanji), enc));
+    ASSERT_TRUE(EncodeAnsi(kanji, enc));
     EXPECT_EQ(enc.size(), std::size_t(1) << 20);
-    EXPECT_EQ(qText(DecodeAnsi(enc)), kanji);
+    EXPECT_EQ(DecodeAnsi(enc), kanji);
 }
 
 } // namespace

@@ -525,7 +525,15 @@ TEST_F(WaylandSaverTest, SettingsDialogOpensOnWaylandWithoutXAndOkSaves) {
         SCOPED_TRACE(c.what);
         for (const QString &f : files)
             QFile::remove(dir_.filePath(f));
-        start({QStringLiteral("/c")}, c.env);
+        // Qt's Wayland platform plugin leaves a few of libwayland-client's
+        // objects at exit, and is unloaded before the leak check, so no
+        // suppression can name it: in the sanitizer build the dialog's own
+        // leaks are left to its X11 runs.
+        QList<std::pair<QString, QString>> env = c.env;
+        if (qEnvironmentVariableIsSet("ASAN_OPTIONS") && qstrcmp(c.shell, "xdg_shell") == 0)
+            env.append({QStringLiteral("ASAN_OPTIONS"),
+                        qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0")});
+        start({QStringLiteral("/c")}, env);
         QString shell;
         ASSERT_TRUE(waitFor([&] {
             shell = dialogShell();

@@ -1,85 +1,42 @@
-// The line macros and the locale's date and time formats (Qt's locale's,
-// the program's), for Japanese, US English, German and a few locales that
-// place or separate things otherwise.
+// The line macros and the clock row over a fixed date and time format (the
+// locale's own formats are tested with Qt's locale, tests/qt).
 #include "Macros.h"
-#include "QtConvert.h"
-#include "QtDateTimeFormat.h"
+#include "U16Printers.h"
+#include "platform/FixedDateTimeFormat.h"
 
 #include <gtest/gtest.h>
 
 namespace tavrin {
 namespace {
 
-const QDate march5(2024, 3, 5);
+using test::FixedDateTimeFormat;
 
-struct TimeCase {
-    const char *locale;
-    QTime time;
-    const char *expected;
-};
-
-class LongTimeTest : public ::testing::TestWithParam<TimeCase> {};
-
-TEST_P(LongTimeTest, FollowsTheLocale) {
-    const TimeCase &c = GetParam();
-    const QtDateTimeFormat format(QLocale(QString::fromLatin1(c.locale)));
-    EXPECT_EQ(toQString(format.longTime(toLocalDateTime(QDateTime(march5, c.time)))),
-              QString::fromUtf8(c.expected));
+LocalDateTime march5At(int hour, int minute, int second, int ms = 0) {
+    return LocalDateTime{2024, 3, 5, hour, minute, second, ms};
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, LongTimeTest,
-                         ::testing::Values(
-                             // 24 hours, no leading zero.
-                             TimeCase{"ja_JP", QTime(13, 4, 5), "13:04:05"},
-                             TimeCase{"ja_JP", QTime(9, 5, 3), "9:05:03"},
-                             TimeCase{"ja_JP", QTime(0, 0, 0), "0:00:00"},
-                             // 12 hours, designator after; midnight and noon are 12.
-                             TimeCase{"en_US", QTime(13, 4, 5), "1:04:05 PM"},
-                             TimeCase{"en_US", QTime(0, 5, 3), "12:05:03 AM"},
-                             TimeCase{"en_US", QTime(12, 0, 0), "12:00:00 PM"},
-                             // 24 hours with a leading zero.
-                             TimeCase{"de_DE", QTime(9, 5, 3), "09:05:03"},
-                             TimeCase{"de_DE", QTime(23, 59, 59), "23:59:59"},
-                             // Designator before the time.
-                             TimeCase{"ko_KR", QTime(13, 4, 5), "오후 1:04:05"},
-                             // Another time separator.
-                             TimeCase{"fi_FI", QTime(9, 5, 3), "9.05.03"}));
-
-struct DateTimeCase {
-    const char *locale;
-    QDateTime moment;
-    const char *shortDate;
-    const char *clockRow;
-};
-
-class DateFormatTest : public ::testing::TestWithParam<DateTimeCase> {};
-
-TEST_P(DateFormatTest, ShortDateAndClockRow) {
-    const DateTimeCase &c = GetParam();
-    const QtDateTimeFormat format(QLocale(QString::fromLatin1(c.locale)));
-    const LocalDateTime moment = toLocalDateTime(c.moment);
-    EXPECT_EQ(toQString(format.shortDate(moment)), QString::fromUtf8(c.shortDate));
-    EXPECT_EQ(toQString(defaultDateTimeString(moment, format)), QString::fromUtf8(c.clockRow));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Locales, DateFormatTest,
-    ::testing::Values(
-        DateTimeCase{"ja_JP", QDateTime(march5, QTime(13, 4, 5)), "2024/03/05",
-                     "2024/03/05 13:04:05"},
-        DateTimeCase{"en_US", QDateTime(march5, QTime(13, 4, 5)), "3/5/24", "3/5/24 1:04:05 PM"},
-        DateTimeCase{"de_DE", QDateTime(march5, QTime(9, 5, 3)), "05.03.24", "05.03.24 09:05:03"},
-        // Exactly midnight: the date alone; a second later the time is back.
-        DateTimeCase{"ja_JP", QDateTime(march5, QTime(0, 0, 0)), "2024/03/05", "2024/03/05"},
-        DateTimeCase{"en_US", QDateTime(march5, QTime(0, 0, 0)), "3/5/24", "3/5/24"},
+TEST(ClockRowTest, IsTheDateAloneOnlyAtMidnightToTheSecond) {
+    const struct {
+        LocalDateTime moment;
+        std::u16string row;
+    } cases[] = {
+        {march5At(13, 4, 5), u"2024/03/05 13:04:05"},
+        {march5At(0, 0, 0), u"2024/03/05"},
         // The system clock carries milliseconds: still midnight to the second.
-        DateTimeCase{"ja_JP", QDateTime(march5, QTime(0, 0, 0, 731)), "2024/03/05", "2024/03/05"},
-        DateTimeCase{"ja_JP", QDateTime(march5, QTime(0, 0, 1)), "2024/03/05",
-                     "2024/03/05 0:00:01"}));
+        {march5At(0, 0, 0, 731), u"2024/03/05"},
+        {march5At(0, 0, 1), u"2024/03/05 0:00:01"},
+        {march5At(0, 1, 0), u"2024/03/05 0:01:00"},
+        {march5At(12, 0, 0), u"2024/03/05 12:00:00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.moment.hour * 10000 + c.moment.minute * 100 + c.moment.second);
+        EXPECT_EQ(defaultDateTimeString(c.moment, FixedDateTimeFormat()), c.row);
+    }
+}
 
 struct MacroCase {
-    const char *line;
-    const char *expanded;
+    std::u16string line;
+    std::u16string expanded;
     bool beep;
 };
 
@@ -87,26 +44,26 @@ class ExpandMacrosTest : public ::testing::TestWithParam<MacroCase> {};
 
 TEST_P(ExpandMacrosTest, ReplacesLeftToRightWithoutRescanning) {
     const MacroCase &c = GetParam();
-    std::u16string line = toU16(QString::fromUtf8(c.line));
-    const bool beep = expandLineMacros(line, toLocalDateTime(QDateTime(march5, QTime(13, 4, 5))),
-                                       QtDateTimeFormat(QLocale(QStringLiteral("ja_JP"))));
-    EXPECT_EQ(toQString(line), QString::fromUtf8(c.expanded));
+    std::u16string line = c.line;
+    const bool beep = expandLineMacros(line, march5At(13, 4, 5), FixedDateTimeFormat());
+    EXPECT_EQ(line, c.expanded);
     EXPECT_EQ(beep, c.beep);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ExpandMacrosTest,
-    ::testing::Values(MacroCase{"", "", false}, MacroCase{"plain text", "plain text", false},
-                      MacroCase{"$b", "", true}, MacroCase{"$d $t$b", "2024/03/05 13:04:05", true},
-                      MacroCase{"$d$t", "2024/03/0513:04:05", false},
+    ::testing::Values(MacroCase{u"", u"", false}, MacroCase{u"plain text", u"plain text", false},
+                      MacroCase{u"$b", u"", true},
+                      MacroCase{u"$d $t$b", u"2024/03/05 13:04:05", true},
+                      MacroCase{u"$d$t", u"2024/03/0513:04:05", false},
                       // Removing "$b" joins "$" and "b": not removed again.
-                      MacroCase{"$$bb", "$b", true},
+                      MacroCase{u"$$bb", u"$b", true},
                       // Removing "$b" joins "$" and "t" after the time pass.
-                      MacroCase{"$$b$bt", "$t", true}, MacroCase{"$$dd", "$2024/03/05d", false},
-                      MacroCase{"$b$b$b x", " x", true},
+                      MacroCase{u"$$b$bt", u"$t", true}, MacroCase{u"$$dd", u"$2024/03/05d", false},
+                      MacroCase{u"$b$b$b x", u" x", true},
                       // Upper case is ordinary text.
-                      MacroCase{"$D $T $B", "$D $T $B", false}, MacroCase{"a$", "a$", false},
-                      MacroCase{"時刻 $t", "時刻 13:04:05", false}));
+                      MacroCase{u"$D $T $B", u"$D $T $B", false}, MacroCase{u"a$", u"a$", false},
+                      MacroCase{u"時刻 $t", u"時刻 13:04:05", false}));
 
 } // namespace
 } // namespace tavrin

@@ -6,11 +6,11 @@
 namespace tavrin::test {
 
 SequencerHarness::SequencerHarness(int rows, int width, bool smooth) : rows_(rows) {
-    settings.font = testFont();
+    settings.font = codedFont();
     settings.BackColor = clBlack;
     settings.fsmooth = smooth;
-    TBitmap probe{test::testRasterizer()};
-    probe.Canvas().SetFont(testFont());
+    TBitmap probe{codedRasterizer()};
+    probe.Canvas().SetFont(codedFont());
     pitch_ = probe.Canvas().TextHeight(u"H");
     // A few spare pixels below the last row keep the bitmap's bottom pixel row,
     // which a scroll does not move, out of every text row.
@@ -21,7 +21,7 @@ SaverEngine &SequencerHarness::engine() {
     if (!engine_) {
         engine_ = std::make_unique<SaverEngine>(
             settings,
-            EngineServices{timer, pump, clock, dateTime, beeper, testRasterizer(), &window, {}});
+            EngineServices{timer, pump, clock, dateTime, beeper, codedRasterizer(), &window, {}});
         engine_->resize(size_);
     }
     return *engine_;
@@ -29,53 +29,53 @@ SaverEngine &SequencerHarness::engine() {
 
 TickResult SequencerHarness::tick() {
     SaverEngine &e = engine();
-    const size_t before = window.copies.size();
+    const std::size_t before = window.copies.size();
     const int beepsBefore = beeper.count;
     e.Timer1Timer();
     TickResult r;
-    r.copies.assign(window.copies.begin() + before, window.copies.end());
+    r.copies.assign(window.copies.begin() + std::ptrdiff_t(before), window.copies.end());
     r.beeps = beeper.count - beepsBefore;
     return r;
 }
 
-QStringList SequencerHarness::fetches(int n, const QStringList &candidates) {
-    QStringList shown;
+Texts SequencerHarness::fetches(int n, const Texts &candidates) {
+    Texts shown;
     const int maxTicks = n * (pitch_ + 2) + 2;
-    for (int i = 0; i < maxTicks && shown.size() < n; ++i) {
+    for (int i = 0; i < maxTicks && int(shown.size()) < n; ++i) {
         const TickResult r = tick();
         // A fetch tick leaves SumStep at 0, or at NumStep when it opened a file.
         if (seq().SumStep != 0 && seq().SumStep != renderer().NumStep)
             continue;
-        shown << (r.copies.empty() ? QStringLiteral("-")
-                                   : textOnRow(r.copies.back(), rows_ - 1, candidates));
+        shown.push_back(r.copies.empty() ? u"-"
+                                         : textOnRow(r.copies.back(), rows_ - 1, candidates));
     }
-    EXPECT_EQ(shown.size(), n) << "fewer fetch ticks than expected";
+    EXPECT_EQ(int(shown.size()), n) << "fewer fetch ticks than expected";
     return shown;
 }
 
-QImage SequencerHarness::rowOf(const QImage &image, int row) const {
-    return image.copy(0, row * pitch_, image.width(), pitch_);
+PixelImage SequencerHarness::rowOf(const PixelImage &image, int row) const {
+    return image.copy(Rect{0, row * pitch_, image.width(), pitch_});
 }
 
-QImage SequencerHarness::rowShowing(const QString &text) const {
-    LineRenderer ref{testRasterizer()};
-    ref.Crt1.Canvas().SetFont(testFont());
+PixelImage SequencerHarness::rowShowing(const std::u16string &text) const {
+    LineRenderer ref{codedRasterizer()};
+    ref.Crt1.Canvas().SetFont(codedFont());
     ref.Crt1.Canvas().SetBrushColor(clBlack);
     ref.Crt1.SetSize((engine_ ? engine_->size() : size_).width, pitch_);
     ref.ClearScreen();
-    ref.CurLine = toU16(text);
+    ref.CurLine = text;
     ref.PrintLine();
-    return toQImage(ref.Crt1.picture().copy());
+    return ref.Crt1.picture().copy();
 }
 
-QString SequencerHarness::textOnRow(const QImage &image, int row,
-                                    const QStringList &candidates) const {
-    const QImage shown = rowOf(image, row);
-    for (const QString &c : candidates) {
+std::u16string SequencerHarness::textOnRow(const PixelImage &image, int row,
+                                           const Texts &candidates) const {
+    const PixelImage shown = rowOf(image, row);
+    for (const std::u16string &c : candidates) {
         if (shown == rowShowing(c))
             return c;
     }
-    return QStringLiteral("?");
+    return u"?";
 }
 
 } // namespace tavrin::test

@@ -1,39 +1,43 @@
 // The display engine wired to fakes: a timer that records its switching, a
-// message pump that records when it runs, a clock the test sets, a counting
-// beeper and a window that keeps every copy of the picture. The font is fixed
-// (IPAGothic, 12 points) and the window is sized to a chosen row count, so a
-// test can say which text each tick put on which row. A test fills
-// `settings` before the first tick, which builds the engine from them.
+// message pump that records when it runs, a clock the test sets, a fixed
+// date and time format, a counting beeper and a window that keeps every copy
+// of the picture. The text is drawn by the coded test rasterizer, on which
+// two texts look different wherever they differ, at a fixed font, and the
+// window is sized to a chosen row count, so a test can say which text each
+// tick put on which row. A test fills `settings` before the first tick,
+// which builds the engine from them.
 #pragma once
 
-#include "QtConvert.h"
-#include "QtDateTimeFormat.h"
-#include "QtPrinters.h"
 #include "SaverEngine.h"
+#include "U16Printers.h"
+#include "engine/CodedRasterizer.h"
 #include "platform/CountingBeeper.h"
 #include "platform/FakeTimer.h"
-#include "surface/TestFont.h"
+#include "platform/FixedDateTimeFormat.h"
+#include "surface/PixelImagePrinter.h"
 
-#include <QImage>
-#include <QStringList>
-
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tavrin::test {
 
+using Texts = std::vector<std::u16string>;
+
 class FakeClock final : public Clock {
 public:
-    LocalDateTime now() const override { return toLocalDateTime(time); }
-    QDateTime time{QDate(2024, 3, 5), QTime(13, 4, 5)};
+    LocalDateTime now() const override { return time; }
+    LocalDateTime time{2024, 3, 5, 13, 4, 5};
 };
 
 class RecordingWindow final : public BlitTarget {
 public:
     void bitBlt(const PictureView &source, int width, int height) override {
-        copies.push_back(toQImage(source.copy(Rect{0, 0, width, height})));
+        copies.push_back(source.copy(Rect{0, 0, width, height}));
     }
-    std::vector<QImage> copies;
+    std::vector<PixelImage> copies;
 };
 
 class RecordingPump final : public MessagePump {
@@ -50,7 +54,7 @@ public:
     }
     int calls = 0;
     int callsWithTimerRunning = 0;
-    std::vector<size_t> copiesBefore;
+    std::vector<std::size_t> copiesBefore;
     std::function<void()> onMessages;
 
 private:
@@ -60,7 +64,7 @@ private:
 
 // What one tick did.
 struct TickResult {
-    std::vector<QImage> copies; // the bitmap copies to the window, in order
+    std::vector<PixelImage> copies; // the bitmap copies to the window, in order
     int beeps = 0;
 };
 
@@ -79,14 +83,14 @@ public:
     // than that can take) and gives for each the text on the bottom row of its
     // last copy to the window, matched against `candidates` ("?" when none
     // matches), or "-" when the tick copied nothing.
-    QStringList fetches(int n, const QStringList &candidates);
+    Texts fetches(int n, const Texts &candidates);
 
     // The text row `row` (0 = top) of `image`, and the same row as the
     // renderer draws `text` on an empty screen.
-    QImage rowOf(const QImage &image, int row) const;
-    QImage rowShowing(const QString &text) const;
+    PixelImage rowOf(const PixelImage &image, int row) const;
+    PixelImage rowShowing(const std::u16string &text) const;
     // Which of `candidates` the row shows, or "?".
-    QString textOnRow(const QImage &image, int row, const QStringList &candidates) const;
+    std::u16string textOnRow(const PixelImage &image, int row, const Texts &candidates) const;
 
     int pitch() const { return pitch_; }
     int rows() const { return rows_; }
@@ -97,7 +101,7 @@ public:
     RecordingWindow window;
     RecordingPump pump{timer, window};
     FakeClock clock;
-    QtDateTimeFormat dateTime{QLocale(QStringLiteral("ja_JP"))};
+    FixedDateTimeFormat dateTime;
     CountingBeeper beeper;
 
 private:

@@ -1,53 +1,60 @@
 // The display tick driven by hand: what each tick draws, scrolls and copies
 // for the typed text, the clock and the file list, in step and smooth mode.
-#include "QtConvert.h"
+// The glyphs are the coded test rasterizer's: what matters here is which
+// text lands on which row and when, not how a font draws it.
 #include "SequencerHarness.h"
+#include "TempDir.h"
 
 #include "SourceFile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
 
 namespace tavrin::test {
 namespace {
 
-QString dataFile(const char *name) {
-    return QStringLiteral(TAVRIN_TEST_DATA "/sequencer/") + QString::fromLatin1(name);
+// A source line naming a file of the sequencer's test data.
+std::u16string dataFile(const char *name) {
+    const std::string path = std::string(TAVRIN_TEST_DATA "/sequencer/") + name;
+    return std::u16string(path.begin(), path.end());
 }
 
-QString writeFile(const QTemporaryDir &dir, const char *name, const QByteArray &bytes) {
-    QString path = dir.filePath(QString::fromLatin1(name));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        ADD_FAILURE() << "cannot write " << path.toStdString();
-    f.write(bytes);
-    return path;
+// Writes `bytes` as the file `name` of `dir`; gives its path as a source line.
+std::u16string writeFile(const TempDir &dir, const char *name, const std::string &bytes) {
+    const std::filesystem::path path = dir.filePath(name);
+    if (!writeBytes(path, bytes))
+        ADD_FAILURE() << "cannot write " << path;
+    return path.u16string();
 }
 
-QStringList repeated(const QString &s, int n) {
-    QStringList l;
-    for (int i = 0; i < n; ++i)
-        l << s;
-    return l;
+Texts repeated(const std::u16string &s, int n) {
+    return Texts(std::size_t(n), s);
+}
+
+Texts concat(std::initializer_list<Texts> lists) {
+    Texts out;
+    for (const Texts &l : lists)
+        out.insert(out.end(), l.begin(), l.end());
+    return out;
 }
 
 // The picture moved up by one pixel: rows 1 to H - 2 of `before` are rows 0
 // to H - 3 of `after`.
-bool scrolledOnePixel(const QImage &before, const QImage &after) {
+bool scrolledOnePixel(const PixelImage &before, const PixelImage &after) {
     const int w = before.width();
     const int h = before.height();
-    return before.copy(0, 1, w, h - 2) == after.copy(0, 0, w, h - 2);
+    return before.copy(Rect{0, 1, w, h - 2}) == after.copy(Rect{0, 0, w, h - 2});
 }
 
 TEST(TextSequencerTest, TimerIsStoppedForTheWholeTickAndMessagesComeFirst) {
     SequencerHarness h;
-    h.settings.sourceLines = toU16List({QStringLiteral("a"), QStringLiteral("b")});
-    std::vector<size_t> copiesAfterTick;
+    h.settings.sourceLines = {u"a", u"b"};
+    std::vector<std::size_t> copiesAfterTick;
     for (int i = 0; i < 3; ++i) {
         h.tick();
         copiesAfterTick.push_back(h.window.copies.size());
@@ -57,7 +64,7 @@ TEST(TextSequencerTest, TimerIsStoppedForTheWholeTickAndMessagesComeFirst) {
     EXPECT_EQ(h.pump.callsWithTimerRunning, 0);
     // Nothing of a tick is drawn before its messages are handled.
     EXPECT_EQ(h.pump.copiesBefore,
-              (std::vector<size_t>{0, copiesAfterTick[0], copiesAfterTick[1]}));
+              (std::vector<std::size_t>{0, copiesAfterTick[0], copiesAfterTick[1]}));
 
     // A close handled inside the tick stops the timer; the tick still draws
     // and starts the timer again at its end.
@@ -89,22 +96,22 @@ class FirstLineTest : public ::testing::TestWithParam<FirstLineCase> {};
 // (NumStep + 1).
 TEST_P(FirstLineTest, ComesAtTheExpectedTickOnTheBottomRow) {
     const FirstLineCase &c = GetParam();
-    QTemporaryDir dir;
+    TempDir dir;
     SequencerHarness h(20, 400, c.smooth);
-    const QString first = QStringLiteral("first line");
+    const std::u16string first = u"first line";
     h.settings.sourcetype = c.fileList ? 0 : 1;
-    h.settings.sourceLines =
-        toU16List({c.fileList ? writeFile(dir, "f.txt", "first line\r\nsecond\r\n") : first});
+    h.settings.sourceLines = {c.fileList ? writeFile(dir, "f.txt", "first line\r\nsecond\r\n")
+                                         : first};
 
     const int expectedTick = (c.smooth ? h.pitch() : 1) + (c.fileList ? 1 : 0);
-    const QImage blankRow = h.rowShowing(QString());
+    const PixelImage blankRow = h.rowShowing(u"");
     for (int t = 1; t < expectedTick; ++t) {
         SCOPED_TRACE(t);
         const TickResult r = h.tick();
         if (c.smooth) {
             EXPECT_FALSE(r.copies.empty() && !(c.fileList && t == h.pitch()));
         }
-        for (const QImage &img : r.copies)
+        for (const PixelImage &img : r.copies)
             EXPECT_EQ(h.rowOf(img, h.rows() - 1), blankRow);
     }
     const TickResult r = h.tick();
@@ -127,21 +134,20 @@ class ModeTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ModeTest, ThreeTypedLinesThenOneMoreBlankRowThanTheWindowHolds) {
     SequencerHarness h(20, 400, GetParam());
-    const QStringList lines = {QStringLiteral("line 1"), QStringLiteral("line 2"),
-                               QStringLiteral("line 3")};
-    h.settings.sourceLines = toU16List(lines);
-    const QStringList expected = lines + repeated(QString(), 21) + QStringList{lines[0]};
-    EXPECT_EQ(h.fetches(expected.size(), lines + QStringList{QString()}), expected);
+    const Texts lines = {u"line 1", u"line 2", u"line 3"};
+    h.settings.sourceLines = lines;
+    const Texts expected = concat({lines, repeated(u"", 21), {lines[0]}});
+    EXPECT_EQ(h.fetches(int(expected.size()), concat({lines, {u""}})), expected);
 }
 
 TEST_P(ModeTest, EarlierLinesMoveUpOneRowPerLine) {
     const bool smooth = GetParam();
     SequencerHarness h(20, 400, smooth);
-    h.settings.sourceLines = toU16List({QStringLiteral("line 1"), QStringLiteral("line 2")});
+    h.settings.sourceLines = {u"line 1", u"line 2"};
     h.fetches(2, {});
-    const QImage &shown = h.window.copies.back();
-    EXPECT_EQ(h.rowOf(shown, h.rows() - 1), h.rowShowing(QStringLiteral("line 2")));
-    const QImage line1 = h.rowShowing(QStringLiteral("line 1"));
+    const PixelImage shown = h.window.copies.back();
+    EXPECT_EQ(h.rowOf(shown, h.rows() - 1), h.rowShowing(u"line 2"));
+    const PixelImage line1 = h.rowShowing(u"line 1");
     if (!smooth) {
         EXPECT_EQ(h.rowOf(shown, h.rows() - 2), line1);
     } else {
@@ -149,9 +155,10 @@ TEST_P(ModeTest, EarlierLinesMoveUpOneRowPerLine) {
         // covers the bottom pixel row of the line above it.
         const int w = shown.width();
         const int p = h.pitch();
-        EXPECT_EQ(shown.copy(0, (h.rows() - 2) * p + 1, w, p - 1), line1.copy(0, 0, w, p - 1));
+        EXPECT_EQ(shown.copy(Rect{0, (h.rows() - 2) * p + 1, w, p - 1}),
+                  line1.copy(Rect{0, 0, w, p - 1}));
         // Every scroll tick moves the picture one pixel and copies it once.
-        QImage before = shown;
+        PixelImage before = shown;
         for (int i = 1; i < h.pitch(); ++i) {
             const TickResult r = h.tick();
             ASSERT_EQ(r.copies.size(), 1u);
@@ -165,8 +172,8 @@ INSTANTIATE_TEST_SUITE_P(StepAndSmooth, ModeTest, ::testing::Values(false, true)
                          [](const auto &info) { return info.param ? "Smooth" : "Step"; });
 
 struct MacroLineCase {
-    const char *line;
-    const char *shown;
+    std::u16string line;
+    std::u16string shown;
     int beeps;
 };
 
@@ -175,23 +182,21 @@ class MacroLineTest : public ::testing::TestWithParam<MacroLineCase> {};
 TEST_P(MacroLineTest, ShowsTheExpansionAndBeepsOnce) {
     const MacroLineCase &c = GetParam();
     SequencerHarness h;
-    const QString shown = QString::fromUtf8(c.shown);
-    h.settings.sourceLines = toU16List({QString::fromUtf8(c.line), QStringLiteral("next")});
+    h.settings.sourceLines = {c.line, u"next"};
     TickResult r = h.tick();
     EXPECT_EQ(r.beeps, c.beeps);
-    EXPECT_EQ(h.textOnRow(r.copies.back(), h.rows() - 1, {shown}), shown);
+    EXPECT_EQ(h.textOnRow(r.copies.back(), h.rows() - 1, {c.shown}), c.shown);
     EXPECT_FALSE(h.seq().BeepRequest);
     r = h.tick();
     EXPECT_EQ(r.beeps, 0);
-    EXPECT_EQ(h.textOnRow(r.copies.back(), h.rows() - 1, {QStringLiteral("next")}),
-              QStringLiteral("next"));
+    EXPECT_EQ(h.textOnRow(r.copies.back(), h.rows() - 1, {u"next"}), u"next");
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, MacroLineTest,
-                         ::testing::Values(MacroLineCase{"", "", 0}, MacroLineCase{"$b", "", 1},
-                                           MacroLineCase{"$d $t$b", "2024/03/05 13:04:05", 1},
-                                           MacroLineCase{"$$bb", "$b", 1},
-                                           MacroLineCase{"$b$b$b", "", 1}));
+                         ::testing::Values(MacroLineCase{u"", u"", 0}, MacroLineCase{u"$b", u"", 1},
+                                           MacroLineCase{u"$d $t$b", u"2024/03/05 13:04:05", 1},
+                                           MacroLineCase{u"$$bb", u"$b", 1},
+                                           MacroLineCase{u"$b$b$b", u"", 1}));
 
 class WideLineTest : public ::testing::TestWithParam<bool> {};
 
@@ -199,22 +204,21 @@ class WideLineTest : public ::testing::TestWithParam<bool> {};
 // next line, as it is: "$$bb" became "$b" at the fetch and stays "$b".
 TEST_P(WideLineTest, RestIsDrawnWithoutASecondExpansionOrBeep) {
     const bool fileList = GetParam();
-    QTemporaryDir dir;
+    TempDir dir;
     SequencerHarness h(20, 200);
-    const QString wide = QString(40, u'W') + QStringLiteral("$$bb");
+    const std::string wide = std::string(40, 'W') + "$$bb";
     if (fileList) {
         h.settings.sourcetype = 0;
-        h.settings.sourceLines =
-            toU16List({writeFile(dir, "wide.txt", wide.toUtf8() + "\r\nnext\r\n")});
+        h.settings.sourceLines = {writeFile(dir, "wide.txt", wide + "\r\nnext\r\n")};
         h.tick(); // opens the file
     } else {
-        h.settings.sourceLines = toU16List({wide, QStringLiteral("next")});
+        h.settings.sourceLines = {std::u16string(wide.begin(), wide.end()), u"next"};
     }
     TickResult r = h.tick();
     EXPECT_EQ(r.beeps, 1);
-    const QString rest = toQString(h.renderer().CurLine);
-    ASSERT_FALSE(rest.isEmpty());
-    ASSERT_TRUE(rest.endsWith(QStringLiteral("W$b"))) << rest.toStdString();
+    const std::u16string rest = h.renderer().CurLine;
+    ASSERT_FALSE(rest.empty());
+    ASSERT_TRUE(rest.ends_with(u"W$b")) << ::testing::PrintToString(rest);
     const int phase = h.seq().Phase;
 
     r = h.tick();
@@ -224,8 +228,7 @@ TEST_P(WideLineTest, RestIsDrawnWithoutASecondExpansionOrBeep) {
     EXPECT_EQ(h.seq().Phase, phase);
 
     r = h.tick();
-    EXPECT_EQ(h.textOnRow(r.copies.back(), h.rows() - 1, {QStringLiteral("next")}),
-              QStringLiteral("next"));
+    EXPECT_EQ(h.textOnRow(r.copies.back(), h.rows() - 1, {u"next"}), u"next");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, WideLineTest, ::testing::Values(false, true),
@@ -233,18 +236,19 @@ INSTANTIATE_TEST_SUITE_P(Sources, WideLineTest, ::testing::Values(false, true),
 
 TEST(TextSequencerTest, SourceLinesAreCutAt4096TextUnits) {
     SequencerHarness h(20, 200);
-    h.settings.sourceLines = toU16List({QString(4090, u'x') + QStringLiteral("ABCDEFGHIJ")});
+    h.settings.sourceLines = {std::u16string(4090, u'x') + u"ABCDEFGHIJ"};
     h.tick();
-    EXPECT_TRUE(toQString(h.renderer().CurLine).endsWith(QStringLiteral("xABCDEF")))
-        << toQString(h.renderer().CurLine).right(12).toStdString();
+    const std::u16string &rest = h.renderer().CurLine;
+    EXPECT_TRUE(rest.ends_with(u"xABCDEF")) << ::testing::PrintToString(
+        rest.substr(rest.size() - std::min<std::size_t>(rest.size(), 12)));
 }
 
 struct ClockCase {
     const char *name;
     int rows;
     int width;
-    QDateTime now;
-    const char *row;
+    LocalDateTime now;
+    std::u16string row;
     int period; // fetch ticks from one clock row to the next
 };
 
@@ -254,39 +258,38 @@ TEST_P(ClockTest, ShowsTheClockRowEveryLineCountMinusTwoRows) {
     const ClockCase &c = GetParam();
     SequencerHarness h(c.rows, c.width);
     h.clock.time = c.now;
-    const QString clockRow = QString::fromUtf8(c.row);
+    const std::u16string &clockRow = c.row;
     // A clock row cut at the right edge is not continued: blank rows follow.
-    const QStringList expected = QStringList{clockRow} + repeated(QString(), c.period - 1) +
-                                 QStringList{clockRow} + repeated(QString(), c.period - 1);
-    EXPECT_EQ(h.fetches(expected.size(), {clockRow, QString()}), expected);
+    const Texts expected =
+        concat({{clockRow}, repeated(u"", c.period - 1), {clockRow}, repeated(u"", c.period - 1)});
+    EXPECT_EQ(h.fetches(int(expected.size()), {clockRow, u""}), expected);
 }
 
-const QDate march5(2024, 3, 5);
+LocalDateTime march5At(int hour, int minute, int second) {
+    return LocalDateTime{2024, 3, 5, hour, minute, second};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, ClockTest,
-    ::testing::Values(ClockCase{"TwentyRows", 20, 400, QDateTime(march5, QTime(13, 4, 5)),
-                                "2024/03/05 13:04:05", 18},
-                      ClockCase{"Midnight", 20, 400, QDateTime(march5, QTime(0, 0)), "2024/03/05",
+    ::testing::Values(ClockCase{"TwentyRows", 20, 400, march5At(13, 4, 5), u"2024/03/05 13:04:05",
                                 18},
-                      ClockCase{"ThreeRows", 3, 400, QDateTime(march5, QTime(13, 4, 5)),
-                                "2024/03/05 13:04:05", 1},
-                      ClockCase{"TooNarrow", 6, 80, QDateTime(march5, QTime(13, 4, 5)),
-                                "2024/03/05 13:04:05", 4}),
+                      ClockCase{"Midnight", 20, 400, march5At(0, 0, 0), u"2024/03/05", 18},
+                      ClockCase{"ThreeRows", 3, 400, march5At(13, 4, 5), u"2024/03/05 13:04:05", 1},
+                      ClockCase{"TooNarrow", 6, 80, march5At(13, 4, 5), u"2024/03/05 13:04:05", 4}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TextSequencerTest, ClockRowTakesTheTimeOfItsTick) {
     SequencerHarness h(3);
-    h.pump.onMessages = [&] { h.clock.time = h.clock.time.addSecs(1); };
-    const QStringList rows = {QStringLiteral("2024/03/05 13:04:06"),
-                              QStringLiteral("2024/03/05 13:04:07")};
+    // The clock stands at 13:04:05: a second later each time the messages run.
+    h.pump.onMessages = [&] { ++h.clock.time.second; };
+    const Texts rows = {u"2024/03/05 13:04:06", u"2024/03/05 13:04:07"};
     EXPECT_EQ(h.fetches(2, rows), rows);
 }
 
 struct FileListCase {
     const char *name;
-    QStringList files;
-    QStringList shown; // per fetch tick; "-" for a tick that copies nothing
+    std::vector<const char *> files;
+    Texts shown; // per fetch tick; "-" for a tick that copies nothing
 };
 
 class FileListTest : public ::testing::TestWithParam<FileListCase> {};
@@ -297,44 +300,42 @@ TEST_P(FileListTest, ReadsEachFileThenItsBlankRun) {
     const FileListCase &c = GetParam();
     SequencerHarness h(4);
     h.settings.sourcetype = 0;
-    for (const QString &f : c.files)
-        h.settings.sourceLines.push_back(toU16(dataFile(f.toLatin1().constData())));
-    QStringList candidates = c.shown;
-    candidates.removeAll(QStringLiteral("-"));
-    EXPECT_EQ(h.fetches(c.shown.size(), candidates), c.shown);
+    for (const char *f : c.files)
+        h.settings.sourceLines.push_back(dataFile(f));
+    Texts candidates = c.shown;
+    std::erase(candidates, u"-");
+    EXPECT_EQ(h.fetches(int(c.shown.size()), candidates), c.shown);
 }
 
-QStringList blanks5() {
-    return repeated(QString(), 5);
+Texts blanks5() {
+    return repeated(u"", 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FileListTest,
     ::testing::Values(
         // Open, two lines, the end, the blank run, open again, from the start.
-        FileListCase{"OneFileLoops",
-                     {"two.txt"},
-                     QStringList{"", "line x", "line y", "-"} + blanks5() +
-                         QStringList{"-", "line x", "line y"}},
+        FileListCase{
+            "OneFileLoops",
+            {"two.txt"},
+            concat({{u"", u"line x", u"line y", u"-"}, blanks5(), {u"-", u"line x", u"line y"}})},
         FileListCase{"EmptyFile",
                      {"empty.txt", "two.txt"},
-                     QStringList{"", "-"} + blanks5() + QStringList{"-", "line x", "line y", "-"} +
-                         blanks5() + QStringList{"-", "-"}},
-        FileListCase{"ShiftJis",
-                     {"sjis.txt"},
-                     QStringList{"", QString::fromUtf8("日本語のテキスト"),
-                                 QString::fromUtf8("二行目です"), "-", ""}},
+                     concat({{u"", u"-"},
+                             blanks5(),
+                             {u"-", u"line x", u"line y", u"-"},
+                             blanks5(),
+                             {u"-", u"-"}})},
         FileListCase{
-            "Utf8",
-            {"utf8.txt"},
-            QStringList{"", QString::fromUtf8("UTF-8 の行"), QString::fromUtf8("二行目"), "-", ""}},
-        FileListCase{"CtrlZ", {"ctrlz.txt"}, QStringList{"", "first", "second", "-", ""}}),
+            "ShiftJis", {"sjis.txt"}, {u"", u"日本語のテキスト", u"二行目です", u"-", u""}},
+        FileListCase{"Utf8", {"utf8.txt"}, {u"", u"UTF-8 の行", u"二行目", u"-", u""}},
+        FileListCase{"CtrlZ", {"ctrlz.txt"}, {u"", u"first", u"second", u"-", u""}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TextSequencerTest, FileListStates) {
     SequencerHarness h(4);
     h.settings.sourcetype = 0;
-    h.settings.sourceLines = toU16List({dataFile("two.txt"), dataFile("empty.txt")});
+    h.settings.sourceLines = {dataFile("two.txt"), dataFile("empty.txt")};
     const struct {
         int phase;
         int endOfFile;
@@ -355,12 +356,12 @@ TEST(TextSequencerTest, FileListStates) {
 TEST(TextSequencerTest, FileEndScrollsTheWholePictureInStepMode) {
     SequencerHarness h(5);
     h.settings.sourcetype = 0;
-    h.settings.sourceLines = toU16List({dataFile("two.txt")});
-    const QString x = QStringLiteral("line x");
-    const QString y = QStringLiteral("line y");
-    const QString _;
+    h.settings.sourceLines = {dataFile("two.txt")};
+    const std::u16string x = u"line x";
+    const std::u16string y = u"line y";
+    const std::u16string _;
     // Rows top to bottom of each tick's last copy; empty when it copied nothing.
-    const QStringList pictures[] = {
+    const Texts pictures[] = {
         {_, _, _, _, _}, // cleared; the file is opened
         {_, _, _, _, x},
         {_, _, _, x, y},
@@ -377,10 +378,10 @@ TEST(TextSequencerTest, FileEndScrollsTheWholePictureInStepMode) {
     for (size_t t = 0; t < std::size(pictures); ++t) {
         SCOPED_TRACE(t + 1);
         const TickResult r = h.tick();
-        QStringList shown;
+        Texts shown;
         if (!r.copies.empty())
             for (int row = 0; row < h.rows(); ++row)
-                shown << h.textOnRow(r.copies.back(), row, {x, y, _});
+                shown.push_back(h.textOnRow(r.copies.back(), row, {x, y, _}));
         EXPECT_EQ(shown, pictures[t]);
     }
 }
@@ -404,27 +405,26 @@ TEST(TextSequencerTest, BetweenTicksThePictureIsTheLastCopy) {
         SequencerHarness h(5, 400, c.smooth);
         if (c.fileList) {
             h.settings.sourcetype = 0;
-            h.settings.sourceLines = toU16List({dataFile("two.txt")});
+            h.settings.sourceLines = {dataFile("two.txt")};
         } else {
-            h.settings.sourceLines =
-                toU16List({QStringLiteral("line x"), QStringLiteral("line y")});
+            h.settings.sourceLines = {u"line x", u"line y"};
         }
         for (int t = 1; t <= 3 * h.pitch(); ++t) {
             SCOPED_TRACE(t);
             h.tick();
             ASSERT_FALSE(h.window.copies.empty());
-            ASSERT_EQ(toQImage(h.engine().picture().copy()), h.window.copies.back());
+            ASSERT_EQ(h.engine().picture().copy(), h.window.copies.back());
         }
     }
 }
 
 // The texts that the fetches showed, without blank rows and ticks that
 // copied nothing.
-QStringList shownTexts(const QStringList &fetched) {
-    QStringList texts;
-    for (const QString &t : fetched)
-        if (!t.isEmpty() && t != QStringLiteral("-"))
-            texts << t;
+Texts shownTexts(const Texts &fetched) {
+    Texts texts;
+    for (const std::u16string &t : fetched)
+        if (!t.empty() && t != u"-")
+            texts.push_back(t);
     return texts;
 }
 
@@ -433,52 +433,50 @@ class UnopenableFileTest : public ::testing::TestWithParam<bool> {};
 // A listed file removed while the saver runs is passed over and the run goes
 // on with the next one; once it is back, the next round shows it again.
 TEST_P(UnopenableFileTest, IsPassedOverAndTheNextFileShown) {
-    QTemporaryDir dir;
+    TempDir dir;
     SequencerHarness h(4, 400, GetParam());
     h.settings.sourcetype = 0;
-    h.settings.sourceLines =
-        toU16List({writeFile(dir, "a.txt", "from a\n"), writeFile(dir, "b.txt", "from b\n"),
-                   writeFile(dir, "c.txt", "from c\n")});
-    const QStringList texts = {QStringLiteral("from a"), QStringLiteral("from b"),
-                               QStringLiteral("from c"), QString()};
+    h.settings.sourceLines = {writeFile(dir, "a.txt", "from a\n"),
+                              writeFile(dir, "b.txt", "from b\n"),
+                              writeFile(dir, "c.txt", "from c\n")};
+    const Texts texts = {u"from a", u"from b", u"from c", u""};
     // The first tick clears the screen in step mode; smooth mode scrolls
     // before its first fetch tick, which opens the file and copies nothing.
-    const QString opened = GetParam() ? QStringLiteral("-") : QString();
-    ASSERT_EQ(h.fetches(2, texts), (QStringList{opened, "from a"}));
-    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("b.txt"))));
+    const std::u16string opened = GetParam() ? u"-" : u"";
+    ASSERT_EQ(h.fetches(2, texts), (Texts{opened, u"from a"}));
+    ASSERT_TRUE(std::filesystem::remove(dir.filePath("b.txt")));
     // Each file of one line takes eight fetch ticks with four rows: open,
     // line, end, five blank periods.
     EXPECT_EQ(shownTexts(h.fetches(4 * 8, texts)),
-              (QStringList{"from c", "from a", "from c", "from a"}));
+              (Texts{u"from c", u"from a", u"from c", u"from a"}));
     writeFile(dir, "b.txt", "from b\n");
-    EXPECT_EQ(shownTexts(h.fetches(3 * 8, texts)), (QStringList{"from b", "from c", "from a"}));
+    EXPECT_EQ(shownTexts(h.fetches(3 * 8, texts)), (Texts{u"from b", u"from c", u"from a"}));
     EXPECT_TRUE(h.timer.enabled());
 }
 
 // With no listed file to open, the clock keeps the picture moving, and the
 // list is tried again at every fetch tick.
 TEST_P(UnopenableFileTest, NoneOpenShowsTheClockUntilOneCanBeOpened) {
-    QTemporaryDir dir;
+    TempDir dir;
     SequencerHarness h(4, 400, GetParam());
     h.settings.sourcetype = 0;
-    const QString later = dir.filePath(QStringLiteral("later.txt"));
-    h.settings.sourceLines = toU16List({dir.filePath(QStringLiteral("never.txt")), later});
-    const QString clockRow = QStringLiteral("2024/03/05 13:04:05");
-    EXPECT_EQ(h.fetches(5, {clockRow, QString()}),
-              (QStringList{clockRow, "", clockRow, "", clockRow}));
+    const std::filesystem::path later = dir.filePath("later.txt");
+    h.settings.sourceLines = {dir.filePath("never.txt").u16string(), later.u16string()};
+    const std::u16string clockRow = u"2024/03/05 13:04:05";
+    EXPECT_EQ(h.fetches(5, {clockRow, u""}), (Texts{clockRow, u"", clockRow, u"", clockRow}));
     EXPECT_EQ(h.seq().SrcFile, nullptr);
     EXPECT_EQ(h.seq().EndOfFile, 0);
 
     writeFile(dir, "later.txt", "now here\n");
-    EXPECT_EQ(h.fetches(2, {QStringLiteral("now here")}), (QStringList{"-", "now here"}));
+    EXPECT_EQ(h.fetches(2, {u"now here"}), (Texts{u"-", u"now here"}));
     EXPECT_EQ(h.seq().Phase, 0);
 
     // Gone again after its blank run: the clock comes back from its own row.
     // Smooth mode's blank periods copy nothing; it scrolls between them.
-    QFile::remove(later);
-    const QString blank = GetParam() ? QStringLiteral("-") : QString();
-    EXPECT_EQ(h.fetches(1 + 5 + 2, {clockRow, QString()}),
-              (QStringList{"-", blank, blank, blank, blank, blank, clockRow, ""}));
+    std::filesystem::remove(later);
+    const std::u16string blank = GetParam() ? u"-" : u"";
+    EXPECT_EQ(h.fetches(1 + 5 + 2, {clockRow, u""}),
+              (Texts{u"-", blank, blank, blank, blank, blank, clockRow, u""}));
 }
 
 INSTANTIATE_TEST_SUITE_P(StepAndSmooth, UnopenableFileTest, ::testing::Values(false, true),
@@ -501,28 +499,26 @@ TEST(TextSequencerTest, AnyChangeOfSizeLaysThePictureOutAgain) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SequencerHarness h(20, 400);
-        h.settings.sourceLines =
-            toU16List({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        h.settings.sourceLines = {u"a", u"b", u"c"};
         h.tick();
         h.tick();
-        const QSize size(c.width, c.rows * h.pitch() + 3);
-        h.engine().resize(toSize(size));
+        const Size size{c.width, c.rows * h.pitch() + 3};
+        h.engine().resize(size);
         const TickResult r = h.tick();
-        EXPECT_EQ(QSize(h.renderer().Crt1.Width(), h.renderer().Crt1.Height()), size);
+        EXPECT_EQ((Size{h.renderer().Crt1.Width(), h.renderer().Crt1.Height()}), size);
         EXPECT_EQ(h.seq().LineCount, c.rows);
         ASSERT_FALSE(r.copies.empty());
-        const QImage &shown = r.copies.back();
+        const PixelImage &shown = r.copies.back();
         EXPECT_EQ(shown.size(), size);
-        EXPECT_EQ(h.rowOf(shown, c.rows - 1), h.rowShowing(QStringLiteral("c")));
-        EXPECT_EQ(h.rowOf(shown, c.rows - 2),
-                  h.rowShowing(c.laidOut ? QString() : QStringLiteral("b")));
+        EXPECT_EQ(h.rowOf(shown, c.rows - 1), h.rowShowing(u"c"));
+        EXPECT_EQ(h.rowOf(shown, c.rows - 2), h.rowShowing(c.laidOut ? u"" : u"b"));
         if (!c.laidOut) {
-            EXPECT_EQ(h.rowOf(shown, c.rows - 3), h.rowShowing(QStringLiteral("a")));
+            EXPECT_EQ(h.rowOf(shown, c.rows - 3), h.rowShowing(u"a"));
             continue;
         }
         // Nothing of the old picture is left anywhere above.
         for (int row = 0; row < c.rows - 2; ++row)
-            EXPECT_EQ(h.rowOf(shown, row), h.rowShowing(QString())) << row;
+            EXPECT_EQ(h.rowOf(shown, row), h.rowShowing(u"")) << row;
     }
 }
 
@@ -531,19 +527,17 @@ TEST(TextSequencerTest, AnyChangeOfSizeLaysThePictureOutAgain) {
 TEST(TextSequencerTest, StepFarBelowTheCellHeightShowsTheLinesAsWithoutAStep) {
     for (bool smooth : {false, true}) {
         SequencerHarness probe;
-        const qint32 dYH = probe.pitch();
-        for (qint32 step : {0, -dYH, -30, -1000, INT_MIN}) {
+        const std::int32_t dYH = probe.pitch();
+        for (std::int32_t step : {0, -dYH, -30, -1000, INT_MIN}) {
             SCOPED_TRACE(testing::Message() << (smooth ? "smooth " : "step ") << step);
             SequencerHarness h(4, 100, smooth);
             h.settings.Step = step;
-            h.settings.sourceLines = toU16List({QStringLiteral("a"), QStringLiteral("b")});
-            EXPECT_EQ(h.fetches(2, {QStringLiteral("a"), QStringLiteral("b")}),
-                      (QStringList{"a", "b"}));
+            h.settings.sourceLines = {u"a", u"b"};
+            EXPECT_EQ(h.fetches(2, {u"a", u"b"}), (Texts{u"a", u"b"}));
             EXPECT_EQ(h.renderer().NumStep, dYH);
             EXPECT_EQ(h.seq().LineCount, 4);
             if (!smooth) {
-                EXPECT_EQ(h.textOnRow(h.window.copies.back(), 2, {QStringLiteral("a")}),
-                          QStringLiteral("a"));
+                EXPECT_EQ(h.textOnRow(h.window.copies.back(), 2, {u"a"}), u"a");
             }
             EXPECT_TRUE(h.timer.enabled());
         }
