@@ -103,7 +103,8 @@ std::optional<Cell> windowsCell(const std::string &name, int pixels) {
                                            ? -double(os2->sTypoDescender)
                                            : double(os2->usWinDescent);
                 if (ascent + descent > 0)
-                    cell = Cell{int(std::lround(ascent * scale)), int(std::lround(descent * scale))};
+                    cell =
+                        Cell{int(std::lround(ascent * scale)), int(std::lround(descent * scale))};
             }
             FT_Done_Face(face);
         }
@@ -187,7 +188,8 @@ public:
             // fcft's cell is FreeType's, ascent and descent each rounded up;
             // the face's own line metrics keep the cell the one Windows and
             // the toolkit give.
-            if (const std::optional<Cell> cell = windowsCell(families.front() + ":" + attributes, pixels_)) {
+            if (const std::optional<Cell> cell =
+                    windowsCell(families.front() + ":" + attributes, pixels_)) {
                 metrics_.ascent = cell->ascent;
                 metrics_.descent = cell->descent;
             }
@@ -266,8 +268,8 @@ private:
             // Kept inside the cell where the face puts it lower (the IPA
             // fonts do), so that the next row does not cover it.
             const int thickness = std::max(1, metrics_.underlineThickness);
-            const int top = std::max(
-                0, std::min(-metrics_.underlinePosition, metrics_.descent - thickness));
+            const int top =
+                std::max(0, std::min(-metrics_.underlinePosition, metrics_.descent - thickness));
             out.push_back(Rect{0, top, width, thickness});
         }
         if (strikeOut_)

@@ -89,8 +89,8 @@ Drawn drawn(const TFont &f, std::u16string_view text, double scale = 1.0) {
                 d.coverage += (p & 0xFF) / 255.0;
             }
     if (left <= right)
-        d.changed = Rect::fromEdges(left - d.baseline.x, top - d.baseline.y,
-                                    right - d.baseline.x, bottom - d.baseline.y);
+        d.changed = Rect::fromEdges(left - d.baseline.x, top - d.baseline.y, right - d.baseline.x,
+                                    bottom - d.baseline.y);
     return d;
 }
 
@@ -296,9 +296,9 @@ TEST(FcftText, DrawingPartlyOutsideTouchesOnlyTheStore) {
         int x, y;
         bool touches;
     } places[] = {
-        {-20, -20, true},     {20, 20, true},       {-10, 8, true},       {24, -12, true},
-        {-1000, 0, false},    {1000, 0, false},     {0, 1000, false},     {INT_MIN, INT_MIN, false},
-        {INT_MAX, 0, false},  {0, INT_MAX, false},  {INT_MIN, 0, false},  {0, INT_MIN, false},
+        {-20, -20, true},    {20, 20, true},      {-10, 8, true},      {24, -12, true},
+        {-1000, 0, false},   {1000, 0, false},    {0, 1000, false},    {INT_MIN, INT_MIN, false},
+        {INT_MAX, 0, false}, {0, INT_MAX, false}, {INT_MIN, 0, false}, {0, INT_MIN, false},
     };
     for (const auto &p : places) {
         SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));

@@ -87,21 +87,22 @@ TEST(RasterizerComparison, CellsAndAdvancesMatchTheQtRasterizer) {
                           {u"IPAGothic", u"IPAGothic"},
                           {u"ＭＳ Ｐ明朝", u"ＭＳ Ｐ明朝"},
                           {r.qt.defaultFace(), r.fcft.defaultFace()}};
-    std::printf("%-16s %5s %-6s %7s %7s %7s %7s\n", "face (14 pt)", "scale", "", "height",
-                "ascent", "adv 0", "adv あ");
+    std::printf("%-16s %5s %-6s %7s %7s %7s %7s\n", "face (14 pt)", "scale", "", "height", "ascent",
+                "adv 0", "adv あ");
     for (const Face &face : faces)
         for (double scale : {1.0, 2.0}) {
-        SCOPED_TRACE(utf16ToUtf8(face.fcft) + " at " + std::to_string(scale));
-        std::unique_ptr<TextRasterizer::Font> qt = r.qt.font(font(face.qt, 14), scale);
-        std::unique_ptr<TextRasterizer::Font> fcft = r.fcft.font(font(face.fcft, 14), scale);
-        for (const auto &[name, f] : {std::pair{"Qt", qt.get()}, std::pair{"fcft", fcft.get()}})
-            std::printf("%-16s %5.0f %-6s %7d %7d %7d %7d\n", utf16ToUtf8(face.qt).c_str(), scale,
-                        name, f->height(), f->ascent(), f->advance(u"0"), f->advance(u"あ"));
-        EXPECT_EQ(fcft->height(), qt->height());
-        EXPECT_EQ(fcft->ascent(), qt->ascent());
-        EXPECT_EQ(fcft->advance(u"0"), qt->advance(u"0"));
-        EXPECT_EQ(fcft->advance(u"あ"), qt->advance(u"あ"));
-    }
+            SCOPED_TRACE(utf16ToUtf8(face.fcft) + " at " + std::to_string(scale));
+            std::unique_ptr<TextRasterizer::Font> qt = r.qt.font(font(face.qt, 14), scale);
+            std::unique_ptr<TextRasterizer::Font> fcft = r.fcft.font(font(face.fcft, 14), scale);
+            for (const auto &[name, f] : {std::pair{"Qt", qt.get()}, std::pair{"fcft", fcft.get()}})
+                std::printf("%-16s %5.0f %-6s %7d %7d %7d %7d\n", utf16ToUtf8(face.qt).c_str(),
+                            scale, name, f->height(), f->ascent(), f->advance(u"0"),
+                            f->advance(u"あ"));
+            EXPECT_EQ(fcft->height(), qt->height());
+            EXPECT_EQ(fcft->ascent(), qt->ascent());
+            EXPECT_EQ(fcft->advance(u"0"), qt->advance(u"0"));
+            EXPECT_EQ(fcft->advance(u"あ"), qt->advance(u"あ"));
+        }
 }
 
 TEST(RasterizerComparison, SystemColorsAreTheQtPalettes) {
@@ -123,7 +124,7 @@ TEST(RasterizerComparison, SampleLinesAndStylesArePictured) {
     const std::uint32_t yellow = 0xFFFFFF00, navy = 0xFF000080;
     for (std::u16string_view face : {u"IPAGothic", u"IPAMincho", u"DejaVu Sans"}) {
         const TFont f = font(face, 20);
-            save(QStringLiteral("sample-%1.png").arg(toQString(face).remove(u' ')),
+        save(QStringLiteral("sample-%1.png").arg(toQString(face).remove(u' ')),
              drawLines(r.qt, f, sample, yellow, navy, 960),
              drawLines(r.fcft, f, sample, yellow, navy, 960));
     }
