@@ -55,8 +55,9 @@ int RunDialogModule(const std::vector<std::filesystem::path> &paths, int argc, c
             why = "it is not this version's settings dialog module";
     }
     if (!run) {
-        std::fprintf(stderr, "tavrin: the settings dialog cannot open: its module %s cannot be "
-                             "loaded (%s)\n",
+        std::fprintf(stderr,
+                     "tavrin: the settings dialog cannot open: its module %s cannot be "
+                     "loaded (%s)\n",
                      found->c_str(), why.c_str());
         return 1;
     }

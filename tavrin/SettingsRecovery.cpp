@@ -1,8 +1,8 @@
 // The recovery of the folder the settings are written to, which every run
 // that reads the settings does first.
 #include "SettingsRecovery.h"
-#include "Paths.h"
 #include "FileReplace.h"
+#include "Paths.h"
 #include "SettingsError.h"
 
 #include <cstdio>
