@@ -71,10 +71,11 @@ function(tavrin_add_test name)
   if(NOT TAVRIN_CORE_ONLY)
     target_compile_definitions(${name} PRIVATE
       TAVRIN_EXE="$<TARGET_FILE:tavrin>"
-      TAVRIN_SOUND_MODULE="$<TARGET_FILE:tavrin-sound>")
-    # Tests load the sound module (the player, in process) or copy it beside
-    # the executable.
-    add_dependencies(${name} tavrin-sound)
+      TAVRIN_SOUND_MODULE="$<TARGET_FILE:tavrin-sound>"
+      TAVRIN_DIALOG_MODULE="$<TARGET_FILE:tavrin-dialog>")
+    # Tests load the sound module (the player, in process) or copy the
+    # modules beside the executable.
+    add_dependencies(${name} tavrin-sound tavrin-dialog)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)

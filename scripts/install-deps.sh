@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  g++ cmake ninja-build ccache pkg-config qt6-base-dev libxcb1-dev libxcb-randr0-dev libfontconfig-dev libsdl2-mixer-dev libfluidsynth-dev
+  g++ cmake ninja-build ccache pkg-config qt6-base-dev libxcb1-dev libxcb-randr0-dev libfontconfig-dev libfreetype-dev libfcft-dev libsdl2-mixer-dev libfluidsynth-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # the locales' date and time formats from the C library (the tests' locales)
   locales-all

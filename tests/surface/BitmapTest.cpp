@@ -6,6 +6,7 @@
 #include "PictureModel.h"
 #include "PixelImagePrinter.h"
 #include "PlainRasterizer.h"
+#include "Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #ifndef _WIN32
@@ -86,6 +88,28 @@ TEST(Fonts, PointsBecomePixelsAtNinetySixPerInch) {
         SCOPED_TRACE(c.points);
         EXPECT_EQ(fontPixelSize(c.points), c.pixels);
     }
+}
+
+TEST(Fonts, JapaneseWindowsFacesNameTheirIpaSubstitutes) {
+    const struct {
+        std::u16string_view face;
+        std::vector<std::u16string> substitutes;
+    } cases[] = {
+        {u"ＭＳ Ｐ明朝", {u"IPAPMincho", u"IPAPGothic", u"IPAGothic", u"IPAMincho"}},
+        {u"MS Gothic", {u"IPAGothic", u"IPAPGothic", u"IPAPMincho", u"IPAMincho"}},
+        // Face names compare ignoring ASCII case.
+        {u"ms pgothic", {u"IPAPGothic", u"IPAGothic", u"IPAPMincho", u"IPAMincho"}},
+        {u"MEIRYO UI", {u"IPAPGothic", u"IPAGothic", u"IPAPMincho", u"IPAMincho"}},
+        {u"DejaVu Sans", {}},
+        {u"MS Gothic2", {}},
+        {u"", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.face));
+        EXPECT_EQ(faceSubstitutes(c.face), c.substitutes);
+    }
+    for (const FaceSubstitution &s : faceSubstitutions())
+        EXPECT_EQ(faceSubstitutes(s.face).front(), s.ipa);
 }
 
 // ---- bitmap and canvas -----------------------------------------------------
