@@ -3,39 +3,33 @@
 // works without a display. A saver run first chooses its front end: the
 // native Wayland one draws on the compositor's layer surfaces through a
 // connection of its own, on the program's own event loop, without the
-// program's QApplication; the X11 one is Qt's xcb platform. The settings dialog opens on Qt's xcb
-// platform when an X display answers, else on Qt's Wayland one.
+// program's QApplication; the X11 one is Qt's xcb platform. The settings dialog is a module of its
+// own (DialogModule.h), opened only for the dialog mode, which starts Qt for it.
+#include "DialogModuleLoader.h"
 #include "DisplayLoss.h"
-#include "FileReplace.h"
+#include "ExecutablePath.h"
 #include "FrontEnd.h"
 #include "OsServices.h"
 #include "ParentWnd.h"
-#include "Paths.h"
 #include "QtDisplayLoss.h"
 #include "QtOsServices.h"
 #include "RunModes.h"
 #include "SaverApp.h"
 #include "SaverStartEnvironment.h"
-#include "ScrnSaveSetupDlg.h"
-#include "SettingsError.h"
+#include "SettingsRecovery.h"
 #include "StartupWarmUp.h"
-#include "WaylandDisplay.h"
 #include "WaylandSaver.h"
 #include "X11Connection.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -54,66 +48,22 @@ bool xDisplayReachable() {
     return reachable;
 }
 
-// True when Qt's Wayland platform plugin is where Qt looks for it.
-bool qtWaylandPluginInstalled() {
-    QStringList folders = qEnvironmentVariable("QT_PLUGIN_PATH").split(u':', Qt::SkipEmptyParts);
-    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath);
-    for (const QString &folder : folders)
-        if (QFileInfo::exists(folder + QStringLiteral("/platforms/libqwayland-generic.so")))
-            return true;
-    return false;
-}
-
-// The platform the settings dialog starts Qt on (see ChooseDialogPlatform);
-// empty, with one line on standard error, when there is none.
-QByteArray dialogPlatform() {
-    tavrin::DialogPlatformFacts facts;
-    facts.requested = qEnvironmentVariable("QT_QPA_PLATFORM");
-    facts.display = qEnvironmentVariable("DISPLAY");
-    facts.xReachable = xDisplayReachable();
-    facts.waylandNamed = tavrin::WaylandDisplayNamed();
-    if (facts.waylandNamed) {
-        std::string problem;
-        facts.waylandAnswers = tavrin::WaylandDisplayAnswers(&problem);
-        facts.waylandProblem = QString::fromLocal8Bit(problem.c_str());
-    }
-    facts.waylandPlugin = qtWaylandPluginInstalled();
-    const tavrin::DialogPlatformChoice choice = tavrin::ChooseDialogPlatform(facts);
-    if (choice.platform.isEmpty())
-        std::fprintf(stderr, "%s\n", choice.reason.toLocal8Bit().constData());
-    return choice.platform.toLocal8Bit();
-}
-
-// Starts Qt. Qt ends the process with an abort when it cannot reach its
-// display, so that is asked first; without one this says so and returns false.
-// `saverRun` starts Qt without what a saver never uses (GLib's event loop, an
-// input method, a session bus started for it); the dialog keeps them: the
-// desktop's native file and colour boxes need GLib's loop, and its fields
-// take text. The dialog starts on the platform it chose, which is not handed
-// down to the programs it starts (Help's browser).
-bool ensureApplication(bool saverRun = false) {
+// Starts Qt for a saver run, without what a saver never uses (GLib's event
+// loop, an input method, a session bus started for it). Qt ends the process
+// with an abort when it cannot reach its display, so that is asked first;
+// without one this says so and returns false.
+bool ensureApplication() {
     if (g_app)
         return true;
     const QByteArray requested = qgetenv("QT_QPA_PLATFORM");
-    QByteArray chosen; // the dialog's platform, when the user named none
-    bool x11 = false;
-    if (saverRun) {
-        x11 = requested.isEmpty() || requested.startsWith("xcb");
-        if (x11 && !xDisplayReachable()) {
-            const char *display = std::getenv("DISPLAY");
-            if (display && *display)
-                std::fprintf(stderr, "tavrin: cannot open the X display %s\n", display);
-            else
-                std::fprintf(stderr, "tavrin: no X display: DISPLAY is not set\n");
-            return false;
-        }
-    } else {
-        const QByteArray platform = dialogPlatform();
-        if (platform.isEmpty())
-            return false;
-        x11 = platform.startsWith("xcb");
-        if (requested.isEmpty())
-            chosen = platform;
+    const bool x11 = requested.isEmpty() || requested.startsWith("xcb");
+    if (x11 && !xDisplayReachable()) {
+        const char *display = std::getenv("DISPLAY");
+        if (display && *display)
+            std::fprintf(stderr, "tavrin: cannot open the X display %s\n", display);
+        else
+            std::fprintf(stderr, "tavrin: no X display: DISPLAY is not set\n");
+        return false;
     }
     // The font configuration and the xcb platform's libraries are loaded
     // beside Qt's start: the first line of text waits for them.
@@ -121,16 +71,9 @@ bool ensureApplication(bool saverRun = false) {
     // Qt reads the start environment while the application is made, and it
     // is put back then; the bus address stays for the run, since Qt asks for
     // the bus when the first window is shown.
-    std::optional<tavrin::SaverStartEnvironment> saverEnvironment;
-    if (saverRun) {
-        saverEnvironment.emplace();
-        tavrin::PreventSessionBusAutolaunch();
-    }
-    if (!chosen.isEmpty())
-        qputenv("QT_QPA_PLATFORM", chosen);
+    std::optional<tavrin::SaverStartEnvironment> saverEnvironment(std::in_place);
+    tavrin::PreventSessionBusAutolaunch();
     g_app = std::make_unique<QApplication>(g_argc, g_argv);
-    if (!chosen.isEmpty())
-        qunsetenv("QT_QPA_PLATFORM");
     saverEnvironment.reset();
     // Losing the X server later ends the process with a line and exit code 1.
     tavrin::ArmQtDisplayLossExit(tavrin::X11DisplayConnection());
@@ -170,7 +113,6 @@ bool chooseFrontEnd() {
         return false;
     case tavrin::FrontEnd::Wayland:
         break; // the run starts no Qt platform of the program's
-
     case tavrin::FrontEnd::X11: {
         // Qt's own Wayland plugin would make an ordinary window of the saver.
         const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
@@ -180,33 +122,6 @@ bool chooseFrontEnd() {
     }
     }
     return true;
-}
-
-// Qt's own buttons and dialogs (file, font, colour boxes) speak Japanese,
-// as the rest of the settings dialog does.
-void installQtTranslation() {
-    static QTranslator translator;
-    if (translator.load(QStringLiteral("qtbase_ja"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&translator);
-}
-
-// A save that a kill interrupted is undone in the folder read as the
-// settings are read (LoadSettings), which also tells what it could not undo;
-// in the folder written, when that is another one, it is undone here.
-void recoverSettings() {
-    const tavrin::SettingsLocation location = tavrin::SettingsLocation::current();
-    const auto folderOf = [](const std::filesystem::path &file) {
-        std::error_code error;
-        return std::filesystem::absolute(file, error).parent_path();
-    };
-    if (folderOf(location.write.settingsFile) == folderOf(location.read.settingsFile))
-        return;
-    try {
-        tavrin::RecoverInterruptedSave(location.write);
-    } catch (const tavrin::SettingsError &e) {
-        std::fprintf(stderr, "tavrin: %s\n", e.message().c_str());
-    }
 }
 
 // Records how a saver run ended for the exit at the end of main.
@@ -249,19 +164,13 @@ int main(int argc, char **argv) {
         // cursor is not read, which Wayland could not tell anyway.
         const bool native =
             chosen && tavrin::ParentWnd == 0 && *g_frontEnd == tavrin::FrontEnd::Wayland;
-        if (!chosen || (!native && !ensureApplication(true)))
+        if (!chosen || (!native && !ensureApplication()))
             g_failed = true;
     };
     runners.settings = [] {
-        if (!ensureApplication()) {
+        if (tavrin::RunDialogModule(tavrin::DialogModulePaths(tavrin::ExecutablePath()), g_argc,
+                                    g_argv) != 0)
             g_failed = true;
-            return;
-        }
-        installQtTranslation();
-        recoverSettings();
-        auto *dialog = new tavrin::TScrnSaveSetupDlg();
-        dialog->exec();
-        delete dialog;
     };
     runners.setTitle = [](const QString &title) { g_title = title; };
     runners.background = [] {
@@ -275,7 +184,7 @@ int main(int argc, char **argv) {
             g_failed = true;
             return;
         }
-        recoverSettings();
+        tavrin::RecoverWrittenSettingsFolder();
         noteRunEnd(tavrin::RunWaylandSaver(*g_wayland, true, tavrin::os()));
     };
     runners.saver = [] {
@@ -288,18 +197,18 @@ int main(int argc, char **argv) {
                 return;
             }
             if (*g_frontEnd == tavrin::FrontEnd::Wayland) {
-                recoverSettings();
+                tavrin::RecoverWrittenSettingsFolder();
                 noteRunEnd(tavrin::RunWaylandSaver(*g_wayland, g_lockChild, tavrin::os()));
                 return;
             }
         }
-        if (!ensureApplication(true)) {
+        if (!ensureApplication()) {
             g_failed = true;
             return;
         }
         if (!g_title.isEmpty())
             QGuiApplication::setApplicationDisplayName(g_title);
-        recoverSettings();
+        tavrin::RecoverWrittenSettingsFolder();
         noteRunEnd(tavrin::RunSaverWindow(tavrin::ParentWnd, tavrin::os()));
     };
 

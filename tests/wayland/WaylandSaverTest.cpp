@@ -144,6 +144,9 @@ public:
         ASSERT_TRUE(dir_.isValid());
         exe_ = dir_.filePath(QStringLiteral("tavrin"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRIN_EXE), exe_));
+        // The settings dialog is the module beside the executable.
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRIN_DIALOG_MODULE),
+                                dir_.filePath(QStringLiteral("tavrin-dialog.so"))));
         // The user the clients run as writes its screenshots here.
         const auto [uid, gid] = clientIds();
         ASSERT_EQ(chown(QFile::encodeName(dir_.path()).constData(), uid, gid), 0);

@@ -8,8 +8,9 @@
 #include "X11SaverWindow.h"
 #include "platform/FakeOsServices.h"
 #include "saver/FakeSaverHost.h"
-#include "settings/SettingsFolder.h"
+#include "settings/SettingsTestUtil.h"
 #include "x11/FakeWindowHost.h"
+#include "x11/QtSaverServices.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -21,7 +22,8 @@ using namespace tavrin;
 using tavrin::test::FakeOsServices;
 using tavrin::test::FakeSaverHost;
 using tavrin::test::FakeWindowHost;
-using tavrin::test::SettingsFolder;
+using tavrin::test::QtSaverServices;
+using tavrin::test::SettingsFiles;
 
 namespace {
 
@@ -48,15 +50,16 @@ protected:
         run->form->onEnded = [r = run.get()](bool) { ++r->ends; };
         return run;
     }
-    void ini(const QByteArray &text) { SettingsFolder::write(files.paths.settingsFile, text); }
+    void ini(std::string_view text) { SettingsFiles::write(files.paths.settingsFile, text); }
 
     qint32 parentWnd = 0;
     ScreenLayout layout{Rect{0, 0, 320, 240}, {}};
     qreal ratioForCreate = 1.0;
     FakeOsServices os;
-    SettingsFolder files;
+    SettingsFiles files;
     std::vector<std::u16string> player;
     FakeSaverHost host{os, files.paths};
+    QtSaverServices qtServices{host};
     FakeWindowHost windowHost{os};
 };
 
@@ -236,7 +239,7 @@ TEST_F(SaverWindowTest, OnlyARunningFullScreenWindowFollowsTheMonitors) {
 }
 
 TEST_F(SaverWindowTest, TheFirstTickDrawsTheFirstLineOnTheBottomRow) {
-    SettingsFolder::write(files.paths.textList, "WWWW\r\n");
+    SettingsFiles::write(files.paths.textList, "WWWW\r\n");
     ini("[Font]\r\nColor=16777215\r\nSize=12\r\n[Etc]\r\nBackColor=0\r\n");
     auto run = create();
     run->form->Timer1().onTimer();

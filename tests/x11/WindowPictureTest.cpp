@@ -12,8 +12,9 @@
 #include "engine/SaverEngineTestAccess.h"
 #include "platform/FakeOsServices.h"
 #include "saver/FakeSaverHost.h"
-#include "settings/SettingsFolder.h"
+#include "settings/SettingsTestUtil.h"
 #include "x11/FakeWindowHost.h"
+#include "x11/QtSaverServices.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -33,7 +34,8 @@ using namespace tavrin;
 using tavrin::test::FakeOsServices;
 using tavrin::test::FakeSaverHost;
 using tavrin::test::FakeWindowHost;
-using tavrin::test::SettingsFolder;
+using tavrin::test::QtSaverServices;
+using tavrin::test::SettingsFiles;
 
 namespace {
 
@@ -97,7 +99,7 @@ protected:
     void SetUp() override { os.cursor = {200, 200}; }
 
     FakeOsServices os;
-    SettingsFolder files;
+    SettingsFiles files;
 };
 
 TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
@@ -106,7 +108,7 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
         "[Source]\r\nType=1\r\n[Font]\r\nColor=65535\r\n[Etc]\r\nTab=4\r\nBackColor=6303760\r\n"
         "Interval=10\r\nSmooth=";
     ini += k.smooth ? "1\r\n" : "0\r\n";
-    SettingsFolder::write(files.paths.settingsFile, ini);
+    SettingsFiles::write(files.paths.settingsFile, ini.toStdString());
     // Text, tabs, bells, a beep macro, an empty line, a line wider than the
     // window (it reaches the right edge), lines of many widths next to each
     // other, and a long line written over by a short one after a carriage
@@ -119,13 +121,14 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
         text += QByteArray(1 + i * 5 % 37, 'm') + "\r\n";
         text += QByteArray(i % 2 ? 2 : 30, 'H') + "\rab\r\n";
     }
-    SettingsFolder::write(files.paths.textList, text);
+    SettingsFiles::write(files.paths.textList, text.toStdString());
 
     QWidget hostWindow;
     hostWindow.setWindowFlags(Qt::Window | Qt::FramelessWindowHint |
                               Qt::X11BypassWindowManagerHint);
     hostWindow.setGeometry(0, 0, 480, 300);
     FakeSaverHost host(os, files.paths);
+    QtSaverServices qtServices(host);
     FakeWindowHost windowHost(os);
     windowHost.layout = ScreenLayout{Rect{0, 0, 480, 300}, {}};
     X11WindowOptions options;
@@ -139,7 +142,7 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
     }
     X11SaverWindow saverWindow(windowHost, options);
     TScreenSaverForm form(host, saverWindow, options.parentWnd);
-    ASSERT_TRUE(host.errors.isEmpty()) << host.errors.join(u'\n').toStdString();
+    ASSERT_TRUE(host.errors.empty()) << toQStringList(host.errors).join(u'\n').toStdString();
     ASSERT_EQ(saverWindow.drawsOnX11(), k.partial);
     BlitSpy spy(form);
     LineRenderer &r = SaverEngineTestAccess::renderer(form.engine());
