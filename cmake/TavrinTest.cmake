@@ -20,7 +20,23 @@
 #   The cases are listed (--gtest_list_tests) right after the program is
 #   linked, without a display: a test main calls InitGoogleTest first and
 #   makes no QApplication when asked for the list.
-find_package(GTest REQUIRED)
+#   Built for Windows (the core-only build with the mingw-w64 toolchain),
+#   each program is one CTest test run under wine (scripts/test-windows-core.sh
+#   gives it a prefix of its own), linked statically so it needs no DLL.
+set(TAVRIN_WINDOWS_TESTS OFF)
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  set(TAVRIN_WINDOWS_TESTS ON)
+  # googletest from Debian's sources, built with the cross compiler (it
+  # names its targets GTest::gtest and GTest::gmock too).
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(lib gtest gtest_main gmock gmock_main)
+    target_compile_options(${lib} PRIVATE -w)
+  endforeach()
+  find_program(TAVRIN_WINE wine REQUIRED)
+else()
+  find_package(GTest REQUIRED)
+endif()
 if(NOT TAVRIN_CORE_ONLY)
   find_package(Qt6 REQUIRED COMPONENTS Test)
 endif()
@@ -37,14 +53,29 @@ function(tavrin_add_test name)
     target_link_libraries(${name} PRIVATE Qt6::Test)
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  if(TAVRIN_WINDOWS_TESTS)
+    # Wine's drive Z: is the root of the file system.
+    target_compile_definitions(${name} PRIVATE TAVRIN_TEST_DATA="Z:${PROJECT_SOURCE_DIR}/tests/data")
+    target_link_options(${name} PRIVATE -static)
+    if(NOT T_TIMEOUT)
+      set(T_TIMEOUT 120)
+    endif()
+    add_test(NAME ${name} COMMAND ${name})
+    # A Japanese system (its ANSI code page is 932), no display, no log.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+      "/usr/bin/env;LANG=ja_JP.UTF-8;LC_ALL=ja_JP.UTF-8;DISPLAY=;WINEDEBUG=-all;${TAVRIN_WINE}")
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+    return()
+  endif()
   target_compile_definitions(${name} PRIVATE TAVRIN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   if(NOT TAVRIN_CORE_ONLY)
     target_compile_definitions(${name} PRIVATE
       TAVRIN_EXE="$<TARGET_FILE:tavrin>"
-      TAVRIN_SOUND_MODULE="$<TARGET_FILE:tavrin-sound>")
-    # Tests load the sound module (the player, in process) or copy it beside
-    # the executable.
-    add_dependencies(${name} tavrin-sound)
+      TAVRIN_SOUND_MODULE="$<TARGET_FILE:tavrin-sound>"
+      TAVRIN_DIALOG_MODULE="$<TARGET_FILE:tavrin-dialog>")
+    # Tests load the sound module (the player, in process) or copy the
+    # modules beside the executable.
+    add_dependencies(${name} tavrin-sound tavrin-dialog)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)

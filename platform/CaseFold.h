@@ -1,6 +1,6 @@
 // Unicode simple case folding of one code point, from the system's case
-// tables, so that key names match without regard to case in any script. The
-// Linux implementation lives in LinuxCaseFold.cpp.
+// tables, so that key names match without regard to case in any script
+// (LinuxCaseFold.cpp, Win32CaseFold.cpp).
 #pragma once
 
 namespace tavrin {

@@ -1,7 +1,9 @@
 // Code page 932 (Japanese Shift_JIS with the NEC and IBM extensions), the
 // encoding the settings and list files use without a byte-order mark when
-// their bytes are not UTF-8. The system's converter does the work; the Linux
-// implementation lives in LinuxCodePage.cpp.
+// their bytes are not UTF-8. The system's converter does the work: on Linux,
+// which has no ANSI code page, code page 932 stands in for it
+// (LinuxCodePage.cpp); on Windows it is the system's ANSI code page, 932 on a
+// Japanese system (Win32CodePage.cpp).
 #pragma once
 
 #include <optional>

@@ -1,5 +1,5 @@
 // The running program's executable, which names the settings files and finds
-// the sound module. The Linux implementation lives in LinuxExecutablePath.cpp.
+// the sound module (LinuxExecutablePath.cpp, Win32ExecutablePath.cpp).
 #pragma once
 
 #include <filesystem>

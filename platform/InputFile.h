@@ -1,7 +1,7 @@
 // A file read from its start to its end through the system's own calls. Only
 // a regular file opens: a FIFO, a device or a folder put where the file was
 // is refused without the open waiting on it, since reading one could block
-// or never end. Linux: LinuxInputFile.cpp.
+// or never end. LinuxInputFile.cpp, Win32InputFile.cpp.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,8 @@
 // A block of zeroed memory whose pages the system provides when they are
 // first written and takes back when asked, so that a large picture store only
 // costs memory where it holds live rows. Linux: an anonymous mapping, in huge
-// pages when asked and the system offers them, in small pages otherwise.
+// pages when asked and the system offers them, in small pages otherwise;
+// Windows: VirtualAlloc, in small pages.
 #pragma once
 
 #include <cstddef>

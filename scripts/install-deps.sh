@@ -5,12 +5,14 @@ set -euo pipefail
 
 packages=(
   # build
-  g++ cmake ninja-build ccache pkg-config qt6-base-dev libxcb1-dev libxcb-randr0-dev libfontconfig-dev libsdl2-mixer-dev libfluidsynth-dev
+  g++ cmake ninja-build ccache pkg-config qt6-base-dev libxcb1-dev libxcb-randr0-dev libfontconfig-dev libfreetype-dev libfcft-dev libsdl2-mixer-dev libfluidsynth-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # the locales' date and time formats from the C library (the tests' locales)
   locales-all
   # the portable core also compiled for Windows (the -posix variant has std::thread)
   g++-mingw-w64-x86-64-posix
+  # the core's tests built for Windows (gtest from its sources) and run under wine
+  googletest wine wine64
   # the style gates of the test command
   clang-format clang-tidy
   # the .deb: its shared-library dependencies, the hardening flags, its check

@@ -28,6 +28,14 @@ if ldd "$prefix/bin/tavrin" | grep -E 'SDL2|fluidsynth'; then
   echo "test-installed: the executable links a sound library" >&2
   exit 1
 fi
+# The settings dialog is its module's alone, beside the sound module: the
+# executable holds none of it (Qt's Japanese texts are loaded by the dialog
+# only).
+test -f "$(dirname "${sound_modules[0]}")/tavrin-dialog.so"
+if grep -q qtbase_ja "$prefix/bin/tavrin"; then
+  echo "test-installed: the executable holds the settings dialog's start" >&2
+  exit 1
+fi
 
 TAVRIN_INSTALLED_EXE="$prefix/bin/tavrin" \
 TAVRIN_INSTALLED_SAVER="$prefix/libexec/xsecurelock/saver_tavrin" \

@@ -1,6 +1,6 @@
-// Text encodings of the settings and list files. Linux has no ANSI code page;
-// ours stands in for it: bytes that are valid UTF-8 decode as UTF-8, anything
-// else as code page 932. We write code page 932.
+// Text encodings of the settings and list files. Bytes that are valid UTF-8
+// decode as UTF-8, anything else in the ANSI code page: the system's on
+// Windows, code page 932 on Linux, which has none. We write that code page.
 // Pure functions from bytes to text and back.
 #pragma once
 

@@ -6,7 +6,10 @@
 #include "Colors.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tavrin {
 
@@ -37,6 +40,21 @@ int fontPixelSize(std::int32_t points);
 // layout pixel: fontPixelSize times the scale, rounded, at least 1 (a scale
 // of 0 or less counts as 1).
 int scaledFontPixelSize(std::int32_t points, double scale);
+
+// A Japanese Windows face that settings files name, and the installed IPA
+// face nearest to it: proportional faces go to the proportional IPA fonts,
+// fixed-pitch ones to the fixed-pitch fonts, the other common faces to the
+// nearest.
+struct FaceSubstitution {
+    std::u16string_view face;
+    std::u16string_view ipa;
+};
+std::span<const FaceSubstitution> faceSubstitutions();
+
+// The installed faces that draw `face` when it is missing, nearest first:
+// its IPA face, then the other Gothic faces, then the Mincho ones. Empty for
+// a face no substitution names. Face names compare ignoring ASCII case.
+std::vector<std::u16string> faceSubstitutes(std::u16string_view face);
 
 // The font a new canvas carries: `face` (the default face of the toolkit that
 // draws the text) at 8 points, in the window-text colour.

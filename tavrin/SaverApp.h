@@ -1,7 +1,7 @@
 // Runs the saver on its front end until it ends: the X11 window (the preview
-// and full-screen modes of the entry) on the program's own event loop, with
-// no Qt application but the one the text drawing makes for its fonts; or
-// the Wayland surfaces, for which the QApplication must exist.
+// and full-screen modes of the entry) or the Wayland surfaces, each on the
+// program's own event loop, with no Qt application but the windowless one the
+// text drawing may make for its fonts.
 #pragma once
 
 #include <QtGlobal>
@@ -38,7 +38,8 @@ class WaylandSaver;
 // output, or, with `behindLock`, on the background layer of a lock screen,
 // taking no input and running until the compositor closes it. Failed when the
 // surfaces could not be made or the connection was lost (one line on standard
-// error each); Terminated on SIGTERM, as the window's run.
+// error each); Terminated on SIGTERM, as the window's run. Needs no Qt
+// application: the text drawing makes its own where there is none.
 SaverRunEnd RunWaylandSaver(WaylandSaver &wayland, bool behindLock, OsServices &os);
 
 } // namespace tavrin

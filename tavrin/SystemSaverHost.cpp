@@ -4,10 +4,7 @@
 #include "DisplayLock.h"
 #include "EventLoop.h"
 #include "QtConvert.h"
-#include "QtDateTimeFormat.h"
 #include "QtFonts.h"
-#include "QtTimer.h"
-#include "QtUiThread.h"
 #include "SystemDateTimeFormat.h"
 
 #include <QGuiApplication>
@@ -16,39 +13,34 @@
 
 namespace tavrin {
 
-namespace {
+// Qt's fonts need a QGuiApplication. A run on the program's own loop has
+// none: this one is made on the offscreen platform for the text drawing
+// alone. It never runs its loop and shows no window.
+class SystemSaverHost::FontApplication {
+public:
+    FontApplication() {
+        if (QCoreApplication::instance())
+            return;
+        // The environment is left as it is (no GLib loop or input method is
+        // asked for): the start's warm-up thread may be reading it while
+        // fontconfig starts, and a change under it can crash that thread.
+        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+        InstallFontSubstitutions();
+    }
 
-// The Qt application the text drawing needs, on the platform that opens no
-// window and no display connection.
-std::unique_ptr<QGuiApplication> makeFontApplication() {
-    if (QCoreApplication::instance())
-        return nullptr;
-    static int argc = 3;
-    static char name[] = "tavrin";
-    static char platformOption[] = "-platform";
-    static char platform[] = "offscreen";
-    static char *argv[] = {name, platformOption, platform, nullptr};
-    // The environment is left as it is: the start's warm-up thread may be
-    // reading it (fontconfig's FcInit).
-    auto app = std::make_unique<QGuiApplication>(argc, argv);
-    InstallFontSubstitutions();
-    return app;
-}
-
-} // namespace
-
-SystemSaverHost::SystemSaverHost(OsServices &os)
-    : os_(os), timers_(makeQtTimer), ownPump_(std::make_unique<QtMessagePump>()),
-      ownUiThread_(std::make_unique<QtUiThread>()), dateTime_(std::make_unique<QtDateTimeFormat>()),
-      rasterizer_(std::make_unique<QtTextRasterizer>()) {
-    pump_ = ownPump_.get();
-    uiThread_ = ownUiThread_.get();
-}
+private:
+    int argc_ = 3;
+    char name_[7] = "tavrin";
+    char option_[10] = "-platform";
+    char platform_[10] = "offscreen";
+    char *argv_[4] = {name_, option_, platform_, nullptr};
+    std::unique_ptr<QGuiApplication> app_;
+};
 
 SystemSaverHost::SystemSaverHost(OsServices &os, EventLoop &loop)
-    : os_(os), timers_(loop.timerFactory()), pump_(&loop), uiThread_(&loop),
-      dateTime_(std::make_unique<SystemDateTimeFormat>()), fontApplication_(makeFontApplication()),
-      rasterizer_(std::make_unique<QtTextRasterizer>()) {}
+    : os_(os), pump_(&loop), uiThread_(&loop), timers_(loop.timerFactory()),
+      dateTime_(std::make_unique<SystemDateTimeFormat>()),
+      fontApplication_(std::make_unique<FontApplication>()) {}
 
 SystemSaverHost::~SystemSaverHost() = default;
 

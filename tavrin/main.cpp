@@ -2,48 +2,40 @@
 // dialog. Qt is started only by the modes that need it, so the password mode
 // works without a display. A saver run first chooses its front end: the
 // native Wayland one draws on the compositor's layer surfaces through a
-// connection of its own while Qt runs offscreen; the X11 one draws through
-// an xcb connection of its own and starts no Qt application but the
-// windowless one of its text drawing. The settings dialog opens on Qt's xcb platform when an X
-// display answers, else on Qt's Wayland one.
-#include "DisplayLoss.h"
+// connection of its own, and the X11 one through an xcb connection of its
+// own, both on the program's own event loop, without a QApplication (the text
+// drawing makes a windowless Qt application for its fonts). The settings
+// dialog is a module of its own (DialogModule.h), opened only for the dialog
+// mode, which starts Qt for it.
+#include "DialogModuleLoader.h"
 #include "EntryOsServices.h"
-#include "FileReplace.h"
+#include "ExecutablePath.h"
 #include "FrontEnd.h"
 #include "OsServices.h"
 #include "ParentWnd.h"
-#include "Paths.h"
-#include "QtDisplayLoss.h"
 #include "RunModes.h"
 #include "SaverApp.h"
 #include "SaverStartEnvironment.h"
-#include "ScrnSaveSetupDlg.h"
-#include "SettingsError.h"
+#include "SettingsRecovery.h"
 #include "StartupWarmUp.h"
-#include "WaylandDisplay.h"
 #include "WaylandSaver.h"
 #include "X11Connection.h"
 #include "X11Display.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QLibraryInfo>
-#include <QTranslator>
+#include <QString>
+#include <QStringList>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace {
 
 int g_argc = 0;
 char **g_argv = nullptr;
-std::unique_ptr<QApplication> g_app;
-QString g_title;           // the application title the mode asked for; empty: Qt's default
 bool g_failed = false;     // a mode that needs a window found no display or no window
 bool g_terminated = false; // the saver was ended by SIGTERM
 
@@ -53,86 +45,6 @@ bool g_terminated = false; // the saver was ended by SIGTERM
 bool xDisplayReachable() {
     static const bool reachable = tavrin::X11DisplayReachable();
     return reachable;
-}
-
-// True when Qt's Wayland platform plugin is where Qt looks for it.
-bool qtWaylandPluginInstalled() {
-    QStringList folders = qEnvironmentVariable("QT_PLUGIN_PATH").split(u':', Qt::SkipEmptyParts);
-    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath);
-    for (const QString &folder : folders)
-        if (QFileInfo::exists(folder + QStringLiteral("/platforms/libqwayland-generic.so")))
-            return true;
-    return false;
-}
-
-// The platform the settings dialog starts Qt on (see ChooseDialogPlatform);
-// empty, with one line on standard error, when there is none.
-QByteArray dialogPlatform() {
-    tavrin::DialogPlatformFacts facts;
-    facts.requested = qEnvironmentVariable("QT_QPA_PLATFORM");
-    facts.display = qEnvironmentVariable("DISPLAY");
-    facts.xReachable = xDisplayReachable();
-    facts.waylandNamed = tavrin::WaylandDisplayNamed();
-    if (facts.waylandNamed)
-        facts.waylandAnswers = tavrin::WaylandDisplayAnswers(&facts.waylandProblem);
-    facts.waylandPlugin = qtWaylandPluginInstalled();
-    const tavrin::DialogPlatformChoice choice = tavrin::ChooseDialogPlatform(facts);
-    if (choice.platform.isEmpty())
-        std::fprintf(stderr, "%s\n", choice.reason.toLocal8Bit().constData());
-    return choice.platform.toLocal8Bit();
-}
-
-// Starts Qt. Qt ends the process with an abort when it cannot reach its
-// display, so that is asked first; without one this says so and returns false.
-// `saverRun` starts Qt without what a saver never uses (GLib's event loop, an
-// input method, a session bus started for it); the dialog keeps them: the
-// desktop's native file and colour boxes need GLib's loop, and its fields
-// take text. The dialog starts on the platform it chose, which is not handed
-// down to the programs it starts (Help's browser).
-bool ensureApplication(bool saverRun = false) {
-    if (g_app)
-        return true;
-    const QByteArray requested = qgetenv("QT_QPA_PLATFORM");
-    QByteArray chosen; // the dialog's platform, when the user named none
-    bool x11 = false;
-    if (saverRun) {
-        x11 = requested.isEmpty() || requested.startsWith("xcb");
-        if (x11 && !xDisplayReachable()) {
-            const char *display = std::getenv("DISPLAY");
-            if (display && *display)
-                std::fprintf(stderr, "tavrin: cannot open the X display %s\n", display);
-            else
-                std::fprintf(stderr, "tavrin: no X display: DISPLAY is not set\n");
-            return false;
-        }
-    } else {
-        const QByteArray platform = dialogPlatform();
-        if (platform.isEmpty())
-            return false;
-        x11 = platform.startsWith("xcb");
-        if (requested.isEmpty())
-            chosen = platform;
-    }
-    // The font configuration and the xcb platform's libraries are loaded
-    // beside Qt's start: the first line of text waits for them.
-    tavrin::StartStartupWarmUp(x11);
-    // Qt reads the start environment while the application is made, and it
-    // is put back then; the bus address stays for the run, since Qt asks for
-    // the bus when the first window is shown.
-    std::optional<tavrin::SaverStartEnvironment> saverEnvironment;
-    if (saverRun) {
-        saverEnvironment.emplace();
-        tavrin::PreventSessionBusAutolaunch();
-    }
-    if (!chosen.isEmpty())
-        qputenv("QT_QPA_PLATFORM", chosen);
-    g_app = std::make_unique<QApplication>(g_argc, g_argv);
-    if (!chosen.isEmpty())
-        qunsetenv("QT_QPA_PLATFORM");
-    saverEnvironment.reset();
-    // Losing the X server later ends the process with a line and exit code 1.
-    tavrin::ArmQtDisplayLossExit(tavrin::X11DisplayConnection());
-    return true;
 }
 
 // The X11 saver's connection: the pointer test of the entry and the run use it.
@@ -174,7 +86,9 @@ bool chooseFrontEnd() {
     facts.waylandSession = g_lockChild || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     const QString forced = facts.forced.trimmed().toLower();
     if (facts.waylandSession && forced != u"x11") {
-        g_wayland = tavrin::WaylandSaver::connect(&facts.waylandProblem);
+        std::string problem;
+        g_wayland = tavrin::WaylandSaver::connect(&problem);
+        facts.waylandProblem = QString::fromLocal8Bit(problem.c_str());
         facts.waylandAnswers = g_wayland != nullptr;
         facts.layerShell = g_wayland && g_wayland->hasLayerShell();
     }
@@ -189,45 +103,11 @@ bool chooseFrontEnd() {
         std::fprintf(stderr, "%s\n", choice.reason.toLocal8Bit().constData());
         return false;
     case tavrin::FrontEnd::Wayland:
-        // Qt draws nothing itself: the front end shows the bitmap.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        break;
-    case tavrin::FrontEnd::X11: {
-        // Qt's own Wayland plugin would make an ordinary window of the saver.
-        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-        if (platform.isEmpty() || platform.startsWith("wayland"))
-            qputenv("QT_QPA_PLATFORM", "xcb");
-        break;
-    }
+        break; // the run starts no Qt platform of the program's
+    case tavrin::FrontEnd::X11:
+        break; // the run's own connection draws
     }
     return true;
-}
-
-// Qt's own buttons and dialogs (file, font, colour boxes) speak Japanese,
-// as the rest of the settings dialog does.
-void installQtTranslation() {
-    static QTranslator translator;
-    if (translator.load(QStringLiteral("qtbase_ja"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&translator);
-}
-
-// A save that a kill interrupted is undone in the folder read as the
-// settings are read (LoadSettings), which also tells what it could not undo;
-// in the folder written, when that is another one, it is undone here.
-void recoverSettings() {
-    const tavrin::SettingsLocation location = tavrin::SettingsLocation::current();
-    const auto folderOf = [](const std::filesystem::path &file) {
-        std::error_code error;
-        return std::filesystem::absolute(file, error).parent_path();
-    };
-    if (folderOf(location.write.settingsFile) == folderOf(location.read.settingsFile))
-        return;
-    try {
-        tavrin::RecoverInterruptedSave(location.write);
-    } catch (const tavrin::SettingsError &e) {
-        std::fprintf(stderr, "tavrin: %s\n", e.message().c_str());
-    }
 }
 
 // Records how a saver run ended for the exit at the end of main.
@@ -253,8 +133,8 @@ int main(int argc, char **argv) {
 
     g_argc = argc;
     g_argv = argv;
-    // The program's OS services: the cursor, the bell and the desktop's
-    // handler come from Qt once it runs.
+    // The program's OS services: the cursor and the bell come from the X
+    // server once an X11 run connected to it.
     tavrin::setOsServices(&tavrin::EntryOsServices::instance());
 
     QStringList args;
@@ -265,24 +145,19 @@ int main(int argc, char **argv) {
     // Without a display the cursor cannot be read, so the full-screen run
     // does not start; that is a failure, unlike the cursor in the top row.
     runners.beforeCursorRead = [] {
-        if (!chooseFrontEnd())
-            g_failed = true;
-        else if (*g_frontEnd == tavrin::FrontEnd::X11 ? !ensureX11Display()
-                                                      : !ensureApplication(true))
+        const bool chosen = tavrin::ParentWnd != 0 || chooseFrontEnd();
+        // On Wayland the cursor is not read, which Wayland could not tell
+        // anyway; on X11 the run's connection reads it.
+        const bool native =
+            chosen && tavrin::ParentWnd == 0 && *g_frontEnd == tavrin::FrontEnd::Wayland;
+        if (!chosen || (!native && !ensureX11Display()))
             g_failed = true;
     };
     runners.settings = [] {
-        if (!ensureApplication()) {
+        if (tavrin::RunDialogModule(tavrin::DialogModulePaths(tavrin::ExecutablePath()), g_argc,
+                                    g_argv) != 0)
             g_failed = true;
-            return;
-        }
-        installQtTranslation();
-        recoverSettings();
-        auto *dialog = new tavrin::TScrnSaveSetupDlg();
-        dialog->exec();
-        delete dialog;
     };
-    runners.setTitle = [](const QString &title) { g_title = title; };
     runners.background = [] {
         if (!chooseFrontEnd()) {
             g_failed = true;
@@ -294,11 +169,7 @@ int main(int argc, char **argv) {
             g_failed = true;
             return;
         }
-        if (!ensureApplication(true)) {
-            g_failed = true;
-            return;
-        }
-        recoverSettings();
+        tavrin::RecoverWrittenSettingsFolder();
         noteRunEnd(tavrin::RunWaylandSaver(*g_wayland, true, tavrin::os()));
     };
     runners.saver = [] {
@@ -311,11 +182,7 @@ int main(int argc, char **argv) {
                 return;
             }
             if (*g_frontEnd == tavrin::FrontEnd::Wayland) {
-                if (!ensureApplication(true)) {
-                    g_failed = true;
-                    return;
-                }
-                recoverSettings();
+                tavrin::RecoverWrittenSettingsFolder();
                 noteRunEnd(tavrin::RunWaylandSaver(*g_wayland, g_lockChild, tavrin::os()));
                 return;
             }
@@ -324,14 +191,12 @@ int main(int argc, char **argv) {
             g_failed = true;
             return;
         }
-        recoverSettings();
+        tavrin::RecoverWrittenSettingsFolder();
         noteRunEnd(tavrin::RunSaverWindow(tavrin::ParentWnd, *g_x11, tavrin::os()));
     };
 
     const tavrin::RunMode mode = tavrin::RunEntry(args, tavrin::os(), runners);
-    tavrin::DisarmQtDisplayLossExit();
-    g_wayland.reset(); // its socket notifier goes before the application
-    g_app.reset();
+    g_wayland.reset();
     tavrin::EntryOsServices::instance().useX11(nullptr);
     g_x11.reset();
     if (g_terminated)

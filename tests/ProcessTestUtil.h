@@ -1,10 +1,13 @@
-// Helpers shared by the tests that run the saver as a whole: a polling wait
-// and the rows of a screenshot holding a colour.
+// Helpers shared by the tests that run the saver as a whole: a polling wait,
+// the rows of a screenshot holding a colour, and the files a process has
+// mapped.
 #pragma once
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
+#include <QString>
 #include <QThread>
 
 #include <functional>
@@ -39,6 +42,25 @@ inline std::pair<int, int> rowsWith(const QImage &img, const QColor &c) {
             }
     }
     return {first, last};
+}
+
+// The path of the file named `fileName` that the running process `pid` has
+// mapped (a library it loaded), as the process opened it; empty when it has
+// none.
+inline QString mappedFile(qint64 pid, const QString &fileName) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    // The path is the last field, after the offset, device and inode.
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const int at = line.indexOf('/');
+        if (at < 0)
+            continue;
+        const QString path = QFile::decodeName(line.mid(at));
+        if (path.endsWith(u'/' + fileName))
+            return path;
+    }
+    return {};
 }
 
 } // namespace tavrin::test

@@ -2,9 +2,10 @@
 // at the end of its scope, with the standard library alone.
 #pragma once
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -12,11 +13,21 @@ namespace tavrin::test {
 
 class TempDir {
 public:
+    // A folder of a fresh random name, made where no other is.
     TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tavrin-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            path_ = pattern;
+        std::error_code ec;
+        const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+        if (ec)
+            return;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char name[32];
+            std::snprintf(name, sizeof name, "tavrin-test-%08x%08x", random(), random());
+            if (std::filesystem::create_directory(base / name, ec) && !ec) {
+                path_ = base / name;
+                return;
+            }
+        }
     }
     ~TempDir() {
         std::error_code ignored;

@@ -48,14 +48,18 @@ requires std::same_as<Path, std::filesystem::path> QByteArray readFile(const Pat
     return readFile(qPath(path));
 }
 
-// Copies the built tavrin and its sound module into `folder`, as a copy of
-// tavrin in a folder of its own holds them; returns the executable's path.
-// A file that cannot be copied fails the test.
-inline QString copyTavrin(const QString &folder) {
-    const QString exe = folder + QStringLiteral("/tavrin");
+// Copies the built tavrin and its two modules (the sound and the settings
+// dialog) into `folder`, as a copy of tavrin in a folder of its own holds
+// them; returns the executable's path. A file that cannot be copied fails
+// the test.
+inline QString copyTavrin(const QString &folder,
+                          const QString &exeName = QStringLiteral("tavrin")) {
+    const QString exe = folder + u'/' + exeName;
     EXPECT_TRUE(QFile::copy(QStringLiteral(TAVRIN_EXE), exe));
     EXPECT_TRUE(QFile::copy(QStringLiteral(TAVRIN_SOUND_MODULE),
                             folder + QStringLiteral("/tavrin-sound.so")));
+    EXPECT_TRUE(QFile::copy(QStringLiteral(TAVRIN_DIALOG_MODULE),
+                            folder + QStringLiteral("/tavrin-dialog.so")));
     return exe;
 }
 

@@ -724,7 +724,7 @@ TEST_F(SetupDlgTest, ForegroundOwnerIsDisabledWhileTheDialogExists) {
         quintptr foreground = 0;
         std::uintptr_t foregroundWindow() override { return foreground; }
         void enableWindow(std::uintptr_t w, bool on) override {
-            calls << QStringLiteral("enableWindow(%1,%2)").arg(w).arg(on);
+            calls.push_back(toU16(QStringLiteral("enableWindow(%1,%2)").arg(w).arg(on)));
         }
     };
     for (quintptr owner : {quintptr(0), quintptr(4242)}) {
@@ -737,7 +737,7 @@ TEST_F(SetupDlgTest, ForegroundOwnerIsDisabledWhileTheDialogExists) {
         const QStringList want = owner ? QStringList{QStringLiteral("enableWindow(4242,0)"),
                                                      QStringLiteral("enableWindow(4242,1)")}
                                        : QStringList{};
-        EXPECT_EQ(fakeOs.calls, want);
+        EXPECT_EQ(toQStringList(fakeOs.calls), want);
     }
 }
 

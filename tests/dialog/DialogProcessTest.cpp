@@ -1,11 +1,18 @@
 // The real executable's settings mode on a real X display: the dialog opens
-// centred at 576 x 274 with its sample drawn, Esc leaves it open, Cancel ends
-// the program without writing a file; under a file-size limit OK reports the
+// through its module, from the build tree and from a copy of tavrin in a
+// folder of its own; it is centred at 576 x 274 with its sample drawn, Esc
+// leaves it open, Cancel ends the program without writing a file, OK writes
+// the settings beside the copy; under a file-size limit OK reports the
 // failed write and the program goes on. Runs under Xvfb.
+#include "ProcessTestUtil.h"
+#include "TestFiles.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,11 +47,79 @@ QString waitForDialog() {
     return id;
 }
 
+// The top left corner of the window `id`.
+QPoint windowPos(const QString &id) {
+    QPoint pos(-1, -1);
+    for (const QString &line : xdotool({"getwindowgeometry", "--shell", id}).split('\n')) {
+        if (line.startsWith("X="))
+            pos.setX(line.section('=', 1).toInt());
+        else if (line.startsWith("Y="))
+            pos.setY(line.section('=', 1).toInt());
+    }
+    return pos;
+}
+
+// Clicks the dialog's button at `buttonY` (OK: 8, Cancel: 40) and waits for
+// the program to end; its exit code, or -1 when it did not end.
+int clickAndWaitForExit(QProcess &app, const QString &id, int buttonY) {
+    const QPoint pos = windowPos(id);
+    xdotool({"windowactivate", "--sync", id});
+    xdotool({"mousemove", QString::number(pos.x() + 496 + 37),
+             QString::number(pos.y() + buttonY + 12)});
+    xdotool({"click", "1"});
+    if (!app.waitForFinished(10000)) {
+        app.kill();
+        app.waitForFinished();
+        return -1;
+    }
+    return app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -2;
+}
+
+constexpr int OkY = 8;
+constexpr int CancelY = 40;
+
+// The dialog is the module's: the built executable maps the module built
+// beside it, and a copy in a folder of its own the module copied beside it.
+// OK there writes the settings beside the copy.
+TEST(DialogProcess, TheDialogOpensThroughTheModuleBesideTheExecutable) {
+    {
+        SCOPED_TRACE("the build tree");
+        QProcess app;
+        app.start(QStringLiteral(TAVRIN_EXE), {QStringLiteral("/c")});
+        ASSERT_TRUE(app.waitForStarted(5000));
+        const QString id = waitForDialog();
+        ASSERT_FALSE(id.isEmpty())
+            << "no settings dialog appeared: " << app.readAllStandardError().constData();
+        EXPECT_EQ(QFileInfo(tavrin::test::mappedFile(app.processId(), "tavrin-dialog.so"))
+                      .canonicalFilePath(),
+                  QFileInfo(QStringLiteral(TAVRIN_DIALOG_MODULE)).canonicalFilePath());
+        EXPECT_EQ(clickAndWaitForExit(app, id, CancelY), 0);
+    }
+    {
+        SCOPED_TRACE("a folder of its own");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString exe = tavrin::test::copyTavrin(dir.path());
+        QProcess app;
+        app.start(exe, {QStringLiteral("/c")});
+        ASSERT_TRUE(app.waitForStarted(5000));
+        const QString id = waitForDialog();
+        ASSERT_FALSE(id.isEmpty())
+            << "no settings dialog appeared: " << app.readAllStandardError().constData();
+        EXPECT_EQ(QFileInfo(tavrin::test::mappedFile(app.processId(), "tavrin-dialog.so"))
+                      .canonicalFilePath(),
+                  QFileInfo(dir.filePath("tavrin-dialog.so")).canonicalFilePath());
+        EXPECT_EQ(clickAndWaitForExit(app, id, OkY), 0);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+                  QStringList({"tavrin", "tavrin-dialog.so", "tavrin-sound.so", "tavrin.F",
+                               "tavrin.ini", "tavrin.S", "tavrin.T"}));
+    }
+}
+
 TEST(DialogProcess, SettingsModeOpensTheDialogAndCancelWritesNothing) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString exe = dir.filePath(QStringLiteral("tavrin.scr"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRIN_EXE), exe));
+    const QString exe = tavrin::test::copyTavrin(dir.path(), QStringLiteral("tavrin.scr"));
 
     QProcess app;
     app.start(exe, {QStringLiteral("/c")});
@@ -68,8 +143,8 @@ TEST(DialogProcess, SettingsModeOpensTheDialogAndCancelWritesNothing) {
     EXPECT_EQ(h, 274);
     // Centred on the 1920 x 1080 screen (the frame's size is a guess without
     // a window manager).
-    EXPECT_NEAR(x + w / 2, 960, 40);
-    EXPECT_NEAR(y + h / 2, 540, 60);
+    EXPECT_NEAR(x + w / 2.0, 960, 40);
+    EXPECT_NEAR(y + h / 2.0, 540, 60);
 
     // The sample panel: black ground with the white caption drawn on it. A
     // slow build may map the window before it has painted it: look again
@@ -113,7 +188,8 @@ TEST(DialogProcess, SettingsModeOpensTheDialogAndCancelWritesNothing) {
         FAIL() << "Cancel did not end the program";
     }
     EXPECT_EQ(app.exitCode(), 0);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tavrin.scr")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              QStringList({"tavrin-dialog.so", "tavrin-sound.so", "tavrin.scr"}));
 }
 
 // A file-size limit makes the save fail: the program is not killed by
@@ -123,8 +199,7 @@ TEST(DialogProcess, SettingsModeOpensTheDialogAndCancelWritesNothing) {
 TEST(DialogProcess, AFileSizeLimitIsAReportedWriteError) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString exe = dir.filePath(QStringLiteral("tavrin.scr"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRIN_EXE), exe));
+    const QString exe = tavrin::test::copyTavrin(dir.path(), QStringLiteral("tavrin.scr"));
     const QByteArray text(8000, 'a');
     {
         QFile f(dir.filePath(QStringLiteral("tavrin.T")));
@@ -175,7 +250,8 @@ TEST(DialogProcess, AFileSizeLimitIsAReportedWriteError) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), text);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList({QStringLiteral("tavrin.scr"), QStringLiteral("tavrin.T")}));
+              QStringList({QStringLiteral("tavrin-dialog.so"), QStringLiteral("tavrin-sound.so"),
+                           QStringLiteral("tavrin.scr"), QStringLiteral("tavrin.T")}));
 }
 
 } // namespace

@@ -721,9 +721,9 @@ TEST_F(EditorsTest, DeletingAShownDialogRunsNoHandlerOfIt) {
 
 TEST_F(EditorsTest, HelpOpensTheShippedPage) {
     control<QPushButton>("BtnHelp")->click();
-    ASSERT_EQ(osFake.calls.size(), 1);
+    ASSERT_EQ(osFake.calls.size(), 1u);
     EXPECT_TRUE(boxes.messages.isEmpty());
-    const QString call = osFake.calls[0];
+    const QString call = toQString(osFake.calls[0]);
     ASSERT_TRUE(call.startsWith(QStringLiteral("openDocument(file://"))) << qPrintable(call);
     const QString url = call.mid(13, call.size() - 14);
     EXPECT_TRUE(url.endsWith(QStringLiteral("/tavrin000.htm")));
@@ -779,7 +779,7 @@ TEST_F(EditorsTest, HelpRefusesToWriteThePageThroughASymbolicLink) {
         }
         control<QPushButton>("BtnHelp")->click();
         EXPECT_EQ(readFile(victim), "someone's file\n");
-        EXPECT_TRUE(osFake.calls.isEmpty()) << qPrintable(osFake.calls.join(' '));
+        EXPECT_TRUE(osFake.calls.empty()) << qPrintable(toQStringList(osFake.calls).join(' '));
         ASSERT_EQ(boxes.messages.size(), 1);
         EXPECT_TRUE(boxes.messages[0].startsWith(HelpFailed));
         EXPECT_TRUE(boxes.messages[0].contains(QStringLiteral("シンボリックリンク")))
@@ -818,7 +818,7 @@ TEST_F(EditorsTest, HelpRefusesWhatIsNotAFileAtThePagesPath) {
         else
             ASSERT_TRUE(QDir().mkdir(page));
         control<QPushButton>("BtnHelp")->click();
-        EXPECT_TRUE(osFake.calls.isEmpty()) << qPrintable(osFake.calls.join(' '));
+        EXPECT_TRUE(osFake.calls.empty()) << qPrintable(toQStringList(osFake.calls).join(' '));
         ASSERT_EQ(boxes.messages.size(), 1);
         EXPECT_TRUE(boxes.messages[0].startsWith(HelpFailed));
         EXPECT_TRUE(boxes.messages[0].contains(QString::fromLatin1(c.reason)))

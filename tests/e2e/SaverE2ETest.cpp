@@ -133,7 +133,7 @@ void movePointer(int x, int y) {
     ASSERT_TRUE(waitFor([&] { return QCursor::pos() == QPoint(x, y); }));
 }
 
-// A copy of tavrin and its sound module with its four files in a folder of
+// A copy of tavrin and its two modules with its four files in a folder of
 // its own.
 class SaverFolder {
 public:
@@ -756,6 +756,11 @@ TEST(InstalledSaverE2E, TheDialogSavesUnderXdgConfigHomeAndTheHostedSaverReadsIt
                  .section('\n', 0, 0);
         return !id.trimmed().isEmpty();
     })) << "no settings dialog appeared";
+    // The dialog is the installed module, in the install's library folder.
+    const QString module = tavrin::test::mappedFile(dialog.processId(), "tavrin-dialog.so");
+    EXPECT_TRUE(module.startsWith(QFileInfo(bin + "/..").canonicalFilePath() + "/lib"))
+        << module.toStdString();
+    EXPECT_TRUE(module.endsWith("/tavrin/tavrin-dialog.so")) << module.toStdString();
     int x = -1, y = -1;
     for (const QString &line :
          output("xdotool", {"getwindowgeometry", "--shell", id.trimmed()}).split('\n')) {

@@ -137,11 +137,21 @@ TEST(SoundModule, ADamagedModuleGivesItsLineAndNoCrash) {
         {"empty", {}, false, "(the file is empty)"},
         {"a folder", {}, true, "(there is none at "},
     };
+    // A child (the test run again, in this death-test style) makes its own
+    // and removes it before it ends: _Exit runs no destructor.
+    QTemporaryDir parent;
+    const auto end = [&parent](int code) {
+        parent.remove();
+        std::_Exit(code);
+    };
+    int n = 0;
     for (const auto &c : cases) {
+        const QString folder = parent.filePath(QString::number(++n));
+        QDir().mkpath(folder);
         EXPECT_EXIT(
             {
-                QTemporaryDir dir;
-                const QString path = dir.filePath(QString::fromLatin1(soundModuleFileName));
+                const QString path =
+                    QDir(folder).filePath(QString::fromLatin1(soundModuleFileName));
                 if (c.folder)
                     QDir().mkpath(path);
                 else
@@ -158,9 +168,9 @@ TEST(SoundModule, ADamagedModuleGivesItsLineAndNoCrash) {
                                       line.contains(QLatin1String(c.reason)) &&
                                       line.endsWith(QLatin1String(", so the music stays off")) &&
                                       !line.contains(QLatin1Char('\n'));
-                    std::_Exit(told ? 0 : 3);
+                    end(told ? 0 : 3);
                 }
-                std::_Exit(2); // it opened
+                end(2); // it opened
             },
             ::testing::ExitedWithCode(0), "")
             << c.name;

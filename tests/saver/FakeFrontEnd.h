@@ -3,11 +3,10 @@
 // the hide recorded, and events sent to the saver when the test says.
 #pragma once
 
-#include "QtConvert.h"
+#include "PixelImage.h"
 #include "SaverFrontEnd.h"
 
-#include <QImage>
-
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -16,7 +15,7 @@ namespace tavrin::test {
 class FakeFrontEnd final : public SaverFrontEnd {
 public:
     struct Present {
-        QImage picture; // the top-left width x height pixels, as presented
+        PixelImage picture; // the top-left width x height pixels, as presented
         BitmapDamage damage;
     };
 
@@ -27,7 +26,7 @@ public:
                  const BitmapDamage &damage) override {
         if (onPresent)
             onPresent();
-        presents.push_back(Present{toQImage(picture.copy(Rect{0, 0, width, height})), damage});
+        presents.push_back(Present{picture.copy(Rect{0, 0, width, height}), damage});
     }
     void setBackground(std::uint32_t rgb) override { background = rgb; }
     void hide() override { hidden = true; }

@@ -1,9 +1,14 @@
 // The exit rules: the mouse reference, the close query with its
 // saver-password path against fake OS services.
 #include "SaverExits.h"
+#include "U16Printers.h"
 #include "platform/FakeOsServices.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace tavrin;
 using tavrin::test::FakeOsServices;
@@ -12,7 +17,7 @@ namespace {
 
 TEST(MouseReference, FirstMoveRecordsAndAnyOtherPositionCloses) {
     struct Step {
-        qint32 x, y;
+        std::int32_t x, y;
         bool closes;
     };
     const std::vector<Step> steps = {
@@ -33,16 +38,16 @@ TEST(MouseReference, FirstMoveRecordsAndAnyOtherPositionCloses) {
 
 struct CloseCase {
     const char *name;
-    qint32 parentWnd;
-    qint32 platformId;
-    std::optional<qint32> usePassword;
-    QString sysDir;
+    std::int32_t parentWnd;
+    std::int32_t platformId;
+    std::optional<std::int32_t> usePassword;
+    std::u16string sysDir;
     bool loadable;
     bool hasVerify;
     bool verifyAnswer;
     bool canClose;
-    QStringList calls; // the fake's record, in order
-    int cursorShown;   // net ShowCursor count afterwards
+    std::vector<std::u16string> calls; // the fake's record, in order
+    int cursorShown;                   // net ShowCursor count afterwards
 };
 
 class CloseQueryTable : public ::testing::TestWithParam<CloseCase> {};
@@ -53,7 +58,7 @@ TEST_P(CloseQueryTable, AnswersAndTouchesTheSystemOnlyAsNeeded) {
     fake.registryValue = c.usePassword;
     fake.sysDir = c.sysDir;
     if (c.loadable)
-        fake.loadableLibraries << toQString(PasswordLibraryPath(toU16(c.sysDir)));
+        fake.loadableLibraries.push_back(PasswordLibraryPath(c.sysDir));
     fake.hasVerifyScreenSavePwd = c.hasVerify;
     fake.verifyAnswer = c.verifyAnswer;
     MouseReference ref{10, 20};
@@ -66,13 +71,13 @@ TEST_P(CloseQueryTable, AnswersAndTouchesTheSystemOnlyAsNeeded) {
     EXPECT_EQ(ref.m_iyStart, cleared ? -1 : 20);
 }
 
-const QString Sys = QStringLiteral("C:\\WINDOWS\\SYSTEM");
-const QString Reg = QStringLiteral("readRegistry(Control Panel\\desktop,ScreenSaveUsePassword)");
-const QString Load = QStringLiteral("loadLibrary(C:\\WINDOWS\\SYSTEM\\PASSWORD.CPL)");
-const QString Shown = QStringLiteral("showCursor(1)");
-const QString Hidden = QStringLiteral("showCursor(0)");
-const QString Free = QStringLiteral("freeLibrary");
-const QString Verify = QStringLiteral("VerifyScreenSavePwd");
+const std::u16string Sys = u"C:\\WINDOWS\\SYSTEM";
+const std::u16string Reg = u"readRegistry(Control Panel\\desktop,ScreenSaveUsePassword)";
+const std::u16string Load = u"loadLibrary(C:\\WINDOWS\\SYSTEM\\PASSWORD.CPL)";
+const std::u16string Shown = u"showCursor(1)";
+const std::u16string Hidden = u"showCursor(0)";
+const std::u16string Free = u"freeLibrary";
+const std::u16string Verify = u"VerifyScreenSavePwd";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CloseQueryTable,

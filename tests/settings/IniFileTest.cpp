@@ -455,10 +455,11 @@ TEST_F(IniFileTest, AFailedWriteNamesTheFileAndKeepsItIntact) {
         }
     }
 
-    // A write that fails part-way (the disk full) leaves the old file whole
-    // and no temporary file behind.
     const std::string old = fixture("created.ini");
     writeOrFail(path(), old);
+#ifndef _WIN32
+    // A write that fails part-way (the disk full) leaves the old file whole
+    // and no temporary file behind.
     IniOnDisk ini(path());
     const std::vector<std::string> before = test::folderEntries(dir_.path());
     {
@@ -472,6 +473,7 @@ TEST_F(IniFileTest, AFailedWriteNamesTheFileAndKeepsItIntact) {
     }
     EXPECT_EQ(readOrFail(path()), old);
     EXPECT_EQ(test::folderEntries(dir_.path()), before);
+#endif
 
     // A line break cannot be stored in a value: the edit is refused, and a
     // save of such a value stops before it writes anything.

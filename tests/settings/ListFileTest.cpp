@@ -15,8 +15,10 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 #include <vector>
 
 namespace tavrin {
@@ -222,6 +224,7 @@ TEST_F(ListFileTest, AFailedSaveNamesTheFileAndKeepsTheOldOne) {
         }
     }
 
+#ifndef _WIN32
     // Cut off part-way, as on a full disk: the old list stays, no temporary file.
     const std::string old = fixture("entries.F");
     writeOrFail(path("tavrin.F"), old);
@@ -232,9 +235,13 @@ TEST_F(ListFileTest, AFailedSaveNamesTheFileAndKeepsTheOldOne) {
     }
     EXPECT_EQ(readOrFail(path("tavrin.F")), old);
     EXPECT_EQ(test::folderEntries(dir_.path()), before);
+#endif
 }
 
 TEST_F(ListFileTest, ASaveReplacesTheFileAndKeepsItsPermissions) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX modes and symbolic links";
+#else
     const fs::path p = path("tavrin.S");
     writeOrFail(p, std::string(10000, 'o'));
     ASSERT_EQ(::chmod(p.c_str(), 0640), 0);
@@ -250,6 +257,7 @@ TEST_F(ListFileTest, ASaveReplacesTheFileAndKeepsItsPermissions) {
     saveList(path("link.S"), {u"/b.wav"});
     EXPECT_TRUE(test::isSymlink(path("link.S")));
     EXPECT_EQ(readOrFail(p), "/b.wav\r\n");
+#endif
 }
 
 TEST_F(ListFileTest, OddFilesNeverStopAReader) {
@@ -267,12 +275,17 @@ TEST_F(ListFileTest, OddFilesNeverStopAReader) {
     EXPECT_TRUE(longText.ends_with(u"\r\nx"));
 
     // Invalid Shift_JIS: the bad bytes become U+FFFD, the line breaks stay.
+#ifdef _WIN32
+    writeOrFail(path("bad.F"),
+                "\x82\xA0\x81\r\n\x85\x85\n\x82"); // 0x80 and 0xFD are characters there
+#else
     writeOrFail(path("bad.F"), "\x82\xA0\x81\r\n\x80\xFD\n\x82");
+#endif
     EXPECT_EQ(loadList(path("bad.F")), List({u"あ\uFFFD", u"\uFFFD\uFFFD", u"\uFFFD"}));
 
     // A NUL byte ends the text: UTF-8 before it stays UTF-8 whatever follows.
-    writeOrFail(path("nul.T"), "\xE6\x97\xA5\r\n\0\x82\xFF junk"s);
-    EXPECT_EQ(loadText(path("nul.T")), u"日\r\n");
+    writeOrFail(path("nulbyte.T"), "\xE6\x97\xA5\r\n\0\x82\xFF junk"s);
+    EXPECT_EQ(loadText(path("nulbyte.T")), u"日\r\n");
 
     std::string noise(1 << 20, '\0');
     std::mt19937 rng(3);

@@ -12,14 +12,27 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace tavrin {
 namespace {
 
 namespace fs = std::filesystem;
 using test::writeOrFail;
+
+// A path from UTF-8 text, and a path's text in UTF-8, the same on every
+// system (Windows keeps its paths in UTF-16).
+fs::path u8(const char *text) {
+    return fs::path(std::u8string(reinterpret_cast<const char8_t *>(text)));
+}
+std::string text(const fs::path &path) {
+    const std::u8string s = path.u8string();
+    return {s.begin(), s.end()};
+}
 
 // The non-empty parts of a ':'-separated list.
 std::vector<std::string> splitColons(std::string_view list) {
@@ -54,16 +67,16 @@ TEST(ChangeFileExt, ReplacesFromTheLastDotOfTheFileName) {
         {"/opt/セーバー/tavrin.scr", ".T", "/opt/セーバー/tavrin.T"},
     };
     for (const ExtCase &c : cases) {
-        EXPECT_EQ(ChangeFileExt(c.path, c.ext).native(), c.expected) << c.path << " + " << c.ext;
+        EXPECT_EQ(text(ChangeFileExt(u8(c.path), c.ext)), c.expected) << c.path << " + " << c.ext;
     }
 }
 
 TEST(SettingsPaths, AreNamedAfterTheExecutable) {
     const SettingsPaths p = SettingsPaths::forExe("/usr/lib/saver/tavrin.scr");
-    EXPECT_EQ(p.settingsFile.native(), "/usr/lib/saver/tavrin.ini");
-    EXPECT_EQ(p.textList.native(), "/usr/lib/saver/tavrin.T");
-    EXPECT_EQ(p.fileList.native(), "/usr/lib/saver/tavrin.F");
-    EXPECT_EQ(p.soundList.native(), "/usr/lib/saver/tavrin.S");
+    EXPECT_EQ(text(p.settingsFile), "/usr/lib/saver/tavrin.ini");
+    EXPECT_EQ(text(p.textList), "/usr/lib/saver/tavrin.T");
+    EXPECT_EQ(text(p.fileList), "/usr/lib/saver/tavrin.F");
+    EXPECT_EQ(text(p.soundList), "/usr/lib/saver/tavrin.S");
 }
 
 // A tree standing for one machine: an install under "usr" (its bin folder
@@ -112,6 +125,12 @@ TEST(SettingsLocation, GivesTheReadAndWriteFoldersForEachWayOfRunning) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+#ifdef _WIN32
+        // $XDG_CONFIG_DIRS is a ':'-separated list, which the drive letters of
+        // Windows' paths cut apart.
+        if (c.configDirs)
+            continue;
+#endif
         test::TempDir root; // a fresh tree per case
         ASSERT_TRUE(root.isValid());
         const auto at = [&](const std::string &name) { return root.path() / name; };
@@ -158,6 +177,9 @@ TEST(SettingsLocation, GivesTheReadAndWriteFoldersForEachWayOfRunning) {
 // An install is known by its layout, whatever its prefix: the executable's
 // folder has the install's data folder beside it.
 TEST(SettingsLocation, InstalledMeansABinFolderBesideTheInstallsDataFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the installed layout and its symbolic links are Linux's";
+#else
     test::TempDir root;
     ASSERT_TRUE(root.isValid());
     const auto at = [&](const char *name) { return root.path() / name; };
@@ -190,6 +212,7 @@ TEST(SettingsLocation, InstalledMeansABinFolderBesideTheInstallsDataFolder) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(IsInstalledExe(c.exe, c.dataFromBin), c.installed) << c.name;
+#endif
 }
 
 TEST(SettingsLocation, TheFirstSaveCreatesTheFolderAndABlockedOneIsNamed) {
@@ -215,7 +238,7 @@ TEST(SettingsLocation, TheFirstSaveCreatesTheFolderAndABlockedOneIsNamed) {
 TEST(ExeName, IsTheRunningProgramsFullPath) {
     const fs::path exe = ExeName();
     EXPECT_TRUE(exe.is_absolute()) << exe;
-    EXPECT_EQ(exe.filename(), "SettingsPathsTest");
+    EXPECT_EQ(exe.stem(), "SettingsPathsTest");
     EXPECT_EQ(SettingsPaths::current().settingsFile, ChangeFileExt(exe, ".ini"));
 }
 
@@ -226,15 +249,17 @@ TEST(FileExists, IsTrueOnlyForAnExistingFileThatIsNotAFolder) {
     const fs::path folder = dir.filePath("tavrin.F");
     writeOrFail(file, "x");
     ASSERT_TRUE(fs::create_directory(folder));
-    ASSERT_EQ(::symlink(file.c_str(), dir.filePath("link").c_str()), 0);
-    ASSERT_EQ(::symlink(dir.filePath("gone").c_str(), dir.filePath("dangling").c_str()), 0);
-
     EXPECT_TRUE(FileExists(file));
-    EXPECT_TRUE(FileExists(dir.filePath("link")));
     EXPECT_FALSE(FileExists(folder));
     EXPECT_FALSE(FileExists(dir.filePath("missing.T")));
-    EXPECT_FALSE(FileExists(dir.filePath("dangling")));
     EXPECT_FALSE(FileExists(fs::path()));
+#ifndef _WIN32
+    // Symbolic links (on Windows they need a privilege).
+    ASSERT_EQ(::symlink(file.c_str(), dir.filePath("link").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.filePath("gone").c_str(), dir.filePath("dangling").c_str()), 0);
+    EXPECT_TRUE(FileExists(dir.filePath("link")));
+    EXPECT_FALSE(FileExists(dir.filePath("dangling")));
+#endif
 }
 
 } // namespace

@@ -18,9 +18,14 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace tavrin::test {
 
@@ -70,8 +75,10 @@ inline bool isSymlink(const std::filesystem::path &path) {
     return std::filesystem::is_symlink(std::filesystem::symlink_status(path, error));
 }
 
+#ifndef _WIN32
 // While alive, no file of this process may grow beyond `bytes`: writes past
 // it fail with EFBIG. Root is bound by it too, unlike file permissions.
+// Windows has no such limit.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes) {
@@ -92,6 +99,7 @@ private:
     rlimit old_{};
     void (*oldHandler_)(int) = nullptr;
 };
+#endif
 
 // A temporary folder with the four settings files of a copy of tavrin named
 // "tavrin" in it, for the tests that read or save them.
@@ -102,9 +110,16 @@ public:
     static void write(const std::filesystem::path &path, std::string_view bytes) {
         writeOrFail(path, bytes);
     }
-    // Makes `path` a list file that exists but cannot be read, also by root.
+    // Makes `path` a list file that exists but cannot be read, also by root
+    // (on Windows, by anyone while this process holds it open unshared).
     static void makeUnreadable(const std::filesystem::path &path) {
+#ifdef _WIN32
+        const HANDLE held = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE) << path;
+#else
         ASSERT_EQ(::symlink("/proc/self/mem", path.c_str()), 0) << path;
+#endif
     }
 
     TempDir dir;

@@ -40,10 +40,22 @@ TEST(DecodeAnsi, TakesUtf8WhenValidElseCodePage932) {
         {"NEC-selected IBM", B("\xED\x40"), u"纊"s},
         {"half-width kana", B("\xB1\xB2\xB3\xDF"), u"ｱｲｳﾟ"s},
         {"cut utf-8 is cp932", B("\xE6\x97"), u"譌"s},
+#ifdef _WIN32
+        // Windows' code page 932 passes 0x80 through.
+        {"0x80 passes through",
+         B("a\x80"
+           "b"),
+         u"a\u0080b"s},
+        {"undefined pairs",
+         B("a\x85\x40"
+           "b\xEB\x40"),
+         u"a"s + kFffd + u"@b" + kFffd + u'@'},
+#else
         {"undefined bytes",
          B("a\x80"
            "b\xFD"),
          u"a"s + kFffd + u'b' + kFffd},
+#endif
         {"lead byte at end", B("a\x81"), u"a"s + kFffd},
         {"bad trail keeps LF",
          B("a\x81\x0A"
@@ -224,8 +236,13 @@ TEST(EncodeAnsi, WritesCodePage932OrRefuses) {
 }
 
 TEST(DecodeAnsi, LargeAndBrokenInputIsDecodedWhole) {
-    // One megabyte of undefined bytes: each becomes one U+FFFD.
+    // One megabyte of undefined bytes: each becomes one U+FFFD (on Windows a
+    // lead byte before a trail byte that makes no character with it).
+#ifdef _WIN32
+    const std::string bad(1 << 20, '\x85');
+#else
     const std::string bad(1 << 20, '\x80');
+#endif
     const std::u16string decoded = DecodeAnsi(bad);
     ASSERT_EQ(decoded.size(), bad.size());
     EXPECT_EQ(std::size_t(std::count(decoded.begin(), decoded.end(), kFffd)), bad.size());

@@ -6,6 +6,7 @@
 #include "PictureModel.h"
 #include "PixelImagePrinter.h"
 #include "PlainRasterizer.h"
+#include "Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,12 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <sys/resource.h>
+#include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 namespace tavrin {
 namespace {
@@ -85,6 +90,28 @@ TEST(Fonts, PointsBecomePixelsAtNinetySixPerInch) {
     }
 }
 
+TEST(Fonts, JapaneseWindowsFacesNameTheirIpaSubstitutes) {
+    const struct {
+        std::u16string_view face;
+        std::vector<std::u16string> substitutes;
+    } cases[] = {
+        {u"ＭＳ Ｐ明朝", {u"IPAPMincho", u"IPAPGothic", u"IPAGothic", u"IPAMincho"}},
+        {u"MS Gothic", {u"IPAGothic", u"IPAPGothic", u"IPAPMincho", u"IPAMincho"}},
+        // Face names compare ignoring ASCII case.
+        {u"ms pgothic", {u"IPAPGothic", u"IPAGothic", u"IPAPMincho", u"IPAMincho"}},
+        {u"MEIRYO UI", {u"IPAPGothic", u"IPAGothic", u"IPAPMincho", u"IPAMincho"}},
+        {u"DejaVu Sans", {}},
+        {u"MS Gothic2", {}},
+        {u"", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.face));
+        EXPECT_EQ(faceSubstitutes(c.face), c.substitutes);
+    }
+    for (const FaceSubstitution &s : faceSubstitutions())
+        EXPECT_EQ(faceSubstitutes(s.face).front(), s.ipa);
+}
+
 // ---- bitmap and canvas -----------------------------------------------------
 
 constexpr std::uint32_t background = 0xFF000080; // clNavy
@@ -132,8 +159,9 @@ TEST(Bitmap, ASizeThatCannotBeHeldIsRefusedAndLeavesItEmpty) {
         bitmap.Canvas().FillRect(0, 0, 10, 10); // harmless
         bitmap.Canvas().TextOut(0, 0, u"A");
     }
-#if !defined(__SANITIZE_ADDRESS__)
-    // Within the sides, but more memory than the process may have.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
+    // Within the sides, but more memory than the process may have (Windows
+    // has no limit of a process's address space to set).
     {
         rlimit old{};
         getrlimit(RLIMIT_AS, &old);

@@ -1,7 +1,10 @@
 // The real executable's quick exits: the password mode, --help, --version and
 // unknown options, the modes that find no display, and the full-screen run
 // with the cursor in the top row or left column; and what a full-screen run
-// leaves alone. Runs under Xvfb.
+// leaves alone; the settings mode without a usable dialog module. Runs under
+// Xvfb.
+#include "TestFiles.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -86,6 +90,53 @@ TEST(EntryProcess, WithoutAReachableDisplayNoModeAborts) {
         if (c.exitCode == 1) {
             EXPECT_TRUE(err.contains("display")) << err.toStdString();
         }
+    }
+}
+
+// The settings mode with its module missing, cut short (its segments past
+// the end of the file: the loader would crash on it) or of another version
+// (a library without the entry: here the sound module under its name): one
+// line on standard error and exit status 1, never a crash. The display is
+// there: only the module stands in the way.
+TEST(EntryProcess, ASettingsDialogModuleThatCannotBeUsedIsOneLineAndStatusOne) {
+    const QString module = QStringLiteral("tavrin-dialog.so");
+    const struct {
+        const char *what;
+        std::function<void(const QString &)> spoil; // given the module's path
+        const char *says;
+    } cases[] = {
+        {"missing", [](const QString &path) { ASSERT_TRUE(QFile::remove(path)); },
+         "its module is missing"},
+        {"cut short",
+         [](const QString &path) {
+             QFile f(path);
+             ASSERT_TRUE(f.resize(f.size() / 2));
+         },
+         "damaged"},
+        {"of another version",
+         [](const QString &path) {
+             ASSERT_TRUE(QFile::remove(path));
+             ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRIN_SOUND_MODULE), path));
+         },
+         "not this version's settings dialog module"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString exe = tavrin::test::copyTavrin(dir.path());
+        c.spoil(dir.filePath(module));
+        QProcess p;
+        p.start(exe, {"/c"});
+        ASSERT_TRUE(p.waitForFinished(10000)) << "the dialog mode did not end";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(err.count(u'\n'), 1) << err.toStdString();
+        EXPECT_TRUE(err.startsWith("tavrin: ")) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.says)) << err.toStdString();
+        EXPECT_TRUE(err.contains(dir.filePath(module))) << err.toStdString();
+        EXPECT_FALSE(QFile::exists(dir.filePath("tavrin.ini"))) << "settings were written";
     }
 }
 

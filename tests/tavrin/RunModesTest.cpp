@@ -2,6 +2,7 @@
 // $XSCREENSAVER_WINDOW), its long options, and the password-change steps.
 #include "RunModes.h"
 #include "ParentWnd.h"
+#include "QtConvert.h"
 #include "platform/FakeOsServices.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ TEST_P(EntryTable, ChoosesModeAndParentWnd) {
     EXPECT_EQ(ran, expected) << "exactly the chosen mode runs, the preview with its title first";
     EXPECT_EQ(out.isEmpty(), mode != RunMode::Help && mode != RunMode::Version);
     EXPECT_EQ(err.isEmpty(), mode != RunMode::BadOption);
-    EXPECT_EQ(fake.calls.contains("getCursorPos"), mode == RunMode::FullScreen)
+    EXPECT_EQ(toQStringList(fake.calls).contains("getCursorPos"), mode == RunMode::FullScreen)
         << "only the full-screen run tests the cursor";
 }
 
@@ -221,29 +222,30 @@ TEST(Entry, PreviewSkipsTheCursorTest) {
     runners.saver = [&] { ran = true; };
     RunEntry({"/p", "abc"}, fake, runners);
     EXPECT_TRUE(ran);
-    EXPECT_FALSE(fake.calls.contains("getCursorPos"));
+    EXPECT_FALSE(toQStringList(fake.calls).contains("getCursorPos"));
 }
 
 TEST(PasswordChange, CallsTheServiceWithOwnerAndReleasesTheLibrary) {
     test::FakeOsServices fake;
-    fake.loadableLibraries = {"MPR.DLL"};
+    fake.loadableLibraries = {u"MPR.DLL"};
     fake.hasPwdChangePassword = true;
     RunEntry({"/a", "123"}, fake, {});
-    EXPECT_EQ(fake.calls, QStringList({"loadLibrary(MPR.DLL)",
-                                       "PwdChangePasswordA(SCRSAVE,123,0,0)", "freeLibrary"}));
+    EXPECT_EQ(toQStringList(fake.calls),
+              QStringList(
+                  {"loadLibrary(MPR.DLL)", "PwdChangePasswordA(SCRSAVE,123,0,0)", "freeLibrary"}));
 }
 
 TEST(PasswordChange, FunctionMissingStillReleasesTheLibrary) {
     test::FakeOsServices fake;
-    fake.loadableLibraries = {"MPR.DLL"};
+    fake.loadableLibraries = {u"MPR.DLL"};
     RunEntry({"/a"}, fake, {});
-    EXPECT_EQ(fake.calls, QStringList({"loadLibrary(MPR.DLL)", "freeLibrary"}));
+    EXPECT_EQ(toQStringList(fake.calls), QStringList({"loadLibrary(MPR.DLL)", "freeLibrary"}));
 }
 
 TEST(PasswordChange, LibraryMissingDoesNothing) {
     test::FakeOsServices fake;
     RunEntry({"/a", "5"}, fake, {});
-    EXPECT_EQ(fake.calls, QStringList({"loadLibrary(MPR.DLL)"}));
+    EXPECT_EQ(toQStringList(fake.calls), QStringList({"loadLibrary(MPR.DLL)"}));
 }
 
 } // namespace

@@ -12,8 +12,9 @@
 #include "X11SaverWindow.h"
 #include "platform/FakeOsServices.h"
 #include "saver/FakeSaverHost.h"
-#include "settings/SettingsFolder.h"
+#include "settings/SettingsTestUtil.h"
 #include "x11/FakeWindowHost.h"
+#include "x11/QtSaverServices.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,8 @@ using namespace tavrin;
 using tavrin::test::FakeOsServices;
 using tavrin::test::FakeSaverHost;
 using tavrin::test::FakeWindowHost;
-using tavrin::test::SettingsFolder;
+using tavrin::test::QtSaverServices;
+using tavrin::test::SettingsFiles;
 
 namespace {
 
@@ -140,7 +142,7 @@ protected:
         run->form->onEnded = [r = run.get()](bool) { ++r->ends; };
         return run;
     }
-    void ini(const QByteArray &text) { SettingsFolder::write(files.paths.settingsFile, text); }
+    void ini(std::string_view text) { SettingsFiles::write(files.paths.settingsFile, text); }
     std::int32_t previewHostId() const { return std::int32_t(previewHost.id); }
 
     HostWindow previewHost{Size{152, 112}};
@@ -148,9 +150,10 @@ protected:
     ScreenLayout layout{Rect{0, 0, 320, 240}, {}};
     double ratioForCreate = 1.0;
     FakeOsServices os;
-    SettingsFolder files;
+    SettingsFiles files;
     std::vector<std::u16string> player;
     FakeSaverHost host{os, files.paths};
+    QtSaverServices qtServices{host};
     FakeWindowHost windowHost{os};
 };
 
@@ -328,7 +331,7 @@ TEST_F(SaverWindowTest, OnlyARunningFullScreenWindowFollowsTheMonitors) {
 }
 
 TEST_F(SaverWindowTest, TheFirstTickDrawsTheFirstLineOnTheBottomRow) {
-    SettingsFolder::write(files.paths.textList, "WWWW\r\n");
+    SettingsFiles::write(files.paths.textList, "WWWW\r\n");
     ini("[Font]\r\nColor=16777215\r\nSize=12\r\n[Etc]\r\nBackColor=0\r\n");
     auto run = create();
     run->show();

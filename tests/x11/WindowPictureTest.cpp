@@ -13,8 +13,9 @@
 #include "engine/SaverEngineTestAccess.h"
 #include "platform/FakeOsServices.h"
 #include "saver/FakeSaverHost.h"
-#include "settings/SettingsFolder.h"
+#include "settings/SettingsTestUtil.h"
 #include "x11/FakeWindowHost.h"
+#include "x11/QtSaverServices.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,8 @@ using namespace tavrin;
 using tavrin::test::FakeOsServices;
 using tavrin::test::FakeSaverHost;
 using tavrin::test::FakeWindowHost;
-using tavrin::test::SettingsFolder;
+using tavrin::test::QtSaverServices;
+using tavrin::test::SettingsFiles;
 
 namespace {
 
@@ -141,7 +143,7 @@ protected:
     void SetUp() override { os.cursor = {200, 200}; }
 
     FakeOsServices os;
-    SettingsFolder files;
+    SettingsFiles files;
 };
 
 TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
@@ -150,7 +152,7 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
         "[Source]\r\nType=1\r\n[Font]\r\nColor=65535\r\n[Etc]\r\nTab=4\r\nBackColor=6303760\r\n"
         "Interval=10\r\nSmooth=";
     ini += k.smooth ? "1\r\n" : "0\r\n";
-    SettingsFolder::write(files.paths.settingsFile, ini);
+    SettingsFiles::write(files.paths.settingsFile, ini.toStdString());
     // Text, tabs, bells, a beep macro, an empty line, a line wider than the
     // window (it reaches the right edge), lines of many widths next to each
     // other, and a long line written over by a short one after a carriage
@@ -163,10 +165,11 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
         text += QByteArray(1 + i * 5 % 37, 'm') + "\r\n";
         text += QByteArray(i % 2 ? 2 : 30, 'H') + "\rab\r\n";
     }
-    SettingsFolder::write(files.paths.textList, text);
+    SettingsFiles::write(files.paths.textList, text.toStdString());
 
     TestWindow hostWindow(Rect{0, 0, 480, 300}, 0);
     FakeSaverHost host(os, files.paths);
+    QtSaverServices qtServices(host);
     FakeWindowHost windowHost(os);
     windowHost.layout = ScreenLayout{Rect{0, 0, 480, 300}, {}};
     X11WindowOptions options;
@@ -180,7 +183,7 @@ TEST_P(WindowPicture, EveryTickShowsTheLastBlitExactly) {
     }
     X11SaverWindow saverWindow(display(), windowHost, options);
     TScreenSaverForm form(host, saverWindow, options.parentWnd);
-    ASSERT_TRUE(host.errors.isEmpty()) << host.errors.join(u'\n').toStdString();
+    ASSERT_TRUE(host.errors.empty()) << toQStringList(host.errors).join(u'\n').toStdString();
     ASSERT_EQ(saverWindow.partialCopies(), k.partial);
     BlitSpy spy(form);
     LineRenderer &r = SaverEngineTestAccess::renderer(form.engine());

@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 namespace tavrin {
 namespace {
@@ -172,11 +176,21 @@ TEST(SrcFileReaderTest, HandsOutAnEndlessLineInParts) {
 
 TEST(SrcFileReaderTest, RefusesWhatIsNotAPlainFile) {
     TempDir dir;
-    const std::filesystem::path fifo = dir.filePath("pipe");
+#ifdef _WIN32
+    // A named pipe that no one writes, and the null device.
+    const std::wstring pipeName =
+        L"\\\\.\\pipe\\tavrin-test-" + std::to_wstring(GetCurrentProcessId());
+    const HANDLE pipe = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1,
+                                         0, 0, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    const std::filesystem::path fifo = pipeName, device = "NUL";
+#else
+    const std::filesystem::path fifo = dir.filePath("pipe"), device = "/dev/zero";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+#endif
     // Opening a pipe without a writer would block the display for good.
     const std::filesystem::path paths[] = {fifo, dir.path(), dir.filePath("missing.txt"),
-                                           std::filesystem::path(), "/dev/zero"};
+                                           std::filesystem::path(), device};
     for (const std::filesystem::path &path : paths) {
         SCOPED_TRACE(path.string());
         SrcFileReader reader;
@@ -184,6 +198,9 @@ TEST(SrcFileReaderTest, RefusesWhatIsNotAPlainFile) {
         EXPECT_FALSE(reader.isOpen());
         EXPECT_TRUE(reader.atEnd());
     }
+#ifdef _WIN32
+    CloseHandle(pipe);
+#endif
 }
 
 TEST(SrcFileReaderTest, ReadErrorCountsAsTheEnd) {
