@@ -98,14 +98,11 @@ bool chooseFrontEnd() {
     g_frontEnd = choice.frontEnd;
     if (choice.frontEnd != tavrin::FrontEnd::Wayland)
         g_wayland.reset();
-    switch (choice.frontEnd) {
-    case tavrin::FrontEnd::None:
+    // Either front end draws through a connection of its own: no Qt platform
+    // is chosen for it.
+    if (choice.frontEnd == tavrin::FrontEnd::None) {
         std::fprintf(stderr, "%s\n", choice.reason.toLocal8Bit().constData());
         return false;
-    case tavrin::FrontEnd::Wayland:
-        break; // the run starts no Qt platform of the program's
-    case tavrin::FrontEnd::X11:
-        break; // the run's own connection draws
     }
     return true;
 }

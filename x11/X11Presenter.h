@@ -49,7 +49,7 @@ private:
                  std::uint32_t quietGc, std::uint32_t clipGc);
     // The window's visibility and the reports of copies from covered parts;
     // true for the reports, which are the presenter's alone.
-    bool handle(const void *event);
+    bool handle(const void *message);
     // Sends the picture's pixels in the rectangle, or one fill when they are
     // all the same colour.
     void put(const PictureView &picture, int left, int top, int width, int height);

@@ -1,5 +1,5 @@
-// Test entry for the X11 window's tests: a QApplication on the offscreen
-// platform with the Japanese face substitutions installed.
+// Test entry for the X11 window's tests: a QApplication for the text drawing's
+// fonts, with the Japanese face substitutions installed.
 #include "QtFonts.h"
 
 #include <QApplication>
