@@ -44,10 +44,14 @@ export XDG_RUNTIME_DIR="$work" SDL_AUDIODRIVER=dummy
 png() { convert "$1" -strip -define png:exclude-chunk=date,time "$2"; }
 
 # settings FOLDER SMOOTH INTERVAL: yellow 20-point IPA Gothic on navy, the typed text
-# below (UTF-8 with its mark), a copy of tavrin beside them.
+# below (UTF-8 with its mark), a copy of tavrin and its modules beside them.
 settings() {
   mkdir -p "$1"
   cp "$exe" "$1/tavrin"
+  # The dialog and the sound are modules beside the executable.
+  for module in tavrin-dialog.so tavrin-sound.so; do
+    [ -f "$(dirname "$exe")/$module" ] && cp "$(dirname "$exe")/$module" "$1/"
+  done
   printf '[Sound]\r\nSW=0\r\n[Source]\r\nType=1\r\n[Font]\r\nColor=65535\r\nSize=20\r\nName=IPAGothic\r\nBold=0\r\n[Etc]\r\nTab=8\r\nStep=2\r\nInterval=%s\r\nBackColor=8388608\r\nSmooth=%s\r\n' \
     "$3" "$2" >"$1/tavrin.ini"
   {
