@@ -11,7 +11,8 @@ endif()
 set(TAVRIN_WAYLAND_SYSTEM_PROTOCOLS
   xdg-shell=stable/xdg-shell/xdg-shell.xml
   viewporter=stable/viewporter/viewporter.xml
-  fractional-scale=staging/fractional-scale/fractional-scale-v1.xml)
+  fractional-scale=staging/fractional-scale/fractional-scale-v1.xml
+  single-pixel-buffer=staging/single-pixel-buffer/single-pixel-buffer-v1.xml)
 
 function(tavrin_wayland_protocols target)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/wayland-protocols)

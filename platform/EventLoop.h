@@ -16,9 +16,9 @@ namespace tavrin {
 
 // A pass of the loop: the notices posted until then run, in the order posted;
 // then it waits for input or the next timer; then the callbacks of the
-// descriptors that can be read run; then the timers whose interval ran out
-// tick, in the order they ran out. Everything but post and quit belongs to
-// the loop's thread.
+// descriptors that can be read (or written, for a write watch) run; then the timers whose interval
+// ran out tick, in the order they ran out. Everything but post and quit belongs to the loop's
+// thread.
 class EventLoop : public MessagePump, public UiThread {
 public:
     // Runs `onReadable` on the loop's thread whenever `fd` can be read, or is
@@ -29,6 +29,12 @@ public:
     // Ends a watch; unknown ids are ignored. Its callback never runs again,
     // also when its input is waiting in the current pass.
     virtual void unwatch(int id) = 0;
+    // Runs `onWritable` on the loop's thread whenever `fd` can be written,
+    // or is in error, until unwatched (the same unwatch): for a connection
+    // whose output waits in a buffer of its own while the socket is full.
+    // Its owner ends the watch once the output is out, or the loop never
+    // sleeps.
+    virtual int watchWritable(int fd, std::function<void()> onWritable) = 0;
 
     // A disabled timer of `interval` ms on this loop, ticking on the loop's
     // thread with the rhythm of the program's timer (see Timer.h): enabling

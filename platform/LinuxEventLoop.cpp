@@ -1,5 +1,5 @@
 // The Linux event loop. A pass: the posted notices, one ppoll (the eventfd,
-// the watched descriptors, a timeout at the nearest deadline), the readable
+// the watched descriptors, a timeout at the nearest deadline), the ready
 // descriptors' callbacks, then the ticks of the timers that ran out. Every
 // callback may add or end watches, make, switch or destroy timers and post:
 // the steps work on copies of ids and look each up again before its call.
@@ -42,7 +42,8 @@ struct LinuxEventLoop::State {
 
     struct Watch {
         int fd;
-        std::function<void()> onReadable;
+        short events; // POLLIN, or POLLOUT for a write watch
+        std::function<void()> onReady;
     };
     std::map<int, Watch> watches;
     int nextWatchId = 1;
@@ -182,7 +183,7 @@ void LinuxEventLoop::State::pass(bool wait) {
     std::vector<int> ids;
     fds.push_back({wakeFd, POLLIN, 0});
     for (const auto &[id, w] : watches) {
-        fds.push_back({w.fd, POLLIN, 0});
+        fds.push_back({w.fd, w.events, 0});
         ids.push_back(id);
     }
     timespec timeout{};
@@ -226,8 +227,8 @@ void LinuxEventLoop::State::pass(bool wait) {
                 continue;
             }
             // A copy: the callback may end its own watch.
-            if (const std::function<void()> onReadable = it->second.onReadable)
-                onReadable();
+            if (const std::function<void()> onReady = it->second.onReady)
+                onReady();
         }
     }
     if (!quitAsked)
@@ -253,7 +254,13 @@ LinuxEventLoop::~LinuxEventLoop() {
 
 int LinuxEventLoop::watch(int fd, std::function<void()> onReadable) {
     const int id = state_->nextWatchId++;
-    state_->watches.emplace(id, State::Watch{fd, std::move(onReadable)});
+    state_->watches.emplace(id, State::Watch{fd, POLLIN, std::move(onReadable)});
+    return id;
+}
+
+int LinuxEventLoop::watchWritable(int fd, std::function<void()> onWritable) {
+    const int id = state_->nextWatchId++;
+    state_->watches.emplace(id, State::Watch{fd, POLLOUT, std::move(onWritable)});
     return id;
 }
 

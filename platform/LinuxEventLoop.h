@@ -19,6 +19,7 @@ public:
 
     int watch(int fd, std::function<void()> onReadable) override;
     void unwatch(int id) override;
+    int watchWritable(int fd, std::function<void()> onWritable) override;
     std::unique_ptr<Timer> makeTimer(int interval) override;
     int run() override;
     void quit(int code) override;

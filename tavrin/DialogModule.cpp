@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -43,8 +44,11 @@ QByteArray dialogPlatform() {
     facts.display = qEnvironmentVariable("DISPLAY");
     facts.xReachable = tavrin::X11DisplayReachable();
     facts.waylandNamed = tavrin::WaylandDisplayNamed();
-    if (facts.waylandNamed)
-        facts.waylandAnswers = tavrin::WaylandDisplayAnswers(&facts.waylandProblem);
+    if (facts.waylandNamed) {
+        std::string problem;
+        facts.waylandAnswers = tavrin::WaylandDisplayAnswers(&problem);
+        facts.waylandProblem = QString::fromLocal8Bit(problem.c_str());
+    }
     facts.waylandPlugin = qtWaylandPluginInstalled();
     const tavrin::DialogPlatformChoice choice = tavrin::ChooseDialogPlatform(facts);
     if (choice.platform.isEmpty())

@@ -1,18 +1,21 @@
-// The saver's run: the main window, the event loop and the ways it ends.
+// The saver's runs: the X11 window on Qt's event loop, the Wayland surfaces
+// on the program's own loop, and the ways they end.
 //
 // Screen-saver hosts end a saver with SIGTERM. The handler only writes a byte
-// to a pipe; the event loop reads it and leaves, so the window is destroyed in
-// order. Its media player is only cut off from the run: closing the audio
-// output waits for the audio thread, and the process ends anyway. The
-// handler also arms alarm(2): should the loop not get there, SIGALRM's
-// default action ends the process all the same. Once the run is cleaned up,
-// the entry ends the process by SIGTERM itself (EndByTerminateSignal), which
-// is the end a host that sent it logs as normal.
+// to a pipe; the event loop reads it and leaves, so the window (or the
+// surfaces' saver) is destroyed in order. Its media player is only cut off from the run: closing
+// the audio output waits for the audio thread, and the process ends anyway. The handler also arms
+// alarm(2): should the loop not get there, SIGALRM's default action ends the process all the same.
+// Once the run is cleaned up, the entry ends the process by SIGTERM itself (EndByTerminateSignal),
+// which is the end a host that sent it logs as normal.
 #include "SaverApp.h"
 
+#include "LinuxEventLoop.h"
 #include "QtFonts.h"
 #include "ScreenSaverForm.h"
+#include "StartupWarmUp.h"
 #include "SystemSaverHost.h"
+#include "TerminationSignal.h"
 #include "WaylandSaver.h"
 #include "X11Embed.h"
 #include "X11SaverWindow.h"
@@ -24,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace tavrin {
@@ -35,7 +39,7 @@ constexpr unsigned TerminateDeadlineSeconds = 2;
 int g_termPipe[2] = {-1, -1};
 bool g_terminated = false; // set on the UI thread once the byte was read
 
-extern "C" void onTerminate(int) {
+extern "C" void onTerminateWatch(int) {
     alarm(TerminateDeadlineSeconds);
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = write(g_termPipe[1], &byte, 1);
@@ -56,7 +60,7 @@ public:
             QCoreApplication::exit(0);
         });
         struct sigaction sa {};
-        sa.sa_handler = onTerminate;
+        sa.sa_handler = onTerminateWatch;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;
         sigaction(SIGTERM, &sa, &previous_);
@@ -183,38 +187,43 @@ void EndByTerminateSignal() {
 }
 
 SaverRunEnd RunWaylandSaver(WaylandSaver &wayland, bool behindLock, OsServices &os) {
-    if (!PrepareSaverApplication())
-        return SaverRunEnd::Failed;
-    TerminationWatch termination;
+    // The font configuration loads beside the compositor's answers.
+    StartStartupWarmUp(false);
+    LinuxEventLoop loop;
+    TerminationSignal termination(TerminateDeadlineSeconds);
+    termination.quitWhenReceived(loop, 0);
 
-    auto printLine = [](const QString &line) {
-        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-    };
+    auto printLine = [](const std::string &line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     wayland.onWarning = printLine;
-    QString why;
+    std::string why;
     if (!wayland.start(behindLock ? WaylandSaver::Layer::Background : WaylandSaver::Layer::Overlay,
-                       &why)) {
-        printLine(QStringLiteral("tavrin: %1").arg(why));
+                       loop, &why)) {
+        printLine("tavrin: " + why);
         return SaverRunEnd::Failed;
     }
+    // The connection outlives the loop: the loop stops reading it first.
+    struct LeaveLoop {
+        WaylandSaver &wayland;
+        ~LeaveLoop() { wayland.leaveLoop(); }
+    } leaveLoop{wayland};
 
     // The surfaces are the saver's front end: they show its picture and
     // report the input (none behind a lock screen) and their own changes.
-    SystemSaverHost saverHost(os);
+    SystemSaverHost saverHost(os, loop);
     TScreenSaverForm form(saverHost, wayland);
-    if (TerminationWatch::pending())
+    if (termination.received())
         return leaveMusic(form);
     if (form.isClosed())
         return SaverRunEnd::Ended;
     bool failed = false;
-    form.onEnded = [&failed](bool f) {
+    form.onEnded = [&failed, &loop](bool f) {
         failed = f;
-        QCoreApplication::exit(f ? 1 : 0);
+        loop.quit(f ? 1 : 0);
     };
-    QCoreApplication::exec();
+    loop.run();
     if (failed)
         return SaverRunEnd::Failed;
-    return g_terminated ? leaveMusic(form) : SaverRunEnd::Ended;
+    return termination.received() ? leaveMusic(form) : SaverRunEnd::Ended;
 }
 
 } // namespace tavrin

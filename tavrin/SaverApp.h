@@ -1,6 +1,6 @@
 // Runs the saver on its front end until it ends: the X11 window (the preview
-// and full-screen modes of the entry) or the Wayland surfaces. The
-// QApplication must exist.
+// and full-screen modes of the entry) on Qt's event loop, whose QApplication
+// must exist, or the Wayland surfaces on the program's own loop.
 #pragma once
 
 #include <QtGlobal>
@@ -33,7 +33,8 @@ class WaylandSaver;
 // output, or, with `behindLock`, on the background layer of a lock screen,
 // taking no input and running until the compositor closes it. Failed when the
 // surfaces could not be made or the connection was lost (one line on standard
-// error each); Terminated on SIGTERM, as the window's run.
+// error each); Terminated on SIGTERM, as the window's run. Needs no Qt
+// application: the text drawing makes its own where there is none.
 SaverRunEnd RunWaylandSaver(WaylandSaver &wayland, bool behindLock, OsServices &os);
 
 } // namespace tavrin

@@ -2,9 +2,9 @@
 // dialog. Qt is started only by the modes that need it, so the password mode
 // works without a display. A saver run first chooses its front end: the
 // native Wayland one draws on the compositor's layer surfaces through a
-// connection of its own while Qt runs offscreen; the X11 one is Qt's xcb
-// platform. The settings dialog is a module of its own (DialogModule.h),
-// opened only for the dialog mode, which starts Qt for it.
+// connection of its own, on the program's own event loop, without the
+// program's QApplication; the X11 one is Qt's xcb platform. The settings dialog is a module of its
+// own (DialogModule.h), opened only for the dialog mode, which starts Qt for it.
 #include "DialogModuleLoader.h"
 #include "DisplayLoss.h"
 #include "ExecutablePath.h"
@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -94,7 +95,9 @@ bool chooseFrontEnd() {
     facts.waylandSession = g_lockChild || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     const QString forced = facts.forced.trimmed().toLower();
     if (facts.waylandSession && forced != u"x11") {
-        g_wayland = tavrin::WaylandSaver::connect(&facts.waylandProblem);
+        std::string problem;
+        g_wayland = tavrin::WaylandSaver::connect(&problem);
+        facts.waylandProblem = QString::fromLocal8Bit(problem.c_str());
         facts.waylandAnswers = g_wayland != nullptr;
         facts.layerShell = g_wayland && g_wayland->hasLayerShell();
     }
@@ -109,9 +112,7 @@ bool chooseFrontEnd() {
         std::fprintf(stderr, "%s\n", choice.reason.toLocal8Bit().constData());
         return false;
     case tavrin::FrontEnd::Wayland:
-        // Qt draws nothing itself: the front end shows the bitmap.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        break;
+        break; // the run starts no Qt platform of the program's
     case tavrin::FrontEnd::X11: {
         // Qt's own Wayland plugin would make an ordinary window of the saver.
         const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
@@ -158,7 +159,12 @@ int main(int argc, char **argv) {
     // Without a display the cursor cannot be read, so the full-screen run
     // does not start; that is a failure, unlike the cursor in the top row.
     runners.beforeCursorRead = [] {
-        if ((tavrin::ParentWnd == 0 && !chooseFrontEnd()) || !ensureApplication())
+        const bool chosen = tavrin::ParentWnd != 0 || chooseFrontEnd();
+        // The Wayland front end asks Qt nothing: without an application the
+        // cursor is not read, which Wayland could not tell anyway.
+        const bool native =
+            chosen && tavrin::ParentWnd == 0 && *g_frontEnd == tavrin::FrontEnd::Wayland;
+        if (!chosen || (!native && !ensureApplication()))
             g_failed = true;
     };
     runners.settings = [] {
@@ -178,10 +184,6 @@ int main(int argc, char **argv) {
             g_failed = true;
             return;
         }
-        if (!ensureApplication()) {
-            g_failed = true;
-            return;
-        }
         tavrin::RecoverWrittenSettingsFolder();
         noteRunEnd(tavrin::RunWaylandSaver(*g_wayland, true, tavrin::os()));
     };
@@ -195,10 +197,6 @@ int main(int argc, char **argv) {
                 return;
             }
             if (*g_frontEnd == tavrin::FrontEnd::Wayland) {
-                if (!ensureApplication()) {
-                    g_failed = true;
-                    return;
-                }
                 tavrin::RecoverWrittenSettingsFolder();
                 noteRunEnd(tavrin::RunWaylandSaver(*g_wayland, g_lockChild, tavrin::os()));
                 return;
@@ -216,7 +214,7 @@ int main(int argc, char **argv) {
 
     const tavrin::RunMode mode = tavrin::RunEntry(args, tavrin::os(), runners);
     tavrin::DisarmQtDisplayLossExit();
-    g_wayland.reset(); // its socket notifier goes before the application
+    g_wayland.reset();
     g_app.reset();
     if (g_terminated)
         tavrin::EndByTerminateSignal();

@@ -14,8 +14,8 @@ using Span = BitmapDamage::Span;
 // fill writes whole vector registers where a plain loop stores one pixel at
 // a time, and the background fills are most of what a buffer's update writes
 // besides the ink.
-void fillPixels(quint32 *dest, int count, quint32 pixel) {
-    static_assert(sizeof(wchar_t) == sizeof(quint32));
+void fillPixels(std::uint32_t *dest, int count, std::uint32_t pixel) {
+    static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
     if (count > 0)
         std::wmemset(reinterpret_cast<wchar_t *>(dest), static_cast<wchar_t>(pixel),
                      std::size_t(count));
@@ -23,11 +23,11 @@ void fillPixels(quint32 *dest, int count, quint32 pixel) {
 
 } // namespace
 
-SurfacePicture::SurfacePicture(QSize size, quint32 background, const PictureView &picture,
-                               QSize image)
+SurfacePicture::SurfacePicture(Size size, std::uint32_t background, const PictureView &picture,
+                               Size image)
     : size_(size), background_(background), picture_(picture),
-      imageWidth_(std::clamp(std::min(image.width(), picture.width()), 0, size.width())),
-      imageHeight_(std::clamp(std::min(image.height(), picture.height()), 0, size.height())) {
+      imageWidth_(std::clamp(std::min(image.width, picture.width()), 0, size.width)),
+      imageHeight_(std::clamp(std::min(image.height, picture.height()), 0, size.height)) {
     if (imageWidth_ == 0 || imageHeight_ == 0)
         imageWidth_ = imageHeight_ = 0;
 }
@@ -45,7 +45,7 @@ SurfacePicture::Row SurfacePicture::row(int y) const {
     return out;
 }
 
-void SurfacePicture::write(const Row &r, int left, int right, quint32 *dest) const {
+void SurfacePicture::write(const Row &r, int left, int right, std::uint32_t *dest) const {
     const int end = std::clamp(r.end, left, right);
     const int a = std::clamp(r.bitmapInk.left, left, end);
     const int b = std::clamp(r.bitmapInk.right, a, end);
@@ -89,9 +89,10 @@ template <class Write> void PictureCopy::update(const SurfacePicture &picture, W
     stale_.clear();
 }
 
-void PictureCopy::fill(const SurfacePicture &picture, uchar *pixels, int stride) {
+void PictureCopy::fill(const SurfacePicture &picture, unsigned char *pixels, int stride) {
     update(picture, [&](int y, const SurfacePicture::Row &row, Span span) {
-        auto *dest = reinterpret_cast<quint32 *>(pixels + std::size_t(y) * std::size_t(stride));
+        auto *dest =
+            reinterpret_cast<std::uint32_t *>(pixels + std::size_t(y) * std::size_t(stride));
         picture.write(row, span.left, span.right, dest);
     });
 }

@@ -9,11 +9,9 @@
 #pragma once
 
 #include "BitmapDamage.h"
+#include "Geometry.h"
 #include "PictureView.h"
 #include "StaleRows.h"
-
-#include <QSize>
-#include <QtGlobal>
 
 #include <cstdint>
 #include <vector>
@@ -26,15 +24,15 @@ namespace tavrin {
 class SurfacePicture {
 public:
     // A surface of `size` in `background` (0xAARRGGBB as the buffer holds it).
-    SurfacePicture(QSize size, quint32 background) : size_(size), background_(background) {}
-    SurfacePicture(QSize size, quint32 background, const PictureView &picture, QSize image);
+    SurfacePicture(Size size, std::uint32_t background) : size_(size), background_(background) {}
+    SurfacePicture(Size size, std::uint32_t background, const PictureView &picture, Size image);
 
-    int width() const { return size_.width(); }
-    int height() const { return size_.height(); }
+    int width() const { return size_.width; }
+    int height() const { return size_.height; }
 
     // A row is `background` outside `ink`.
     struct Look {
-        quint32 background = 0;
+        std::uint32_t background = 0;
         BitmapDamage::Span ink;
     };
     // Row `y` (inside the surface): how it looks, and where its pixels come
@@ -42,17 +40,17 @@ public:
     // the row's background outside; from `end` on the surface's background.
     struct Row {
         Look look;
-        const quint32 *pixels = nullptr;
+        const std::uint32_t *pixels = nullptr;
         BitmapDamage::Span bitmapInk;
         int end = 0;
     };
     Row row(int y) const;
     // Writes columns [left, right) of `r` to `dest`, a whole row of pixels.
-    void write(const Row &r, int left, int right, quint32 *dest) const;
+    void write(const Row &r, int left, int right, std::uint32_t *dest) const;
 
 private:
-    QSize size_;
-    quint32 background_ = 0;
+    Size size_;
+    std::uint32_t background_ = 0;
     PictureView picture_;
     int imageWidth_ = 0;
     int imageHeight_ = 0;
@@ -71,7 +69,7 @@ public:
 
     // Brings `pixels` (rows of `stride` bytes, what this copy describes) up
     // to date with `picture`.
-    void fill(const SurfacePicture &picture, uchar *pixels, int stride);
+    void fill(const SurfacePicture &picture, unsigned char *pixels, int stride);
     // Takes `picture` as held without writing a pixel, and gives the areas
     // where it may differ from what was held: for the compositor's copy,
     // which a commit with that damage brings up to date.

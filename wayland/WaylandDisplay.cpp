@@ -3,7 +3,9 @@
 #include <wayland-client.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 
 namespace tavrin {
@@ -13,28 +15,34 @@ namespace {
 // The display a client connects to without WAYLAND_DISPLAY.
 constexpr char DefaultDisplay[] = "wayland-0";
 
+// The variable's value; "" when it is not set.
+std::string environment(const char *name) {
+    const char *value = std::getenv(name);
+    return value ? value : "";
+}
+
 } // namespace
 
 bool WaylandDisplayNamed() {
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    if (!environment("WAYLAND_DISPLAY").empty())
         return true;
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty())
+    const std::string runtime = environment("XDG_RUNTIME_DIR");
+    if (runtime.empty())
         return false;
     struct stat st {};
-    const QByteArray socket = runtime + '/' + DefaultDisplay;
-    return stat(socket.constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+    const std::string socket = runtime + '/' + DefaultDisplay;
+    return stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-bool WaylandDisplayAnswers(QString *why) {
+bool WaylandDisplayAnswers(std::string *why) {
     wl_display *display = wl_display_connect(nullptr);
     if (!display) {
+        const int error = errno;
         if (why) {
-            const QString name = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-                                     ? QString::fromLatin1(DefaultDisplay)
-                                     : qEnvironmentVariable("WAYLAND_DISPLAY");
-            *why = QStringLiteral("cannot connect to the Wayland display %1: %2")
-                       .arg(name, QString::fromLocal8Bit(std::strerror(errno)));
+            std::string name = environment("WAYLAND_DISPLAY");
+            if (name.empty())
+                name = DefaultDisplay;
+            *why = "cannot connect to the Wayland display " + name + ": " + std::strerror(error);
         }
         return false;
     }

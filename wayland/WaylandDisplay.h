@@ -4,7 +4,7 @@
 // its display.
 #pragma once
 
-#include <QString>
+#include <string>
 
 namespace tavrin {
 
@@ -15,6 +15,6 @@ bool WaylandDisplayNamed();
 
 // True when the compositor there accepts a connection; false with the
 // reason in `why`.
-bool WaylandDisplayAnswers(QString *why = nullptr);
+bool WaylandDisplayAnswers(std::string *why = nullptr);
 
 } // namespace tavrin

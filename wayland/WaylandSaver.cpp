@@ -2,19 +2,16 @@
 // compositor lives here; the header knows no Wayland type.
 #include "WaylandSaver.h"
 
+#include "EventLoop.h"
 #include "PictureCopy.h"
 
 #include "fractional-scale-client-protocol.h"
+#include "single-pixel-buffer-client-protocol.h"
 #include "viewporter-client-protocol.h"
 // The layer-shell request names an argument "namespace", a C++ keyword.
 #define namespace name_space
 #include "layer-shell-client-protocol.h"
 #undef namespace
-
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
-#include <QSocketNotifier>
-#include <QTimer>
 
 #include <wayland-client.h>
 
@@ -22,10 +19,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace tavrin {
@@ -42,8 +42,21 @@ constexpr uint32_t AllEdges =
     ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
     ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
 
-QString errnoText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+std::string errnoText(int error) {
+    return std::strerror(error);
+}
+
+bool environmentEmpty(const char *name) {
+    const char *value = std::getenv(name);
+    return !value || !*value;
+}
+
+Size operator*(Size size, int factor) {
+    return Size{size.width * factor, size.height * factor};
+}
+
+Size operator/(Size size, int divisor) {
+    return Size{size.width / divisor, size.height / divisor};
 }
 
 } // namespace
@@ -55,9 +68,9 @@ struct Output {
     uint32_t name = 0;
     wl_output *wl = nullptr;
     uint32_t version = 0;
-    QPoint origin;
+    Point origin;
     int scale = 1;
-    QSize mode;
+    Size mode;
     bool done = false;
     std::unique_ptr<Surface> cover;
 };
@@ -68,9 +81,9 @@ struct Output {
 struct Buffer {
     Surface *owner = nullptr;
     wl_buffer *wl = nullptr;
-    uchar *data = nullptr;
+    unsigned char *data = nullptr;
     std::size_t size = 0;
-    QSize dims;
+    Size dims;
     int stride = 0;
     bool busy = false; // the compositor may read it until it releases it
     PictureCopy rows;
@@ -82,6 +95,21 @@ struct Buffer {
     }
 };
 
+// A cover's buffer of one pixel in the background colour, which the
+// compositor scales to the output. Its storage is never written again, so it
+// may go before the compositor releases it.
+struct PixelBuffer {
+    wl_buffer *wl = nullptr;
+    std::uint32_t pixel = 0; // 0xAARRGGBB
+    PixelBuffer() = default;
+    PixelBuffer(const PixelBuffer &) = delete;
+    PixelBuffer &operator=(const PixelBuffer &) = delete;
+    ~PixelBuffer() {
+        if (wl)
+            wl_buffer_destroy(wl);
+    }
+};
+
 struct Surface {
     WaylandSaver::Impl *owner = nullptr;
     bool text = false;
@@ -90,16 +118,20 @@ struct Surface {
     zwlr_layer_surface_v1 *layer = nullptr;
     wp_viewport *viewport = nullptr;
     wp_fractional_scale_v1 *fractional = nullptr;
-    QSize logical;
+    Size logical;
     int preferred120 = 0; // the fractional scale in 120ths; 0: none given
-    QSize device;
+    Size device;
     bool configured = false;
     std::vector<std::unique_ptr<Buffer>> buffers;
     wl_callback *frame = nullptr;
     bool pending = false; // something to show once the frame is done
     PictureCopy shown;    // the compositor's copy: what the last commit showed
+    // A cover with a viewport shows `pixel` scaled to `destination`.
+    std::unique_ptr<PixelBuffer> pixel;
+    Size destination;
     ~Surface() {
         buffers.clear();
+        pixel.reset();
         if (frame)
             wl_callback_destroy(frame);
         if (fractional)
@@ -129,26 +161,31 @@ struct WaylandSaver::Impl {
     zwlr_layer_shell_v1 *layerShell = nullptr;
     wp_viewporter *viewporter = nullptr;
     wp_fractional_scale_manager_v1 *fractionalManager = nullptr;
+    wp_single_pixel_buffer_manager_v1 *singlePixel = nullptr;
     std::vector<std::unique_ptr<Output>> outputs;
     std::unique_ptr<Surface> text;
     WaylandSaver::Layer layer = WaylandSaver::Layer::Overlay;
     bool started = false;
     bool lost = false;
-    quint32 background = 0;
+    std::uint32_t background = 0;
     PictureView source;
-    QSize sourceSize;
+    Size sourceSize;
     Surface *pointerOn = nullptr;
     SaverEvents *events = nullptr;
     bool hidden = false;
     bool warnedMap = false;
-    std::unique_ptr<QSocketNotifier> notifier;
-    QMetaObject::Connection beforeBlock;
+    EventLoop *loop = nullptr;
+    int readWatch = 0;
+    int writeWatch = 0; // while requests wait for room in the socket
 
     ~Impl();
     bool roundtrip(int timeoutMs);
     void checkConnection();
     void loseConnection();
-    void warn(const QString &line) {
+    void readEvents();
+    void flush();
+    void leaveLoop();
+    void warn(const std::string &line) {
         if (self->onWarning)
             self->onWarning(line);
     }
@@ -170,6 +207,8 @@ struct WaylandSaver::Impl {
     void removeOutput(uint32_t name);
     Buffer *freeBuffer(Surface &s);
     std::unique_ptr<Buffer> makeBuffer(Surface &s);
+    std::unique_ptr<PixelBuffer> makePixel(std::uint32_t pixel);
+    void drawCover(Surface &s);
     SurfacePicture pictureFor(const Surface &s) const;
     void draw(Surface &s);
     void pointerAt(Surface *s, wl_fixed_t x, wl_fixed_t y);
@@ -236,11 +275,11 @@ const wp_fractional_scale_v1_listener FractionalListener = {preferredScale};
 
 void outputGeometry(void *data, wl_output *, int32_t x, int32_t y, int32_t, int32_t, int32_t,
                     const char *, const char *, int32_t) {
-    static_cast<Output *>(data)->origin = QPoint(x, y);
+    static_cast<Output *>(data)->origin = Point{x, y};
 }
 void outputMode(void *data, wl_output *, uint32_t flags, int32_t width, int32_t height, int32_t) {
     if (flags & WL_OUTPUT_MODE_CURRENT)
-        static_cast<Output *>(data)->mode = QSize(width, height);
+        static_cast<Output *>(data)->mode = Size{width, height};
 }
 void outputDone(void *data, wl_output *) {
     auto *o = static_cast<Output *>(data);
@@ -250,8 +289,8 @@ void outputDone(void *data, wl_output *) {
 void outputScale(void *data, wl_output *, int32_t factor) {
     auto *o = static_cast<Output *>(data);
     if (factor < 1) {
-        o->owner->warn(QStringLiteral("tavrin: an output reports a scale of %1; 1 is used instead")
-                           .arg(factor));
+        o->owner->warn("tavrin: an output reports a scale of " + std::to_string(factor) +
+                       "; 1 is used instead");
         factor = 1;
     }
     o->scale = factor;
@@ -380,6 +419,9 @@ void registryGlobal(void *data, wl_registry *registry, uint32_t name, const char
     } else if (iface == wp_fractional_scale_manager_v1_interface.name) {
         d->fractionalManager = static_cast<wp_fractional_scale_manager_v1 *>(
             bind(&wp_fractional_scale_manager_v1_interface, 1));
+    } else if (iface == wp_single_pixel_buffer_manager_v1_interface.name) {
+        d->singlePixel = static_cast<wp_single_pixel_buffer_manager_v1 *>(
+            bind(&wp_single_pixel_buffer_manager_v1_interface, 1));
     }
 }
 void registryGlobalRemove(void *data, wl_registry *, uint32_t name) {
@@ -397,9 +439,7 @@ const wl_callback_listener SyncListener = {syncDone};
 // --- the connection ---------------------------------------------------------
 
 WaylandSaver::Impl::~Impl() {
-    if (beforeBlock)
-        QObject::disconnect(beforeBlock);
-    notifier.reset();
+    leaveLoop();
     text.reset();
     for (auto &o : outputs) {
         o->cover.reset();
@@ -419,6 +459,8 @@ WaylandSaver::Impl::~Impl() {
         wl_seat_destroy(seat);
     if (fractionalManager)
         wp_fractional_scale_manager_v1_destroy(fractionalManager);
+    if (singlePixel)
+        wp_single_pixel_buffer_manager_v1_destroy(singlePixel);
     if (viewporter)
         wp_viewporter_destroy(viewporter);
     if (layerShell)
@@ -487,29 +529,75 @@ void WaylandSaver::Impl::loseConnection() {
     if (lost)
         return;
     lost = true;
-    if (notifier)
-        notifier->setEnabled(false);
+    leaveLoop();
     if (events)
         events->lost(u"lost the connection to the Wayland display");
 }
 
-std::unique_ptr<WaylandSaver> WaylandSaver::connect(QString *why) {
+// Reads what the compositor sent, once the loop says the socket has it: the
+// library's reading protocol (prepare, read, dispatch), since nothing else
+// reads this connection while the run goes.
+void WaylandSaver::Impl::readEvents() {
+    if (lost)
+        return;
+    while (wl_display_prepare_read(display) != 0)
+        if (wl_display_dispatch_pending(display) < 0) {
+            loseConnection();
+            return;
+        }
+    if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0) {
+        loseConnection();
+        return;
+    }
+    flush();
+}
+
+// Sends the requests made so far. A full socket keeps the rest in the
+// library's buffer: they go when the loop says it takes more.
+void WaylandSaver::Impl::flush() {
+    if (lost)
+        return;
+    if (wl_display_flush(display) >= 0) {
+        if (writeWatch && loop)
+            loop->unwatch(writeWatch);
+        writeWatch = 0;
+        return;
+    }
+    if (errno != EAGAIN) {
+        loseConnection();
+        return;
+    }
+    if (loop && !writeWatch)
+        writeWatch = loop->watchWritable(wl_display_get_fd(display), [this] { flush(); });
+}
+
+void WaylandSaver::Impl::leaveLoop() {
+    if (!loop)
+        return;
+    if (readWatch)
+        loop->unwatch(readWatch);
+    if (writeWatch)
+        loop->unwatch(writeWatch);
+    readWatch = writeWatch = 0;
+    loop = nullptr;
+}
+
+std::unique_ptr<WaylandSaver> WaylandSaver::connect(std::string *why) {
     // Without either variable the library would try "wayland-0", which in
     // an X session may be somebody else's.
-    if (qEnvironmentVariableIsEmpty("WAYLAND_SOCKET") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    if (environmentEmpty("WAYLAND_SOCKET") && environmentEmpty("WAYLAND_DISPLAY")) {
         if (why)
-            *why = QStringLiteral("WAYLAND_DISPLAY is not set");
+            *why = "WAYLAND_DISPLAY is not set";
         return nullptr;
     }
     wl_display *display = wl_display_connect(nullptr);
     if (!display) {
+        const int error = errno;
         if (why)
-            *why = QStringLiteral("cannot connect to the Wayland display %1: %2")
-                       .arg(qEnvironmentVariableIsEmpty("WAYLAND_SOCKET")
-                                ? qEnvironmentVariable("WAYLAND_DISPLAY")
-                                : QStringLiteral("given by WAYLAND_SOCKET"),
-                            errnoText(errno));
+            *why = "cannot connect to the Wayland display " +
+                   (environmentEmpty("WAYLAND_SOCKET") ? std::string(std::getenv("WAYLAND_DISPLAY"))
+                                                       : std::string("given by WAYLAND_SOCKET")) +
+                   ": " + errnoText(error);
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
@@ -521,7 +609,7 @@ std::unique_ptr<WaylandSaver> WaylandSaver::connect(QString *why) {
     // The globals, then the outputs' descriptions.
     if (!d.roundtrip(StartTimeoutMs) || !d.roundtrip(StartTimeoutMs)) {
         if (why)
-            *why = QStringLiteral("the Wayland display does not answer");
+            *why = "the Wayland display does not answer";
         return nullptr;
     }
     return saver;
@@ -542,15 +630,14 @@ void WaylandSaver::setEvents(SaverEvents *events) {
 }
 
 Size WaylandSaver::deviceSize() const {
-    const QSize device = d_->text ? d_->text->device : QSize();
-    return Size{device.width(), device.height()};
+    return d_->text ? d_->text->device : Size{};
 }
 
 double WaylandSaver::scale() const {
     const Surface *t = d_->text.get();
-    if (!t || t->logical.width() <= 0)
+    if (!t || t->logical.width <= 0)
         return 1.0;
-    return double(t->device.width()) / t->logical.width();
+    return double(t->device.width) / t->logical.width;
 }
 
 void WaylandSaver::hide() {
@@ -558,23 +645,27 @@ void WaylandSaver::hide() {
     // last, but no frame reads the picture again.
     d_->hidden = true;
     d_->source = PictureView();
-    d_->sourceSize = QSize();
+    d_->sourceSize = Size{};
 }
 
-bool WaylandSaver::start(Layer layer, QString *why) {
+void WaylandSaver::leaveLoop() {
+    d_->leaveLoop();
+}
+
+bool WaylandSaver::start(Layer layer, EventLoop &loop, std::string *why) {
     Impl &d = *d_;
-    auto fail = [why](const QString &reason) {
+    auto fail = [why](const char *reason) {
         if (why)
             *why = reason;
         return false;
     };
     if (!d.layerShell)
-        return fail(QStringLiteral("the Wayland compositor does not offer the layer-shell "
-                                   "protocol (zwlr_layer_shell_v1)"));
+        return fail("the Wayland compositor does not offer the layer-shell "
+                    "protocol (zwlr_layer_shell_v1)");
     if (!d.compositor || !d.shm)
-        return fail(QStringLiteral("the Wayland compositor offers no wl_compositor or wl_shm"));
+        return fail("the Wayland compositor offers no wl_compositor or wl_shm");
     if (d.outputs.empty())
-        return fail(QStringLiteral("the Wayland compositor has no output"));
+        return fail("the Wayland compositor has no output");
     d.layer = layer;
 
     d.text = d.createSurface(nullptr, true);
@@ -588,21 +679,21 @@ bool WaylandSaver::start(Layer layer, QString *why) {
     };
     if (!waitFor([&] { return d.text && d.text->configured && !d.text->device.isEmpty(); })) {
         if (d.lost)
-            return fail(QStringLiteral("lost the connection to the Wayland display"));
-        return fail(QStringLiteral("the Wayland compositor did not place the saver's surface"));
+            return fail("lost the connection to the Wayland display");
+        return fail("the Wayland compositor did not place the saver's surface");
     }
     // The compositor says which output the text went to once it is shown.
     waitFor([&] { return d.text && d.text->output; });
     if (d.lost)
-        return fail(QStringLiteral("lost the connection to the Wayland display"));
+        return fail("lost the connection to the Wayland display");
     if (d.text && !d.text->output) {
-        d.warn(QStringLiteral("tavrin: the compositor did not say which output shows the text; "
-                              "the first one is taken"));
+        d.warn("tavrin: the compositor did not say which output shows the text; "
+               "the first one is taken");
         d.text->output = d.outputs.front().get();
         d.updateDevice(*d.text);
     }
     if (!d.text)
-        return fail(QStringLiteral("the Wayland compositor closed the saver's surface"));
+        return fail("the Wayland compositor closed the saver's surface");
     d.started = true;
     d.createCovers();
     if (layer == Layer::Overlay && d.seat) {
@@ -610,26 +701,15 @@ bool WaylandSaver::start(Layer layer, QString *why) {
         seatCapabilities(&d, d.seat, d.seatCaps);
     }
 
-    d.notifier =
-        std::make_unique<QSocketNotifier>(wl_display_get_fd(d.display), QSocketNotifier::Read);
-    QObject::connect(d.notifier.get(), &QSocketNotifier::activated, [&d] {
-        if (d.lost)
-            return;
-        if (wl_display_dispatch(d.display) < 0)
-            d.loseConnection();
-    });
-    // Events read while the program sent requests wait in the queue; they
-    // are handled, and the requests sent, before the loop sleeps.
-    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
-        d.beforeBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&d] {
-            if (d.lost)
-                return;
-            if (wl_display_dispatch_pending(d.display) < 0 ||
-                (wl_display_flush(d.display) < 0 && errno != EAGAIN))
-                d.loseConnection();
-        });
-    wl_display_flush(d.display);
-    return true;
+    // What the round trips read beyond their answers waits in the queue.
+    if (wl_display_dispatch_pending(d.display) < 0) {
+        d.loseConnection();
+        return fail("lost the connection to the Wayland display");
+    }
+    d.loop = &loop;
+    d.readWatch = loop.watch(wl_display_get_fd(d.display), [&d] { d.readEvents(); });
+    d.flush();
+    return !d.lost || fail("lost the connection to the Wayland display");
 }
 
 // --- surfaces ---------------------------------------------------------------
@@ -641,8 +721,10 @@ std::unique_ptr<Surface> WaylandSaver::Impl::createSurface(Output *output, bool 
     s->output = isText ? nullptr : output;
     s->wl = wl_compositor_create_surface(compositor);
     wl_surface_add_listener(s->wl, &SurfaceListener, s.get());
-    if (viewporter && fractionalManager) {
+    // A cover's viewport scales its one pixel to the output.
+    if (viewporter && (fractionalManager || !isText))
         s->viewport = wp_viewporter_get_viewport(viewporter, s->wl);
+    if (viewporter && fractionalManager) {
         s->fractional =
             wp_fractional_scale_manager_v1_get_fractional_scale(fractionalManager, s->wl);
         wp_fractional_scale_v1_add_listener(s->fractional, &FractionalListener, s.get());
@@ -673,22 +755,22 @@ void WaylandSaver::Impl::createCovers() {
     for (auto &o : outputs)
         if (o->done && !o->cover && !(text && text->output == o.get()))
             o->cover = createSurface(o.get(), false);
-    wl_display_flush(display);
+    flush();
 }
 
 void WaylandSaver::Impl::recreateText() {
     text = createSurface(nullptr, true);
-    wl_display_flush(display);
+    flush();
 }
 
 void WaylandSaver::Impl::updateDevice(Surface &s) {
     if (!s.configured)
         return;
-    QSize device;
+    Size device;
     if (s.viewport && s.preferred120 > 0) {
-        device = QSize(
-            int(std::lround(double(s.logical.width()) * s.preferred120 / FractionalDenominator)),
-            int(std::lround(double(s.logical.height()) * s.preferred120 / FractionalDenominator)));
+        device = Size{
+            int(std::lround(double(s.logical.width) * s.preferred120 / FractionalDenominator)),
+            int(std::lround(double(s.logical.height) * s.preferred120 / FractionalDenominator))};
     } else {
         const int factor = s.output ? std::max(s.output->scale, 1) : 1;
         device = s.logical * factor;
@@ -697,27 +779,27 @@ void WaylandSaver::Impl::updateDevice(Surface &s) {
         return;
     s.device = device;
     s.buffers.clear(); // the compositor keeps what it shows until the next commit
-    s.shown.reset(device.width(), device.height());
+    s.shown.reset(device.width, device.height);
     if (s.text && started && events)
-        events->resized(Size{device.width(), device.height()});
+        events->resized(device);
     draw(s);
 }
 
 void WaylandSaver::Impl::configure(Surface &s, uint32_t serial, uint32_t width, uint32_t height) {
     zwlr_layer_surface_v1_ack_configure(s.layer, serial);
-    QSize logical{int(width), int(height)};
+    Size logical{int(width), int(height)};
     if (logical.isEmpty() && s.output && !s.output->mode.isEmpty())
         logical = s.output->mode / std::max(s.output->scale, 1);
     if (logical.isEmpty()) {
-        warn(QStringLiteral("tavrin: the compositor gave the saver's surface no size; that output "
-                            "stays uncovered"));
+        warn("tavrin: the compositor gave the saver's surface no size; that output "
+             "stays uncovered");
         return;
     }
     const bool first = !s.configured;
     s.configured = true;
     if (logical != s.logical || first) {
         s.logical = logical;
-        s.device = QSize();
+        s.device = Size{};
         updateDevice(s);
     }
 }
@@ -793,12 +875,12 @@ std::unique_ptr<Buffer> WaylandSaver::Impl::makeBuffer(Surface &s) {
     auto b = std::make_unique<Buffer>();
     b->owner = &s;
     b->dims = s.device;
-    b->stride = s.device.width() * 4;
-    b->size = std::size_t(b->stride) * std::size_t(s.device.height());
+    b->stride = s.device.width * 4;
+    b->size = std::size_t(b->stride) * std::size_t(s.device.height);
     const int fd = memfd_create("tavrin-picture", MFD_CLOEXEC);
     if (fd < 0) {
         if (!warnedMap)
-            warn(QStringLiteral("tavrin: cannot make a picture buffer: %1").arg(errnoText(errno)));
+            warn("tavrin: cannot make a picture buffer: " + errnoText(errno));
         warnedMap = true;
         return nullptr;
     }
@@ -809,21 +891,19 @@ std::unique_ptr<Buffer> WaylandSaver::Impl::makeBuffer(Surface &s) {
         const int error = errno;
         close(fd);
         if (!warnedMap)
-            warn(QStringLiteral("tavrin: cannot map a %1x%2 picture buffer: %3")
-                     .arg(s.device.width())
-                     .arg(s.device.height())
-                     .arg(errnoText(error)));
+            warn("tavrin: cannot map a " + std::to_string(s.device.width) + "x" +
+                 std::to_string(s.device.height) + " picture buffer: " + errnoText(error));
         warnedMap = true;
         return nullptr;
     }
-    b->data = static_cast<uchar *>(data);
+    b->data = static_cast<unsigned char *>(data);
     wl_shm_pool *pool = wl_shm_create_pool(shm, fd, int32_t(b->size));
-    b->wl = wl_shm_pool_create_buffer(pool, 0, s.device.width(), s.device.height(), b->stride,
+    b->wl = wl_shm_pool_create_buffer(pool, 0, s.device.width, s.device.height, b->stride,
                                       WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
     close(fd);
     wl_buffer_add_listener(b->wl, &BufferListener, b.get());
-    b->rows.reset(s.device.width(), s.device.height());
+    b->rows.reset(s.device.width, s.device.height);
     return b;
 }
 
@@ -843,7 +923,7 @@ Buffer *WaylandSaver::Impl::freeBuffer(Surface &s) {
 // What surface `s` shows: the bitmap's top-left part on the text's, the
 // background colour elsewhere.
 SurfacePicture WaylandSaver::Impl::pictureFor(const Surface &s) const {
-    const quint32 pixel = 0xff000000u | background;
+    const std::uint32_t pixel = 0xff000000u | background;
     if (!s.text)
         return SurfacePicture(s.device, pixel);
     return SurfacePicture(s.device, pixel, source, sourceSize);
@@ -852,6 +932,10 @@ SurfacePicture WaylandSaver::Impl::pictureFor(const Surface &s) const {
 void WaylandSaver::Impl::draw(Surface &s) {
     if (lost || !s.configured || s.device.isEmpty())
         return;
+    if (!s.text && s.viewport) {
+        drawCover(s);
+        return;
+    }
     if (s.frame) {
         s.pending = true; // after the frame the compositor is showing
         return;
@@ -876,7 +960,7 @@ void WaylandSaver::Impl::draw(Surface &s) {
     wl_surface_attach(s.wl, b->wl, 0, 0);
     if (s.viewport && s.preferred120 > 0) {
         wl_surface_set_buffer_scale(s.wl, 1);
-        wp_viewport_set_destination(s.viewport, s.logical.width(), s.logical.height());
+        wp_viewport_set_destination(s.viewport, s.logical.width, s.logical.height);
     } else {
         wl_surface_set_buffer_scale(s.wl, s.output ? std::max(s.output->scale, 1) : 1);
     }
@@ -890,8 +974,61 @@ void WaylandSaver::Impl::draw(Surface &s) {
     wl_callback_add_listener(s.frame, &FrameListener, &s);
     wl_surface_commit(s.wl);
     b->busy = true;
-    if (wl_display_flush(display) < 0 && errno != EAGAIN)
-        loseConnection();
+    flush();
+}
+
+// A buffer of one pixel: the compositor's own where it offers them, else a
+// wl_shm pool of four bytes written once (and never mapped here).
+std::unique_ptr<PixelBuffer> WaylandSaver::Impl::makePixel(std::uint32_t pixel) {
+    auto p = std::make_unique<PixelBuffer>();
+    p->pixel = pixel;
+    if (singlePixel) {
+        // The channels as fractions of 2^32 - 1: an 8-bit value times 0x01010101.
+        auto channel = [pixel](int shift) { return ((pixel >> shift) & 0xffu) * 0x01010101u; };
+        p->wl = wp_single_pixel_buffer_manager_v1_create_u32_rgba_buffer(
+            singlePixel, channel(16), channel(8), channel(0), 0xffffffffu);
+        return p;
+    }
+    const int fd = memfd_create("tavrin-cover", MFD_CLOEXEC);
+    if (fd < 0 || write(fd, &pixel, sizeof pixel) != ssize_t(sizeof pixel)) {
+        if (!warnedMap)
+            warn("tavrin: cannot make a cover's buffer: " + errnoText(errno));
+        warnedMap = true;
+        if (fd >= 0)
+            close(fd);
+        return nullptr;
+    }
+    wl_shm_pool *pool = wl_shm_create_pool(shm, fd, int32_t(sizeof pixel));
+    p->wl = wl_shm_pool_create_buffer(pool, 0, 1, 1, 4, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    return p;
+}
+
+// A cover is committed only when its colour or its size changed.
+void WaylandSaver::Impl::drawCover(Surface &s) {
+    const std::uint32_t pixel = 0xff000000u | background;
+    const bool recolour = !s.pixel || s.pixel->pixel != pixel;
+    if (!recolour && s.destination == s.logical)
+        return;
+    std::unique_ptr<PixelBuffer> old;
+    if (recolour) {
+        std::unique_ptr<PixelBuffer> p = makePixel(pixel);
+        if (!p)
+            return;
+        wl_surface_attach(s.wl, p->wl, 0, 0);
+        if (compositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION)
+            wl_surface_damage_buffer(s.wl, 0, 0, 1, 1);
+        else
+            wl_surface_damage(s.wl, 0, 0, INT32_MAX, INT32_MAX);
+        old = std::exchange(s.pixel, std::move(p));
+    }
+    wl_surface_set_buffer_scale(s.wl, 1);
+    wp_viewport_set_destination(s.viewport, s.logical.width, s.logical.height);
+    s.destination = s.logical;
+    wl_surface_commit(s.wl);
+    old.reset(); // replaced by this commit; its pixel was never written again
+    flush();
 }
 
 void WaylandSaver::setBackground(std::uint32_t rgb) {
@@ -918,7 +1055,7 @@ void WaylandSaver::present(const PictureView &picture, int width, int height,
     if (d.hidden)
         return;
     d.source = picture;
-    d.sourceSize = QSize(width, height);
+    d.sourceSize = Size{width, height};
     Surface *t = d.text.get();
     if (!t || d.lost)
         return;
@@ -934,11 +1071,11 @@ void WaylandSaver::Impl::pointerAt(Surface *s, wl_fixed_t x, wl_fixed_t y) {
     if (!events || hidden)
         return;
     // Surface coordinates are logical; the layout's origin is the output's.
-    const QPoint origin = s && s->output ? s->output->origin : QPoint();
-    const qreal factor =
-        s && s->logical.width() > 0 ? qreal(s->device.width()) / s->logical.width() : 1.0;
-    events->pointerMoved(Point{int(std::lround((origin.x() + wl_fixed_to_double(x)) * factor)),
-                               int(std::lround((origin.y() + wl_fixed_to_double(y)) * factor))});
+    const Point origin = s && s->output ? s->output->origin : Point{};
+    const double factor =
+        s && s->logical.width > 0 ? double(s->device.width) / s->logical.width : 1.0;
+    events->pointerMoved(Point{int(std::lround((origin.x + wl_fixed_to_double(x)) * factor)),
+                               int(std::lround((origin.y + wl_fixed_to_double(y)) * factor))});
 }
 
 } // namespace tavrin

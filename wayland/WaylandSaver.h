@@ -1,8 +1,10 @@
 // The saver's native Wayland front end: its own connection to the
-// compositor, driven from the Qt event loop, and a layer-shell surface on
-// every output. The surface without a chosen output (the compositor puts it
-// on the focused one) shows the bitmap; the others show the background
-// colour. The bitmap goes into shared-memory buffers, each with its own
+// compositor, read from the program's event loop, and a layer-shell surface
+// on every output. The surface without a chosen output (the compositor puts
+// it on the focused one) shows the bitmap; the others show the background
+// colour, from a buffer of one pixel the compositor scales to the output
+// where it can (wp_viewporter), so an output costs no picture's memory. The
+// bitmap goes into shared-memory buffers, each with its own
 // record of the rows it lacks; a commit carries only the rows that changed
 // and comes at most once per frame the compositor shows, so a slow
 // compositor never holds up the ticks. Input (a key, a button, a pointer
@@ -14,16 +16,14 @@
 #include "PictureView.h"
 #include "SaverFrontEnd.h"
 
-#include <QImage>
-#include <QPoint>
-#include <QSize>
-#include <QString>
-#include <QtGlobal>
-
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace tavrin {
+
+class EventLoop;
 
 class WaylandSaver final : public SaverFrontEnd {
 public:
@@ -35,7 +35,7 @@ public:
     // Connects to the compositor named by $WAYLAND_SOCKET or $WAYLAND_DISPLAY
     // and reads what it offers. nullptr, with the reason in `why`, when
     // neither is set or nothing answers.
-    static std::unique_ptr<WaylandSaver> connect(QString *why = nullptr);
+    static std::unique_ptr<WaylandSaver> connect(std::string *why = nullptr);
     ~WaylandSaver() override;
     WaylandSaver(const WaylandSaver &) = delete;
     WaylandSaver &operator=(const WaylandSaver &) = delete;
@@ -44,10 +44,13 @@ public:
     bool hasLayerShell() const;
 
     // Puts a surface on every output and waits (a few seconds at most) until
-    // the compositor has sized the one the text goes on. Needs the
-    // QCoreApplication, whose event loop then drives the connection. False,
-    // with the reason in `why`, when it cannot.
-    bool start(Layer layer, QString *why = nullptr);
+    // the compositor has sized the one the text goes on; from then on `loop`
+    // reads the connection, until leaveLoop() or the end of the saver, which
+    // the loop must outlive. False, with the reason in `why`, when it cannot.
+    bool start(Layer layer, EventLoop &loop, std::string *why = nullptr);
+    // The loop reads the connection no more; the surfaces stay as they are
+    // until the saver goes.
+    void leaveLoop();
 
     // SaverFrontEnd. The picture is the text's surface: its size in device
     // pixels and device pixels per logical pixel there. The background
@@ -68,7 +71,7 @@ public:
 
     // Something the run goes on without (an output without a size, a
     // buffer that could not be mapped); `line` says what.
-    std::function<void(const QString &line)> onWarning;
+    std::function<void(const std::string &line)> onWarning;
 
     struct Impl;
 

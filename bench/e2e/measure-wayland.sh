@@ -12,11 +12,14 @@
 #
 # usage: tests/run-sway.sh bench/e2e/measure-wayland.sh TAVRIN_EXE FRAMECOUNTER_SO
 # environment: WARMUP (s, default 3), MEASURE (s, default 15), ROUNDS
-#              (default 1; figures are medians), WAYLAND_SCENARIOS (default
+#              (default 1; figures are medians, and a second table gives
+#              min/median/max over the rounds), WAYLAND_SCENARIOS (default
 #              "native-smooth xwayland-smooth x11-smooth native-step
 #              xwayland-step x11-step"), EARLIER (another tavrin executable,
 #              an earlier build: its native scenarios run too, right after
-#              the current build's, named with a trailing "@earlier")
+#              the current build's, named with a trailing "@earlier", and a
+#              third table gives the current build's figures over the
+#              earlier one's, each ratio taken within one round)
 set -euo pipefail
 # shellcheck source=bench/common/proc.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../common/proc.sh"
@@ -64,7 +67,7 @@ xwayland_pid() {
   ps -o pid=,comm= --ppid "$sway_pid" | awk '$2 == "Xwayland" {print $1}' | head -n1
 }
 
-# run NAME [DIR]: prints "name ticks seconds saver_cpu drawer_cpu"; DIR
+# run NAME [DIR]: prints "name ticks seconds saver_cpu drawer_cpu hwm_kb"; DIR
 # (default $work/saver) holds the tavrin to run.
 run() {
   local name=$1 dir=${2:-$work/saver} path mode smooth
@@ -103,11 +106,14 @@ run() {
   sleep "$measure"
   # shellcheck disable=SC2086
   { n1=$(saver_ticks); s1=$(cpu_ticks "$saver_pid"); d1=$(cpu_ticks $drawers); t1=$(date +%s.%N); }
+  local hwm
+  hwm=$(status_kb "$saver_pid" VmHWM)
   kill "$saver_pid"
   wait "$saver_pid" 2>/dev/null || true
   saver_pid=""
   awk -v name="$name" -v n="$((n1 - n0))" -v t0="$t0" -v t1="$t1" -v s="$((s1 - s0))" \
-      -v d="$((d1 - d0))" -v hz="$hz" 'BEGIN { printf "%s %d %.3f %.3f %.3f\n", name, n, t1 - t0, s / hz, d / hz }'
+      -v d="$((d1 - d0))" -v hz="$hz" -v hwm="$hwm" \
+      'BEGIN { printf "%s %d %.3f %.3f %.3f %d\n", name, n, t1 - t0, s / hz, d / hz, hwm }'
 }
 
 results=()
@@ -121,15 +127,16 @@ for ((round = 1; round <= rounds; round++)); do
 done
 
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; $rounds round(s), medians"
-printf '%s\n' "${results[@]}" | awk "$median_awk"'
+printf '%s\n' "${results[@]}" | awk -v rounds="$rounds" "$median_awk"'
 function add(key, v) { vals[key] = (key in vals) ? vals[key] " " v : v }
 {
-  round = $1; name = $2; n = $3; t = $4; s = $5; d = $6
+  round = $1; name = $2; n = $3; t = $4; s = $5; d = $6; hwm = $7
   if (!(name in seen)) { seen[name] = 1; order[++names] = name }
   add(name " rate", n / t); rate[round, name] = n / t
+  add(name " rss", hwm / 1024); rss[round, name] = hwm / 1024
   if (n > 0) {
     add(name " saver", 1000 * s / n); add(name " drawer", 1000 * d / n); add(name " sum", 1000 * (s + d) / n)
-    perframe[round, name] = (s + d) / n
+    perframe[round, name] = (s + d) / n; saverframe[round, name] = s / n
   }
 }
 END {
@@ -157,4 +164,33 @@ END {
     printf "%-22s %9.2f %9.3f %10.3f %9.3f %11s %13s %9s %12s\n", name, median(vals[name " rate"]), median(vals[name " saver"]), median(vals[name " drawer"]), median(vals[name " sum"]), toxw, range, tox11, r
   }
   printf "\n(drawing: sway for native; sway and Xwayland for xwayland; Xvfb for x11)\n"
+
+  printf "\nmin/median/max over %d round(s)\n", rounds
+  printf "%-22s %20s %20s %20s %20s %20s\n", "scenario", "ticks/s", "saver ms/tick", "sum ms/tick", "x x11 (sum)", "RSS MB"
+  for (k = 1; k <= names; k++) {
+    name = order[k]
+    printf "%-22s %20s %20s %20s %20s %20s\n", name, spread(vals[name " rate"], "%.2f"), spread(vals[name " saver"], "%.3f"), spread(vals[name " sum"], "%.3f"), spread(vals[name " tox11"], "%.3f"), spread(vals[name " rss"], "%.1f")
+  }
+
+  # The current build over the earlier one, each ratio taken within one round.
+  for (key in rate) {
+    split(key, part, SUBSEP); round = part[1]; name = part[2]
+    if (name !~ /@earlier$/) continue
+    now = name; sub(/@earlier$/, "", now)
+    if (!((round, now) in rate)) continue
+    if (!(now in earlier)) { earlier[now] = 1; pairs++ }
+    if ((round, now) in perframe && key in perframe && perframe[key] > 0) add(now " e.sum", perframe[round, now] / perframe[key])
+    if ((round, now) in saverframe && key in saverframe && saverframe[key] > 0) add(now " e.saver", saverframe[round, now] / saverframe[key])
+    if (rate[key] > 0) add(now " e.rate", rate[round, now] / rate[key])
+    if (rss[key] > 0) add(now " e.rss", rss[round, now] / rss[key])
+  }
+  if (pairs > 0) {
+    printf "\ncurrent / earlier build, each ratio within one round; min/median/max over %d round(s)\n", rounds
+    printf "%-22s %20s %20s %20s %20s\n", "scenario", "sum ms/tick", "saver ms/tick", "ticks/s", "RSS MB"
+    for (k = 1; k <= names; k++) {
+      name = order[k]
+      if (!(name in earlier)) continue
+      printf "%-22s %20s %20s %20s %20s\n", name, spread(vals[name " e.sum"], "%.3f"), spread(vals[name " e.saver"], "%.3f"), spread(vals[name " e.rate"], "%.3f"), spread(vals[name " e.rss"], "%.3f")
+    }
+  }
 }'

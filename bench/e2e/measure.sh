@@ -41,9 +41,12 @@
 #              size36 idle memscroller-4k floor-4k smooth-4k step-4k clock-4k
 #              firstline"),
 #              ROUNDS (default 1: the scenarios are run this many
-#              times in turn and each figure is the median of the rounds'),
+#              times in turn and each figure is the median of the rounds';
+#              a second table gives min/median/max over the rounds),
 #              EARLIER (another tavrin executable, an earlier build: its
-#              text scenarios are run too, named with a trailing "@earlier"),
+#              text scenarios are run too, named with a trailing "@earlier",
+#              and a third table gives each of the current build's figures
+#              over the earlier one's, a ratio taken within each round),
 #              FIRSTLINE_RUNS (default 7)
 set -euo pipefail
 # shellcheck source=bench/common/proc.sh
@@ -258,17 +261,18 @@ for ((round = 1; round <= rounds; round++)); do
 done
 
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; $rounds round(s), medians"
-printf '%s\n' "${results[@]}" | awk "$median_awk"'
+printf '%s\n' "${results[@]}" | awk -v rounds="$rounds" "$median_awk"'
 function add(key, v) { vals[key] = (key in vals) ? vals[key] " " v : v }
 {
   round = $1; name = $2; asked = $3; n = $4; t = $5; s = $6; x = $7; hwm = $8; base = $9 * 1e-9
   if (!(name in seen)) { seen[name] = 1; order[++names] = name }
   add(name " rate", n / t); add(name " asked", asked)
   add(name " cpu%", 100 * (s + x) / t); add(name " rss", hwm / 1024); add(name " base", base * 1e6)
+  rate[round, name] = n / t; rss[round, name] = hwm / 1024
   if (n > 0 && name !~ /^idle/) {
     add(name " saver", 1000 * s / n); add(name " x", 1000 * x / n); add(name " sum", 1000 * (s + x) / n)
     add(name " memcpy", (s + x) / n / base)
-    perframe[round, name] = (s + x) / n
+    perframe[round, name] = (s + x) / n; saverframe[round, name] = s / n
   }
   if (name ~ /^idle/) add(name " memcpy", (s + x) / t / base)
 }
@@ -301,6 +305,39 @@ END {
     if ((order[k] " tofloor") in vals)
       printf "\n%s frame / tick floor frame %.2fx", order[k], median(vals[order[k] " tofloor"])
   printf "\nmemcpy of a 1920x1080x4 frame: %.0f us (median)\n", median(vals[order[1] " base"])
+
+  printf "\nmin/median/max over %d round(s)\n", rounds
+  printf "%-16s %20s %20s %20s %20s %20s\n", "scenario", "frames/s", "saver ms/frame", "sum ms/frame", "x memscr", "RSS MB"
+  for (k = 1; k <= names; k++) {
+    name = order[k]
+    if (name ~ /^idle/) {
+      printf "%-16s %20s %20s %20s %20s %20s   (CPU %% core %s)\n", name, spread(vals[name " rate"], "%.2f"), "-", "-", "-", spread(vals[name " rss"], "%.1f"), spread(vals[name " cpu%"], "%.2f")
+      continue
+    }
+    printf "%-16s %20s %20s %20s %20s %20s\n", name, spread(vals[name " rate"], "%.2f"), spread(vals[name " saver"], "%.3f"), spread(vals[name " sum"], "%.3f"), spread(vals[name " peer"], "%.3f"), spread(vals[name " rss"], "%.1f")
+  }
+
+  # The current build over the earlier one, each ratio taken within one round.
+  for (key in rate) {
+    split(key, part, SUBSEP); round = part[1]; name = part[2]
+    if (name !~ /@earlier$/) continue
+    now = name; sub(/@earlier$/, "", now)
+    if (!((round, now) in rate)) continue
+    if (!(now in earlier)) { earlier[now] = 1; pairs++ }
+    if ((round, now) in perframe && key in perframe && perframe[key] > 0) add(now " e.sum", perframe[round, now] / perframe[key])
+    if ((round, now) in saverframe && key in saverframe && saverframe[key] > 0) add(now " e.saver", saverframe[round, now] / saverframe[key])
+    if (rate[key] > 0) add(now " e.rate", rate[round, now] / rate[key])
+    if (rss[key] > 0) add(now " e.rss", rss[round, now] / rss[key])
+  }
+  if (pairs > 0) {
+    printf "\ncurrent / earlier build, each ratio within one round; min/median/max over %d round(s)\n", rounds
+    printf "%-16s %20s %20s %20s %20s\n", "scenario", "sum ms/frame", "saver ms/frame", "frames/s", "RSS MB"
+    for (k = 1; k <= names; k++) {
+      name = order[k]
+      if (!(name in earlier)) continue
+      printf "%-16s %20s %20s %20s %20s\n", name, spread(vals[name " e.sum"], "%.3f"), spread(vals[name " e.saver"], "%.3f"), spread(vals[name " e.rate"], "%.3f"), spread(vals[name " e.rss"], "%.3f")
+    }
+  }
 }'
 if [ ${#starts[@]} -gt 0 ]; then
   printf '%s\n' "${starts[@]}" | awk "$median_awk"'
@@ -319,6 +356,17 @@ END {
         r = r " " by[key] / by[part[1], "memscroller"]
     }
     printf "%-16s %12.1f %11.2fx\n", name, median(ms[name]), median(r)
+  }
+  printf "\n%-16s %20s %20s %20s   (min/median/max over the rounds)\n", "start-up", "ms", "x memscr", "x earlier build"
+  for (k = 1; k <= names; k++) {
+    name = order[k]; r = ""; e = ""
+    for (key in by) {
+      split(key, part, SUBSEP)
+      if (part[2] != name) continue
+      if ((part[1], "memscroller") in by && by[part[1], "memscroller"] > 0) r = r " " by[key] / by[part[1], "memscroller"]
+      if (name == "tavrin" && (part[1], "tavrin@earlier") in by && by[part[1], "tavrin@earlier"] > 0) e = e " " by[key] / by[part[1], "tavrin@earlier"]
+    }
+    printf "%-16s %20s %20s %20s\n", name, spread(ms[name], "%.1f"), spread(substr(r, 2), "%.2f"), spread(substr(e, 2), "%.3f")
   }
 }'
 fi

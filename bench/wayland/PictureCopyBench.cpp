@@ -98,8 +98,8 @@ struct Front : Damaged {
         for (PictureCopy &c : copies)
             c.add(damage);
         shown.add(damage);
-        const SurfacePicture picture(QSize(frameWidth, frameHeight), Surface, bmp.picture(),
-                                     QSize(frameWidth, frameHeight));
+        const SurfacePicture picture(Size{frameWidth, frameHeight}, Surface, bmp.picture(),
+                                     Size{frameWidth, frameHeight});
         count(shown.take(picture));
         copies[next].fill(picture, memory[next].data(), frameWidth * 4);
         next = (next + 1) % Buffers;

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -303,6 +305,33 @@ TEST_F(EventLoopTest, WatchesReportInputAndTheirEnd) {
     loop_.processMessages();
     EXPECT_EQ(log, (Log{"a:2", "a:0", "c:1", "tick"}));
     EXPECT_EQ(doomed, nullptr);
+}
+
+// A write watch runs while its descriptor takes more output and not while
+// it is full: a socket filled to EAGAIN is not reported until the peer
+// reads, then it is on every pass until the watch ends.
+TEST_F(EventLoopTest, WriteWatchRunsOnceTheDescriptorTakesOutputAgain) {
+    int fds[2] = {-1, -1};
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds), 0);
+    const std::vector<char> chunk(4096, 'x');
+    while (write(fds[0], chunk.data(), chunk.size()) > 0) {
+    }
+    ASSERT_EQ(errno, EAGAIN);
+    int writable = 0;
+    const int id = loop_.watchWritable(fds[0], [&] { ++writable; });
+    loop_.processMessages();
+    EXPECT_EQ(writable, 0) << "a full socket is not writable";
+    std::vector<char> sink(1 << 16);
+    while (read(fds[1], sink.data(), sink.size()) > 0) {
+    }
+    loop_.processMessages();
+    loop_.processMessages();
+    EXPECT_EQ(writable, 2) << "reported on every pass while it takes output";
+    loop_.unwatch(id);
+    loop_.processMessages();
+    EXPECT_EQ(writable, 2) << "an ended write watch never runs again";
+    close(fds[0]);
+    close(fds[1]);
 }
 
 // A run ends with the code of its quit: from a notice, from another thread,

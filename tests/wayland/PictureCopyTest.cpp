@@ -92,7 +92,8 @@ public:
     // Commits what `bmp` shows; the areas damaged, or nothing committed.
     std::vector<Area> commit(const TBitmap &bmp, QSize image) {
         ++commits_;
-        const SurfacePicture picture(surface_, 0xff000000u | background_, bmp.picture(), image);
+        const SurfacePicture picture(toSize(surface_), 0xff000000u | background_, bmp.picture(),
+                                     toSize(image));
         std::vector<Area> areas = shown_.take(picture);
         if (areas.empty())
             return areas;

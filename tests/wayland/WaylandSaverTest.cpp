@@ -111,12 +111,29 @@ QString dialogShell() {
         if (node.value(u"name").toString() == u"設定画面")
             return node.value(u"shell").toString();
         for (const char16_t *children : {u"nodes", u"floating_nodes"})
-            for (const QJsonValue &child : node.value(QStringView(children)).toArray())
+            for (const QJsonValue child : node.value(QStringView(children)).toArray())
                 if (QString shell = find(child.toObject()); !shell.isEmpty())
                     return shell;
         return {};
     };
     return find(QJsonDocument::fromJson(tree->toUtf8()).object());
+}
+
+// The bytes of shared memory (memfd or /dev/shm files) process `pid` maps:
+// where its buffers for the compositor live.
+qint64 sharedMemoryMapped(qint64 pid) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 total = 0;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        if (!line.contains("/memfd:") && !line.contains(" /dev/shm/"))
+            continue;
+        const QList<QByteArray> range = line.left(line.indexOf(' ')).split('-');
+        if (range.size() == 2)
+            total += range[1].toLongLong(nullptr, 16) - range[0].toLongLong(nullptr, 16);
+    }
+    return total;
 }
 
 class WaylandSaverTest : public ::testing::Test {
@@ -320,6 +337,34 @@ TEST_F(WaylandSaverTest, CoversEveryOutputAndWindow) {
     EXPECT_TRUE(endsByTerminate());
     window.kill();
     window.waitForFinished(WaitMs);
+}
+
+// The outputs without the text show the background colour from a buffer the
+// compositor scales, not from a picture of the output's size: with four
+// outputs (one at scale 2) the saver maps no more shared memory than the
+// text's own buffers, at most three pictures of its 1280x720 output.
+TEST_F(WaylandSaverTest, CoversCostNoPictureMemory) {
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(swaymsg({QStringLiteral("create_output")}));
+    ASSERT_TRUE(swaymsg({QStringLiteral("output"), QStringLiteral("HEADLESS-4"),
+                         QStringLiteral("scale"), QStringLiteral("2")}));
+    start();
+    const QImage text = waitForText(QStringLiteral("HEADLESS-1"));
+    ASSERT_TRUE(contains(text, Font)) << errors().toStdString();
+    for (const char *name : {"HEADLESS-2", "HEADLESS-3", "HEADLESS-4"}) {
+        SCOPED_TRACE(name);
+        QImage cover;
+        EXPECT_TRUE(waitFor([&] {
+            cover = shot(QString::fromLatin1(name));
+            return !cover.isNull() && rowsAre(cover, 0, cover.height(), Back);
+        })) << "the whole output shows the background colour";
+    }
+    constexpr qint64 Picture = qint64(1280) * 720 * 4;
+    const qint64 shared = sharedMemoryMapped(saver_.processId());
+    EXPECT_GT(shared, 0) << "the text's buffers are counted";
+    EXPECT_LE(shared, 3 * Picture) << double(shared) / Picture << " pictures mapped";
+    EXPECT_EQ(exitCode(0), -1) << errors().toStdString();
+    EXPECT_TRUE(endsByTerminate());
 }
 
 // At scale 2 the picture is in device pixels: the whole output is covered
