@@ -2,7 +2,8 @@
 # Installs what is missing, then runs every gate: the clang-format check,
 # the build with warnings as errors, the core built without Qt and for
 # Windows (check-core.sh), the core's tests built for Windows and run under
-# wine (test-windows-core.sh), every test (also against the installed
+# wine (test-windows-core.sh), tavrin.scr built for Windows and run under
+# wine on Xvfb (test-windows.sh), every test (also against the installed
 # layout), the .deb with its lintian check, the README's pictures (made
 # again into docs/screenshots/), clang-tidy, the whole suite again under ASan
 # and UBSan, and every fuzz target for a bounded time on a sanitizer build. Fails when any of them
@@ -17,6 +18,7 @@ scripts/check-format.sh || failed+=("clang-format check")
 scripts/build.sh
 timeout 600 scripts/check-core.sh || failed+=("core without Qt, and for Windows")
 timeout 900 scripts/test-windows-core.sh || failed+=("core tests on Windows (wine)")
+timeout 300 scripts/test-windows.sh || failed+=("tavrin.scr under wine")
 ctest --test-dir build --output-on-failure -j"$(nproc)" "$@" || failed+=("tests")
 scripts/test-installed.sh || failed+=("installed tests")
 timeout 900 scripts/package.sh --no-deps || failed+=("package (lintian)")

@@ -1,0 +1,46 @@
+// The saver's host on Windows: the Windows OS services, the timers and
+// message pump of the saver's message loop, the user's date and time formats
+// (GetDateFormatEx, GetTimeFormatEx), GDI's text, the four settings files
+// beside the executable, and errors as one line on standard error (a saver
+// in full screen shows no box). The music is not played in this build: the
+// player refuses to open, so the music stays off with one line said.
+#pragma once
+
+#include "GdiTextRasterizer.h"
+#include "SaverHost.h"
+#include "Win32Loop.h"
+
+namespace tavrin {
+
+class Win32DateTimeFormat final : public DateTimeFormat {
+public:
+    std::u16string shortDate(const LocalDateTime &moment) const override;
+    std::u16string longTime(const LocalDateTime &moment) const override;
+};
+
+class Win32SaverHost final : public SaverHost {
+public:
+    Win32SaverHost(OsServices &os, Win32Loop &loop) : os_(os), loop_(loop) {}
+
+    OsServices &os() override { return os_; }
+    std::unique_ptr<Timer> makeTimer(int interval) override { return loop_.makeTimer(interval); }
+    MessagePump &pump() override { return loop_; }
+    std::unique_ptr<MediaPlayer> makePlayer() override;
+    const DateTimeFormat &dateTime() override { return dateTime_; }
+    TextRasterizer &rasterizer() override { return rasterizer_; }
+    SettingsPaths settingsPaths() override;
+    void showError(std::u16string_view message) override;
+    // One saver runs per desktop: its music is always its own.
+    bool musicTurn() override { return true; }
+
+private:
+    OsServices &os_;
+    Win32Loop &loop_;
+    Win32DateTimeFormat dateTime_;
+    GdiTextRasterizer rasterizer_;
+};
+
+// One line on standard error, when the process has one.
+void WriteErrorLine(std::u16string_view message);
+
+} // namespace tavrin
