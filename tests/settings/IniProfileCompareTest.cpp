@@ -111,8 +111,7 @@ TEST(IniProfileCompare, ReadsAsTheSystemDoesOrDiffersOnPurpose) {
         ASSERT_TRUE(test::writeBytes(file, row.text)) << file;
         const std::u16string section = ascii(row.section), key = ascii(row.key);
         EXPECT_EQ(readWithWindows(file, section, key), ascii(row.windows)) << row.what;
-        EXPECT_EQ(readWithOurs(row.text, section, key),
-                  ascii(row.ours ? row.ours : row.windows))
+        EXPECT_EQ(readWithOurs(row.text, section, key), ascii(row.ours ? row.ours : row.windows))
             << row.what;
     }
 }
