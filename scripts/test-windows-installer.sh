@@ -43,7 +43,7 @@ fail() {
 
 # value KEY NAME: the registry value's data, empty when it is not there.
 value() {
-    timeout 30 wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
+    { timeout 30 wine reg query "$1" /v "$2" 2>/dev/null || true; } | tr -d '\r' |
         awk -v name="$2" '$1 == name && $2 ~ /^REG_/ { sub(/^ *[^ ]+ +REG_[A-Z_]+ +/, ""); print }'
 }
 expect_value() { # KEY NAME DATA

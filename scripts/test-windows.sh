@@ -9,7 +9,8 @@
 # top-left corner ends it at once, a preview handle naming no window ends it
 # with status 1, and the preview makes a disabled child of the preview's
 # window at its size and ends when that window goes
-# (build-win/preview-host.exe). Every wine run is bounded by timeout.
+# (build-win/preview-host.exe). Every wine run is bounded by timeout. Writes
+# the README's picture of the saver, docs/screenshots/windows-saver.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -129,6 +130,10 @@ if wait_shown; then
     import -window root "$shots/fullscreen-1.png"
     sleep 1
     import -window root "$shots/fullscreen-2.png"
+    # The README's picture of the saver on Windows, at half size. Wine's
+    # timing moves the text, so it is not the same bytes from run to run.
+    convert "$shots/fullscreen-2.png" -resize 50% -strip -define png:exclude-chunk=date,time \
+        docs/screenshots/windows-saver.png
     red=$(share "$shots/fullscreen-1.png" 1920x120+0+960 red)
     top=$(share "$shots/fullscreen-1.png" 1920x300+0+0 blue)
     diff=$(compare -metric AE "$shots/fullscreen-1.png" "$shots/fullscreen-2.png" null: 2>&1 || true)

@@ -123,22 +123,13 @@ Function .onInit
   ${EndIf}
 FunctionEnd
 
-; Whether the current saver setting names the installed tavrin.scr, under
-; its long or its short (8.3) name: $0 is 1 when it does.
+; Whether the current saver setting names the installed tavrin.scr (in any
+; letter case, as Windows compares paths): $0 is 1 when it does.
 !macro IsCurrentSaver
   StrCpy $0 0
   ReadRegStr $1 HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
-  ${If} $1 != ""
-    ${If} $1 == "$SYSDIR\tavrin.scr"
-      StrCpy $0 1
-    ${Else}
-      GetFullPathName /SHORT $2 "$SYSDIR\tavrin.scr"
-      GetFullPathName /SHORT $3 $1
-      ${If} $2 != ""
-      ${AndIf} $2 == $3
-        StrCpy $0 1
-      ${EndIf}
-    ${EndIf}
+  ${If} $1 == "$SYSDIR\tavrin.scr"
+    StrCpy $0 1
   ${EndIf}
 !macroend
 
