@@ -148,7 +148,8 @@ Section "Uninstall"
     DetailPrint "$(CurrentCleared)"
   ${EndIf}
 
-  Delete "$SYSDIR\tavrin.scr"
+  ; A saver that is running goes at the next start of Windows.
+  Delete /REBOOTOK "$SYSDIR\tavrin.scr"
   Delete "$SYSDIR\tavrin000.htm"
   Delete "$SYSDIR\.tavrin-save.lock"
   DetailPrint "$(KeptSettings)"
