@@ -108,7 +108,7 @@ SectionEnd
 Section "$(SecCurrentName)" SecCurrent
   WriteRegStr HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE" "$SYSDIR\tavrin.scr"
   WriteRegStr HKCU "${DESKTOP_KEY}" "ScreenSaveActive" "1"
-  ; Tells the running system, which reads the registry only at log-on.
+  ; Tells the running system too, as the Screen Saver Settings do.
   System::Call 'user32::SystemParametersInfoW(i ${SPI_SETSCREENSAVEACTIVE}, i 1, p 0, i ${SPIF_UPDATE_AND_SEND})'
 SectionEnd
 
