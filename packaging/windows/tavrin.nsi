@@ -3,7 +3,8 @@
 ; Screen Saver Settings list savers, registers an uninstaller with Apps &
 ; features, and offers to make tavrin the current screen saver.
 ;
-;   makensis -DVERSION=1.0 -DSCR=tavrin.scr -DHELP=tavrin000.htm -DOUTFILE=tavrin-setup.exe tavrin.nsi
+;   makensis -NOCD -DVERSION=1.0 -DSCR=build-win/tavrin.scr -DHELP=dialog/help/tavrin000.htm \
+;            -DOUTFILE=build-win/tavrin-setup.exe packaging/windows/tavrin.nsi
 ;
 ; Switches: /S installs silently; a silent install makes tavrin the current
 ; saver only with /CURRENT. The uninstaller takes /S as well.
