@@ -19,11 +19,6 @@ xcb_connection_t *X11Connection();
 // True when the application runs on an X server (the xcb platform).
 bool onX11();
 
-// True when the X server named by DISPLAY accepts a connection. Asked before
-// the application object exists, since Qt ends the process when it cannot
-// reach its display.
-bool X11DisplayReachable();
-
 // An xcb reply or error, which the caller owns and frees with free().
 struct XcbFree {
     void operator()(void *p) const { std::free(p); }
