@@ -22,9 +22,9 @@ struct FrontEndFacts {
     bool waylandSession = false; // WAYLAND_DISPLAY or WAYLAND_SOCKET is set
     bool waylandAnswers = false; // a compositor answered there
     bool layerShell = false;     // and offers the layer-shell protocol
-    std::string waylandProblem;      // why it did not answer, when it did not
+    std::string waylandProblem;  // why it did not answer, when it did not
     bool xReachable = false;     // the X display named by DISPLAY answers
-    std::string display;             // $DISPLAY
+    std::string display;         // $DISPLAY
 };
 
 struct FrontEndChoice {
@@ -42,12 +42,12 @@ std::string FrontEndWord(const std::string &forced);
 
 // What the entry found out before starting Qt for the settings dialog.
 struct DialogPlatformFacts {
-    std::string requested;           // $QT_QPA_PLATFORM; empty: choose
+    std::string requested;       // $QT_QPA_PLATFORM; empty: choose
     bool xReachable = false;     // the X display named by DISPLAY answers
-    std::string display;             // $DISPLAY
+    std::string display;         // $DISPLAY
     bool waylandNamed = false;   // WAYLAND_DISPLAY is set, or the default socket exists
     bool waylandAnswers = false; // a compositor answered there
-    std::string waylandProblem;      // why it did not answer, when it did not
+    std::string waylandProblem;  // why it did not answer, when it did not
     bool waylandPlugin = false;  // Qt's Wayland platform plugin is installed
 };
 

@@ -1,8 +1,8 @@
 #include "RunModes.h"
 
+#include "CommandLine.h"
 #include "OsServices.h"
 #include "ParentWnd.h"
-#include "CommandLine.h"
 #include "Utf8.h"
 
 #include <cstdio>
@@ -113,8 +113,7 @@ void print(const std::function<void(const std::string &)> &to, std::FILE *fallba
 // (-root, -window-id, -help, -version).
 // Returns false when the first argument is none of them, so that the mode
 // table decides.
-bool chooseByOption(const std::vector<std::u16string> &args, RunMode &mode,
-                    std::int32_t &window) {
+bool chooseByOption(const std::vector<std::u16string> &args, RunMode &mode, std::int32_t &window) {
     const std::vector<std::u16string> a = NonEmptyArgs(args);
     if (a.empty())
         return false;

@@ -66,8 +66,7 @@ inline constexpr char16_t PreviewTitle[] = u"Veltora";
 // A preview without a usable window id, --root and --window-id take the
 // window from $XSCREENSAVER_WINDOW when it is set.
 // `args` are the arguments after the program name, as the process got them.
-RunMode RunEntry(const std::vector<std::string> &args, OsServices &os,
-                 const ModeRunners &runners);
+RunMode RunEntry(const std::vector<std::string> &args, OsServices &os, const ModeRunners &runners);
 
 // The password-change mode's steps against the OS services.
 void RunPasswordChange(OsServices &os, std::int32_t parentWnd);

@@ -1,8 +1,9 @@
 // The program's saver host: the given OS services, the timers, message pump
 // and thread of the program's own event loop, the SDL player, the system locale's date and time
-// formats, the text drawing of fontconfig and fcft, the settings beside the executable (or in the user's folder), errors
-// as one line on standard error (a saver runs under a host that holds the keyboard and pointer,
-// where no message box could be answered), and the display's music lock (DisplayLock).
+// formats, the text drawing of fontconfig and fcft, the settings beside the executable (or in the
+// user's folder), errors as one line on standard error (a saver runs under a host that holds the
+// keyboard and pointer, where no message box could be answered), and the display's music lock
+// (DisplayLock).
 #pragma once
 
 #include "FcftTextRasterizer.h"

@@ -246,8 +246,8 @@ TEST(PasswordChange, CallsTheServiceWithOwnerAndReleasesTheLibrary) {
     fake.loadableLibraries = {u"MPR.DLL"};
     fake.hasPwdChangePassword = true;
     RunEntry({"/a", "123"}, fake, {});
-    EXPECT_EQ(fake.calls,
-              Lines({u"loadLibrary(MPR.DLL)", u"PwdChangePasswordA(SCRSAVE,123,0,0)", u"freeLibrary"}));
+    EXPECT_EQ(fake.calls, Lines({u"loadLibrary(MPR.DLL)", u"PwdChangePasswordA(SCRSAVE,123,0,0)",
+                                 u"freeLibrary"}));
 }
 
 TEST(PasswordChange, FunctionMissingStillReleasesTheLibrary) {
