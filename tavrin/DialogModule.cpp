@@ -85,7 +85,7 @@ extern "C" __attribute__((visibility("default"))) int tavrin_run_settings_dialog
         return 1;
     // The font configuration and the xcb platform's libraries are loaded
     // beside Qt's start: the dialog's sample waits for them.
-    tavrin::StartStartupWarmUp(platform.startsWith("xcb"));
+    tavrin::StartStartupWarmUp(platform.startsWith("xcb") ? "libQt6XcbQpa.so.6" : nullptr);
     if (requested.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
     int appArgc = argc; // QApplication keeps a reference to it

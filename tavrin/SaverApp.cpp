@@ -129,7 +129,7 @@ void EndByTerminateSignal() {
 
 SaverRunEnd RunWaylandSaver(WaylandSaver &wayland, bool behindLock, OsServices &os) {
     // The font configuration loads beside the compositor's answers.
-    StartStartupWarmUp(false);
+    StartStartupWarmUp();
     LinuxEventLoop loop;
     TerminationSignal termination(TerminateDeadlineSeconds);
     termination.quitWhenReceived(loop, 0);

@@ -63,7 +63,7 @@ bool ensureX11Display() {
     // line of text waits for it. The environment is set before that thread
     // reads it.
     tavrin::PreventSessionBusAutolaunch();
-    tavrin::StartStartupWarmUp(false);
+    tavrin::StartStartupWarmUp();
     tavrin::EntryOsServices::instance().useX11(g_x11.get());
     return true;
 }
