@@ -167,17 +167,16 @@ void RunPasswordChange(OsServices &os, std::int32_t parentWnd) {
     os.freeLibrary(lib);
 }
 
-RunMode RunEntry(const std::vector<std::string> &arguments, OsServices &os,
-                 const ModeRunners &runners) {
-    std::vector<std::u16string> args;
-    args.reserve(arguments.size());
-    for (const std::string &a : arguments)
-        args.push_back(utf8ToUtf16(a));
+RunMode RunEntry(const std::vector<std::string> &args, OsServices &os, const ModeRunners &runners) {
+    std::vector<std::u16string> words; // the arguments as UTF-16
+    words.reserve(args.size());
+    for (const std::string &a : args)
+        words.push_back(utf8ToUtf16(a));
     RunMode mode = RunMode::Settings;
     std::int32_t window = 0;
-    const bool byOption = chooseByOption(args, mode, window);
+    const bool byOption = chooseByOption(words, mode, window);
     if (!byOption)
-        mode = runModeOf(ModeOf(ModeArgOf(args)));
+        mode = runModeOf(ModeOf(ModeArgOf(words)));
     switch (mode) {
     case RunMode::Help:
         print(runners.printOut, stdout, UsageText());
@@ -187,11 +186,11 @@ RunMode RunEntry(const std::vector<std::string> &arguments, OsServices &os,
         break;
     case RunMode::BadOption:
         print(runners.printErr, stderr,
-              "tavrin: unknown option " + utf16ToUtf8(NonEmptyArgs(args).front()) + "\n\n" +
+              "tavrin: unknown option " + utf16ToUtf8(NonEmptyArgs(words).front()) + "\n\n" +
                   UsageText());
         break;
     case RunMode::PasswordChange:
-        ParentWnd = ParseParentWnd(args);
+        ParentWnd = ParseParentWnd(words);
         RunPasswordChange(os, ParentWnd);
         break;
     case RunMode::Settings:
@@ -199,7 +198,7 @@ RunMode RunEntry(const std::vector<std::string> &arguments, OsServices &os,
             runners.settings();
         break;
     case RunMode::Preview:
-        ParentWnd = byOption ? window : ParseParentWnd(args);
+        ParentWnd = byOption ? window : ParseParentWnd(words);
         if (ParentWnd == 0)
             ParentWnd = hostWindow();
         // Also when the window number is missing or invalid and the saver
