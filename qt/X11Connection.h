@@ -1,6 +1,7 @@
-// The one place that finds the application's connection to the X server.
-// The preview, the window's drawing and the bell all go through it, so that
-// only one piece of code knows how Qt hands out its xcb connection.
+// The one place that finds the Qt application's connection to the X server
+// (the settings dialog's): its pointer, its bell and its display-loss watch
+// go through it, so that only one piece of code knows how Qt hands out its
+// xcb connection.
 #pragma once
 
 #include <cstdlib>
