@@ -44,6 +44,11 @@ bool pumpUntil(const std::function<bool()> &done, DWORD ms) {
     }
 }
 
+std::string utf8(const std::filesystem::path &path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 void pumpFor(DWORD ms) {
     pumpUntil([] { return false; }, ms);
 }
@@ -79,16 +84,17 @@ public:
         write("short.wav", waveFile(300));
         write("long.wav", waveFile(20000));
         write("short.mid", q(midiSong(300)));
+        write(u8"曲 ２.mid", q(midiSong(300)));
         write("long.mid", q(midiSong(20000)));
         player = std::make_unique<MciPlayer>();
         player->OnNotify = [this](NotifyValue v) { notices->push_back(v); };
     }
 
-    void write(const char *name, const std::string &bytes) {
-        ASSERT_TRUE(writeBytes(dir.filePath(name), bytes)) << name;
+    void write(const std::filesystem::path &name, const std::string &bytes) {
+        ASSERT_TRUE(writeBytes(dir.path() / name, bytes)) << utf8(name);
     }
-    void open(const char *name) {
-        player->setFileName(dir.filePath(name));
+    void open(const std::filesystem::path &name) {
+        player->setFileName(dir.path() / name);
         player->Open();
     }
     // Waits up to 10 s for the notices to reach `count`, then a little more
@@ -132,12 +138,13 @@ TEST_F(MciPlayerTest, ChoosesTheDeviceFromTheExtensionThenFromTheContents) {
 // play says it plays but never moves: the stall guard ends it.
 TEST_F(MciPlayerTest, APlayEndsWithOneNoticeAndCanBeRepeated) {
     const struct {
-        const char *name;
+        std::filesystem::path name;
         bool hasOutput;
-    } cases[] = {{"short.wav", waveOutGetNumDevs() > 0}, {"short.mid", midiOutGetNumDevs() > 0}};
+    } cases[] = {{"short.wav", waveOutGetNumDevs() > 0},
+                 {"short.mid", midiOutGetNumDevs() > 0},
+                 {u8"曲 ２.mid", midiOutGetNumDevs() > 0}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.name) + (c.hasOutput ? ", with" : ", without") +
-                     " an output device");
+        SCOPED_TRACE(utf8(c.name) + (c.hasOutput ? ", with" : ", without") + " an output device");
         const NotifyValue end = c.hasOutput ? nvSuccessful : nvFailure;
         notices->clear();
         open(c.name);
@@ -146,7 +153,7 @@ TEST_F(MciPlayerTest, APlayEndsWithOneNoticeAndCanBeRepeated) {
         EXPECT_TRUE(notices->empty()) << "Play returns before the end";
         EXPECT_EQ(settle(1), std::vector<NotifyValue>{end});
         EXPECT_EQ(player->Mode(), mpStopped);
-        // Played again from the start, not from the end it reached.
+        // Played again: a notice of its own.
         player->Play();
         EXPECT_EQ(settle(2), (std::vector<NotifyValue>{end, end}));
         player->Close();
@@ -166,6 +173,23 @@ TEST_F(MciPlayerTest, StopCloseReplayAndReopenEachEndThePlayWithOneNotice) {
         {"Close", [](MciPlayerTest &t) { t.player->Close(); }, {nvAborted}, mpNotReady},
         {"Open", [](MciPlayerTest &t) { t.open("short.wav"); }, {nvAborted}, mpStopped},
         {"Play", [](MciPlayerTest &t) { t.player->Play(); }, {nvSuperseded}, mpPlaying},
+        // MCI's own notice for the stopped play comes late; it must not be
+        // taken for the notice of the play that follows on the same device.
+        {"Stop, Play",
+         [](MciPlayerTest &t) {
+             t.player->Stop();
+             t.player->Play();
+         },
+         {nvAborted},
+         mpPlaying},
+        {"Close, Open, Play",
+         [](MciPlayerTest &t) {
+             t.player->Close();
+             t.open("long.mid");
+             t.player->Play();
+         },
+         {nvAborted},
+         mpPlaying},
     };
     int played = 0;
     for (const char *name : {"long.wav", "long.mid"}) {
@@ -175,7 +199,7 @@ TEST_F(MciPlayerTest, StopCloseReplayAndReopenEachEndThePlayWithOneNotice) {
             open(name);
             player->Play();
             pumpFor(200);
-            if (!notices->empty() || player->Mode() != mpPlaying) {
+            if (!notices->empty()) {
                 std::printf("%s does not keep playing here (no output device): not checked\n",
                             name);
                 player->Close();
@@ -183,6 +207,7 @@ TEST_F(MciPlayerTest, StopCloseReplayAndReopenEachEndThePlayWithOneNotice) {
                 break;
             }
             ++played;
+            EXPECT_EQ(player->Mode(), mpPlaying);
             c.act(*this);
             EXPECT_EQ(player->Mode(), c.mode);
             EXPECT_EQ(settle(c.expected.size()), c.expected);
