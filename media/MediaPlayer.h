@@ -2,7 +2,8 @@
 // saver's background music and the settings dialog's sound test. Callers use
 // the abstract MediaPlayer, so tests can put a fake in its place; the program
 // uses the SDL_mixer implementation, which makeMediaPlayer() loads from the
-// sound module when the first file is opened.
+// sound module when the first file is opened, and on Windows the MCI one
+// (makeMciPlayer() in Win32MciPlayer.h).
 #pragma once
 
 #include "Timer.h"

@@ -9,8 +9,10 @@
 # top-left corner ends it at once, a preview handle naming no window ends it
 # with status 1, and the preview makes a disabled child of the preview's
 # window at its size and ends when that window goes
-# (build-win/preview-host.exe). Every wine run is bounded by timeout. Writes
-# the README's picture of the saver, docs/screenshots/windows-saver.png.
+# (build-win/preview-host.exe), and a run with a sound list opens its MIDI
+# file, tells the file MCI cannot open in one line and ends on a key. Every
+# wine run is bounded by timeout. Writes the README's picture of the saver,
+# docs/screenshots/windows-saver.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -184,6 +186,38 @@ grep -q 'does not exist' "$run/stderr" || fail "/p of no window said nothing"
 timeout 60 wine "$run/saver/preview-host.exe" "$(winepath -w "$scr")" 500 >"$run/preview.out" 2>&1 ||
     fail "the preview host's checks failed"
 cat "$run/preview.out"
+
+# The music: a sound list whose first file MCI cannot open (garbage bytes)
+# and whose second is a MIDI song of 30 s. The first gets one line on
+# standard error and no box, the song is opened (wine holds the file open
+# while the device is), and a key still ends the run with status 0.
+head -c 4000 /dev/zero | tr '\0' 'Z' >"$run/saver/garbage.wav"
+printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\15\0\220\74\144\255\0\200\74\0\0\377\57\0' \
+    >"$run/saver/song.mid"
+printf '%s\r\n' "$(winepath -w "$run/saver/garbage.wav")" "$(winepath -w "$run/saver/song.mid")" \
+    >"$run/saver/tavrin.S"
+sed -i 's/^SW=0/SW=1/' "$run/saver/tavrin.ini"
+xdotool mousemove 960 540
+start_saver /s
+if wait_shown; then
+    opened=
+    for _ in $(seq 25); do
+        opened=$(find /proc/[0-9]*/fd -lname "$run/saver/song.mid" 2>/dev/null | head -n 1 || true)
+        [ -n "$opened" ] && break
+        sleep 0.2
+    done
+    [ -n "$opened" ] || fail "the saver did not open the MIDI file of its sound list"
+    xdotool key a
+    wait_end
+    [ "$STATUS" = 0 ] || fail "the run with music did not end on a key with status 0 (status $STATUS)"
+    said=$(grep -c 'cannot play.*garbage\.wav' "$run/stderr" || true)
+    [ "$said" = 1 ] || fail "the sound file MCI cannot open was not told in one line ($said)"
+    echo "music: the MIDI file was open (${opened:-none}); said: $(grep '^tavrin:' "$run/stderr" || true)"
+else
+    fail "the full-screen window did not show with music on"
+    wait_end
+fi
+sed -i 's/^SW=1/SW=0/' "$run/saver/tavrin.ini"
 
 echo "test-windows: tavrin.scr $(stat -c %s build-win/tavrin.scr) bytes, checked under wine in $((SECONDS - start)) s"
 if [ ${#failed[@]} -gt 0 ]; then

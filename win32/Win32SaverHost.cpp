@@ -3,6 +3,7 @@
 
 #include "Paths.h"
 #include "Utf8.h"
+#include "Win32MciPlayer.h"
 
 #include <windows.h>
 
@@ -30,16 +31,6 @@ std::u16string fromBuffer(const wchar_t *buffer, int n) {
     return std::u16string(reinterpret_cast<const char16_t *>(buffer), std::size_t(n - 1));
 }
 
-// A player that has no device to open: the music of this build stays off.
-class NoMusicPlayer final : public MediaPlayer {
-public:
-    void Open() override { throw SoundUnavailable(u"music is not played in this build"); }
-    void Play() override { throw MediaError(u"no device is open"); }
-    void Stop() override { throw MediaError(u"no device is open"); }
-    void Close() override {}
-    MPModes Mode() const override { return mpNotReady; }
-};
-
 } // namespace
 
 std::u16string Win32DateTimeFormat::shortDate(const LocalDateTime &moment) const {
@@ -57,7 +48,7 @@ std::u16string Win32DateTimeFormat::longTime(const LocalDateTime &moment) const 
 }
 
 std::unique_ptr<MediaPlayer> Win32SaverHost::makePlayer() {
-    return std::make_unique<NoMusicPlayer>();
+    return makeMciPlayer();
 }
 
 SettingsPaths Win32SaverHost::settingsPaths() {

@@ -2,8 +2,8 @@
 // message pump of the saver's message loop, the user's date and time formats
 // (GetDateFormatEx, GetTimeFormatEx), GDI's text, the four settings files
 // beside the executable, and errors as one line on standard error (a saver
-// in full screen shows no box). The music is not played in this build: the
-// player refuses to open, so the music stays off with one line said.
+// in full screen shows no box), and the music over MCI, whose notices come
+// through the loop's messages.
 #pragma once
 
 #include "GdiTextRasterizer.h"
