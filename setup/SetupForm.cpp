@@ -59,7 +59,7 @@ SetupLoad LoadSetup(const SettingsPaths &paths, const FontAtHand &atHand) {
 bool SaveSetup(const SettingsModel &loaded, const SetupForm &form, const SettingsPaths &to,
                const SetupTell &tell) {
     for (const std::u16string &entry : form.files) {
-        if (!FileExists(std::filesystem::path(entry))) {
+        if (!FileExists(TextPath(entry))) {
             tell(u"File is not exists! " + entry, false);
             return false;
         }
@@ -68,8 +68,9 @@ bool SaveSetup(const SettingsModel &loaded, const SetupForm &form, const Setting
     SettingsModel edited = loaded;
     // The numbers are converted before anything is written, so a text that
     // is none leaves every file as it was.
-    for (auto [text, value] : {std::pair{&form.tab, &edited.tab}, std::pair{&form.step, &edited.step},
-                               std::pair{&form.interval, &edited.interval}}) {
+    for (auto [text, value] :
+         {std::pair{&form.tab, &edited.tab}, std::pair{&form.step, &edited.step},
+          std::pair{&form.interval, &edited.interval}}) {
         if (!StrToIntChecked(*text, *value)) {
             tell(u"'" + *text + u"' is not a valid integer value", true);
             return false;

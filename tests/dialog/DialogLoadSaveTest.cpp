@@ -741,6 +741,36 @@ TEST_F(SetupDlgTest, ForegroundOwnerIsDisabledWhileTheDialogExists) {
     }
 }
 
+// The edits that scripts/test-windows.sh makes from outside on tavrin.scr's
+// dialog, made here on the Qt dialog: both must write the bytes of the same
+// fixture files, so the two dialogs cannot drift apart. From no files: a
+// typed text of two lines, tab 999 and line spacing 7 typed without entering
+// the edits (kept as typed), interval 5 in the focused edit (brought to 10
+// when the focus leaves it), smooth scrolling and the sound box ticked, the
+// file list chosen as the source, OK.
+TEST_F(SetupDlgTest, TheWindowsDialogsEditsWriteTheSharedFixture) {
+    auto dlg = open();
+    showActive(*dlg);
+    const Controls c(*dlg);
+    ASSERT_EQ(QApplication::focusWidget(), c.EdtIntTime);
+    c.MemoText->setPlainText(QStringLiteral("一行目\nsecond line"));
+    c.EdtTab->setText(QStringLiteral("999"));
+    c.EdtStep->setText(QStringLiteral("7"));
+    c.EdtIntTime->setText(QStringLiteral("5"));
+    QTest::mouseClick(c.CBoxSmooth, Qt::LeftButton);
+    QTest::mouseClick(c.CBoxSound, Qt::LeftButton);
+    QTest::mouseClick(c.RBtnFile, Qt::LeftButton);
+    clickOK(*dlg);
+    ASSERT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+    for (const char *name : {"tavrin.ini", "tavrin.T", "tavrin.F", "tavrin.S"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(readFile(dir.filePath(QString::fromLatin1(name))),
+                  readFile(QStringLiteral(TAVRIN_TEST_DATA "/dialog/edits/") +
+                           QString::fromLatin1(name)));
+    }
+}
+
 } // namespace
 } // namespace tavrin::test
 
