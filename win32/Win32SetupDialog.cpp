@@ -178,8 +178,7 @@ Win32SetupDialog::~Win32SetupDialog() {
 void Win32SetupDialog::ShowModal() {
     hwndParent = takeOwnerWindow(os_);
     DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETUP),
-                    reinterpret_cast<HWND>(hwndParent), dialogProc,
-                    reinterpret_cast<LPARAM>(this));
+                    reinterpret_cast<HWND>(hwndParent), dialogProc, reinterpret_cast<LPARAM>(this));
     releaseOwnerWindow(os_, hwndParent);
     hwndParent = 0;
 }
@@ -205,14 +204,19 @@ INT_PTR Win32SetupDialog::handle(UINT msg, WPARAM wp, LPARAM lp) {
             SendDlgItemMessageW(dlg_, id, WM_SETFONT, WPARAM(formFont_), FALSE);
         for (int id : {IDC_LBoxFile, IDC_LBoxSound})
             SendDlgItemMessageW(dlg_, id, LB_SETITEMHEIGHT, 0, 12);
-        SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, IntervalBounds.lower,
-                      IntervalBounds.upper, 0, scrollPos_, 0};
+        SCROLLINFO si{sizeof si,
+                      SIF_RANGE | SIF_PAGE | SIF_POS,
+                      IntervalBounds.lower,
+                      IntervalBounds.upper,
+                      0,
+                      scrollPos_,
+                      0};
         SetScrollInfo(GetDlgItem(dlg_, IDC_ScrollBar1), SB_CTL, &si, FALSE);
         memoProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(GetDlgItem(dlg_, IDC_MemoText), GWLP_WNDPROC,
                               reinterpret_cast<LONG_PTR>(memoWithoutEsc)));
-        for (int id : {IDC_Label3, IDC_Label4, IDC_Label5, IDC_Label6, IDC_Label7, IDC_Label8,
-                       IDC_Label9})
+        for (int id :
+             {IDC_Label3, IDC_Label4, IDC_Label5, IDC_Label6, IDC_Label7, IDC_Label8, IDC_Label9})
             fitLabel(GetDlgItem(dlg_, id));
         setSampleFont({clWhite, 14, u"ＭＳ Ｐ明朝", true});
         setSampleColor(clBlack);
@@ -590,9 +594,9 @@ void Win32SetupDialog::EdtTabEnter() {
 }
 
 void Win32SetupDialog::EdtTabExit() {
-    SetDlgItemTextW(
-        dlg_, IDC_EdtTab,
-        wide(decimal(numberOnExit(windowText(GetDlgItem(dlg_, IDC_EdtTab)), iTmpValue, TabBounds))));
+    SetDlgItemTextW(dlg_, IDC_EdtTab,
+                    wide(decimal(numberOnExit(windowText(GetDlgItem(dlg_, IDC_EdtTab)), iTmpValue,
+                                              TabBounds))));
 }
 
 void Win32SetupDialog::EdtStepEnter() {
@@ -652,9 +656,9 @@ void Win32SetupDialog::MPSoundNotify() {
 // shipped beside tavrin.scr.
 void Win32SetupDialog::BtnHelpClick() {
     const std::string host = TAVRIN_HELP_HOST;
-    const std::u16string address =
-        host.empty() ? PathText(ExeName().parent_path() / "tavrin000.htm")
-                     : helpUrl(std::u16string(host.begin(), host.end()));
+    const std::u16string address = host.empty()
+                                       ? PathText(ExeName().parent_path() / "tavrin000.htm")
+                                       : helpUrl(std::u16string(host.begin(), host.end()));
     const auto result = reinterpret_cast<INT_PTR>(
         ShellExecuteW(dlg_, nullptr, wide(address), nullptr, nullptr, SW_SHOWNORMAL));
     if (result <= 32)

@@ -6,10 +6,10 @@
 // was made is its owner and is disabled while the dialog exists.
 #pragma once
 
+#include "EditorRules.h"
 #include "MediaPlayer.h"
 #include "OsServices.h"
 #include "Paths.h"
-#include "EditorRules.h"
 #include "SetupForm.h"
 
 #include <windows.h>
@@ -82,7 +82,7 @@ private:
     std::vector<std::u16string> loadErrors_;
     FontSetting sampFont_;
     std::int32_t sampColor_ = 0;
-    HFONT formFont_ = nullptr;  // the group box's face
+    HFONT formFont_ = nullptr;   // the group box's face
     HFONT sampleFont_ = nullptr; // PnlSamp's
     HBRUSH sampleBrush_ = nullptr;
     int scrollPos_ = 1000;

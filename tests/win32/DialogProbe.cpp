@@ -7,9 +7,14 @@
 //   dialog-probe set CAPTION ID TEXT         WM_SETTEXT ("\n" in TEXT: CR LF)
 //   dialog-probe click CAPTION ID            a click of the button (posted)
 //   dialog-probe box CAPTION SECONDS         a message box's text, then its OK
+//   dialog-probe hold FILE SECONDS           keeps FILE open with no sharing,
+//                                            so that nobody else can read it
 // Texts are printed in UTF-8. Status 1 with one line when the window or the
 // control is not there in time.
 #include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -20,8 +25,8 @@ namespace {
 std::string utf8(const std::wstring &w) {
     if (w.empty())
         return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr,
-                                      nullptr);
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
     std::string out(std::size_t(n), '\0');
     WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), out.data(), n, nullptr, nullptr);
     return out;
@@ -81,8 +86,8 @@ void list(HWND dlg) {
         if (wcscmp(cls, L"ListBox") == 0)
             items = " items=" + std::to_string(SendMessageW(c, LB_GETCOUNT, 0, 0));
         std::printf("%s %d %ld,%ld,%ldx%ld %s%s \"%s\"\n", utf8(cls).c_str(), GetDlgCtrlID(c),
-                    r.left, r.top, r.right - r.left, r.bottom - r.top, state.c_str(),
-                    items.c_str(), escaped(textOf(c)).c_str());
+                    r.left, r.top, r.right - r.left, r.bottom - r.top, state.c_str(), items.c_str(),
+                    escaped(textOf(c)).c_str());
     }
 }
 
@@ -105,12 +110,24 @@ int answerBox(const wchar_t *caption, double seconds) {
 } // namespace
 
 int wmain(int argc, wchar_t **argv) {
+    _setmode(_fileno(stdout), _O_BINARY); // lines end in LF alone
     if (argc < 3)
         return fail("usage: dialog-probe wait|list|set|click|box CAPTION ...");
     const std::wstring verb = argv[1];
     const wchar_t *caption = argv[2];
     if (verb == L"box")
         return answerBox(caption, argc > 3 ? _wtof(argv[3]) : 5);
+    if (verb == L"hold") {
+        const HANDLE file =
+            CreateFileW(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return fail("the file cannot be opened");
+        std::printf("held\n");
+        std::fflush(stdout);
+        Sleep(DWORD((argc > 3 ? _wtof(argv[3]) : 10) * 1000));
+        CloseHandle(file);
+        return 0;
+    }
     HWND dlg = waitFor(caption, verb == L"wait" && argc > 3 ? _wtof(argv[3]) : 2);
     if (!dlg)
         return fail("no such window");
