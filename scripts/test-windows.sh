@@ -11,7 +11,8 @@
 # window at its size and ends when that window goes
 # (build-win/preview-host.exe). The settings dialog (build-win/dialog-probe.exe
 # looks at it from outside): every control of the form with its caption, the
-# same edits as the Linux dialog's test write the same bytes on OK, a list
+# same edits as the Linux dialog's test write the same bytes on OK, the
+# foreground window is its owner and is disabled while it is open, a list
 # file that cannot be read is reported and kept, a settings file that cannot
 # be read is reported at OK and nothing changes; a screenshot of it goes into
 # $TAVRIN_SHOTS. Every wine run is bounded by timeout.
@@ -233,6 +234,15 @@ else
     fail "the settings dialog did not show"
     wait_end
 fi
+
+# The foreground window, here the probe's, owns the dialog and is disabled
+# while it is open ("/c:<hwnd>" as the display settings start it).
+mkdir -p "$run/dialog-owner"
+cp build-win/tavrin.scr "$run/dialog-owner/"
+LC_ALL=ja_JP.UTF-8 timeout 60 wine "$run/saver/dialog-probe.exe" owner \
+    "$(winepath -w "$run/dialog-owner/tavrin.scr")" "$title" >"$run/owner.out" 2>&1 ||
+    fail "the dialog's owner checks failed"
+cat "$run/owner.out"
 
 # A list file that cannot be read (another program holds it): an error box
 # naming it when the dialog opens, and OK leaves it as it is.

@@ -2,8 +2,8 @@
 // bounds and fallback, the sound list's extension check, the form's values
 // after a load, and OK's check and save on real files in a folder of their
 // own.
-#include "EditorRules.h"
 #include "SetupForm.h"
+#include "EditorRules.h"
 #include "TempDir.h"
 #include "U16Printers.h"
 
@@ -23,12 +23,18 @@ TEST(EditorRules, ANumberLeavingItsFieldIsBoundedOrFallsBackToItsNumberOnEntry) 
         std::int32_t expected;
     };
     const Case cases[] = {
-        {u"5", IntervalBounds, 10},      {u"20000", IntervalBounds, 10000},
-        {u"abc", IntervalBounds, 777},   {u"", TabBounds, 360},
-        {u"0", TabBounds, 1},            {u"-5", TabBounds, 1},
-        {u"999", TabBounds, 360},        {u"-1", StepBounds, 0},
-        {u"101", StepBounds, 100},       {u" 42", StepBounds, 42},
-        {u"$10", StepBounds, 16},        {u"0x10", StepBounds, 16},
+        {u"5", IntervalBounds, 10},
+        {u"20000", IntervalBounds, 10000},
+        {u"abc", IntervalBounds, 777},
+        {u"", TabBounds, 360},
+        {u"0", TabBounds, 1},
+        {u"-5", TabBounds, 1},
+        {u"999", TabBounds, 360},
+        {u"-1", StepBounds, 0},
+        {u"101", StepBounds, 100},
+        {u" 42", StepBounds, 42},
+        {u"$10", StepBounds, 16},
+        {u"0x10", StepBounds, 16},
         {u"4294967296", IntervalBounds, 777}, // beyond 32 bits: not a number
     };
     for (const Case &c : cases) {
@@ -41,8 +47,8 @@ TEST(EditorRules, ANumberLeavingItsFieldIsBoundedOrFallsBackToItsNumberOnEntry) 
 
 TEST(EditorRules, OnlyMidiAndWaveFilesJoinTheSoundList) {
     const std::pair<std::u16string_view, bool> cases[] = {
-        {u"C:\\music\\song.mid", true}, {u"/m/Song.Wav", true},   {u"song.midi", false},
-        {u"C:\\a.mid\\noext", false},   {u"/a.wav/b.mid", true},  {u"song", false},
+        {u"C:\\music\\song.mid", true}, {u"/m/Song.Wav", true},  {u"song.midi", false},
+        {u"C:\\a.mid\\noext", false},   {u"/a.wav/b.mid", true}, {u"song", false},
         {u"song.mp3", false},           {u"C:\\x\\.WAV", true},
     };
     for (const auto &[path, sound] : cases) {

@@ -7,6 +7,11 @@
 //   dialog-probe set CAPTION ID TEXT         WM_SETTEXT ("\n" in TEXT: CR LF)
 //   dialog-probe click CAPTION ID            a click of the button (posted)
 //   dialog-probe box CAPTION SECONDS         a message box's text, then its OK
+//   dialog-probe owner SCR CAPTION           runs "SCR /c:<its window>" with a
+//                                            window of its own in the
+//                                            foreground: that window is the
+//                                            dialog's owner and is disabled
+//                                            until the dialog closes
 //   dialog-probe hold FILE SECONDS           keeps FILE open with no sharing,
 //                                            so that nobody else can read it
 // Texts are printed in UTF-8. Status 1 with one line when the window or the
@@ -107,6 +112,65 @@ int answerBox(const wchar_t *caption, double seconds) {
     return fail("no message box");
 }
 
+int check(bool ok, const char *what) {
+    std::printf("%s: %s\n", ok ? "ok" : "FAILED", what);
+    return ok ? 0 : 1;
+}
+
+int ownerRun(const wchar_t *scr, const wchar_t *caption) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TavrinOwnerProbe";
+    RegisterClassW(&wc);
+    HWND own = CreateWindowW(wc.lpszClassName, L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
+                             300, 200, nullptr, nullptr, wc.hInstance, nullptr);
+    SetForegroundWindow(own);
+    for (int i = 0; i < 50 && GetForegroundWindow() != own; ++i)
+        Sleep(100);
+    if (GetForegroundWindow() != own)
+        return fail("the probe's window did not come to the foreground");
+
+    std::wstring command =
+        L"\"" + std::wstring(scr) + L"\" /c:" + std::to_wstring(reinterpret_cast<UINT_PTR>(own));
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(scr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi))
+        return fail("the saver cannot be started");
+    // The probe's own window keeps its messages flowing while it waits.
+    HWND dlg = nullptr;
+    for (int i = 0; i < 300 && !dlg; ++i) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        dlg = FindWindowW(L"#32770", caption);
+        if (!dlg)
+            Sleep(100);
+    }
+    int failed = check(dlg != nullptr, "the dialog opened");
+    if (dlg) {
+        failed |= check(GetWindow(dlg, GW_OWNER) == own, "its owner is the foreground window");
+        failed |= check(!IsWindowEnabled(own), "the owner is disabled while the dialog is open");
+        PostMessageW(dlg, WM_CLOSE, 0, 0);
+    }
+    for (int i = 0; i < 100 && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; ++i) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        Sleep(100);
+    }
+    DWORD status = STILL_ACTIVE;
+    GetExitCodeProcess(pi.hProcess, &status);
+    failed |= check(status == 0, "the close box ends the dialog with status 0");
+    failed |= check(IsWindowEnabled(own) != FALSE, "the owner is enabled again");
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    DestroyWindow(own);
+    return failed;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t **argv) {
@@ -117,6 +181,8 @@ int wmain(int argc, wchar_t **argv) {
     const wchar_t *caption = argv[2];
     if (verb == L"box")
         return answerBox(caption, argc > 3 ? _wtof(argv[3]) : 5);
+    if (verb == L"owner" && argc > 3)
+        return ownerRun(argv[2], argv[3]);
     if (verb == L"hold") {
         const HANDLE file =
             CreateFileW(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
