@@ -12,7 +12,8 @@
 # (build-win/preview-host.exe). The settings dialog (build-win/dialog-probe.exe
 # looks at it from outside): every control of the form with its caption, the
 # same edits as the Linux dialog's test write the same bytes on OK, the
-# foreground window is its owner and is disabled while it is open, a list
+# foreground window is its owner and is disabled while it is open, Esc and
+# Enter do what the form says, a list
 # file that cannot be read is reported and kept, a settings file that cannot
 # be read is reported at OK and nothing changes; a screenshot of it goes into
 # $TAVRIN_SHOTS. Every wine run is bounded by timeout.
@@ -243,6 +244,31 @@ LC_ALL=ja_JP.UTF-8 timeout 60 wine "$run/saver/dialog-probe.exe" owner \
     "$(winepath -w "$run/dialog-owner/tavrin.scr")" "$title" >"$run/owner.out" 2>&1 ||
     fail "the dialog's owner checks failed"
 cat "$run/owner.out"
+
+# The keys: Esc does not close the dialog; Enter in the interval field (which
+# has the focus when the dialog opens) brings it into range and moves the
+# focus to OK, and a second Enter presses OK.
+if start_dialog "$run/dialog-keys"; then
+    xdotool windowfocus "$(xdotool search --name "$title" | head -n1)"
+    sleep 0.5
+    xdotool key ctrl+a
+    xdotool type 5
+    xdotool key Escape Return
+    sleep 0.5
+    interval=$(probe list "$title" | grep '^Edit 1007 ' || true)
+    case "$interval" in
+    *'"10"') ;;
+    *) fail "Enter did not bring the interval into range ($interval)" ;;
+    esac
+    xdotool key Return
+    wait_end
+    [ "$STATUS" = 0 ] || fail "the second Enter did not press OK (status $STATUS)"
+    grep -aq 'Interval=10' "$run/dialog-keys/tavrin.ini" 2>/dev/null ||
+        fail "OK by Enter did not save the interval"
+else
+    fail "the settings dialog did not show for the keys"
+    wait_end
+fi
 
 # A list file that cannot be read (another program holds it): an error box
 # naming it when the dialog opens, and OK leaves it as it is.

@@ -268,12 +268,16 @@ void Win32SetupDialog::command(int id, int code) {
         return;
     switch (id) {
     case IDOK: {
-        // Enter where no button has the focus (no button is the default
-        // one): in a numeric edit it moves the focus to OK, elsewhere it
-        // does nothing.
-        const int focus = GetDlgCtrlID(GetFocus());
+        // Enter (no button is the default one): in a numeric edit it moves
+        // the focus to OK, on a focused push button it presses that button,
+        // elsewhere it does nothing.
+        const HWND focused = GetFocus();
+        const int focus = GetDlgCtrlID(focused);
         if (focus == IDC_EdtIntTime || focus == IDC_EdtTab || focus == IDC_EdtStep)
             SetFocus(GetDlgItem(dlg_, IDC_BtnOK));
+        else if (GetParent(focused) == dlg_ &&
+                 (SendMessageW(focused, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON))
+            SendMessageW(focused, BM_CLICK, 0, 0);
         return;
     }
     case IDCANCEL: // Esc does not close the dialog

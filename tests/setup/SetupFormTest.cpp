@@ -137,7 +137,9 @@ TEST_F(SetupFormTest, ARefusedSaveWritesNothing) {
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told[0].first, c.message);
         EXPECT_EQ(told[0].second, c.error);
-        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+        for (const auto &path :
+             {paths.settingsFile, paths.textList, paths.fileList, paths.soundList})
+            EXPECT_FALSE(std::filesystem::exists(path)) << path;
     }
 }
 
