@@ -15,7 +15,8 @@
 # foreground window is its owner and is disabled while it is open, Esc and
 # Enter do what the form says, a list
 # file that cannot be read is reported and kept, a settings file that cannot
-# be read is reported at OK and nothing changes; a screenshot of it goes into
+# be read is reported at OK and nothing changes, Help without its page gives
+# its error; a screenshot of it goes into
 # $TAVRIN_SHOTS. Every wine run is bounded by timeout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,6 +52,10 @@ ln -sf /usr/share/fonts/opentype/ipafont-gothic/*.ttf /usr/share/fonts/opentype/
     printf '"MS Gothic"="IPAGothic"\r\n"MS PGothic"="IPAPGothic"\r\n"MS UI Gothic"="IPAPGothic"\r\n'
 } | iconv -f UTF-8 -t UTF-16 >"$run/fonts.reg"
 timeout 60 wine regedit /S "$(winepath -w "$run/fonts.reg")" >/dev/null 2>&1
+# Window captions (the dialog's is Japanese) in IPAPGothic, 12 pixels, bold:
+# the LOGFONTW of the caption font.
+timeout 60 wine reg add 'HKCU\Control Panel\Desktop\WindowMetrics' /v CaptionFont /t REG_BINARY \
+    /d f4ffffff000000000000000000000000bc0200000000008000000000490050004100500047006f0074006800690063000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000 /f >/dev/null 2>&1
 timeout 60 wineserver -w
 # One wine server for every run below.
 wineserver -p
@@ -224,7 +229,7 @@ if start_dialog "$run/dialog"; then
     done
     grown=$(probe list "$title" | head -n1)
     [ "$grown" = "client 576x388" ] || fail "the sound box did not grow the dialog ($grown)"
-    window=$(xdotool search --name "$title" | head -n1)
+    window=$(xdotool search --onlyvisible --name "$title" | head -n1)
     import -window "$window" "$shots/dialog-windows.png" || fail "no screenshot of the dialog"
     probe click "$title" 1040
     wait_end
@@ -249,7 +254,10 @@ cat "$run/owner.out"
 # has the focus when the dialog opens) brings it into range and moves the
 # focus to OK, and a second Enter presses OK.
 if start_dialog "$run/dialog-keys"; then
-    xdotool windowfocus "$(xdotool search --name "$title" | head -n1)"
+    for _ in $(seq 20); do
+        xdotool search --onlyvisible --name "$title" windowfocus >/dev/null 2>&1 && break
+        sleep 0.2
+    done
     sleep 0.5
     xdotool key ctrl+a
     xdotool type 5
@@ -316,6 +324,11 @@ if start_dialog "$folder"; then
     *) fail "no error box naming the settings file" ;;
     esac
     probe wait "$title" 2 >/dev/null || fail "the dialog closed after the failed save"
+    # Help with no help page beside the .scr: the error box.
+    probe click "$title" 1042
+    box=$(probe box tavrin 20 || true)
+    [ "$box" = "エラー：繰り返し発生する場合作者へご連絡下さい" ] ||
+        fail "Help without its page did not say so ($box)"
     probe click "$title" 1041
     wait_end
 else
