@@ -45,18 +45,31 @@ COLORREF colorRef(std::int32_t value) {
     return COLORREF(value & 0xFFFFFF);
 }
 
-// The height in logical units of a font of `points` points on the screen.
-LONG fontHeight(std::int32_t points) {
+// The screen's pixels per inch; the form was laid out at 96.
+int screenDpi() {
     HDC screen = GetDC(nullptr);
     const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
     if (screen)
         ReleaseDC(nullptr, screen);
-    return -MulDiv(points, dpi, 72);
+    return dpi > 0 ? dpi : 96;
+}
+
+// A length of the form's, in pixels at 96 dpi, on this screen.
+int formPixels(int pixels) {
+    return MulDiv(pixels, screenDpi(), 96);
+}
+
+// The height in logical units of a font of `points` points on the screen.
+LONG fontHeight(std::int32_t points) {
+    return -MulDiv(points, screenDpi(), 72);
 }
 
 LOGFONTW logFont(const FontSetting &f) {
     LOGFONTW lf{};
-    lf.lfHeight = f.size > 0 ? fontHeight(f.size) : f.size; // below 0: pixels
+    // A size below 0 counts pixels; 0 is the default of 8 points.
+    lf.lfHeight = f.size > 0   ? fontHeight(f.size)
+                  : f.size < 0 ? -formPixels(-f.size)
+                               : fontHeight(8);
     lf.lfWeight = f.bold ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = f.italic;
     lf.lfUnderline = f.underline;
@@ -94,7 +107,8 @@ void deleteSelected(HWND list) {
 
 // The dialog's template gives each control's rectangle in the form's pixels;
 // the system made them in dialog units of the dialog's font. Each control is
-// put back at the numbers of its template, as pixels. A number n in dialog
+// put back at the numbers of its template, as pixels at 96 dpi (scaled to
+// the screen's pixels per inch). A number n in dialog
 // units became MulDiv(n, base, 4) (8 vertically); the inverse is found near
 // the plain quotient.
 int templateNumber(int pixels, int base, int per) {
@@ -114,9 +128,10 @@ void placeAtTemplatePixels(HWND dlg) {
         RECT r;
         GetWindowRect(c, &r);
         MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT *>(&r), 2);
-        MoveWindow(c, templateNumber(r.left, bx, 4), templateNumber(r.top, by, 8),
-                   templateNumber(r.right - r.left, bx, 4), templateNumber(r.bottom - r.top, by, 8),
-                   FALSE);
+        MoveWindow(c, formPixels(templateNumber(r.left, bx, 4)),
+                   formPixels(templateNumber(r.top, by, 8)),
+                   formPixels(templateNumber(r.right - r.left, bx, 4)),
+                   formPixels(templateNumber(r.bottom - r.top, by, 8)), FALSE);
     }
 }
 
@@ -203,7 +218,7 @@ INT_PTR Win32SetupDialog::handle(UINT msg, WPARAM wp, LPARAM lp) {
                        IDC_LBoxFile, IDC_BtnFDel, IDC_MemoText})
             SendDlgItemMessageW(dlg_, id, WM_SETFONT, WPARAM(formFont_), FALSE);
         for (int id : {IDC_LBoxFile, IDC_LBoxSound})
-            SendDlgItemMessageW(dlg_, id, LB_SETITEMHEIGHT, 0, 12);
+            SendDlgItemMessageW(dlg_, id, LB_SETITEMHEIGHT, 0, formPixels(12));
         SCROLLINFO si{sizeof si,
                       SIF_RANGE | SIF_PAGE | SIF_POS,
                       IntervalBounds.lower,
@@ -443,7 +458,7 @@ SetupForm Win32SetupDialog::readForm() const {
 // The client area is the upper panel alone, or with the sound box ticked
 // both panels; the window stays in the screen's centre.
 void Win32SetupDialog::setHeight(int clientHeight) {
-    RECT r{0, 0, FormWidth, clientHeight};
+    RECT r{0, 0, formPixels(FormWidth), formPixels(clientHeight)};
     AdjustWindowRectEx(&r, DWORD(GetWindowLongW(dlg_, GWL_STYLE)), FALSE,
                        DWORD(GetWindowLongW(dlg_, GWL_EXSTYLE)));
     const int w = r.right - r.left;

@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -191,6 +192,50 @@ TEST_F(SetupDlgTest, EveryControlSitsWhereTheFormPutsIt) {
     // The text editor lies above the file list it covers.
     const QObjectList &kids = Controls(*dlg).GroupBox1->children();
     EXPECT_GT(kids.indexOf(Controls(*dlg).MemoText), kids.indexOf(Controls(*dlg).LBoxFile));
+}
+
+// The Windows dialog's form (win32/SetupDialog.rc, positions in the form's
+// pixels within the window) holds exactly this form's controls, each where
+// this form puts it and with its caption, so that the two cannot drift.
+TEST_F(SetupDlgTest, TheWindowsFormHasEveryControlOfThisFormInItsPlace) {
+    QFile rc(QStringLiteral(TAVRIN_WIN32_FORM));
+    ASSERT_TRUE(rc.open(QIODevice::ReadOnly));
+    const QString script = QString::fromUtf8(rc.readAll());
+    static const QRegularExpression control(QString::fromUtf8(
+        R"re(CONTROL "([^"]*)", IDC_(\w+), "\w+", [^,]*, (\d+), (\d+), (\d+), (\d+))re"));
+    auto dlg = open();
+    QStringList seen;
+    for (const QRegularExpressionMatch &m : control.globalMatch(script)) {
+        const QString name = m.captured(2);
+        SCOPED_TRACE(name.toStdString());
+        seen << name;
+        auto *w = dlg->findChild<QWidget *>(name);
+        ASSERT_NE(w, nullptr);
+        const QRect place(w->mapTo(dlg.get(), QPoint(0, 0)), w->size());
+        EXPECT_EQ(QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt(),
+                        m.captured(6).toInt()),
+                  place);
+        QString caption;
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            caption = b->text();
+        else if (auto *g = qobject_cast<QGroupBox *>(w))
+            caption = g->title();
+        else if (auto *l = qobject_cast<QLabel *>(w); l && name != QStringLiteral("LblType"))
+            caption = l->text();
+        else
+            continue; // the edits and LblType hold what the load put there
+        EXPECT_EQ(m.captured(1), caption);
+    }
+    // Every control of this form but the media player, which has no window.
+    QStringList controls;
+    for (QWidget *w : dlg->findChildren<QWidget *>())
+        if (w->objectName().contains(QRegularExpression(QStringLiteral("^(Btn|Edt|Lbl|Label|LBox|"
+                                                                       "Memo|Pnl|Panel|RBtn|CBox|"
+                                                                       "GroupBox|ScrollBar)"))))
+            controls << w->objectName();
+    controls.sort();
+    seen.sort();
+    EXPECT_EQ(seen, controls);
 }
 
 struct SoundCase {
