@@ -13,11 +13,11 @@
 # looks at it from outside): every control of the form with its caption, the
 # same edits as the Linux dialog's test write the same bytes on OK, the
 # foreground window is its owner and is disabled while it is open, Esc and
-# Enter do what the form says, a list
-# file that cannot be read is reported and kept, a settings file that cannot
-# be read is reported at OK and nothing changes, Help without its page gives
-# its error; a screenshot of it goes into
-# $TAVRIN_SHOTS. Every wine run is bounded by timeout.
+# Enter do what the form says, a list file that cannot be read is reported
+# and kept, a settings file that cannot be read is reported at OK and nothing
+# changes, Help without its page gives its error; a screenshot of it goes
+# into $TAVRIN_SHOTS and docs/screenshots/dialog-windows.png. Every wine run
+# is bounded by timeout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -230,7 +230,13 @@ if start_dialog "$run/dialog"; then
     grown=$(probe list "$title" | head -n1)
     [ "$grown" = "client 576x388" ] || fail "the sound box did not grow the dialog ($grown)"
     window=$(xdotool search --onlyvisible --name "$title" | head -n1)
-    import -window "$window" "$shots/dialog-windows.png" || fail "no screenshot of the dialog"
+    # Also the README's picture of it (docs/screenshots/, as scripts/screenshots.sh
+    # makes the others; not compared byte for byte).
+    if import -window "$window" "$shots/dialog-windows.png"; then
+        cp "$shots/dialog-windows.png" docs/screenshots/dialog-windows.png
+    else
+        fail "no screenshot of the dialog"
+    fi
     probe click "$title" 1040
     wait_end
     [ "$STATUS" = 0 ] || fail "OK did not end the dialog with status 0 (status $STATUS)"
