@@ -3,8 +3,9 @@
 // there" paths that the callers already handle. The version query answers as
 // the NT family, so closing the saver never asks for a password. Without a
 // toolkit there is no cursor to read or hide, no bell to ring and no desktop
-// handler to open a document with: the toolkit's implementation
-// (qt/QtOsServices.h) adds them.
+// handler to open a document with: the entry's implementation adds the X
+// server's pointer and bell (tavrin/EntryOsServices.h), the toolkit's adds all
+// three for the settings dialog (qt/QtOsServices.h).
 #pragma once
 
 #include "OsServices.h"

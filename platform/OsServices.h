@@ -4,10 +4,11 @@
 // with the desktop's handler and the foreground window.
 //
 // Every OS-specific call of the program goes through this one interface.
-// The plain Linux implementation lives in LinuxOsServices.h; the program runs
-// on the one over Qt (qt/QtOsServices.h), which the entry installs; a Windows
-// one can be added beside them. Tests replace the current instance with a
-// fake.
+// The plain Linux implementation lives in LinuxOsServices.h; the program's
+// saver runs use the entry's (tavrin/EntryOsServices.h: the X server's
+// pointer and bell), the settings dialog's module the one over Qt
+// (qt/QtOsServices.h), and Windows its own (win32/Win32OsServices.h). Tests
+// replace the current instance with a fake.
 #pragma once
 
 #include <cstdint>

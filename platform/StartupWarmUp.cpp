@@ -1,6 +1,7 @@
-// Linux: fontconfig's default configuration, which Qt's font database takes
-// over (its FcInit finds it loaded), and libQt6XcbQpa with its dependencies,
-// which the xcb plugin then finds mapped. fontconfig guards the default
+// Linux: fontconfig's default configuration, which the text drawing (and the
+// dialog's Qt font database) takes over, its FcInit finding it loaded, and
+// the library asked for with its dependencies, which its user then finds
+// mapped. fontconfig guards the default
 // configuration, and the dynamic loader its list of libraries, for their
 // threads, so work that Qt overtakes is only done twice.
 #include "StartupWarmUp.h"
@@ -19,11 +20,11 @@ namespace {
 
 class WarmUpThread {
 public:
-    void start(bool x11) {
-        std::call_once(started_, [this, x11] {
-            thread_ = std::thread([this, x11] {
-                if (x11)
-                    xcbPlatform_ = DynamicLibrary::open("libQt6XcbQpa.so.6");
+    void start(const char *library) {
+        std::call_once(started_, [this, library] {
+            thread_ = std::thread([this, library] {
+                if (library)
+                    library_ = DynamicLibrary::open(library);
                 FcInit();
             });
         });
@@ -36,15 +37,15 @@ public:
 private:
     std::once_flag started_;
     std::thread thread_;
-    std::unique_ptr<DynamicLibrary> xcbPlatform_; // kept open: Qt uses it
+    std::unique_ptr<DynamicLibrary> library_; // kept open: the start uses it
 };
 
 WarmUpThread g_warmUp;
 
 } // namespace
 
-void StartStartupWarmUp(bool x11) {
-    g_warmUp.start(x11);
+void StartStartupWarmUp(const char *library) {
+    g_warmUp.start(library);
 }
 
 } // namespace tavrin

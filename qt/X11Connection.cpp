@@ -25,13 +25,6 @@ bool onX11() {
     return X11Connection() != nullptr;
 }
 
-bool X11DisplayReachable() {
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    const bool ok = xcb_connection_has_error(c) == 0;
-    xcb_disconnect(c);
-    return ok;
-}
-
 namespace {
 
 class X11DisplayConnectionImpl final : public DisplayConnection {

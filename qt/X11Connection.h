@@ -1,6 +1,7 @@
-// The one place that finds the application's connection to the X server.
-// The preview, the window's drawing and the bell all go through it, so that
-// only one piece of code knows how Qt hands out its xcb connection.
+// The one place that finds the Qt application's connection to the X server
+// (the settings dialog's): its pointer, its bell and its display-loss watch
+// go through it, so that only one piece of code knows how Qt hands out its
+// xcb connection.
 #pragma once
 
 #include <cstdlib>
@@ -18,11 +19,6 @@ xcb_connection_t *X11Connection();
 
 // True when the application runs on an X server (the xcb platform).
 bool onX11();
-
-// True when the X server named by DISPLAY accepts a connection. Asked before
-// the application object exists, since Qt ends the process when it cannot
-// reach its display.
-bool X11DisplayReachable();
 
 // An xcb reply or error, which the caller owns and frees with free().
 struct XcbFree {

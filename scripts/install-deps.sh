@@ -13,6 +13,8 @@ packages=(
   g++-mingw-w64-x86-64-posix
   # the core's tests built for Windows (gtest from its sources) and run under wine
   googletest wine wine64
+  # the Windows installer (makensis)
+  nsis
   # the style gates of the test command
   clang-format clang-tidy
   # the .deb: its shared-library dependencies, the hardening flags, its check

@@ -28,6 +28,16 @@ if ldd "$prefix/bin/tavrin" | grep -E 'SDL2|fluidsynth'; then
   echo "test-installed: the executable links a sound library" >&2
   exit 1
 fi
+# Saver runs load no toolkit: the executable links no Qt library at all,
+# directly or through another library (Qt is the dialog module's alone).
+if ! linked=$(ldd "$prefix/bin/tavrin"); then
+  echo "test-installed: ldd cannot read the installed executable" >&2
+  exit 1
+fi
+if grep -E 'libQt' <<<"$linked"; then
+  echo "test-installed: the executable links Qt (above); saver runs must load no Qt" >&2
+  exit 1
+fi
 # The settings dialog is its module's alone, beside the sound module: the
 # executable holds none of it (Qt's Japanese texts are loaded by the dialog
 # only).

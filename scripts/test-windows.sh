@@ -16,8 +16,9 @@
 # Enter do what the form says, a list file that cannot be read is reported
 # and kept, a settings file that cannot be read is reported at OK and nothing
 # changes, Help without its page gives its error; a screenshot of it goes
-# into $TAVRIN_SHOTS and docs/screenshots/dialog-windows.png. Every wine run
-# is bounded by timeout.
+# into $TAVRIN_SHOTS. Every wine run is bounded by timeout. Writes the
+# README's pictures of the saver and the dialog, docs/screenshots/windows-saver.png
+# and windows-dialog.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -141,6 +142,10 @@ if wait_shown; then
     import -window root "$shots/fullscreen-1.png"
     sleep 1
     import -window root "$shots/fullscreen-2.png"
+    # The README's picture of the saver on Windows, at half size. Wine's
+    # timing moves the text, so it is not the same bytes from run to run.
+    convert "$shots/fullscreen-2.png" -resize 50% -strip -define png:exclude-chunk=date,time \
+        docs/screenshots/windows-saver.png
     red=$(share "$shots/fullscreen-1.png" 1920x120+0+960 red)
     top=$(share "$shots/fullscreen-1.png" 1920x300+0+0 blue)
     diff=$(compare -metric AE "$shots/fullscreen-1.png" "$shots/fullscreen-2.png" null: 2>&1 || true)
@@ -230,10 +235,10 @@ if start_dialog "$run/dialog"; then
     grown=$(probe list "$title" | head -n1)
     [ "$grown" = "client 576x388" ] || fail "the sound box did not grow the dialog ($grown)"
     window=$(xdotool search --onlyvisible --name "$title" | head -n1)
-    # Also the README's picture of it (docs/screenshots/, as scripts/screenshots.sh
-    # makes the others; not compared byte for byte).
-    if import -window "$window" "$shots/dialog-windows.png"; then
-        cp "$shots/dialog-windows.png" docs/screenshots/dialog-windows.png
+    # Also the README's picture of it (not compared byte for byte).
+    if import -window "$window" "$shots/windows-dialog.png"; then
+        convert "$shots/windows-dialog.png" -strip -define png:exclude-chunk=date,time \
+            docs/screenshots/windows-dialog.png
     else
         fail "no screenshot of the dialog"
     fi

@@ -14,6 +14,7 @@
 #include "StartupWarmUp.h"
 #include "WaylandDisplay.h"
 #include "X11Connection.h"
+#include "X11Display.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -40,20 +41,20 @@ bool qtWaylandPluginInstalled() {
 // with one line on standard error, when there is none.
 QByteArray dialogPlatform() {
     tavrin::DialogPlatformFacts facts;
-    facts.requested = qEnvironmentVariable("QT_QPA_PLATFORM");
-    facts.display = qEnvironmentVariable("DISPLAY");
+    facts.requested = qEnvironmentVariable("QT_QPA_PLATFORM").toStdString();
+    facts.display = qEnvironmentVariable("DISPLAY").toStdString();
     facts.xReachable = tavrin::X11DisplayReachable();
     facts.waylandNamed = tavrin::WaylandDisplayNamed();
     if (facts.waylandNamed) {
         std::string problem;
         facts.waylandAnswers = tavrin::WaylandDisplayAnswers(&problem);
-        facts.waylandProblem = QString::fromLocal8Bit(problem.c_str());
+        facts.waylandProblem = problem;
     }
     facts.waylandPlugin = qtWaylandPluginInstalled();
     const tavrin::DialogPlatformChoice choice = tavrin::ChooseDialogPlatform(facts);
-    if (choice.platform.isEmpty())
-        std::fprintf(stderr, "%s\n", choice.reason.toLocal8Bit().constData());
-    return choice.platform.toLocal8Bit();
+    if (choice.platform.empty())
+        std::fprintf(stderr, "%s\n", choice.reason.c_str());
+    return QByteArray::fromStdString(choice.platform);
 }
 
 // Qt's own buttons and dialogs (file, font, colour boxes) speak Japanese,
@@ -84,7 +85,7 @@ extern "C" __attribute__((visibility("default"))) int tavrin_run_settings_dialog
         return 1;
     // The font configuration and the xcb platform's libraries are loaded
     // beside Qt's start: the dialog's sample waits for them.
-    tavrin::StartStartupWarmUp(platform.startsWith("xcb"));
+    tavrin::StartStartupWarmUp(platform.startsWith("xcb") ? "libQt6XcbQpa.so.6" : nullptr);
     if (requested.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
     int appArgc = argc; // QApplication keeps a reference to it

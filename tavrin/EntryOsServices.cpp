@@ -1,7 +1,6 @@
 // The program's OS services.
 #include "EntryOsServices.h"
 
-#include "QtOsServices.h"
 #include "X11Display.h"
 
 namespace tavrin {
@@ -12,28 +11,14 @@ EntryOsServices &EntryOsServices::instance() {
 }
 
 bool EntryOsServices::getCursorPos(CursorPoint &pt) {
-    if (x11_)
-        return x11_->pointer(pt.x, pt.y);
-    return QtOsServices::instance().getCursorPos(pt);
-}
-
-void EntryOsServices::showCursor(bool show) {
-    // The X11 saver's windows have an invisible pointer of their own.
-    if (!x11_)
-        QtOsServices::instance().showCursor(show);
+    return x11_ && x11_->pointer(pt.x, pt.y);
 }
 
 void EntryOsServices::messageBeep() {
-    if (!x11_) {
-        QtOsServices::instance().messageBeep();
+    if (!x11_)
         return;
-    }
     xcb_bell(x11_->connection(), 0);
     xcb_flush(x11_->connection());
-}
-
-bool EntryOsServices::openDocument(const std::u16string &url) {
-    return QtOsServices::instance().openDocument(url);
 }
 
 } // namespace tavrin

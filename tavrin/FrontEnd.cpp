@@ -1,102 +1,138 @@
+// The saver's front end and the dialog's platform chosen from what the entry
+// found out.
 #include "FrontEnd.h"
 
-#include <QStringList>
+#include <vector>
 
 namespace tavrin {
 
 namespace {
 
-QString noX(const QString &display) {
-    return display.isEmpty() ? QStringLiteral("DISPLAY is not set")
-                             : QStringLiteral("cannot open the X display %1").arg(display);
+// `s` without the blanks at either end.
+std::string trimmed(const std::string &s) {
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::size_t first = 0;
+    std::size_t last = s.size();
+    while (first < last && blank(s[first]))
+        ++first;
+    while (last > first && blank(s[last - 1]))
+        --last;
+    return s.substr(first, last - first);
 }
 
-QString noWayland(const FrontEndFacts &f) {
+// `s` trimmed, its ASCII letters in lower case: the values compared are
+// ASCII words.
+std::string looseWord(const std::string &s) {
+    std::string word = trimmed(s);
+    for (char &c : word)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return word;
+}
+
+std::string noX(const std::string &display) {
+    return display.empty() ? "DISPLAY is not set" : "cannot open the X display " + display;
+}
+
+std::string noWayland(const FrontEndFacts &f) {
     if (!f.waylandSession)
-        return QStringLiteral("WAYLAND_DISPLAY is not set");
+        return "WAYLAND_DISPLAY is not set";
     if (!f.waylandAnswers)
-        return f.waylandProblem.isEmpty() ? QStringLiteral("the Wayland display does not answer")
-                                          : f.waylandProblem;
-    return QStringLiteral("the Wayland compositor does not offer the layer-shell protocol "
-                          "(zwlr_layer_shell_v1)");
+        return f.waylandProblem.empty() ? "the Wayland display does not answer" : f.waylandProblem;
+    return "the Wayland compositor does not offer the layer-shell protocol "
+           "(zwlr_layer_shell_v1)";
 }
 
-QString noWaylandForDialog(const DialogPlatformFacts &f) {
+std::string noWaylandForDialog(const DialogPlatformFacts &f) {
     if (!f.waylandNamed)
-        return QStringLiteral("WAYLAND_DISPLAY is not set");
+        return "WAYLAND_DISPLAY is not set";
     if (!f.waylandAnswers)
-        return f.waylandProblem.isEmpty() ? QStringLiteral("the Wayland display does not answer")
-                                          : f.waylandProblem;
-    return QStringLiteral("Qt's Wayland platform plugin is not installed (Debian: qt6-wayland)");
+        return f.waylandProblem.empty() ? "the Wayland display does not answer" : f.waylandProblem;
+    return "Qt's Wayland platform plugin is not installed (Debian: qt6-wayland)";
 }
 
 bool waylandReady(const DialogPlatformFacts &f) {
     return f.waylandNamed && f.waylandAnswers && f.waylandPlugin;
 }
 
+// The platform names of a Qt platform list ("wayland;xcb"), the empty ones
+// left out.
+std::vector<std::string> platformNames(const std::string &list) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(';', start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (end > start)
+            names.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
 } // namespace
 
+std::string FrontEndWord(const std::string &forced) {
+    return looseWord(forced);
+}
+
 FrontEndChoice ChooseFrontEnd(const FrontEndFacts &f) {
-    const QString forced = f.forced.trimmed().toLower();
+    const std::string forced = looseWord(f.forced);
     const bool native = f.waylandAnswers && f.layerShell;
-    if (forced == u"wayland") {
+    if (forced == "wayland") {
         if (native)
             return {FrontEnd::Wayland, {}};
-        return {FrontEnd::None,
-                QStringLiteral("tavrin: TAVRIN_FRONTEND=wayland, but %1").arg(noWayland(f))};
+        return {FrontEnd::None, "tavrin: TAVRIN_FRONTEND=wayland, but " + noWayland(f)};
     }
-    if (forced == u"x11") {
+    if (forced == "x11") {
         if (f.xReachable)
             return {FrontEnd::X11, {}};
-        return {FrontEnd::None,
-                QStringLiteral("tavrin: TAVRIN_FRONTEND=x11, but %1").arg(noX(f.display))};
+        return {FrontEnd::None, "tavrin: TAVRIN_FRONTEND=x11, but " + noX(f.display)};
     }
-    if (!forced.isEmpty())
+    if (!forced.empty())
         return {FrontEnd::None,
-                QStringLiteral("tavrin: TAVRIN_FRONTEND is %1; it can be wayland or x11")
-                    .arg(f.forced)};
+                "tavrin: TAVRIN_FRONTEND is " + f.forced + "; it can be wayland or x11"};
     if (native)
         return {FrontEnd::Wayland, {}};
     if (f.xReachable)
         return {FrontEnd::X11, {}};
     if (!f.waylandSession)
-        return {FrontEnd::None, f.display.isEmpty()
-                                    ? QStringLiteral("tavrin: no X display: DISPLAY is not set")
-                                    : QStringLiteral("tavrin: %1").arg(noX(f.display))};
-    return {FrontEnd::None, QStringLiteral("tavrin: no display to run on: %1, and %2")
-                                .arg(noWayland(f), noX(f.display))};
+        return {FrontEnd::None, f.display.empty() ? "tavrin: no X display: DISPLAY is not set"
+                                                  : "tavrin: " + noX(f.display)};
+    return {FrontEnd::None,
+            "tavrin: no display to run on: " + noWayland(f) + ", and " + noX(f.display)};
 }
 
 DialogPlatformChoice ChooseDialogPlatform(const DialogPlatformFacts &f) {
-    const QString requested = f.requested.trimmed();
-    const QStringList names = requested.split(u';', Qt::SkipEmptyParts);
-    if (names.isEmpty()) {
+    const std::string requested = trimmed(f.requested);
+    const std::vector<std::string> names = platformNames(requested);
+    if (names.empty()) {
         if (f.xReachable)
-            return {QStringLiteral("xcb"), {}};
+            return {"xcb", {}};
         if (waylandReady(f))
-            return {QStringLiteral("wayland"), {}};
+            return {"wayland", {}};
         // The display the session names comes first.
-        QStringList problems{noX(f.display), noWaylandForDialog(f)};
+        std::string problems[] = {noX(f.display), noWaylandForDialog(f)};
         if (f.waylandNamed)
-            problems.swapItemsAt(0, 1);
+            std::swap(problems[0], problems[1]);
         return {{},
-                QStringLiteral("tavrin: no display for the settings dialog: %1, and %2")
-                    .arg(problems.at(0), problems.at(1))};
+                "tavrin: no display for the settings dialog: " + problems[0] + ", and " +
+                    problems[1]};
     }
-    QString firstProblem;
-    for (const QString &name : names) {
-        QString problem;
-        if (name.startsWith(u"xcb") && !f.xReachable)
+    std::string firstProblem;
+    for (const std::string &name : names) {
+        std::string problem;
+        if (name.starts_with("xcb") && !f.xReachable)
             problem = noX(f.display);
-        else if (name.startsWith(u"wayland") && !waylandReady(f))
+        else if (name.starts_with("wayland") && !waylandReady(f))
             problem = noWaylandForDialog(f);
         else
             return {requested, {}};
-        if (firstProblem.isEmpty())
+        if (firstProblem.empty())
             firstProblem = problem;
     }
-    return {{},
-            QStringLiteral("tavrin: QT_QPA_PLATFORM is %1, but %2").arg(requested, firstProblem)};
+    return {{}, "tavrin: QT_QPA_PLATFORM is " + requested + ", but " + firstProblem};
 }
 
 } // namespace tavrin

@@ -6,7 +6,7 @@
 // when the user sets it, decides instead.
 #pragma once
 
-#include <QString>
+#include <string>
 
 namespace tavrin {
 
@@ -18,32 +18,36 @@ enum class FrontEnd {
 
 // What the entry found out before choosing.
 struct FrontEndFacts {
-    QString forced;              // $TAVRIN_FRONTEND; empty: choose
+    std::string forced;          // $TAVRIN_FRONTEND; empty: choose
     bool waylandSession = false; // WAYLAND_DISPLAY or WAYLAND_SOCKET is set
     bool waylandAnswers = false; // a compositor answered there
     bool layerShell = false;     // and offers the layer-shell protocol
-    QString waylandProblem;      // why it did not answer, when it did not
+    std::string waylandProblem;  // why it did not answer, when it did not
     bool xReachable = false;     // the X display named by DISPLAY answers
-    QString display;             // $DISPLAY
+    std::string display;         // $DISPLAY
 };
 
 struct FrontEndChoice {
     FrontEnd frontEnd = FrontEnd::None;
     // For None: one line for standard error, "tavrin: ..." without the
     // newline.
-    QString reason;
+    std::string reason;
 };
 
 FrontEndChoice ChooseFrontEnd(const FrontEndFacts &facts);
 
+// The value of TAVRIN_FRONTEND as it is compared: without blanks at either
+// end, ASCII letters in lower case ("wayland", "x11" or anything else).
+std::string FrontEndWord(const std::string &forced);
+
 // What the entry found out before starting Qt for the settings dialog.
 struct DialogPlatformFacts {
-    QString requested;           // $QT_QPA_PLATFORM; empty: choose
+    std::string requested;       // $QT_QPA_PLATFORM; empty: choose
     bool xReachable = false;     // the X display named by DISPLAY answers
-    QString display;             // $DISPLAY
+    std::string display;         // $DISPLAY
     bool waylandNamed = false;   // WAYLAND_DISPLAY is set, or the default socket exists
     bool waylandAnswers = false; // a compositor answered there
-    QString waylandProblem;      // why it did not answer, when it did not
+    std::string waylandProblem;  // why it did not answer, when it did not
     bool waylandPlugin = false;  // Qt's Wayland platform plugin is installed
 };
 
@@ -51,8 +55,8 @@ struct DialogPlatformChoice {
     // The QT_QPA_PLATFORM Qt starts on: "xcb", "wayland" or the user's own;
     // empty when none can start, and then `reason` is one line for
     // standard error, "tavrin: ..." without the newline.
-    QString platform;
-    QString reason;
+    std::string platform;
+    std::string reason;
 };
 
 // Without a request: X11 when its display answers, else Wayland. A request

@@ -1,10 +1,12 @@
 #include "RunModes.h"
 
+#include "CommandLine.h"
 #include "OsServices.h"
 #include "ParentWnd.h"
+#include "Utf8.h"
 
-#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 
 #ifndef TAVRIN_VERSION
 #define TAVRIN_VERSION "unknown"
@@ -12,68 +14,42 @@
 
 namespace tavrin {
 
-QStringList NonEmptyArguments(const QStringList &args) {
-    QStringList out;
-    for (const QString &a : args)
-        if (!a.isEmpty())
-            out << a;
-    return out;
-}
-
-QString MakeModeArg(const QStringList &args) {
-    const QStringList a = NonEmptyArguments(args);
-    if (a.isEmpty())
-        return QStringLiteral("/C");
-    QString s = a.first();
-    for (QChar &c : s)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - (u'a' - u'A'));
-    return s;
-}
-
-RunMode ChooseMode(const QString &modeArg) {
-    if (modeArg.size() < 2)
-        return RunMode::FullScreen;
-    switch (modeArg.at(1).unicode()) {
-    case u'A':
-        return RunMode::PasswordChange;
-    case u'C':
-        return RunMode::Settings;
-    case u'P':
-        return RunMode::Preview;
-    default:
-        return RunMode::FullScreen;
-    }
-}
-
-qint32 ParseParentWnd(const QStringList &args) {
-    const QStringList a = NonEmptyArguments(args);
+std::int32_t ParseParentWnd(const std::vector<std::u16string> &args) {
+    const std::vector<std::u16string> a = NonEmptyArgs(args);
     if (a.size() < 2)
         return 0;
-    return ParseWindowId(a.at(1));
+    return ParseWindowId(a[1]);
 }
 
-qint32 ParseWindowId(const QString &s) {
-    // from_chars takes ASCII digits only, and no blanks; a character beyond
-    // Latin-1 becomes '?', which is none.
-    const auto whole = [](QStringView text, auto &value, int base) {
-        const QByteArray bytes = text.toLatin1();
-        const char *const end = bytes.constData() + bytes.size();
-        const auto [stop, error] = std::from_chars(bytes.constData(), end, value, base);
-        return error == std::errc() && stop == end;
-    };
-    // Hexadecimal: the full 32-bit pattern, no sign.
-    if (s.startsWith(u"0x") || s.startsWith(u"0X")) {
-        quint32 v = 0;
-        return whole(QStringView(s).sliced(2), v, 16) ? static_cast<qint32>(v) : 0;
+std::int32_t ParseWindowId(std::u16string_view s) {
+    // Hexadecimal: the full 32-bit pattern, no sign, no blanks.
+    if (s.starts_with(u"0x") || s.starts_with(u"0X")) {
+        s.remove_prefix(2);
+        if (s.empty())
+            return 0;
+        std::uint64_t v = 0;
+        for (const char16_t c : s) {
+            int digit = 0;
+            if (c >= u'0' && c <= u'9')
+                digit = c - u'0';
+            else if (c >= u'a' && c <= u'f')
+                digit = c - u'a' + 10;
+            else if (c >= u'A' && c <= u'F')
+                digit = c - u'A' + 10;
+            else
+                return 0;
+            v = v * 16 + std::uint64_t(digit);
+            if (v > UINT32_MAX)
+                return 0;
+        }
+        return static_cast<std::int32_t>(std::uint32_t(v));
     }
     // Decimal: an optional minus sign and digits, nothing else.
-    qint32 v = 0;
-    return whole(s, v, 10) ? v : 0;
+    return ParseDecimalHandle(s);
 }
 
-QString UsageText() {
-    return QStringLiteral(
+std::string UsageText() {
+    return std::string(
         "Usage: tavrin [/c | /s | /p WINDOW | /a]\n"
         "       tavrin [--root | --window-id WINDOW | --help | --version]\n"
         "\n"
@@ -109,8 +85,8 @@ QString UsageText() {
         "$XDG_CONFIG_DIRS/tavrin/ (/etc/xdg/tavrin/) until the user has saved any.\n");
 }
 
-QString VersionText() {
-    return QStringLiteral("tavrin " TAVRIN_VERSION "\n");
+std::string VersionText() {
+    return "tavrin " TAVRIN_VERSION "\n";
 }
 
 int EntryExitCode(RunMode mode) {
@@ -120,27 +96,28 @@ int EntryExitCode(RunMode mode) {
 namespace {
 
 // The host's window from $XSCREENSAVER_WINDOW; 0 when unset or unusable.
-qint32 hostWindow() {
-    return ParseWindowId(qEnvironmentVariable("XSCREENSAVER_WINDOW"));
+std::int32_t hostWindow() {
+    const char *value = std::getenv("XSCREENSAVER_WINDOW");
+    return value ? ParseWindowId(utf8ToUtf16(value)) : 0;
 }
 
-void print(const std::function<void(const QString &)> &to, std::FILE *fallback,
-           const QString &text) {
+void print(const std::function<void(const std::string &)> &to, std::FILE *fallback,
+           const std::string &text) {
     if (to)
         to(text);
     else
-        std::fputs(text.toLocal8Bit().constData(), fallback);
+        std::fputs(text.c_str(), fallback);
 }
 
 // The long options, and their single-dash forms, which X11 programs take
 // (-root, -window-id, -help, -version).
 // Returns false when the first argument is none of them, so that the mode
 // table decides.
-bool chooseByOption(const QStringList &args, RunMode &mode, qint32 &window) {
-    const QStringList a = NonEmptyArguments(args);
-    if (a.isEmpty())
+bool chooseByOption(const std::vector<std::u16string> &args, RunMode &mode, std::int32_t &window) {
+    const std::vector<std::u16string> a = NonEmptyArgs(args);
+    if (a.empty())
         return false;
-    const QString &first = a.first();
+    const std::u16string_view first = a.front();
     if (first == u"--help" || first == u"-help" || first == u"-h") {
         mode = RunMode::Help;
     } else if (first == u"--version" || first == u"-version") {
@@ -151,12 +128,12 @@ bool chooseByOption(const QStringList &args, RunMode &mode, qint32 &window) {
         window = hostWindow();
         mode = window != 0 ? RunMode::Preview : RunMode::FullScreen;
     } else if (first == u"--window-id" || first == u"-window-id") {
-        window = a.size() > 1 ? ParseWindowId(a.at(1)) : 0;
+        window = a.size() > 1 ? ParseWindowId(a[1]) : 0;
         mode = RunMode::Preview;
-    } else if (first.startsWith(u"--window-id=")) {
-        window = ParseWindowId(first.section(u'=', 1));
+    } else if (first.starts_with(u"--window-id=")) {
+        window = ParseWindowId(first.substr(first.find(u'=') + 1));
         mode = RunMode::Preview;
-    } else if (first.startsWith(u"--")) {
+    } else if (first.starts_with(u"--")) {
         mode = RunMode::BadOption;
     } else {
         return false;
@@ -164,9 +141,24 @@ bool chooseByOption(const QStringList &args, RunMode &mode, qint32 &window) {
     return true;
 }
 
+// The mode of the saver's own command line.
+RunMode runModeOf(SaverMode mode) {
+    switch (mode) {
+    case SaverMode::PasswordChange:
+        return RunMode::PasswordChange;
+    case SaverMode::Settings:
+        return RunMode::Settings;
+    case SaverMode::Preview:
+        return RunMode::Preview;
+    case SaverMode::FullScreen:
+        break;
+    }
+    return RunMode::FullScreen;
+}
+
 } // namespace
 
-void RunPasswordChange(OsServices &os, qint32 parentWnd) {
+void RunPasswordChange(OsServices &os, std::int32_t parentWnd) {
     LibraryHandle lib = os.loadLibrary(u"MPR.DLL");
     if (!lib)
         return;
@@ -175,12 +167,16 @@ void RunPasswordChange(OsServices &os, qint32 parentWnd) {
     os.freeLibrary(lib);
 }
 
-RunMode RunEntry(const QStringList &args, OsServices &os, const ModeRunners &runners) {
+RunMode RunEntry(const std::vector<std::string> &args, OsServices &os, const ModeRunners &runners) {
+    std::vector<std::u16string> words; // the arguments as UTF-16
+    words.reserve(args.size());
+    for (const std::string &a : args)
+        words.push_back(utf8ToUtf16(a));
     RunMode mode = RunMode::Settings;
-    qint32 window = 0;
-    const bool byOption = chooseByOption(args, mode, window);
+    std::int32_t window = 0;
+    const bool byOption = chooseByOption(words, mode, window);
     if (!byOption)
-        mode = ChooseMode(MakeModeArg(args));
+        mode = runModeOf(ModeOf(ModeArgOf(words)));
     switch (mode) {
     case RunMode::Help:
         print(runners.printOut, stdout, UsageText());
@@ -190,11 +186,11 @@ RunMode RunEntry(const QStringList &args, OsServices &os, const ModeRunners &run
         break;
     case RunMode::BadOption:
         print(runners.printErr, stderr,
-              QStringLiteral("tavrin: unknown option %1\n\n").arg(NonEmptyArguments(args).first()) +
+              "tavrin: unknown option " + utf16ToUtf8(NonEmptyArgs(words).front()) + "\n\n" +
                   UsageText());
         break;
     case RunMode::PasswordChange:
-        ParentWnd = ParseParentWnd(args);
+        ParentWnd = ParseParentWnd(words);
         RunPasswordChange(os, ParentWnd);
         break;
     case RunMode::Settings:
@@ -202,13 +198,13 @@ RunMode RunEntry(const QStringList &args, OsServices &os, const ModeRunners &run
             runners.settings();
         break;
     case RunMode::Preview:
-        ParentWnd = byOption ? window : ParseParentWnd(args);
+        ParentWnd = byOption ? window : ParseParentWnd(words);
         if (ParentWnd == 0)
             ParentWnd = hostWindow();
         // Also when the window number is missing or invalid and the saver
         // runs over the whole screen.
         if (runners.setTitle)
-            runners.setTitle(QString::fromUtf16(PreviewTitle));
+            runners.setTitle(PreviewTitle);
         if (runners.saver)
             runners.saver();
         break;

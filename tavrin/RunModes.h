@@ -2,14 +2,16 @@
 // modes by the second character of the upper-cased first argument, and runs
 // exactly that mode. A few long options that saver hosts and desktop users
 // expect (--help, --version, --root, --window-id, each also with a single
-// dash, as X11 programs take them) come first.
+// dash, as X11 programs take them) come first. The arguments are the bytes
+// the process was given, read as UTF-8; the mode table itself is the saver's
+// own command line (saver/CommandLine.h).
 #pragma once
 
-#include <QString>
-#include <QStringList>
-#include <QtGlobal>
-
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace tavrin {
 
@@ -26,31 +28,21 @@ enum class RunMode {
     Background, // --background: behind a Wayland lock screen's prompt
 };
 
-// `ModeArg`: argument 1 with ASCII a-z upper-cased, or "/C" without one.
+// Argument 2 as a window id (see ParseWindowId); 0 when it is missing.
 // `args` are the arguments after the program name; empty ones do not count.
-QString MakeModeArg(const QStringList &args);
+std::int32_t ParseParentWnd(const std::vector<std::u16string> &args);
 
-// The mode chosen by the second character of `modeArg`.
-RunMode ChooseMode(const QString &modeArg);
-
-// Argument 2 as a window id: a signed 32-bit decimal number or, as our choice,
-// a "0x" hexadecimal X11 id; 0 when it is missing or anything else.
-qint32 ParseParentWnd(const QStringList &args);
-
-// A window id: a signed 32-bit decimal number or a "0x" hexadecimal X11 id;
-// 0 when `s` is anything else.
-qint32 ParseWindowId(const QString &s);
+// A window id: a signed 32-bit decimal number or, as our choice, a "0x"
+// hexadecimal X11 id; 0 when `s` is anything else.
+std::int32_t ParseWindowId(std::u16string_view s);
 
 // The usage text of --help, and the version line of --version.
-QString UsageText();
-QString VersionText();
+std::string UsageText();
+std::string VersionText();
 
 // The exit code of a run that went as far as its mode allowed: 2 for an
 // unknown option, otherwise 0.
 int EntryExitCode(RunMode mode);
-
-// Empty arguments count as no argument.
-QStringList NonEmptyArguments(const QStringList &args);
 
 // What each mode runs once the entry has chosen it.
 struct ModeRunners {
@@ -58,12 +50,12 @@ struct ModeRunners {
     std::function<void()> saver;            // preview or full screen: the saver window
     std::function<void()> beforeCursorRead; // makes the cursor readable (starts the GUI)
     std::function<void()> background;       // the saver behind a lock screen's prompt
-    // Where --help, --version and the unknown-option message go; standard
-    // output and standard error when unset.
-    std::function<void(const QString &)> printOut;
-    std::function<void(const QString &)> printErr;
+    // Where --help, --version and the unknown-option message go (UTF-8);
+    // standard output and standard error when unset.
+    std::function<void(const std::string &)> printOut;
+    std::function<void(const std::string &)> printErr;
     // The application's title, given before the saver runs (preview only).
-    std::function<void(const QString &)> setTitle;
+    std::function<void(std::u16string_view)> setTitle;
 };
 
 // The application title of the preview mode.
@@ -73,9 +65,10 @@ inline constexpr char16_t PreviewTitle[] = u"Veltora";
 // preview modes, and runs that mode with `os`. Returns the mode it chose.
 // A preview without a usable window id, --root and --window-id take the
 // window from $XSCREENSAVER_WINDOW when it is set.
-RunMode RunEntry(const QStringList &args, OsServices &os, const ModeRunners &runners);
+// `args` are the arguments after the program name, as the process got them.
+RunMode RunEntry(const std::vector<std::string> &args, OsServices &os, const ModeRunners &runners);
 
 // The password-change mode's steps against the OS services.
-void RunPasswordChange(OsServices &os, qint32 parentWnd);
+void RunPasswordChange(OsServices &os, std::int32_t parentWnd);
 
 } // namespace tavrin

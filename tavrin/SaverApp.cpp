@@ -45,7 +45,7 @@ SaverRunEnd leaveMusic(TScreenSaverForm &form) {
 
 } // namespace
 
-SaverRunEnd RunSaverWindow(qint32 parentWnd, X11Display &display, OsServices &os) {
+SaverRunEnd RunSaverWindow(std::int32_t parentWnd, X11Display &display, OsServices &os) {
     LinuxEventLoop loop;
     TerminationSignal termination(TerminateDeadlineSeconds);
     termination.quitWhenReceived(loop, 0);
@@ -129,7 +129,7 @@ void EndByTerminateSignal() {
 
 SaverRunEnd RunWaylandSaver(WaylandSaver &wayland, bool behindLock, OsServices &os) {
     // The font configuration loads beside the compositor's answers.
-    StartStartupWarmUp(false);
+    StartStartupWarmUp();
     LinuxEventLoop loop;
     TerminationSignal termination(TerminateDeadlineSeconds);
     termination.quitWhenReceived(loop, 0);

@@ -1,10 +1,9 @@
 // Runs the saver on its front end until it ends: the X11 window (the preview
 // and full-screen modes of the entry) or the Wayland surfaces, each on the
-// program's own event loop, with no Qt application but the windowless one the
-// text drawing may make for its fonts.
+// program's own event loop, without a toolkit.
 #pragma once
 
-#include <QtGlobal>
+#include <cstdint>
 
 namespace tavrin {
 
@@ -24,7 +23,7 @@ enum class SaverRunEnd {
 // ends at once with a one-line message on standard error. Losing the display
 // ends the process with one line and status 1. Every OS-specific call of the
 // run goes to `os`.
-SaverRunEnd RunSaverWindow(qint32 parentWnd, X11Display &display, OsServices &os);
+SaverRunEnd RunSaverWindow(std::int32_t parentWnd, X11Display &display, OsServices &os);
 
 // Ends the process by SIGTERM with its default action, so that the host that
 // sent it sees the saver killed by its signal, as it expects, rather than an
@@ -38,8 +37,7 @@ class WaylandSaver;
 // output, or, with `behindLock`, on the background layer of a lock screen,
 // taking no input and running until the compositor closes it. Failed when the
 // surfaces could not be made or the connection was lost (one line on standard
-// error each); Terminated on SIGTERM, as the window's run. Needs no Qt
-// application: the text drawing makes its own where there is none.
+// error each); Terminated on SIGTERM, as the window's run.
 SaverRunEnd RunWaylandSaver(WaylandSaver &wayland, bool behindLock, OsServices &os);
 
 } // namespace tavrin

@@ -3,44 +3,16 @@
 
 #include "DisplayLock.h"
 #include "EventLoop.h"
-#include "QtConvert.h"
-#include "QtFonts.h"
 #include "SystemDateTimeFormat.h"
-
-#include <QGuiApplication>
+#include "Utf8.h"
 
 #include <cstdio>
 
 namespace tavrin {
 
-// Qt's fonts need a QGuiApplication. A run on the program's own loop has
-// none: this one is made on the offscreen platform for the text drawing
-// alone. It never runs its loop and shows no window.
-class SystemSaverHost::FontApplication {
-public:
-    FontApplication() {
-        if (QCoreApplication::instance())
-            return;
-        // The environment is left as it is (no GLib loop or input method is
-        // asked for): the start's warm-up thread may be reading it while
-        // fontconfig starts, and a change under it can crash that thread.
-        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
-        InstallFontSubstitutions();
-    }
-
-private:
-    int argc_ = 3;
-    char name_[7] = "tavrin";
-    char option_[10] = "-platform";
-    char platform_[10] = "offscreen";
-    char *argv_[4] = {name_, option_, platform_, nullptr};
-    std::unique_ptr<QGuiApplication> app_;
-};
-
 SystemSaverHost::SystemSaverHost(OsServices &os, EventLoop &loop)
     : os_(os), pump_(&loop), uiThread_(&loop), timers_(loop.timerFactory()),
-      dateTime_(std::make_unique<SystemDateTimeFormat>()),
-      fontApplication_(std::make_unique<FontApplication>()) {}
+      dateTime_(std::make_unique<SystemDateTimeFormat>()) {}
 
 SystemSaverHost::~SystemSaverHost() = default;
 
@@ -53,7 +25,7 @@ SettingsPaths SystemSaverHost::settingsPaths() {
 }
 
 void SystemSaverHost::showError(std::u16string_view message) {
-    std::fprintf(stderr, "tavrin: %s\n", toQString(message).toLocal8Bit().constData());
+    std::fprintf(stderr, "tavrin: %s\n", utf16ToUtf8(message).c_str());
 }
 
 bool SystemSaverHost::musicTurn() {

@@ -1,11 +1,12 @@
 // The program's saver host: the given OS services, the timers, message pump
 // and thread of the program's own event loop, the SDL player, the system locale's date and time
-// formats, Qt's text drawing, the settings beside the executable (or in the user's folder), errors
-// as one line on standard error (a saver runs under a host that holds the keyboard and pointer,
-// where no message box could be answered), and the display's music lock (DisplayLock).
+// formats, the text drawing of fontconfig and fcft, the settings beside the executable (or in the
+// user's folder), errors as one line on standard error (a saver runs under a host that holds the
+// keyboard and pointer, where no message box could be answered), and the display's music lock
+// (DisplayLock).
 #pragma once
 
-#include "QtTextRasterizer.h"
+#include "FcftTextRasterizer.h"
 #include "SaverHost.h"
 
 #include <memory>
@@ -35,17 +36,13 @@ public:
     void showError(std::u16string_view message) override;
     bool musicTurn() override;
 
-    // The Qt application the text drawing needs where the run has none.
-    class FontApplication;
-
 private:
     OsServices &os_;
     MessagePump *pump_ = nullptr;
     UiThread *uiThread_ = nullptr; // the player's notices
     TimerFactory timers_;
     std::unique_ptr<DateTimeFormat> dateTime_;
-    std::unique_ptr<FontApplication> fontApplication_; // before the rasterizer, gone after it
-    QtTextRasterizer rasterizer_;
+    FcftTextRasterizer rasterizer_;
     std::unique_ptr<DisplayLock> musicLock_;
 };
 

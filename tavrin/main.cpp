@@ -1,12 +1,12 @@
 // tavrin's entry: wires the run modes to the saver window and the settings
-// dialog. Qt is started only by the modes that need it, so the password mode
-// works without a display. A saver run first chooses its front end: the
+// dialog. A display is opened only by the modes that need one, so the
+// password mode works without it. A saver run first chooses its front end: the
 // native Wayland one draws on the compositor's layer surfaces through a
 // connection of its own, and the X11 one through an xcb connection of its
-// own, both on the program's own event loop, without a QApplication (the text
-// drawing makes a windowless Qt application for its fonts). The settings
-// dialog is a module of its own (DialogModule.h), opened only for the dialog
-// mode, which starts Qt for it.
+// own, both on the program's own event loop; the text is drawn by fontconfig
+// and fcft. The executable links no toolkit: the settings dialog is a module
+// of its own (DialogModule.h), opened only for the dialog mode, which starts
+// Qt for it.
 #include "DialogModuleLoader.h"
 #include "EntryOsServices.h"
 #include "ExecutablePath.h"
@@ -19,18 +19,16 @@
 #include "SettingsRecovery.h"
 #include "StartupWarmUp.h"
 #include "WaylandSaver.h"
-#include "X11Connection.h"
 #include "X11Display.h"
 
-#include <QString>
-#include <QStringList>
-
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,8 +38,7 @@ bool g_failed = false;     // a mode that needs a window found no display or no 
 bool g_terminated = false; // the saver was ended by SIGTERM
 
 // Whether the X server named by DISPLAY accepts a connection, asked once:
-// the front end's choice and the start of Qt both need the answer, and each
-// connection costs the server a client's set-up.
+// each connection costs the server a client's set-up.
 bool xDisplayReachable() {
     static const bool reachable = tavrin::X11DisplayReachable();
     return reachable;
@@ -66,7 +63,7 @@ bool ensureX11Display() {
     // line of text waits for it. The environment is set before that thread
     // reads it.
     tavrin::PreventSessionBusAutolaunch();
-    tavrin::StartStartupWarmUp(false);
+    tavrin::StartStartupWarmUp();
     tavrin::EntryOsServices::instance().useX11(g_x11.get());
     return true;
 }
@@ -75,33 +72,37 @@ std::unique_ptr<tavrin::WaylandSaver> g_wayland; // the native front end's conne
 std::optional<tavrin::FrontEnd> g_frontEnd;
 bool g_lockChild = false; // started by a lock screen with a socket of its own
 
+// The environment variable `name`; empty when unset.
+std::string environment(const char *name) {
+    const char *value = std::getenv(name);
+    return value ? value : "";
+}
+
 // Chooses the saver's front end once. False, with one line on standard
 // error, when none can run.
 bool chooseFrontEnd() {
     if (g_frontEnd)
         return *g_frontEnd != tavrin::FrontEnd::None;
     tavrin::FrontEndFacts facts;
-    facts.forced = qEnvironmentVariable("TAVRIN_FRONTEND");
-    g_lockChild = !qEnvironmentVariableIsEmpty("WAYLAND_SOCKET");
-    facts.waylandSession = g_lockChild || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    const QString forced = facts.forced.trimmed().toLower();
-    if (facts.waylandSession && forced != u"x11") {
+    facts.forced = environment("TAVRIN_FRONTEND");
+    g_lockChild = !environment("WAYLAND_SOCKET").empty();
+    facts.waylandSession = g_lockChild || !environment("WAYLAND_DISPLAY").empty();
+    const std::string forced = tavrin::FrontEndWord(facts.forced);
+    if (facts.waylandSession && forced != "x11") {
         std::string problem;
         g_wayland = tavrin::WaylandSaver::connect(&problem);
-        facts.waylandProblem = QString::fromLocal8Bit(problem.c_str());
+        facts.waylandProblem = problem;
         facts.waylandAnswers = g_wayland != nullptr;
         facts.layerShell = g_wayland && g_wayland->hasLayerShell();
     }
-    facts.display = qEnvironmentVariable("DISPLAY");
-    facts.xReachable = forced != u"wayland" && xDisplayReachable();
+    facts.display = environment("DISPLAY");
+    facts.xReachable = forced != "wayland" && xDisplayReachable();
     const tavrin::FrontEndChoice choice = tavrin::ChooseFrontEnd(facts);
     g_frontEnd = choice.frontEnd;
     if (choice.frontEnd != tavrin::FrontEnd::Wayland)
         g_wayland.reset();
-    // Either front end draws through a connection of its own: no Qt platform
-    // is chosen for it.
     if (choice.frontEnd == tavrin::FrontEnd::None) {
-        std::fprintf(stderr, "%s\n", choice.reason.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", choice.reason.c_str());
         return false;
     }
     return true;
@@ -134,9 +135,7 @@ int main(int argc, char **argv) {
     // server once an X11 run connected to it.
     tavrin::setOsServices(&tavrin::EntryOsServices::instance());
 
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+    const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
 
     tavrin::ModeRunners runners;
     // Without a display the cursor cannot be read, so the full-screen run

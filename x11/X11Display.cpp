@@ -33,6 +33,13 @@ std::string trimmed(const std::string &s) {
 
 } // namespace
 
+bool X11DisplayReachable() {
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    const bool ok = xcb_connection_has_error(c) == 0;
+    xcb_disconnect(c);
+    return ok;
+}
+
 std::unique_ptr<X11Display> X11Display::connect(std::string *why) {
     const char *value = std::getenv("DISPLAY");
     const std::string display = value ? value : "";

@@ -28,6 +28,11 @@ struct XcbDelete {
 };
 template <typename T> using XcbOwned = std::unique_ptr<T, XcbDelete>;
 
+// True when the X server DISPLAY names accepts a connection, which is
+// closed again. Asked before a front end or a toolkit is chosen: Qt ends the
+// process when it cannot reach its display.
+bool X11DisplayReachable();
+
 class X11Display {
 public:
     // Connects to the display DISPLAY names; nullptr, with `why` set to one

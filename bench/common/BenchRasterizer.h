@@ -1,13 +1,13 @@
-// The text rasterizer the benchmarks' bitmaps draw with: the Qt one the
-// saver uses.
+// The text rasterizer the benchmarks' bitmaps draw with: the fontconfig and
+// fcft one the saver uses.
 #pragma once
 
-#include "QtTextRasterizer.h"
+#include "FcftTextRasterizer.h"
 
 namespace tavrin::bench {
 
 inline TextRasterizer &rasterizer() {
-    static QtTextRasterizer rasterizer;
+    static FcftTextRasterizer rasterizer;
     return rasterizer;
 }
 

@@ -49,6 +49,12 @@ status_kb() {
   awk -v field="$2:" '$1 == field {print $2}' "/proc/$1/status"
 }
 
+# mapped_libraries PID: how many shared libraries (distinct mapped files with
+# ".so" in their name) the process has mapped.
+mapped_libraries() {
+  awk '$6 ~ /\.so/ { print $6 }' "/proc/$1/maps" 2>/dev/null | sort -u | wc -l
+}
+
 # counter_value FILE: the count FrameCounter (bench/e2e/FrameCounter.cpp)
 # keeps in FILE; fails when there is none yet.
 counter_value() {

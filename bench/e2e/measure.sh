@@ -158,18 +158,19 @@ run() {
     cat "$work/saver.log" >&2
     exit 1
   fi
-  local t0 n0 s0 x0 t1 n1 s1 x1 hwm
+  local t0 n0 s0 x0 t1 n1 s1 x1 hwm libs
   n0=$(frames); s0=$(cpu_ticks "$saver_pid"); x0=$(cpu_ticks "$xvfb_pid"); t0=$(date +%s.%N)
   sleep "$seconds"
   n1=$(frames); s1=$(cpu_ticks "$saver_pid"); x1=$(cpu_ticks "$xvfb_pid"); t1=$(date +%s.%N)
   hwm=$(status_kb "$saver_pid" VmHWM)
+  libs=$(mapped_libraries "$saver_pid")
   kill "$saver_pid"
   wait "$saver_pid" 2>/dev/null || true
   saver_pid=""
   base2=$(baseline_ns)
   awk -v name="$name" -v iv="$interval" -v n="$((n1 - n0))" -v t0="$t0" -v t1="$t1" \
       -v s="$((s1 - s0))" -v x="$((x1 - x0))" -v hz="$hz" -v hwm="$hwm" -v b1="$base1" -v b2="$base2" \
-      'BEGIN { printf "%s %g %d %.3f %.3f %.3f %d %.0f\n", name, 1000 / iv, n, t1 - t0, s / hz, x / hz, hwm, (b1 + b2) / 2 }'
+      -v libs="$libs" 'BEGIN { printf "%s %g %d %.3f %.3f %.3f %d %.0f %d\n", name, 1000 / iv, n, t1 - t0, s / hz, x / hz, hwm, (b1 + b2) / 2, libs }'
 }
 
 # first_line NAME FOLDER|peer|floor:PROGRAM: the median over FIRSTLINE_RUNS
@@ -264,7 +265,7 @@ echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) core
 printf '%s\n' "${results[@]}" | awk -v rounds="$rounds" "$median_awk"'
 function add(key, v) { vals[key] = (key in vals) ? vals[key] " " v : v }
 {
-  round = $1; name = $2; asked = $3; n = $4; t = $5; s = $6; x = $7; hwm = $8; base = $9 * 1e-9
+  round = $1; name = $2; asked = $3; n = $4; t = $5; s = $6; x = $7; hwm = $8; base = $9 * 1e-9; libs[name] = $10
   if (!(name in seen)) { seen[name] = 1; order[++names] = name }
   add(name " rate", n / t); add(name " asked", asked)
   add(name " cpu%", 100 * (s + x) / t); add(name " rss", hwm / 1024); add(name " base", base * 1e6)
@@ -305,6 +306,8 @@ END {
     if ((order[k] " tofloor") in vals)
       printf "\n%s frame / tick floor frame %.2fx", order[k], median(vals[order[k] " tofloor"])
   printf "\nmemcpy of a 1920x1080x4 frame: %.0f us (median)\n", median(vals[order[1] " base"])
+  printf "shared libraries mapped (last round):"
+  for (k = 1; k <= names; k++) printf " %s %d%s", order[k], libs[order[k]], k < names ? "," : "\n"
 
   printf "\nmin/median/max over %d round(s)\n", rounds
   printf "%-16s %20s %20s %20s %20s %20s\n", "scenario", "frames/s", "saver ms/frame", "sum ms/frame", "x memscr", "RSS MB"

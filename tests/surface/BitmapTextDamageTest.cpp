@@ -1,21 +1,14 @@
-// The bitmap's damage log where text is drawn through the Qt rasterizer the
+// The bitmap's damage log where text is drawn through the rasterizer the
 // saver uses: the ink of each row covers every pixel the glyphs draw, and a
 // window that repeats the logged moves on its own picture and takes the
 // dirty rows from the bitmap ends up with exactly the bitmap's picture,
 // whatever was drawn, moved or resized in between; that picture must be what
-// a plain image painted the same way by Qt holds.
+// a plain image holds where each piece was drawn afresh by the rasterizer.
 #include "Bitmap.h"
 #include "PictureModel.h"
 #include "PixelImagePrinter.h"
-#include "QtColors.h"
-#include "QtConvert.h"
-#include "QtFonts.h"
 #include "TestFont.h"
-
-#include <QFontMetrics>
-#include <QImage>
-#include <QPainter>
-#include <QStaticText>
+#include "U16Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -34,18 +27,23 @@ using test::testFont;
 
 namespace {
 
-// The picture as a window shows it, as a QImage to paint on.
-QImage shownImage(const TBitmap &bitmap) {
-    return toQImage(bitmap.picture().copy());
+// The picture as a window shows it, as an image of its own to draw on.
+PixelImage shownImage(const TBitmap &bitmap) {
+    return bitmap.picture().copy();
+}
+
+// The pixel of a Windows colour value, system colours as the rasterizer
+// shows them.
+std::uint32_t opaque(std::int32_t colour) {
+    return 0xFF000000 | rgbFromWin(colour, test::testRasterizer().systemColors());
 }
 
 // Text: its cell and whatever its glyphs reach beyond it count as ink, in
 // plain and italic letters, accents above the cell, descenders, and glyphs
 // of a fallback font; nothing else does.
 TEST(BitmapDamage, TextInkCoversItsGlyphs) {
-    const QString samples[] = {QStringLiteral("Wg"), QStringLiteral("\u00c5j"),
-                               QStringLiteral("f\u0301"), QStringLiteral("\u3042\u0e01"),
-                               QStringLiteral("longer text, ffi")};
+    const std::u16string samples[] = {u"Wg", u"\u00c5j", u"f\u0301", u"\u3042\u0e01",
+                                      u"longer text, ffi"};
     for (const bool italic : {false, true}) {
         TBitmap bmp{test::testRasterizer()};
         bmp.SetSize(400, 160);
@@ -55,58 +53,46 @@ TEST(BitmapDamage, TextInkCoversItsGlyphs) {
         c.SetFont(font);
         c.SetBrushColor(clBlack);
         c.FillRect(0, 0, 400, 160);
-        // The same text drawn by a painter on a plain image: glyphs that
-        // reached outside the ink would be lost from the picture.
-        QImage painted(400, 160, QImage::Format_RGB32);
-        painted.fill(colorFromWin(clBlack));
-        const QFont qfont = toQFont(font, 1.0);
-        const QFontMetrics metrics(qfont);
+        // The same text drawn by the rasterizer straight on a plain image:
+        // glyphs that reached outside the ink would be lost from the picture.
+        PixelImage painted(400, 160);
+        painted.fill(opaque(clBlack));
+        const std::unique_ptr<TextRasterizer::Font> fresh = test::testRasterizer().font(font, 1.0);
         int y = 10;
-        for (const QString &s : samples) {
-            c.TextOut(40, y, toU16(s));
-            QPainter p(&painted);
-            p.setFont(qfont);
-            p.setPen(colorFromWin(font.Color));
-            if (s.size() > 2) {
-                p.drawText(40, y + metrics.ascent(), s);
-            } else {
-                QStaticText text(s);
-                text.setTextFormat(Qt::PlainText);
-                text.prepare(QTransform(), qfont);
-                p.drawStaticText(40, y, text);
-            }
-            const int h = c.TextHeight(toU16(s));
+        for (const std::u16string &s : samples) {
+            c.TextOut(40, y, s);
+            fresh->draw(painted, 40, y, s, opaque(font.Color));
+            const int h = c.TextHeight(s);
             // Each row's ink is exactly the glyphs' extent in that row: it
-            // starts and ends on a pixel the painter changed, and is empty
+            // starts and ends on a pixel the drawing changed, and is empty
             // in a row the glyphs do not reach. Rows around the cell are
             // included: accents and descenders may reach them.
-            const QRgb background = colorFromWin(clBlack).rgb() & 0xffffff;
+            const std::uint32_t background = rgbOfPlain(clBlack);
             bool some = false;
             for (int row = y - 6; row < y + h + 6; ++row) {
                 const BitmapDamage::Span ink = bmp.inkOf(row);
                 bool drawn = false;
                 for (int x = 0; x < 400; ++x)
                     drawn = drawn || (painted.pixel(x, row) & 0xffffff) != background;
-                EXPECT_EQ(ink.empty(), !drawn) << s.toStdString() << ", row " << row - y;
+                EXPECT_EQ(ink.empty(), !drawn) << test::utf8Of(s) << ", row " << row - y;
                 if (ink.empty())
                     continue;
                 some = true;
                 EXPECT_NE(painted.pixel(ink.left, row) & 0xffffff, background)
-                    << s.toStdString() << ", row " << row - y;
+                    << test::utf8Of(s) << ", row " << row - y;
                 EXPECT_NE(painted.pixel(ink.right - 1, row) & 0xffffff, background)
-                    << s.toStdString() << ", row " << row - y;
-                EXPECT_GT(ink.left, 40 - h) << s.toStdString();
-                EXPECT_LT(ink.right, 40 + c.TextWidth(toU16(s)) + h) << s.toStdString();
+                    << test::utf8Of(s) << ", row " << row - y;
+                EXPECT_GT(ink.left, 40 - h) << test::utf8Of(s);
+                EXPECT_LT(ink.right, 40 + c.TextWidth(s) + h) << test::utf8Of(s);
             }
-            EXPECT_TRUE(some) << s.toStdString();
+            EXPECT_TRUE(some) << test::utf8Of(s);
             y += h + 12;
         }
         EXPECT_TRUE(bmp.inkOf(159).empty());
         EXPECT_EQ(inkCovers(bmp), "") << (italic ? "italic" : "plain");
-        EXPECT_EQ(firstDifferentRow(shown(bmp), toPixelImage(painted)), -1)
-            << (italic ? "italic" : "plain");
+        EXPECT_EQ(firstDifferentRow(shown(bmp), painted), -1) << (italic ? "italic" : "plain");
         // At the right edge the ink ends with the bitmap.
-        c.TextOut(390, 140, toU16(samples[0]));
+        c.TextOut(390, 140, samples[0]);
         int right = 0;
         for (int row = 140; row < 160; ++row)
             right = std::max(right, bmp.inkOf(row).right);
@@ -114,33 +100,27 @@ TEST(BitmapDamage, TextInkCoversItsGlyphs) {
     }
 }
 
-// A plain image drawn the way the canvas draws: every pixel held.
+// A plain image drawn the way the canvas draws: every pixel held, each piece
+// of text drawn afresh.
 class PlainPicture {
 public:
-    void reset(const QImage &picture) { image_ = picture; }
-    void fill(TRect r, qint32 colour) {
-        if (r.Width() <= 0 || r.Height() <= 0)
-            return;
-        QPainter(&image_).fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()),
-                                   colorFromWin(colour));
+    void reset(const PixelImage &picture) { image_ = picture.copy(); }
+    void fill(TRect r, std::int32_t colour) {
+        const int left = std::max(r.Left, 0), right = std::min(r.Right, image_.width());
+        for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, image_.height()); ++y)
+            for (int x = left; x < right; ++x)
+                image_.row(y)[x] = opaque(colour);
     }
-    void text(int x, int y, const QString &s, const TCanvas &c) {
-        const QFont qfont = toQFont(c.Font(), c.FontScale());
-        const QFontMetrics metrics(qfont);
-        QPainter p(&image_);
-        p.fillRect(QRect(x, y, metrics.horizontalAdvance(s), metrics.height()),
-                   colorFromWin(c.BrushColor()));
-        p.setFont(qfont);
-        p.setPen(colorFromWin(c.Font().Color));
-        QStaticText text(s);
-        text.setTextFormat(Qt::PlainText);
-        text.prepare(QTransform(), qfont);
-        p.drawStaticText(x, y, text);
+    void text(int x, int y, std::u16string_view s, const TCanvas &c) {
+        const std::unique_ptr<TextRasterizer::Font> font =
+            test::testRasterizer().font(c.Font(), c.FontScale());
+        test::drawFreshPiece(image_, *font, x, y, s, opaque(c.BrushColor()),
+                             opaque(c.Font().Color));
     }
     // As if the whole source were read before anything is written; pixels
     // whose source or destination lies outside are left alone.
     void copy(const TRect &dest, const TRect &source) {
-        const QImage before = image_.copy();
+        const PixelImage before = image_.copy();
         const int w = std::min(dest.Width(), source.Width());
         const int h = std::min(dest.Height(), source.Height());
         const int width = image_.width(), height = image_.height();
@@ -150,15 +130,14 @@ public:
             const int dy = dest.Top + y, sy = source.Top + y;
             if (dy < 0 || dy >= height || sy < 0 || sy >= height)
                 continue;
-            std::memcpy(image_.scanLine(dy) + qsizetype(dest.Left + x0) * 4,
-                        before.constScanLine(sy) + qsizetype(source.Left + x0) * 4,
+            std::memcpy(image_.row(dy) + (dest.Left + x0), before.row(sy) + (source.Left + x0),
                         size_t(x1 - x0) * 4);
         }
     }
-    const QImage &image() const { return image_; }
+    const PixelImage &image() const { return image_; }
 
 private:
-    QImage image_;
+    PixelImage image_;
 };
 
 // Random drawing, moves (whole rows, parts of rows, partly outside) and
@@ -201,7 +180,7 @@ TEST(BitmapDamage, RepeatingTheLogReproducesTheBitmap) {
             case 2: {
                 const int x = pick(-10, w), y = pick(-20, h);
                 c.TextOut(x, y, u"Wg");
-                plain.text(x, y, QStringLiteral("Wg"), c);
+                plain.text(x, y, u"Wg", c);
                 break;
             }
             case 3:
@@ -239,7 +218,17 @@ TEST(BitmapDamage, RepeatingTheLogReproducesTheBitmap) {
                 ++takes;
                 ASSERT_EQ(firstDifferentRow(window.picture(), shown(bmp)), -1)
                     << "after step " << step;
-                ASSERT_EQ(firstDifferentRow(shown(bmp), toPixelImage(plain.image())), -1)
+                {
+                    const PixelImage a = shown(bmp);
+                    const PixelImage &b = plain.image();
+                    int r = firstDifferentRow(a, b);
+                    if (r >= 0)
+                        for (int x = 0; x < a.width(); ++x)
+                            if ((a.pixel(x, r) ^ b.pixel(x, r)) & 0xffffff) {
+                                break;
+                            }
+                }
+                ASSERT_EQ(firstDifferentRow(shown(bmp), plain.image()), -1)
                     << "after step " << step;
                 ASSERT_EQ(inkCovers(bmp), "") << "after step " << step;
                 held = pick(0, 3) == 0 ? bmp.pixels() : PixelImage();

@@ -1,7 +1,8 @@
-// The canvas through the Qt rasterizer the saver draws with: Qt's colours
-// and fonts for the canvas values, the text's measures, and opaque clipped
-// text drawn as a Qt painter draws it. What needs no glyphs is tested with
-// the standard library alone in BitmapTest.
+// Qt's colours and fonts for the canvas values (the settings dialog's), and
+// the canvas through the rasterizer the saver draws with: the text's
+// measures, and opaque clipped text that matches the rasterizer's own drawing
+// of each piece. What needs no glyphs is tested with the standard library
+// alone in BitmapTest.
 #include "Bitmap.h"
 #include "PictureModel.h"
 #include "QtColors.h"
@@ -10,10 +11,9 @@
 #include "surface/TestFont.h"
 
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QPalette>
-#include <QStaticText>
 
 #include <gtest/gtest.h>
 
@@ -122,12 +122,13 @@ constexpr QRgb other = 0xFF00FF00;
 
 using test::testFont;
 
-// A canvas of the Qt rasterizer starts with the Qt installation's default
-// face, and its pixels are what Qt paints on as an RGB32 image.
-TEST(Bitmap, TheQtRasterizerGivesTheDefaultFaceAndRgb32Pixels) {
+// A canvas starts with its rasterizer's default face, and its pixels are
+// what Qt paints on as an RGB32 image.
+TEST(Bitmap, TheRasterizerGivesTheDefaultFaceAndRgb32Pixels) {
     TBitmap bitmap{test::testRasterizer()};
     EXPECT_EQ(bitmap.Canvas().Font().Size, 8);
-    EXPECT_EQ(bitmap.Canvas().Font().Name, toU16(QGuiApplication::font().family()));
+    EXPECT_FALSE(bitmap.Canvas().Font().Name.empty());
+    EXPECT_EQ(bitmap.Canvas().Font().Name, test::testRasterizer().defaultFace());
     bitmap.SetSize(40, 30);
     EXPECT_EQ(toQSize(bitmap.pixels().size()), QSize(40, 30));
     EXPECT_EQ(toQImage(bitmap.pixels()).format(), QImage::Format_RGB32);
@@ -257,11 +258,12 @@ TEST_F(CanvasTest, TextDrawnPieceByPieceMatchesTheWholeString) {
 }
 
 // Short pieces are drawn from pixels kept from their first drawing. Each
-// drawing must still equal what a painter leaves: with the current brush
+// drawing must still equal what the rasterizer leaves when it draws the piece
+// afresh: with the current brush
 // (a colour change in between), over whatever lies around the cell (glyphs
 // of an italic font reach outside it onto the neighbour), and cut off at the
 // bitmap's edges.
-TEST_F(CanvasTest, RepeatedPiecesMatchAFreshPainterDrawing) {
+TEST_F(CanvasTest, RepeatedPiecesMatchAFreshDrawing) {
     struct Case {
         const char *name;
         bool italic;
@@ -316,23 +318,15 @@ TEST_F(CanvasTest, RepeatedPiecesMatchAFreshPainterDrawing) {
             c.FillRect(0, 0, 60, 40);
         else
             fillPattern(bitmap);
-        QImage expected = shown(bitmap);
-        const QFont qfont = toQFont(font, 1.0);
-        const QFontMetrics metrics(qfont);
+        PixelImage expected = bitmap.picture().copy();
+        const std::unique_ptr<TextRasterizer::Font> fresh = test::testRasterizer().font(font, 1.0);
         for (const auto &[x, y, piece, brush] : k.draws) {
             c.SetBrushColor(brush);
             c.TextOut(x, y, toU16(piece));
-            QPainter p(&expected);
-            p.fillRect(QRect(x, y, metrics.horizontalAdvance(piece), metrics.height()),
-                       colorFromWin(brush));
-            p.setFont(qfont);
-            p.setPen(colorFromWin(font.Color));
-            QStaticText text(piece);
-            text.setTextFormat(Qt::PlainText);
-            text.prepare(QTransform(), qfont);
-            p.drawStaticText(x, y, text);
+            test::drawFreshPiece(expected, *fresh, x, y, toU16(piece), test::pixelOf(brush),
+                                 test::pixelOf(font.Color));
         }
-        ASSERT_EQ(shown(bitmap), expected);
+        ASSERT_EQ(shown(bitmap), toQImage(expected));
     }
 }
 

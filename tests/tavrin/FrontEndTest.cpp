@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace tavrin {
 namespace {
 
@@ -17,8 +19,8 @@ struct Case {
     const char *reasonHas; // for None: a piece of the line
 };
 
-FrontEndFacts facts(bool session, bool answers, bool layerShell, bool x, const QString &forced = {},
-                    const QString &display = QStringLiteral(":0")) {
+FrontEndFacts facts(bool session, bool answers, bool layerShell, bool x,
+                    const std::string &forced = {}, const std::string &display = ":0") {
     FrontEndFacts f;
     f.forced = forced;
     f.waylandSession = session;
@@ -27,7 +29,7 @@ FrontEndFacts facts(bool session, bool answers, bool layerShell, bool x, const Q
     f.xReachable = x;
     f.display = display;
     if (session && !answers)
-        f.waylandProblem = QStringLiteral("cannot connect to the Wayland display wayland-9");
+        f.waylandProblem = "cannot connect to the Wayland display wayland-9";
     return f;
 }
 
@@ -61,12 +63,11 @@ TEST(FrontEndTest, ChoosesNativeThenX11ThenSaysWhy) {
         const FrontEndChoice choice = ChooseFrontEnd(c.facts);
         EXPECT_EQ(choice.frontEnd, c.expected);
         if (c.expected == FrontEnd::None) {
-            EXPECT_TRUE(choice.reason.startsWith(u"tavrin: ")) << choice.reason.toStdString();
-            EXPECT_TRUE(choice.reason.contains(QString::fromUtf8(c.reasonHas)))
-                << choice.reason.toStdString();
-            EXPECT_FALSE(choice.reason.contains(u'\n')) << "one line";
+            EXPECT_TRUE(choice.reason.starts_with("tavrin: ")) << choice.reason;
+            EXPECT_NE(choice.reason.find(c.reasonHas), std::string::npos) << choice.reason;
+            EXPECT_EQ(choice.reason.find('\n'), std::string::npos) << "one line";
         } else {
-            EXPECT_TRUE(choice.reason.isEmpty());
+            EXPECT_TRUE(choice.reason.empty());
         }
     }
 }
@@ -74,11 +75,11 @@ TEST(FrontEndTest, ChoosesNativeThenX11ThenSaysWhy) {
 // The dialog's facts: `x` an X display that answers at :0, `wayland` a
 // compositor that answers with Qt's plugin installed; `requested` the
 // user's QT_QPA_PLATFORM.
-DialogPlatformFacts dialogFacts(bool x, bool wayland, const QString &requested = {}) {
+DialogPlatformFacts dialogFacts(bool x, bool wayland, const std::string &requested = {}) {
     DialogPlatformFacts f;
     f.requested = requested;
     f.xReachable = x;
-    f.display = x ? QStringLiteral(":0") : QString();
+    f.display = x ? ":0" : "";
     f.waylandNamed = wayland;
     f.waylandAnswers = wayland;
     f.waylandPlugin = true;
@@ -90,9 +91,9 @@ TEST(FrontEndTest, TheDialogOpensOnX11ElseOnWaylandAndKeepsTheUsersPlatform) {
     noPlugin.waylandPlugin = false;
     DialogPlatformFacts gone = dialogFacts(false, false);
     gone.waylandNamed = true;
-    gone.waylandProblem = QStringLiteral("cannot connect to the Wayland display wayland-9");
+    gone.waylandProblem = "cannot connect to the Wayland display wayland-9";
     DialogPlatformFacts deadX = dialogFacts(false, true);
-    deadX.display = QStringLiteral(":7");
+    deadX.display = ":7";
     const struct {
         const char *name;
         DialogPlatformFacts facts;
@@ -121,14 +122,13 @@ TEST(FrontEndTest, TheDialogOpensOnX11ElseOnWaylandAndKeepsTheUsersPlatform) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const DialogPlatformChoice choice = ChooseDialogPlatform(c.facts);
-        EXPECT_EQ(choice.platform.toStdString(), c.platform);
+        EXPECT_EQ(choice.platform, c.platform);
         if (!*c.platform) {
-            EXPECT_TRUE(choice.reason.startsWith(u"tavrin: ")) << choice.reason.toStdString();
-            EXPECT_TRUE(choice.reason.contains(QString::fromUtf8(c.reasonHas)))
-                << choice.reason.toStdString();
-            EXPECT_FALSE(choice.reason.contains(u'\n')) << "one line";
+            EXPECT_TRUE(choice.reason.starts_with("tavrin: ")) << choice.reason;
+            EXPECT_NE(choice.reason.find(c.reasonHas), std::string::npos) << choice.reason;
+            EXPECT_EQ(choice.reason.find('\n'), std::string::npos) << "one line";
         } else {
-            EXPECT_TRUE(choice.reason.isEmpty());
+            EXPECT_TRUE(choice.reason.empty());
         }
     }
 }

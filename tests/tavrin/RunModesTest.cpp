@@ -1,45 +1,59 @@
 // The entry's choice of mode and ParentWnd (with the host's window from
 // $XSCREENSAVER_WINDOW), its long options, and the password-change steps.
 #include "RunModes.h"
+#include "CommandLine.h"
 #include "ParentWnd.h"
-#include "QtConvert.h"
+#include "U16Printers.h"
 #include "platform/FakeOsServices.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace tavrin;
 
 namespace {
 
+using Args = std::vector<std::string>;
+using Lines = std::vector<std::u16string>;
+
+bool has(const Lines &lines, std::u16string_view line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
 struct EntryCase {
     const char *name;
-    QStringList args;
+    Args args;
     RunMode mode;
-    qint32 parentWnd;
+    std::int32_t parentWnd;
     const char *hostWindow = nullptr; // $XSCREENSAVER_WINDOW; nullptr: unset
 };
 
 // Sets or unsets $XSCREENSAVER_WINDOW for one case and puts it back after.
 class HostWindowVariable {
 public:
-    explicit HostWindowVariable(const char *value)
-        : had_(qEnvironmentVariableIsSet(Name)), old_(qgetenv(Name)) {
+    explicit HostWindowVariable(const char *value) {
+        if (const char *old = std::getenv(Name))
+            old_ = old;
         if (value)
-            qputenv(Name, value);
+            setenv(Name, value, 1);
         else
-            qunsetenv(Name);
+            unsetenv(Name);
     }
     ~HostWindowVariable() {
-        if (had_)
-            qputenv(Name, old_);
+        if (old_)
+            setenv(Name, old_->c_str(), 1);
         else
-            qunsetenv(Name);
+            unsetenv(Name);
     }
 
 private:
     static constexpr const char *Name = "XSCREENSAVER_WINDOW";
-    bool had_;
-    QByteArray old_;
+    std::optional<std::string> old_;
 };
 
 class EntryTable : public ::testing::TestWithParam<EntryCase> {};
@@ -49,15 +63,17 @@ TEST_P(EntryTable, ChoosesModeAndParentWnd) {
     const HostWindowVariable host(c.hostWindow);
     test::FakeOsServices fake;
     ParentWnd = -77; // a value the entry must overwrite or leave alone
-    QStringList ran;
-    QString out, err;
+    Lines ran;
+    std::string out, err;
     ModeRunners runners;
-    runners.settings = [&] { ran << "settings"; };
-    runners.saver = [&] { ran << "saver"; };
-    runners.background = [&] { ran << "background"; };
-    runners.setTitle = [&](const QString &title) { ran << "title " + title; };
-    runners.printOut = [&](const QString &text) { out += text; };
-    runners.printErr = [&](const QString &text) { err += text; };
+    runners.settings = [&] { ran.push_back(u"settings"); };
+    runners.saver = [&] { ran.push_back(u"saver"); };
+    runners.background = [&] { ran.push_back(u"background"); };
+    runners.setTitle = [&](std::u16string_view title) {
+        ran.push_back(u"title " + std::u16string(title));
+    };
+    runners.printOut = [&](const std::string &text) { out += text; };
+    runners.printErr = [&](const std::string &text) { err += text; };
     const RunMode mode = RunEntry(c.args, fake, runners);
     EXPECT_EQ(mode, c.mode);
     if (mode == RunMode::Preview || mode == RunMode::PasswordChange)
@@ -67,15 +83,15 @@ TEST_P(EntryTable, ChoosesModeAndParentWnd) {
     // The fake's cursor is away from the edges, so the full-screen run starts.
     // The preview has its title whatever its window number; the others keep
     // the default.
-    const QStringList expected = mode == RunMode::Settings  ? QStringList{"settings"}
-                                 : mode == RunMode::Preview ? QStringList{"title Veltora", "saver"}
-                                 : mode == RunMode::FullScreen ? QStringList{"saver"}
-                                 : mode == RunMode::Background ? QStringList{"background"}
-                                                               : QStringList{};
+    const Lines expected = mode == RunMode::Settings     ? Lines{u"settings"}
+                           : mode == RunMode::Preview    ? Lines{u"title Veltora", u"saver"}
+                           : mode == RunMode::FullScreen ? Lines{u"saver"}
+                           : mode == RunMode::Background ? Lines{u"background"}
+                                                         : Lines{};
     EXPECT_EQ(ran, expected) << "exactly the chosen mode runs, the preview with its title first";
-    EXPECT_EQ(out.isEmpty(), mode != RunMode::Help && mode != RunMode::Version);
-    EXPECT_EQ(err.isEmpty(), mode != RunMode::BadOption);
-    EXPECT_EQ(toQStringList(fake.calls).contains("getCursorPos"), mode == RunMode::FullScreen)
+    EXPECT_EQ(out.empty(), mode != RunMode::Help && mode != RunMode::Version);
+    EXPECT_EQ(err.empty(), mode != RunMode::BadOption);
+    EXPECT_EQ(has(fake.calls, u"getCursorPos"), mode == RunMode::FullScreen)
         << "only the full-screen run tests the cursor";
 }
 
@@ -91,7 +107,7 @@ const EntryCase kEntryCases[] = {
     {"DashUpperS", {"-S"}, RunMode::FullScreen, 0},
     {"X", {"/x"}, RunMode::FullScreen, 0},
     {"LoneSlash", {"/"}, RunMode::FullScreen, 0},
-    {"NonAsciiSecond", {QString::fromUtf8("/ｐ")}, RunMode::FullScreen, 0},
+    {"NonAsciiSecond", {"/ｐ"}, RunMode::FullScreen, 0},
     {"PreviewDecimal", {"/p", "123"}, RunMode::Preview, 123},
     {"PreviewNegative", {"/P", "-5"}, RunMode::Preview, -5},
     {"PreviewMaxInt", {"/p", "2147483647"}, RunMode::Preview, 2147483647},
@@ -102,7 +118,7 @@ const EntryCase kEntryCases[] = {
     {"PreviewHexBad", {"/p", "0xZZ"}, RunMode::Preview, 0},
     {"PreviewHexEmpty", {"/p", "0x"}, RunMode::Preview, 0},
     {"PreviewHexSigned", {"/p", "0x-5"}, RunMode::Preview, 0},
-    {"PreviewFullWidthDigits", {"/p", QString::fromUtf8("１２")}, RunMode::Preview, 0},
+    {"PreviewFullWidthDigits", {"/p", "１２"}, RunMode::Preview, 0},
     {"PreviewAlone", {"/p"}, RunMode::Preview, 0},
     {"PreviewColon", {"/p:123"}, RunMode::Preview, 0},
     {"PreviewText", {"/p", "abc"}, RunMode::Preview, 0},
@@ -158,33 +174,33 @@ INSTANTIATE_TEST_SUITE_P(Entry, EntryTable, ::testing::ValuesIn(kEntryCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Entry, HelpAndVersionSucceedAndAnUnknownOptionIsNamedWithTheUsage) {
-    QString out, err;
+    std::string out, err;
     ModeRunners runners;
-    runners.printOut = [&](const QString &text) { out += text; };
-    runners.printErr = [&](const QString &text) { err += text; };
+    runners.printOut = [&](const std::string &text) { out += text; };
+    runners.printErr = [&](const std::string &text) { err += text; };
     test::FakeOsServices fake;
 
     EXPECT_EQ(EntryExitCode(RunEntry({"--help"}, fake, runners)), 0);
     for (const char *option : {"/c", "/s", "/p WINDOW", "/a", "--root", "--window-id WINDOW",
                                "--help", "--version", "XDG_CONFIG_HOME"})
-        EXPECT_TRUE(out.contains(QString::fromUtf8(option))) << option;
-    EXPECT_TRUE(err.isEmpty());
+        EXPECT_NE(out.find(option), std::string::npos) << option;
+    EXPECT_TRUE(err.empty());
 
     out.clear();
     EXPECT_EQ(EntryExitCode(RunEntry({"--version"}, fake, runners)), 0);
-    EXPECT_TRUE(out.startsWith("tavrin ")) << out.toStdString();
-    EXPECT_TRUE(out.endsWith('\n'));
+    EXPECT_TRUE(out.starts_with("tavrin ")) << out;
+    EXPECT_TRUE(out.ends_with('\n'));
 
     out.clear();
     EXPECT_EQ(EntryExitCode(RunEntry({"--bogus", "--help"}, fake, runners)), 2);
-    EXPECT_TRUE(out.isEmpty());
-    EXPECT_TRUE(err.startsWith("tavrin: unknown option --bogus\n")) << err.toStdString();
-    EXPECT_TRUE(err.contains(UsageText()));
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(err.starts_with("tavrin: unknown option --bogus\n")) << err;
+    EXPECT_NE(err.find(UsageText()), std::string::npos);
 }
 
 TEST(ModeArg, UpperCasesOnlyAsciiLetters) {
-    EXPECT_EQ(MakeModeArg({QString::fromUtf8("/pé")}), QString::fromUtf8("/Pé"));
-    EXPECT_EQ(MakeModeArg({}), "/C");
+    EXPECT_EQ(ModeArgOf({u"/pé"}), u"/Pé");
+    EXPECT_EQ(ModeArgOf({}), u"/C");
 }
 
 struct CursorCase {
@@ -222,7 +238,7 @@ TEST(Entry, PreviewSkipsTheCursorTest) {
     runners.saver = [&] { ran = true; };
     RunEntry({"/p", "abc"}, fake, runners);
     EXPECT_TRUE(ran);
-    EXPECT_FALSE(toQStringList(fake.calls).contains("getCursorPos"));
+    EXPECT_FALSE(has(fake.calls, u"getCursorPos"));
 }
 
 TEST(PasswordChange, CallsTheServiceWithOwnerAndReleasesTheLibrary) {
@@ -230,22 +246,21 @@ TEST(PasswordChange, CallsTheServiceWithOwnerAndReleasesTheLibrary) {
     fake.loadableLibraries = {u"MPR.DLL"};
     fake.hasPwdChangePassword = true;
     RunEntry({"/a", "123"}, fake, {});
-    EXPECT_EQ(toQStringList(fake.calls),
-              QStringList(
-                  {"loadLibrary(MPR.DLL)", "PwdChangePasswordA(SCRSAVE,123,0,0)", "freeLibrary"}));
+    EXPECT_EQ(fake.calls, Lines({u"loadLibrary(MPR.DLL)", u"PwdChangePasswordA(SCRSAVE,123,0,0)",
+                                 u"freeLibrary"}));
 }
 
 TEST(PasswordChange, FunctionMissingStillReleasesTheLibrary) {
     test::FakeOsServices fake;
     fake.loadableLibraries = {u"MPR.DLL"};
     RunEntry({"/a"}, fake, {});
-    EXPECT_EQ(toQStringList(fake.calls), QStringList({"loadLibrary(MPR.DLL)", "freeLibrary"}));
+    EXPECT_EQ(fake.calls, Lines({u"loadLibrary(MPR.DLL)", u"freeLibrary"}));
 }
 
 TEST(PasswordChange, LibraryMissingDoesNothing) {
     test::FakeOsServices fake;
     RunEntry({"/a", "5"}, fake, {});
-    EXPECT_EQ(toQStringList(fake.calls), QStringList({"loadLibrary(MPR.DLL)"}));
+    EXPECT_EQ(fake.calls, Lines({u"loadLibrary(MPR.DLL)"}));
 }
 
 } // namespace

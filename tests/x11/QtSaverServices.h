@@ -1,13 +1,13 @@
 // The program's own Qt services for the saver host of the X11 window's tests:
-// Qt's message pump (a tick handles the window's events, as in a run), its
-// text drawing and date formats, and the real player over Qt's loop when the
+// Qt's message pump (a tick handles the window's events, as in a run) and
+// date formats, the text drawing of the saver's runs, and the real player over Qt's loop when the
 // test records no player. They replace the core fakes of the host they are
 // given and must outlive the saver on it.
 #pragma once
 
+#include "FcftTextRasterizer.h"
 #include "MediaPlayer.h"
 #include "QtDateTimeFormat.h"
-#include "QtTextRasterizer.h"
 #include "QtTimer.h"
 #include "QtUiThread.h"
 #include "saver/FakeSaverHost.h"
@@ -31,7 +31,7 @@ private:
     QtMessagePump pump_;
     QtUiThread uiThread_;
     QtDateTimeFormat dateTime_;
-    QtTextRasterizer rasterizer_;
+    FcftTextRasterizer rasterizer_;
 };
 
 } // namespace tavrin::test
