@@ -2,16 +2,14 @@
 // height that follows the sound check box, and OK's check and save.
 #include "ScrnSaveSetupDlg.h"
 
-#include "FileReplace.h"
 #include "FormStyle.h"
-#include "IniDocument.h"
 #include "OwnerWindow.h"
 #include "QtColors.h"
 #include "QtConvert.h"
 #include "QtFonts.h"
 #include "QtTimer.h"
 #include "QtUiThread.h"
-#include "SettingsError.h"
+#include "SetupForm.h"
 #include "ui_TScrnSaveSetupDlg.h"
 
 #include <QApplication>
@@ -25,20 +23,13 @@ namespace tavrin {
 
 namespace {
 
-const QString TextSourceCaption = QStringLiteral("テキスト");
-const QString FileSourceCaption = QStringLiteral("ファイル");
-
-// Told with the error of a list file that could not be read.
-const QString KeptNote = QStringLiteral(
-    "このファイルは読み込めなかったため、OK を押しても書き換えずにそのまま残します。");
-
 // The form's sample font: white bold "ＭＳ Ｐ明朝" of 14 points.
 TFont formSampleFont() {
     TFont f;
-    f.Name = u"ＭＳ Ｐ明朝";
-    f.Size = 14;
+    f.Name = FormSampleFont.name;
+    f.Size = FormSampleFont.size;
     f.Color = clWhite;
-    f.Bold = true;
+    f.Bold = FormSampleFont.bold;
     return f;
 }
 
@@ -308,27 +299,17 @@ void TScrnSaveSetupDlg::setVisible(bool visible) {
     QDialog::setVisible(visible);
 }
 
-void TScrnSaveSetupDlg::reportUnreadable(const QString &message) {
-    dialogs.showMessage(this, message + QStringLiteral("\n") + KeptNote, true);
-}
-
-// What the load says about the folder (a save still running, an interrupted
-// one not undone) is shown first. A list file that exists but cannot be read
-// is reported and kept out of the next save; the other files are still
-// loaded, so that OK writes back only what was read.
 void TScrnSaveSetupDlg::FormCreate() {
-    loaded =
-        LoadSettings(paths, SettingsReader::Dialog, {sampFont.Size, sampFont.Name, sampFont.Bold});
-    for (const SettingsError &e : loaded.notes)
-        dialogs.showMessage(this, QString::fromStdString(e.message()), true);
-    for (const SettingsError &e : loaded.errors)
-        reportUnreadable(QString::fromStdString(e.message()));
-    showSettings(loaded);
+    SetupLoad load = LoadSetup(paths, {sampFont.Size, sampFont.Name, sampFont.Bold});
+    loaded = std::move(load.loaded);
+    for (const std::u16string &message : load.errors)
+        dialogs.showMessage(this, toQString(message), true);
+    showSettings(load.form);
     // As the editor holds the text, so that only the user's edits differ.
     loaded.text = toU16(editorText(ui.MemoText));
 }
 
-void TScrnSaveSetupDlg::showSettings(const SettingsModel &s) {
+void TScrnSaveSetupDlg::showSettings(const SetupForm &s) {
     setEditorText(ui.MemoText, toQString(s.text));
     setListEntries(ui.LBoxFile, toQStringList(s.files));
     setListEntries(ui.LBoxSound, toQStringList(s.sounds));
@@ -344,24 +325,24 @@ void TScrnSaveSetupDlg::showSettings(const SettingsModel &s) {
     samp.StrikeOut = s.font.strikeOut;
     setSampleFont(samp);
 
-    ui.EdtTab->setText(QString::number(s.tab));
-    ui.EdtStep->setText(QString::number(s.step));
+    ui.EdtTab->setText(toQString(s.tab));
+    ui.EdtStep->setText(toQString(s.step));
     // The scroll bar takes the interval within its range (its change handler
     // copies that into the edit); the edit then shows the number as read.
-    ui.ScrollBar1->setValue(s.interval);
-    ui.EdtIntTime->setText(QString::number(s.interval));
+    ui.ScrollBar1->setValue(s.scrollPosition);
+    ui.EdtIntTime->setText(toQString(s.interval));
     setSampleColor(s.backColor);
     ui.CBoxSmooth->setChecked(s.smooth);
 
     if (s.typedText) {
         ui.RBtnText->setChecked(true);
-        ui.LblType->setText(TextSourceCaption);
+        ui.LblType->setText(toQString(TextSourceCaption));
         ui.MemoText->show();
         ui.BtnFSel->hide();
         ui.BtnFDel->hide();
     } else {
         ui.RBtnFile->setChecked(true);
-        ui.LblType->setText(FileSourceCaption);
+        ui.LblType->setText(toQString(FileSourceCaption));
         ui.LBoxFile->show();
         ui.BtnFSel->show();
         ui.BtnFSel->setEnabled(true);
@@ -402,28 +383,20 @@ void TScrnSaveSetupDlg::BtnOKClick() {
     if (focusWidget() != ui.BtnOK)
         ui.BtnOK->setFocus(Qt::MouseFocusReason);
 
-    for (int i = 0; i < ui.LBoxFile->count(); ++i) {
-        const QString entry = ui.LBoxFile->item(i)->text();
-        if (!FileExists(toPath(entry))) {
-            dialogs.showMessage(this, QStringLiteral("File is not exists! ") + entry, false);
-            return;
-        }
-    }
-    if (saveAll())
+    const SetupForm form = readControls();
+    const auto tell = [this](const std::u16string &message, bool error) {
+        dialogs.showMessage(this, toQString(message), error);
+    };
+    if (SaveSetup(loaded, form, savePaths, tell))
         accept();
 }
 
-bool TScrnSaveSetupDlg::readControls(SettingsModel &s) {
-    // The numbers are converted before anything is written, so a text that
-    // is none leaves every file as it was.
-    for (auto [edit, value] : {std::pair{ui.EdtTab, &s.tab}, std::pair{ui.EdtStep, &s.step},
-                               std::pair{ui.EdtIntTime, &s.interval}}) {
-        if (!StrToIntChecked(toU16(edit->text()), *value)) {
-            dialogs.showMessage(
-                this, QStringLiteral("'%1' is not a valid integer value").arg(edit->text()), true);
-            return false;
-        }
-    }
+SetupForm TScrnSaveSetupDlg::readControls() const {
+    SetupForm s;
+    s.tab = toU16(ui.EdtTab->text());
+    s.step = toU16(ui.EdtStep->text());
+    s.interval = toU16(ui.EdtIntTime->text());
+    s.scrollPosition = ui.ScrollBar1->value();
     s.sound = ui.CBoxSound->isChecked();
     s.typedText = ui.RBtnText->isChecked();
     s.font = {sampFont.Color,  sampFont.Size,      sampFont.Name,     sampFont.Bold,
@@ -433,30 +406,7 @@ bool TScrnSaveSetupDlg::readControls(SettingsModel &s) {
     s.text = toU16(editorText(ui.MemoText));
     s.files = toU16List(listEntries(ui.LBoxFile));
     s.sounds = toU16List(listEntries(ui.LBoxSound));
-    return true;
-}
-
-// Plans the three list files and the settings file (its keys in their fixed
-// order), then replaces them together: a failure names the file and the
-// reason, and leaves every file as it was.
-bool TScrnSaveSetupDlg::saveAll() {
-    SettingsModel edited = loaded;
-    if (!readControls(edited))
-        return false;
-    try {
-        CreateSettingsFolder(savePaths);
-        const SavePlan plan = PlanSave(loaded, edited, ReadSaveTarget(savePaths));
-        for (const std::u16string &note : plan.notes)
-            dialogs.showMessage(this, toQString(note), false);
-        std::vector<PendingFile> files;
-        for (const PlannedFile &f : plan.files)
-            files.push_back({f.path, f.bytes});
-        ReplaceFiles(files);
-    } catch (const SettingsError &e) {
-        dialogs.showMessage(this, QString::fromStdString(e.message()), true);
-        return false;
-    }
-    return true;
+    return s;
 }
 
 } // namespace tavrin

@@ -10,6 +10,7 @@
 #include "OsServices.h"
 #include "Paths.h"
 #include "SettingsModel.h"
+#include "SetupForm.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -107,12 +108,9 @@ private:
     void enterControl(QWidget *control);
     void exitControl(QWidget *control);
     bool keyPressOnEdit(QWidget *edit, QKeyEvent *event);
-    // The model into the controls, and back; false (with the error shown)
-    // when a numeric edit holds no number.
-    void showSettings(const SettingsModel &s);
-    bool readControls(SettingsModel &s);
-    void reportUnreadable(const QString &message);
-    bool saveAll();
+    // The form's values into the controls, and back.
+    void showSettings(const SetupForm &s);
+    SetupForm readControls() const;
 
     // The form made from TScrnSaveSetupDlg.ui; the handlers reach its controls,
     // by the names of the .ui file, through `ui`. Others find them by object

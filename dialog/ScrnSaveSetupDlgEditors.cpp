@@ -4,10 +4,12 @@
 #include "ScrnSaveSetupDlg.h"
 
 #include "EditorRules.h"
+#include "HelpAddress.h"
 #include "QtColors.h"
 #include "QtConvert.h"
 #include "QtFonts.h"
 #include "RegularFile.h"
+#include "SetupForm.h"
 #include "ui_TScrnSaveSetupDlg.h"
 
 #include <QDir>
@@ -24,10 +26,6 @@ namespace tavrin {
 
 namespace {
 
-const QString TextSourceCaption = QStringLiteral("テキスト");
-const QString FileSourceCaption = QStringLiteral("ファイル");
-const QString NoFileMessage = QStringLiteral("No File.");
-const QString HelpFailedMessage = QStringLiteral("エラー：繰り返し発生する場合作者へご連絡下さい");
 const QString HelpResource = QStringLiteral(":/help/tavrin000.htm");
 
 // The one file-open box serves both lists and keeps the folder, the name of
@@ -66,10 +64,15 @@ private:
     int filterIndex = 0;
 };
 
-const QStringList TextFileFilters{QStringLiteral("Text files (*.txt)"),
-                                  QStringLiteral("All files (*.*)")};
-const QStringList SoundFileFilters{QStringLiteral("Midi files (*.mid)"),
-                                   QStringLiteral("Wave files (*.wav)")};
+// The filters' descriptions: Qt's box reads the patterns from them.
+template <std::size_t N> QStringList filterNames(const FileFilter (&filters)[N]) {
+    QStringList names;
+    for (const FileFilter &f : filters)
+        names << toQString(f.description);
+    return names;
+}
+const QStringList TextFilterNames = filterNames(TextFileFilters);
+const QStringList SoundFilterNames = filterNames(SoundFileFilters);
 
 OpenDialogState &openDialog(QObject *dialog) {
     if (auto *state = dialog->findChild<OpenDialogState *>(QStringLiteral("OpenDialog1"),
@@ -180,7 +183,7 @@ HelpPage shippedHelpPage() {
 void TScrnSaveSetupDlg::RBtnFileClick() {
     if (!ui.RBtnFile->isChecked())
         return;
-    ui.LblType->setText(FileSourceCaption);
+    ui.LblType->setText(toQString(FileSourceCaption));
     ui.LBoxFile->show();
     ui.MemoText->hide();
     for (QPushButton *button : {ui.BtnFSel, ui.BtnFDel}) {
@@ -192,7 +195,7 @@ void TScrnSaveSetupDlg::RBtnFileClick() {
 void TScrnSaveSetupDlg::RBtnTextClick() {
     if (!ui.RBtnText->isChecked())
         return;
-    ui.LblType->setText(TextSourceCaption);
+    ui.LblType->setText(toQString(TextSourceCaption));
     ui.MemoText->show();
     ui.LBoxFile->hide();
     ui.BtnFSel->hide();
@@ -202,7 +205,7 @@ void TScrnSaveSetupDlg::RBtnTextClick() {
 // Text files.
 
 void TScrnSaveSetupDlg::BtnFSelClick() {
-    if (auto path = openDialog(this).execute(dialogs, this, TextFileFilters))
+    if (auto path = openDialog(this).execute(dialogs, this, TextFilterNames))
         ui.LBoxFile->addItem(*path);
 }
 
@@ -230,12 +233,12 @@ void TScrnSaveSetupDlg::ScrollBar1Change() {
 }
 
 void TScrnSaveSetupDlg::EdtIntTimeEnter() {
-    iTmpValue =
-        numberOnEntry(ui.EdtIntTime->text(), {ui.ScrollBar1->minimum(), ui.ScrollBar1->maximum()});
+    iTmpValue = numberOnEntry(toU16(ui.EdtIntTime->text()),
+                              {ui.ScrollBar1->minimum(), ui.ScrollBar1->maximum()});
 }
 
 void TScrnSaveSetupDlg::EdtIntTimeExit() {
-    const qint32 n = numberOnExit(ui.EdtIntTime->text(), iTmpValue,
+    const qint32 n = numberOnExit(toU16(ui.EdtIntTime->text()), iTmpValue,
                                   {ui.ScrollBar1->minimum(), ui.ScrollBar1->maximum()});
     ui.ScrollBar1->setValue(n);
     setNumber(ui.EdtIntTime, n);
@@ -249,11 +252,11 @@ void TScrnSaveSetupDlg::EdtIntTimeKeyPress(QChar &key) {
 }
 
 void TScrnSaveSetupDlg::EdtTabEnter() {
-    iTmpValue = numberOnEntry(ui.EdtTab->text(), TabBounds);
+    iTmpValue = numberOnEntry(toU16(ui.EdtTab->text()), TabBounds);
 }
 
 void TScrnSaveSetupDlg::EdtTabExit() {
-    setNumber(ui.EdtTab, numberOnExit(ui.EdtTab->text(), iTmpValue, TabBounds));
+    setNumber(ui.EdtTab, numberOnExit(toU16(ui.EdtTab->text()), iTmpValue, TabBounds));
 }
 
 // Enter moves on to OK; the key still goes on to the edit.
@@ -263,11 +266,11 @@ void TScrnSaveSetupDlg::EdtTabKeyPress(QChar &key) {
 }
 
 void TScrnSaveSetupDlg::EdtStepEnter() {
-    iTmpValue = numberOnEntry(ui.EdtStep->text(), StepBounds);
+    iTmpValue = numberOnEntry(toU16(ui.EdtStep->text()), StepBounds);
 }
 
 void TScrnSaveSetupDlg::EdtStepExit() {
-    setNumber(ui.EdtStep, numberOnExit(ui.EdtStep->text(), iTmpValue, StepBounds));
+    setNumber(ui.EdtStep, numberOnExit(toU16(ui.EdtStep->text()), iTmpValue, StepBounds));
 }
 
 void TScrnSaveSetupDlg::EdtStepKeyPress(QChar &key) {
@@ -278,8 +281,8 @@ void TScrnSaveSetupDlg::EdtStepKeyPress(QChar &key) {
 // The sound list.
 
 void TScrnSaveSetupDlg::BtnAddClick() {
-    auto path = openDialog(this).execute(dialogs, this, SoundFileFilters);
-    if (path && isSoundFile(*path))
+    auto path = openDialog(this).execute(dialogs, this, SoundFilterNames);
+    if (path && isSoundFile(toU16(*path)))
         ui.LBoxSound->addItem(*path);
 }
 
@@ -293,7 +296,7 @@ void TScrnSaveSetupDlg::BtnPlayClick() {
         return;
     const QString path = ui.LBoxSound->item(row)->text();
     if (!FileExists(toPath(path))) {
-        dialogs.showMessage(this, NoFileMessage, false);
+        dialogs.showMessage(this, toQString(NoFileMessage), false);
         return;
     }
     MPSound->setFileName(toPath(path));
@@ -340,7 +343,8 @@ void TScrnSaveSetupDlg::BtnHelpClick() {
     if (host.isEmpty()) {
         local = shippedHelpPage();
         if (!local.error.isEmpty()) {
-            dialogs.showMessage(this, HelpFailedMessage + QLatin1Char('\n') + local.error, false);
+            dialogs.showMessage(
+                this, toQString(HelpFailedMessage) + QLatin1Char('\n') + local.error, false);
             return;
         }
     }
@@ -350,7 +354,7 @@ void TScrnSaveSetupDlg::BtnHelpClick() {
         // and where the page is.
         const QString where = host.isEmpty() ? QDir::toNativeSeparators(local.path) : address;
         dialogs.showMessage(this,
-                            HelpFailedMessage + QLatin1Char('\n') +
+                            toQString(HelpFailedMessage) + QLatin1Char('\n') +
                                 QStringLiteral("ヘルプのページを開くプログラムが見つかりません。"
                                                "ページはここにあります：\n%1")
                                     .arg(where),

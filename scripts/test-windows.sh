@@ -10,9 +10,16 @@
 # with status 1, and the preview makes a disabled child of the preview's
 # window at its size and ends when that window goes
 # (build-win/preview-host.exe), and a run with a sound list opens its MIDI
-# file, tells the file MCI cannot open in one line and ends on a key. Every
-# wine run is bounded by timeout. Writes the README's picture of the saver,
-# docs/screenshots/windows-saver.png.
+# file, tells the file MCI cannot open in one line and ends on a key. The
+# settings dialog (build-win/dialog-probe.exe looks at it from outside): every
+# control of the form with its caption, the same edits as the Linux dialog's
+# test write the same bytes on OK, the foreground window is its owner and is
+# disabled while it is open, Esc and Enter do what the form says, a list file
+# that cannot be read is reported and kept, a settings file that cannot be
+# read is reported at OK and nothing changes, Help without its page gives its
+# error; a screenshot of it goes into $TAVRIN_SHOTS. Every wine run is bounded
+# by timeout. Writes the README's pictures of the saver and the dialog,
+# docs/screenshots/windows-saver.png and windows-dialog.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -47,6 +54,10 @@ ln -sf /usr/share/fonts/opentype/ipafont-gothic/*.ttf /usr/share/fonts/opentype/
     printf '"MS Gothic"="IPAGothic"\r\n"MS PGothic"="IPAPGothic"\r\n"MS UI Gothic"="IPAPGothic"\r\n'
 } | iconv -f UTF-8 -t UTF-16 >"$run/fonts.reg"
 timeout 60 wine regedit /S "$(winepath -w "$run/fonts.reg")" >/dev/null 2>&1
+# Window captions (the dialog's is Japanese) in IPAPGothic, 12 pixels, bold:
+# the LOGFONTW of the caption font.
+timeout 60 wine reg add 'HKCU\Control Panel\Desktop\WindowMetrics' /v CaptionFont /t REG_BINARY \
+    /d f4ffffff000000000000000000000000bc0200000000008000000000490050004100500047006f0074006800690063000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000 /f >/dev/null 2>&1
 timeout 60 wineserver -w
 # One wine server for every run below.
 wineserver -p
@@ -218,6 +229,159 @@ else
     wait_end
 fi
 sed -i 's/^SW=1/SW=0/' "$run/saver/tavrin.ini"
+
+# The settings dialog (/c), seen and driven from outside by
+# build-win/dialog-probe.exe, in a Japanese locale (the files' code page is
+# then 932, as the Linux dialog writes them). Each run has a folder of its own
+# with a copy of tavrin.scr, whose four files sit beside it.
+title=設定画面
+probe() { LC_ALL=ja_JP.UTF-8 timeout 20 wine "$run/saver/dialog-probe.exe" "$@"; }
+cp build-win/dialog-probe.exe "$run/saver/"
+start_dialog() { # folder
+    mkdir -p "$1"
+    cp build-win/tavrin.scr "$1/"
+    LC_ALL=ja_JP.UTF-8 timeout 60 wine "$1/tavrin.scr" /c 2>"$run/stderr" &
+    SAVER_PID=$!
+    probe wait "$title" 30 >/dev/null
+}
+same_files() { # folder expected-folder
+    local name
+    for name in tavrin.ini tavrin.T tavrin.F tavrin.S; do
+        cmp -s "$1/$name" "$2/$name" || { echo "$name differs"; return 1; }
+    done
+}
+
+# Every control with its caption where the form puts it; then the edits the
+# Linux dialog's test makes (DialogLoadSaveTest), and OK writes the same bytes.
+if start_dialog "$run/dialog"; then
+    probe list "$title" >"$run/controls.txt"
+    diff -u tests/data/win32/setup-controls.txt "$run/controls.txt" ||
+        fail "the dialog's controls are not those of the form"
+    probe set "$title" 1015 '一行目\nsecond line'
+    probe set "$title" 1019 999
+    probe set "$title" 1021 7
+    probe set "$title" 1007 5
+    for id in 1020 1043 1010; do
+        probe click "$title" "$id"
+        sleep 0.3
+    done
+    grown=$(probe list "$title" | head -n1)
+    [ "$grown" = "client 576x388" ] || fail "the sound box did not grow the dialog ($grown)"
+    window=$(xdotool search --onlyvisible --name "$title" | head -n1)
+    # Also the README's picture of it (not compared byte for byte).
+    if import -window "$window" "$shots/windows-dialog.png"; then
+        convert "$shots/windows-dialog.png" -strip -define png:exclude-chunk=date,time \
+            docs/screenshots/windows-dialog.png
+    else
+        fail "no screenshot of the dialog"
+    fi
+    probe click "$title" 1040
+    wait_end
+    [ "$STATUS" = 0 ] || fail "OK did not end the dialog with status 0 (status $STATUS)"
+    same_files "$run/dialog" tests/data/dialog/edits ||
+        fail "OK did not write what the Linux dialog writes for the same edits"
+else
+    fail "the settings dialog did not show"
+    wait_end
+fi
+
+# The foreground window, here the probe's, owns the dialog and is disabled
+# while it is open ("/c:<hwnd>" as the display settings start it).
+mkdir -p "$run/dialog-owner"
+cp build-win/tavrin.scr "$run/dialog-owner/"
+LC_ALL=ja_JP.UTF-8 timeout 60 wine "$run/saver/dialog-probe.exe" owner \
+    "$(winepath -w "$run/dialog-owner/tavrin.scr")" "$title" >"$run/owner.out" 2>&1 ||
+    fail "the dialog's owner checks failed"
+cat "$run/owner.out"
+
+# The keys: Esc does not close the dialog; Enter in the interval field (which
+# has the focus when the dialog opens) brings it into range and moves the
+# focus to OK, and a second Enter presses OK.
+if start_dialog "$run/dialog-keys"; then
+    for _ in $(seq 20); do
+        xdotool search --onlyvisible --name "$title" windowfocus >/dev/null 2>&1 && break
+        sleep 0.2
+    done
+    sleep 0.5
+    xdotool key ctrl+a
+    xdotool type 5
+    xdotool key Escape Return
+    sleep 0.5
+    interval=$(probe list "$title" | grep '^Edit 1007 ' || true)
+    case "$interval" in
+    *'"10"') ;;
+    *) fail "Enter did not bring the interval into range ($interval)" ;;
+    esac
+    xdotool key Return
+    wait_end
+    [ "$STATUS" = 0 ] || fail "the second Enter did not press OK (status $STATUS)"
+    grep -aq 'Interval=10' "$run/dialog-keys/tavrin.ini" 2>/dev/null ||
+        fail "OK by Enter did not save the interval"
+else
+    fail "the settings dialog did not show for the keys"
+    wait_end
+fi
+
+# A list file that cannot be read (another program holds it): an error box
+# naming it when the dialog opens, and OK leaves it as it is.
+folder="$run/dialog-held"
+mkdir -p "$folder"
+printf 'kept\r\n' >"$folder/tavrin.T"
+cp "$folder/tavrin.T" "$run/held.T"
+probe hold "$(winepath -w "$folder/tavrin.T")" 12 >"$run/hold.out" &
+hold_pid=$!
+for _ in $(seq 50); do grep -qs held "$run/hold.out" && break; sleep 0.2; done
+if start_dialog "$folder"; then
+    box=$(probe box tavrin 20 || true)
+    echo "unreadable list file: $box"
+    case "$box" in
+    *tavrin.T*書き換えず*) ;;
+    *) fail "no error box naming the unreadable list file" ;;
+    esac
+    probe set "$title" 1019 12
+    probe click "$title" 1040
+    wait_end
+    [ "$STATUS" = 0 ] || fail "OK with a list file kept did not save (status $STATUS)"
+else
+    fail "the settings dialog did not show with a held list file"
+    wait_end
+fi
+wait "$hold_pid" || true
+cmp -s "$folder/tavrin.T" "$run/held.T" || fail "OK replaced the list file it could not read"
+grep -q 'Tab=12' "$folder/tavrin.ini" 2>/dev/null || fail "OK did not save the other settings"
+
+# A settings file that cannot be read (a folder in its place): OK names it in
+# an error box, the dialog stays open, and no file changes.
+folder="$run/dialog-blocked"
+mkdir -p "$folder/tavrin.ini"
+printf 'text\r\n' >"$folder/tavrin.T"
+: >"$folder/tavrin.F"
+printf 'C:\\a.mid\r\n' >"$folder/tavrin.S"
+cp -r "$folder" "$run/blocked-before"
+if start_dialog "$folder"; then
+    probe set "$title" 1015 'edited'
+    probe click "$title" 1040
+    box=$(probe box tavrin 20 || true)
+    echo "unreadable settings file: $box"
+    case "$box" in
+    *tavrin.ini*) ;;
+    *) fail "no error box naming the settings file" ;;
+    esac
+    probe wait "$title" 2 >/dev/null || fail "the dialog closed after the failed save"
+    # Help with no help page beside the .scr: the error box.
+    probe click "$title" 1042
+    box=$(probe box tavrin 20 || true)
+    [ "$box" = "エラー：繰り返し発生する場合作者へご連絡下さい" ] ||
+        fail "Help without its page did not say so ($box)"
+    probe click "$title" 1041
+    wait_end
+else
+    fail "the settings dialog did not show with a blocked settings file"
+    wait_end
+fi
+for name in tavrin.T tavrin.F tavrin.S; do
+    cmp -s "$folder/$name" "$run/blocked-before/$name" || fail "a failed save changed $name"
+done
 
 echo "test-windows: tavrin.scr $(stat -c %s build-win/tavrin.scr) bytes, checked under wine in $((SECONDS - start)) s"
 if [ ${#failed[@]} -gt 0 ]; then

@@ -13,7 +13,7 @@ fi
 
 # The program's own folders; moc, uic and rcc output under the build folder is
 # generated and left alone.
-folders='platform|settings|surface|media|engine|x11|wayland|saver|dialog|tavrin'
+folders='platform|settings|setup|surface|media|engine|x11|wayland|saver|dialog|tavrin'
 if [ $# -gt 0 ]; then
     files=("$@")
 else

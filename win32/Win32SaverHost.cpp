@@ -47,8 +47,12 @@ std::u16string Win32DateTimeFormat::longTime(const LocalDateTime &moment) const 
                       GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &st, nullptr, buffer, 128));
 }
 
-std::unique_ptr<MediaPlayer> Win32SaverHost::makePlayer() {
+std::unique_ptr<MediaPlayer> makeWin32Player() {
     return makeMciPlayer();
+}
+
+std::unique_ptr<MediaPlayer> Win32SaverHost::makePlayer() {
+    return makeWin32Player();
 }
 
 SettingsPaths Win32SaverHost::settingsPaths() {

@@ -40,6 +40,10 @@ private:
     GdiTextRasterizer rasterizer_;
 };
 
+// The player of this build, for the saver's music and the dialog's sound
+// test.
+std::unique_ptr<MediaPlayer> makeWin32Player();
+
 // One line on standard error, when the process has one.
 void WriteErrorLine(std::u16string_view message);
 

@@ -1,9 +1,9 @@
 // The Windows entry of the saver (tavrin.scr): reads the command line once,
 // picks the mode by the second character of the upper-cased first argument,
 // and runs exactly that mode: the password change through "MPR.DLL", the
-// settings (no dialog in this build yet: nothing is shown), the preview in
-// the window the second argument names, or the full-screen run, which does
-// not start while the cursor is in the top row or the left column.
+// settings dialog, the preview in the window the second argument names, or
+// the full-screen run, which does not start while the cursor is in the top
+// row or the left column.
 //
 // A preview handle that is not 0 but names no window ends the run with one
 // line on standard error and status 1; a handle of 0 (missing, or not a
@@ -15,6 +15,7 @@
 #include "Win32OsServices.h"
 #include "Win32SaverHost.h"
 #include "Win32SaverWindow.h"
+#include "Win32SetupDialog.h"
 
 #include <windows.h>
 
@@ -82,9 +83,13 @@ int run() {
         ParentWnd = ParentWndOf(args);
         runPasswordChange(services, ParentWnd);
         return 0;
-    case SaverMode::Settings:
-        WriteErrorLine(u"the settings dialog is not in this build");
+    case SaverMode::Settings: {
+        // "/c:<hwnd>" names the owner too; the dialog takes the foreground
+        // window instead, which is that window when the system opens it.
+        Win32SetupDialog dialog(services, SettingsPaths::forExe(ExeName()), makeWin32Player());
+        dialog.ShowModal();
         return 0;
+    }
     case SaverMode::Preview:
         ParentWnd = ParentWndOf(args);
         if (ParentWnd != 0 && !IsWindow(reinterpret_cast<HWND>(std::intptr_t(ParentWnd)))) {

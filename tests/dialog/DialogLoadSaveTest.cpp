@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -191,6 +192,50 @@ TEST_F(SetupDlgTest, EveryControlSitsWhereTheFormPutsIt) {
     // The text editor lies above the file list it covers.
     const QObjectList &kids = Controls(*dlg).GroupBox1->children();
     EXPECT_GT(kids.indexOf(Controls(*dlg).MemoText), kids.indexOf(Controls(*dlg).LBoxFile));
+}
+
+// The Windows dialog's form (win32/SetupDialog.rc, positions in the form's
+// pixels within the window) holds exactly this form's controls, each where
+// this form puts it and with its caption, so that the two cannot drift.
+TEST_F(SetupDlgTest, TheWindowsFormHasEveryControlOfThisFormInItsPlace) {
+    QFile rc(QStringLiteral(TAVRIN_WIN32_FORM));
+    ASSERT_TRUE(rc.open(QIODevice::ReadOnly));
+    const QString script = QString::fromUtf8(rc.readAll());
+    static const QRegularExpression control(QString::fromUtf8(
+        R"re(CONTROL "([^"]*)", IDC_(\w+), "\w+", [^,]*, (\d+), (\d+), (\d+), (\d+))re"));
+    auto dlg = open();
+    QStringList seen;
+    for (const QRegularExpressionMatch &m : control.globalMatch(script)) {
+        const QString name = m.captured(2);
+        SCOPED_TRACE(name.toStdString());
+        seen << name;
+        auto *w = dlg->findChild<QWidget *>(name);
+        ASSERT_NE(w, nullptr);
+        const QRect place(w->mapTo(dlg.get(), QPoint(0, 0)), w->size());
+        EXPECT_EQ(QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt(),
+                        m.captured(6).toInt()),
+                  place);
+        QString caption;
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            caption = b->text();
+        else if (auto *g = qobject_cast<QGroupBox *>(w))
+            caption = g->title();
+        else if (auto *l = qobject_cast<QLabel *>(w); l && name != QStringLiteral("LblType"))
+            caption = l->text();
+        else
+            continue; // the edits and LblType hold what the load put there
+        EXPECT_EQ(m.captured(1), caption);
+    }
+    // Every control of this form but the media player, which has no window.
+    QStringList controls;
+    for (QWidget *w : dlg->findChildren<QWidget *>())
+        if (w->objectName().contains(QRegularExpression(QStringLiteral("^(Btn|Edt|Lbl|Label|LBox|"
+                                                                       "Memo|Pnl|Panel|RBtn|CBox|"
+                                                                       "GroupBox|ScrollBar)"))))
+            controls << w->objectName();
+    controls.sort();
+    seen.sort();
+    EXPECT_EQ(seen, controls);
 }
 
 struct SoundCase {
@@ -738,6 +783,36 @@ TEST_F(SetupDlgTest, ForegroundOwnerIsDisabledWhileTheDialogExists) {
                                                      QStringLiteral("enableWindow(4242,1)")}
                                        : QStringList{};
         EXPECT_EQ(toQStringList(fakeOs.calls), want);
+    }
+}
+
+// The edits that scripts/test-windows.sh makes from outside on tavrin.scr's
+// dialog, made here on the Qt dialog: both must write the bytes of the same
+// fixture files, so the two dialogs cannot drift apart. From no files: a
+// typed text of two lines, tab 999 and line spacing 7 typed without entering
+// the edits (kept as typed), interval 5 in the focused edit (brought to 10
+// when the focus leaves it), smooth scrolling and the sound box ticked, the
+// file list chosen as the source, OK.
+TEST_F(SetupDlgTest, TheWindowsDialogsEditsWriteTheSharedFixture) {
+    auto dlg = open();
+    showActive(*dlg);
+    const Controls c(*dlg);
+    ASSERT_EQ(QApplication::focusWidget(), c.EdtIntTime);
+    c.MemoText->setPlainText(QStringLiteral("一行目\nsecond line"));
+    c.EdtTab->setText(QStringLiteral("999"));
+    c.EdtStep->setText(QStringLiteral("7"));
+    c.EdtIntTime->setText(QStringLiteral("5"));
+    QTest::mouseClick(c.CBoxSmooth, Qt::LeftButton);
+    QTest::mouseClick(c.CBoxSound, Qt::LeftButton);
+    QTest::mouseClick(c.RBtnFile, Qt::LeftButton);
+    clickOK(*dlg);
+    ASSERT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+    for (const char *name : {"tavrin.ini", "tavrin.T", "tavrin.F", "tavrin.S"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(readFile(dir.filePath(QString::fromLatin1(name))),
+                  readFile(QStringLiteral(TAVRIN_TEST_DATA "/dialog/edits/") +
+                           QString::fromLatin1(name)));
     }
 }
 

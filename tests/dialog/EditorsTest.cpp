@@ -2,8 +2,8 @@
 // with their bounds and Enter, the scroll bar, both lists and the views, the
 // font and colour boxes, the sound test and Help. Boxes are answered in
 // advance, the player is a fake unless a test says otherwise.
-#include "EditorRules.h"
 #include "EditorsFakes.h"
+#include "HelpAddress.h"
 #include "QtPrinters.h"
 #include "ScrnSaveSetupDlg.h"
 #include "TestFiles.h"

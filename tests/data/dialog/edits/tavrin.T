@@ -1,0 +1,2 @@
+ˆês–Ú
+second line
