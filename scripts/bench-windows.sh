@@ -169,11 +169,13 @@ first_pixel() {
 first_pixel gdi >/dev/null
 first_pixel tavrin >/dev/null
 
-echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores" >&2
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
+loads=()
 for ((round = 1; round <= rounds; round++)); do
   if ((round % 2)); then order=(gdi tavrin); else order=(tavrin gdi); fi
   for name in "${order[@]}"; do
     run "$round" "$name"
+    loads+=("$(cut -d' ' -f1 /proc/loadavg)")
   done
   declare -A starts=([gdi]="" [tavrin]="")
   for ((i = 0; i < firstpixel_runs; i++)); do
@@ -190,7 +192,9 @@ for ((round = 1; round <= rounds; round++)); do
 done
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 
-echo "load average at the end: $load_end on $(nproc) cores; $rounds round(s)"
+echo "load average on $(nproc) cores: $load_start at the start, $load_end at the end;" \
+  "1-minute average after each measured run $(printf '%s\n' "${loads[@]}" | sort -g | awk 'NR == 1 { l = $1 } { m = $1 } END { printf "%s to %s", l, m }')"
+echo "$rounds round(s): WARMUP $warmup s, MEASURE $measure s, FIRSTPIXEL_RUNS $firstpixel_runs"
 echo "tavrin.scr $scr_size bytes ($(awk -v b="$scr_size" 'BEGIN { printf "%.0f", b / 1024 }') KiB); GdiScroller.exe $gdi_size bytes"
 awk -v rounds="$rounds" "$median_awk"'
 function add(key, v) { vals[key] = (key in vals) ? vals[key] " " v : v }
