@@ -118,6 +118,7 @@ void tick(HWND window) {
     if (scroller.row == 0)
         startLine();
     const HDC dc = GetDC(window);
+    // A copy onto itself: under wine 8, ScrollWindowEx left this window black.
     BitBlt(dc, 0, 0, scroller.width, scroller.height - 1, dc, 0, 1, SRCCOPY);
     BitBlt(dc, 0, scroller.height - 1, scroller.width, 1, scroller.lineDc, 0, scroller.row,
            SRCCOPY);
