@@ -29,6 +29,8 @@ packages=(
   clang libfuzzer-14-dev
   # end-to-end benchmark: the peer it is measured against (memscroller)
   xscreensaver-data-extra
+  # the Windows benchmark: the requests a wine program sends the X server, counted by RECORD
+  libxcb-record0-dev
   # profiling a tick: where its time goes (perf record) and its system calls (strace -c)
   linux-perf strace
   # the Wayland front end: the client library, wayland-scanner, the protocol descriptions

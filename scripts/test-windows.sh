@@ -26,6 +26,8 @@ scripts/install-deps.sh
 source scripts/xvfb.sh
 start=$SECONDS
 scripts/build-windows.sh
+# The Windows benchmark's baseline program builds too (scripts/bench-windows.sh runs it).
+cmake --build build-win --target GdiScroller >/dev/null
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-winscr.XXXXXX")
 export WINEPREFIX="$run/prefix" WINEDEBUG=-all
