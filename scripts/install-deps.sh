@@ -23,6 +23,8 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho qt6-translations-l10n timgm6mb-soundfont
   # the Help button's xdg-open; checks of the installed desktop entry and saver description
   xdg-utils desktop-file-utils libxml2-utils
+  # the X11 window's tests: the cursor image the server shows over it (XFixes)
+  libxcb-xfixes0-dev
   # end-to-end tests and the run command on a machine without a display
   xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick
   # fuzzing: libFuzzer through clang, with its sanitizers

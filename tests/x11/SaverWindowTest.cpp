@@ -1,6 +1,7 @@
 // Under Xvfb: the saver's X11 window with the saver on it: its kind and
 // geometry in device pixels as the X server has them, the covers of the
-// other monitors, the monitors changing, input ending the run, and what it
+// other monitors, the monitors changing, the pointer hidden and held, input
+// ending the run, and what it
 // shows, with fake OS services, timers and player. Input is sent to the
 // windows as the server would deliver it (SendEvent).
 #include "DisplayPump.h"
@@ -17,7 +18,9 @@
 #include "x11/QtSaverServices.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace tavrin;
@@ -90,6 +93,47 @@ void sendInput(xcb_window_t window, uint8_t type, uint8_t detail, int rootX = 5,
     test::pumpFor(display(), 20);
 }
 
+// The cursor image the server shows where the pointer is: its pixels
+// (ARGB); empty when the server does not say.
+std::vector<std::uint32_t> cursorImage() {
+    xcb_connection_t *c = connection();
+    const XcbOwned<xcb_xfixes_query_version_reply_t> version(
+        xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+    const XcbOwned<xcb_xfixes_get_cursor_image_reply_t> image(
+        xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
+    if (!version || !image)
+        return {};
+    const std::uint32_t *pixels = xcb_xfixes_get_cursor_image_cursor_image(image.get());
+    return std::vector<std::uint32_t>(
+        pixels, pixels + xcb_xfixes_get_cursor_image_cursor_image_length(image.get()));
+}
+
+// Whether a client of its own could take the pointer and the keyboard now
+// (each grab let go at once).
+struct GrabsFree {
+    bool pointer = false;
+    bool keyboard = false;
+};
+GrabsFree grabsFree() {
+    const std::unique_ptr<X11Display> other = X11Display::connect();
+    xcb_connection_t *c = other->connection();
+    const XcbOwned<xcb_grab_pointer_reply_t> pointer(xcb_grab_pointer_reply(
+        c,
+        xcb_grab_pointer(c, 0, other->root(), XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+                         XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+        nullptr));
+    const XcbOwned<xcb_grab_keyboard_reply_t> keyboard(
+        xcb_grab_keyboard_reply(c,
+                                xcb_grab_keyboard(c, 0, other->root(), XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr));
+    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    return {pointer && pointer->status == XCB_GRAB_STATUS_SUCCESS,
+            keyboard && keyboard->status == XCB_GRAB_STATUS_SUCCESS};
+}
+
 // A top-level window of the test's that a preview is put into.
 class HostWindow {
 public:
@@ -135,7 +179,7 @@ protected:
         windowHost.ratio = ratioForCreate;
         X11WindowOptions options;
         options.parentWnd = parentWnd;
-        options.grabInput = false;
+        options.grabInput = grabInput;
         auto run = std::make_unique<SaverRun>();
         run->window = std::make_unique<X11SaverWindow>(display(), windowHost, options);
         run->form = std::make_unique<TScreenSaverForm>(host, *run->window, parentWnd);
@@ -147,6 +191,7 @@ protected:
 
     HostWindow previewHost{Size{152, 112}};
     std::int32_t parentWnd = 0;
+    bool grabInput = false;
     ScreenLayout layout{Rect{0, 0, 320, 240}, {}};
     double ratioForCreate = 1.0;
     FakeOsServices os;
@@ -166,6 +211,34 @@ TEST_F(SaverWindowTest, FullScreenCoversThePrimaryMonitor) {
     EXPECT_TRUE(a->override_redirect); // no window manager moves it
     EXPECT_EQ(titleOf(run->id()), "ScreenSaverForm");
     EXPECT_EQ(toQSize(run->form->engine().sequencer().windowSize()), QSize(320, 240));
+}
+
+// The full-screen window hides the pointer over it and holds the pointer
+// and the keyboard while it is shown; both are free again once it goes.
+TEST_F(SaverWindowTest, FullScreenHidesAndHoldsThePointerAndTheKeyboard) {
+    xcb_warp_pointer(connection(), XCB_NONE, display().root(), 0, 0, 0, 0, 100, 100);
+    ASSERT_FALSE(cursorImage().empty());
+    const auto visible = [](const std::vector<std::uint32_t> &image) {
+        return std::any_of(image.begin(), image.end(), [](std::uint32_t p) { return p >> 24; });
+    };
+    EXPECT_TRUE(visible(cursorImage())); // the root's own cursor, before the run
+    ASSERT_TRUE(grabsFree().pointer);
+
+    grabInput = true;
+    auto run = create();
+    run->show();
+    test::pumpFor(display(), 100);
+    EXPECT_FALSE(visible(cursorImage()));
+    const GrabsFree during = grabsFree();
+    EXPECT_FALSE(during.pointer);
+    EXPECT_FALSE(during.keyboard);
+
+    run.reset();
+    test::pumpFor(display(), 50);
+    const GrabsFree after = grabsFree();
+    EXPECT_TRUE(after.pointer);
+    EXPECT_TRUE(after.keyboard);
+    EXPECT_TRUE(visible(cursorImage()));
 }
 
 TEST_F(SaverWindowTest, APreviewTakesTheParentsSizeAndNoInput) {
