@@ -1,9 +1,9 @@
 // Under Xvfb: the saver's X11 window with the saver on it: its kind and
 // geometry in device pixels as the X server has them, the covers of the
 // other monitors, the monitors changing, the pointer hidden and held, input
-// ending the run, and what it
-// shows, with fake OS services, timers and player. Input is sent to the
-// windows as the server would deliver it (SendEvent).
+// ending the run, and what it shows, with fake OS services, timers and
+// player. Input is sent to the windows as the server would deliver it
+// (SendEvent).
 #include "DisplayPump.h"
 #include "QtColors.h"
 #include "QtConvert.h"
