@@ -17,7 +17,10 @@
 # disabled while it is open, Esc and Enter do what the form says, a list file
 # that cannot be read is reported and kept, a settings file that cannot be
 # read is reported at OK and nothing changes, Help without its page gives its
-# error; a screenshot of it goes into $TAVRIN_SHOTS. Every wine run is bounded
+# error; a screenshot of it goes into $TAVRIN_SHOTS. The OS services' own
+# test program runs on the real system calls, and the password change (/a)
+# ends with status 0 whatever MPR.DLL offers, handing a stand-in's
+# PwdChangePasswordA the key name and the owner window. Every wine run is bounded
 # by timeout. Writes the README's pictures of the saver and the dialog,
 # docs/screenshots/windows-saver.png and windows-dialog.png.
 set -euo pipefail
@@ -384,6 +387,55 @@ fi
 for name in tavrin.T tavrin.F tavrin.S; do
     cmp -s "$folder/$name" "$run/blocked-before/$name" || fail "a failed save changed $name"
 done
+
+# The OS services over the system itself (build-win/Win32OsServicesTest.exe):
+# the version, the system folder, the password value in the registry, the
+# libraries, the cursor, a window of its own.
+timeout 120 wine build-win/Win32OsServicesTest.exe >"$run/os-services.out" 2>&1 ||
+    fail "the OS services' checks failed"
+grep -E '^\[  (PASSED|FAILED) |^MPR' "$run/os-services.out" || cat "$run/os-services.out"
+
+# The password change (/a): with wine's own MPR.DLL, and with none (it cannot
+# be loaded), it ends at once with status 0 and says nothing. With a stand-in
+# MPR.DLL beside the .scr (build-win/mpr-change.dll, loaded before wine's
+# by "mpr=n") its PwdChangePasswordA gets "SCRSAVE", the owner window of
+# the second argument (0 when there is none or it is no number) and 0, 0;
+# with one that lacks that function the run ends with status 0 all the same.
+folder="$run/password"
+mkdir -p "$folder"
+cp build-win/tavrin.scr "$folder/"
+password() { # overrides, then the arguments
+    local overrides=$1
+    shift
+    STATUS=0
+    WINEDLLOVERRIDES="mscoree,mshtml=;$overrides" timeout 20 wine "$folder/tavrin.scr" "$@" \
+        2>"$run/stderr" || STATUS=$?
+    [ "$STATUS" = 0 ] || fail "/a with MPR.DLL '$overrides' ($*) ended with status $STATUS"
+    [ -s "$run/stderr" ] && fail "/a with MPR.DLL '$overrides' ($*) said: $(head -c 200 "$run/stderr")"
+    return 0
+}
+password "" /a 123
+password "" /a
+password "mpr=" /a 123
+cp build-win/mpr-change.dll "$folder/MPR.DLL"
+: >"$folder/mpr-calls.txt"
+password "mpr=n" /a 123
+password "mpr=n" /A
+password "mpr=n" /a:123
+password "mpr=n" -a 4567 more
+password "mpr=n" /a abc
+password "mpr=n" /a 99999999999
+printf '%s\n' loaded 'PwdChangePasswordA SCRSAVE 123 0 0' loaded 'PwdChangePasswordA SCRSAVE 0 0 0' \
+    loaded 'PwdChangePasswordA SCRSAVE 0 0 0' loaded 'PwdChangePasswordA SCRSAVE 4567 0 0' \
+    loaded 'PwdChangePasswordA SCRSAVE 0 0 0' loaded 'PwdChangePasswordA SCRSAVE 0 0 0' \
+    >"$run/mpr-expected.txt"
+diff -u "$run/mpr-expected.txt" "$folder/mpr-calls.txt" ||
+    fail "/a did not hand PwdChangePasswordA the key name and the owner window"
+cp build-win/mpr-without-change.dll "$folder/MPR.DLL"
+: >"$folder/mpr-calls.txt"
+password "mpr=n" /a 123
+[ "$(cat "$folder/mpr-calls.txt")" = loaded ] || fail "/a did not load the MPR.DLL without the function"
+echo "password change: status 0 with wine's MPR.DLL, with none, with and without PwdChangePasswordA"
 
 echo "test-windows: tavrin.scr $(stat -c %s build-win/tavrin.scr) bytes, checked under wine in $((SECONDS - start)) s"
 if [ ${#failed[@]} -gt 0 ]; then
