@@ -19,10 +19,11 @@
 // following a link; otherwise the files are left as they are, the kept
 // copies stay, and one line says so and names them.
 //
-// The interface is portable; the implementations are POSIX
-// (LinuxFileReplace.cpp) and the Windows file API (Win32FileReplace.cpp, where
-// a replaced file keeps its security and attributes through ReplaceFileW, and
-// the folder's lock is a lock file there).
+// The interface and its driver (FileReplace.cpp) are portable; the file
+// operations under it (SaveFolder.h) are POSIX (LinuxFileReplace.cpp) and the
+// Windows file API (Win32FileReplace.cpp, where a replaced file keeps its
+// security and attributes through ReplaceFileW, and the folder's lock is a
+// lock file there).
 #pragma once
 
 #include "Paths.h"
