@@ -246,13 +246,10 @@ void Win32SaverWindow::fillOutside(HDC dc, int left, int top, int right, int bot
     fill(dc, std::max(left, shownWidth_), top, right, std::min(bottom, shownHeight_), background_);
 }
 
-bool Win32SaverWindow::wholeOnScreen(HDC dc) const {
-    RECT client{};
+bool Win32SaverWindow::wholeOnScreen(HDC dc, Size device) {
     RECT box{};
-    if (!GetClientRect(window_, &client) || GetClipBox(dc, &box) != SIMPLEREGION)
-        return false;
-    return box.left <= client.left && box.top <= client.top && box.right >= client.right &&
-           box.bottom >= client.bottom && !GetUpdateRect(window_, nullptr, FALSE);
+    return GetClipBox(dc, &box) == SIMPLEREGION && box.left <= 0 && box.top <= 0 &&
+           box.right >= device.width && box.bottom >= device.height;
 }
 
 void Win32SaverWindow::present(const PictureView &picture, int width, int height,
@@ -274,10 +271,12 @@ void Win32SaverWindow::present(const PictureView &picture, int width, int height
         whole = whole || m.left < 0 || m.top < 0 || m.right > width || m.bottom > height ||
                 m.left + m.dx < 0 || m.right + m.dx > width || m.top + m.dy < 0 ||
                 m.bottom + m.dy > height;
-    // A copy reads what the window shows: pixels under another window or
-    // waiting for a repaint would be copied wrong.
+    // A copy reads what the window shows: pixels under another window
+    // would be copied wrong. Pixels waiting for a repaint are not asked
+    // after (that costs the window server a request a tick): the repaint
+    // comes before the next tick and has that one send everything.
     if (!whole && !damage.moves.empty())
-        whole = !wholeOnScreen(dc);
+        whole = !wholeOnScreen(dc, device);
     if (whole) {
         whole_ = false;
         shownWidth_ = width;

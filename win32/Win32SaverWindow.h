@@ -8,8 +8,8 @@
 // engine's moves as copies of the window onto itself and sends only the
 // changed rows, through a DIB section of a few rows, and a repaint is
 // served from the engine's picture the same way. A copy is made only while
-// every pixel of the window is shown and none awaits a repaint; otherwise,
-// and after a repaint, the next present sends the whole picture.
+// every pixel of the window is shown; otherwise, and after a repaint, the
+// next present sends the whole picture.
 #pragma once
 
 #include "SaverFrontEnd.h"
@@ -48,8 +48,9 @@ private:
     static LRESULT CALLBACK coverProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     void makeCovers();
-    // The window's pixels can be copied: all of them shown, none invalid.
-    bool wholeOnScreen(HDC dc) const;
+    // Every pixel of the window, `device` large, is shown: none lies under
+    // another window.
+    static bool wholeOnScreen(HDC dc, Size device);
     bool ensureStrip(int width);
     void releaseStrip();
     // Sends the picture's columns [left, right) of rows [top, bottom),

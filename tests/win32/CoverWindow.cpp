@@ -44,10 +44,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     wc.hInstance = instance;
     wc.lpszClassName = L"TavrinTestCover";
     RegisterClassExW(&wc);
-    const HWND window =
-        CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, wc.lpszClassName,
-                        L"cover", WS_POPUP, v[0], v[1], v[2], v[3], nullptr, nullptr, instance,
-                        nullptr);
+    const HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
+                                        wc.lpszClassName, L"cover", WS_POPUP, v[0], v[1], v[2],
+                                        v[3], nullptr, nullptr, instance, nullptr);
     if (!window)
         return 1;
     ShowWindow(window, SW_SHOWNOACTIVATE);
