@@ -252,66 +252,6 @@ bool Win32SaverWindow::wholeOnScreen(HDC dc, Size device) {
            box.right >= device.width && box.bottom >= device.height;
 }
 
-void Win32SaverWindow::copyMoves(HDC dc, const std::vector<BitmapDamage::Move> &moves) {
-    // A band that moves as the ones before it and reads nothing they wrote
-    // joins their copy: one blit of the group's bounds, clipped to the bands.
-    std::size_t first = 0;
-    RECT bounds{};
-    const auto flush = [&](std::size_t end) {
-        if (end == first)
-            return;
-        const BitmapDamage::Move &m = moves[first];
-        if (end - first > 1) {
-            region_.resize(sizeof(RGNDATAHEADER) + (end - first) * sizeof(RECT));
-            auto *data = reinterpret_cast<RGNDATA *>(region_.data());
-            data->rdh =
-                RGNDATAHEADER{sizeof(RGNDATAHEADER), RDH_RECTANGLES, DWORD(end - first), 0, bounds};
-            auto *rects = reinterpret_cast<RECT *>(data->Buffer);
-            for (std::size_t i = first; i < end; ++i)
-                rects[i - first] = RECT{moves[i].left + m.dx, moves[i].top + m.dy,
-                                        moves[i].right + m.dx, moves[i].bottom + m.dy};
-            const HRGN clip = ExtCreateRegion(nullptr, DWORD(region_.size()), data);
-            if (clip) {
-                SelectClipRgn(dc, clip);
-                BitBlt(dc, bounds.left, bounds.top, bounds.right - bounds.left,
-                       bounds.bottom - bounds.top, dc, bounds.left - m.dx, bounds.top - m.dy,
-                       SRCCOPY);
-                SelectClipRgn(dc, nullptr);
-                DeleteObject(clip);
-                first = end;
-                return;
-            }
-        }
-        for (std::size_t i = first; i < end; ++i)
-            BitBlt(dc, moves[i].left + m.dx, moves[i].top + m.dy, moves[i].right - moves[i].left,
-                   moves[i].bottom - moves[i].top, dc, moves[i].left, moves[i].top, SRCCOPY);
-        first = end;
-    };
-    for (std::size_t i = 0; i < moves.size(); ++i) {
-        const BitmapDamage::Move &m = moves[i];
-        if (m.right <= m.left || m.bottom <= m.top) {
-            flush(i);
-            first = i + 1;
-            continue;
-        }
-        const RECT dest{m.left + m.dx, m.top + m.dy, m.right + m.dx, m.bottom + m.dy};
-        if (i > first) {
-            const BitmapDamage::Move &g = moves[first];
-            const bool reads = m.left < bounds.right && m.right > bounds.left &&
-                               m.top < bounds.bottom && m.bottom > bounds.top;
-            if (m.dx != g.dx || m.dy != g.dy || reads)
-                flush(i);
-        }
-        if (i == first) {
-            bounds = dest;
-        } else {
-            bounds = RECT{std::min(bounds.left, dest.left), std::min(bounds.top, dest.top),
-                          std::max(bounds.right, dest.right), std::max(bounds.bottom, dest.bottom)};
-        }
-    }
-    flush(moves.size());
-}
-
 void Win32SaverWindow::present(const PictureView &picture, int width, int height,
                                const BitmapDamage &damage) {
     if (!window_ || hidden_ || picture.isNull())
@@ -347,7 +287,10 @@ void Win32SaverWindow::present(const PictureView &picture, int width, int height
         // make the next present send it all again.
         ValidateRect(window_, nullptr);
     } else {
-        copyMoves(dc, damage.moves);
+        for (const BitmapDamage::Move &m : damage.moves)
+            if (m.right > m.left && m.bottom > m.top)
+                BitBlt(dc, m.left + m.dx, m.top + m.dy, m.right - m.left, m.bottom - m.top, dc,
+                       m.left, m.top, SRCCOPY);
         for (const BitmapDamage::Area &a : damage.sendAreas())
             put(dc, a.left, a.top, a.right, a.bottom);
     }

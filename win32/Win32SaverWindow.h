@@ -16,7 +16,6 @@
 
 #include <windows.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -60,8 +59,6 @@ private:
     void fill(HDC dc, int left, int top, int right, int bottom, std::uint32_t rgb);
     // Fills the part of (left, top, right, bottom) outside the picture.
     void fillOutside(HDC dc, int left, int top, int right, int bottom);
-    // Repeats the moves, in order, as copies of the window onto itself.
-    void copyMoves(HDC dc, const std::vector<BitmapDamage::Move> &moves);
     void paint();
 
     std::int32_t parentWnd_;
@@ -89,8 +86,6 @@ private:
     int stripRows_ = 0;
     // The strip was blitted from since it was last written.
     bool stripBusy_ = false;
-    // The clip of a group of moves, as ExtCreateRegion takes it.
-    std::vector<std::byte> region_;
 };
 
 // Makes the process per-monitor DPI aware where the system can
