@@ -20,11 +20,15 @@
 # 1 ms of resolution; the round's figure is the median. The wine server is
 # kept running between the starts, so each is a warm start. Every figure is
 # given as min/median/max over the rounds, and as tavrin.scr over GdiScroller
-# with the two runs of one round paired.
+# with the two runs of one round paired. EARLIER names another tavrin.scr
+# (a build of an earlier commit, say) measured in the same rounds as a third
+# program, "earlier", with the same settings; tavrin.scr is then also given
+# over it, round by round.
 #
 # environment: ROUNDS (default 3), WARMUP (s, default 16), MEASURE (s,
 #              default 20), FIRSTPIXEL_RUNS (default 5), TAVRIN_BUILD_DIR
-#              (an existing Linux build for the probes; default: build it)
+#              (an existing Linux build for the probes; default: build it),
+#              EARLIER (another tavrin.scr; default none)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -45,6 +49,11 @@ firstchange=$(readlink -f "$build/bench/win32/FirstChange")
 xframecount=$(readlink -f "$build/bench/win32/XFrameCount")
 scr_size=$(stat -c %s build-win/tavrin.scr)
 gdi_size=$(stat -c %s build-win/GdiScroller.exe)
+earlier=${EARLIER:-}
+if [ -n "$earlier" ]; then
+  [ -f "$earlier" ] || { echo "bench-windows: EARLIER $earlier is no file" >&2; exit 1; }
+  earlier=$(readlink -f "$earlier")
+fi
 
 rounds=${ROUNDS:-3}
 warmup=${WARMUP:-16}
@@ -75,7 +84,7 @@ timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev
 timeout 60 wineserver -w
 wineserver -p
 
-mkdir -p "$work/saver" "$work/gdi"
+mkdir -p "$work/saver" "$work/gdi" "$work/earlier"
 cp build-win/tavrin.scr "$work/saver/"
 cp build-win/GdiScroller.exe "$work/gdi/"
 typed_text >"$work/saver/tavrin.T"
@@ -84,6 +93,13 @@ printf '[Source]\r\nType=1\r\n[Font]\r\nName=Tahoma\r\nSize=12\r\nColor=16777215
   >"$work/saver/tavrin.ini"
 : >"$work/saver/tavrin.F"
 : >"$work/saver/tavrin.S"
+if [ -n "$earlier" ]; then
+  cp "$earlier" "$work/earlier/tavrin.scr"
+  cp "$work/saver/tavrin.T" "$work/saver/tavrin.ini" "$work/saver/tavrin.F" "$work/saver/tavrin.S" "$work/earlier/"
+  programs=(gdi tavrin earlier)
+else
+  programs=(gdi tavrin)
+fi
 gdi_args=("$(winepath -w "$work/gdi/text.T")" "$(winepath -w "$work/ticks")" Tahoma 12)
 
 # program_command NAME: sets cmd to the command line that starts the program.
@@ -91,6 +107,7 @@ program_command() {
   case $1 in
     tavrin) cmd=(wine "$work/saver/tavrin.scr" /s) ;;
     gdi) cmd=(wine "$work/gdi/GdiScroller.exe" "${gdi_args[@]}") ;;
+    earlier) cmd=(wine "$work/earlier/tavrin.scr" /s) ;;
   esac
 }
 start_program() { # NAME
@@ -166,25 +183,27 @@ first_pixel() {
 
 # One start of each first, so that every timed start finds wine's files in
 # the page cache.
-first_pixel gdi >/dev/null
-first_pixel tavrin >/dev/null
+for name in "${programs[@]}"; do first_pixel "$name" >/dev/null; done
 
 load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 loads=()
 for ((round = 1; round <= rounds; round++)); do
-  if ((round % 2)); then order=(gdi tavrin); else order=(tavrin gdi); fi
+  order=()
+  for name in "${programs[@]}"; do
+    if ((round % 2)); then order+=("$name"); else order=("$name" "${order[@]}"); fi
+  done
   for name in "${order[@]}"; do
     run "$round" "$name"
     loads+=("$(cut -d' ' -f1 /proc/loadavg)")
   done
-  declare -A starts=([gdi]="" [tavrin]="")
+  declare -A starts=([gdi]="" [tavrin]="" [earlier]="")
   for ((i = 0; i < firstpixel_runs; i++)); do
     for name in "${order[@]}"; do
       starts[$name]+=" $(first_pixel "$name")"
       sleep 0.3
     done
   done
-  for name in gdi tavrin; do
+  for name in "${programs[@]}"; do
     # shellcheck disable=SC2086 # a list of figures
     printf '%s\n' ${starts[$name]} | awk -v head="$round start $name" "$median_awk"'{ l = l " " $1 }
       END { printf "%s %s\n", head, median(substr(l, 2)) }' >>"$work/results"
@@ -196,8 +215,26 @@ echo "load average on $(nproc) cores: $load_start at the start, $load_end at the
   "1-minute average after each measured run $(printf '%s\n' "${loads[@]}" | sort -g | awk 'NR == 1 { l = $1 } { m = $1 } END { printf "%s to %s", l, m }')"
 echo "$rounds round(s): WARMUP $warmup s, MEASURE $measure s, FIRSTPIXEL_RUNS $firstpixel_runs"
 echo "tavrin.scr $scr_size bytes ($(awk -v b="$scr_size" 'BEGIN { printf "%.0f", b / 1024 }') KiB); GdiScroller.exe $gdi_size bytes"
-awk -v rounds="$rounds" "$median_awk"'
+[ -z "$earlier" ] || echo "earlier: $earlier, $(stat -c %s "$earlier") bytes"
+awk -v rounds="$rounds" -v programs="${programs[*]}" "$median_awk"'
 function add(key, v) { vals[key] = (key in vals) ? vals[key] " " v : v }
+# Prints program a over program b, each ratio within one round.
+function ratios(a, b,    r, k) {
+  k = a "/" b
+  for (r = 1; r <= rounds; r++) {
+    if ((r, b) in sum && sum[r, b] > 0) add(k " sum", sum[r, a] / sum[r, b])
+    if ((r, b) in prog && prog[r, b] > 0) add(k " program", prog[r, a] / prog[r, b])
+    if ((r, b) in rate && rate[r, b] > 0) add(k " rate", rate[r, a] / rate[r, b])
+    if ((r, b) in rss && rss[r, b] > 0) add(k " rss", rss[r, a] / rss[r, b])
+    if ((r, b) in first && first[r, b] > 0) add(k " first", first[r, a] / first[r, b])
+  }
+  printf "\n%s / %s, each ratio within one round; min/median/max\n", label[a], label[b]
+  printf "%-28s %20s\n", "CPU per tick (sum)", spread(vals[k " sum"], "%.3f")
+  printf "%-28s %20s\n", "CPU per tick (program)", spread(vals[k " program"], "%.3f")
+  printf "%-28s %20s\n", "ticks/s", spread(vals[k " rate"], "%.3f")
+  printf "%-28s %20s\n", "first pixel", spread(vals[k " first"], "%.3f")
+  printf "%-28s %20s\n", "peak RSS", spread(vals[k " rss"], "%.3f")
+}
 $2 == "start" { add($3 " first", $4); first[$1, $3] = $4; next }
 {
   round = $1; name = $2; k = $3; f = $4; t = $5; p = $6; s = $7; x = $8; o = $9; hwm = $10
@@ -213,24 +250,14 @@ $2 == "start" { add($3 " first", $4); first[$1, $3] = $4; next }
   rate[round, name] = ticks / t; rss[round, name] = hwm
 }
 END {
-  label["gdi"] = "GdiScroller"; label["tavrin"] = "tavrin.scr"
+  label["gdi"] = "GdiScroller"; label["tavrin"] = "tavrin.scr"; label["earlier"] = "earlier"
+  np = split(programs, names, " ")
   printf "\nmin/median/max over %d round(s); CPU in ms per tick\n", rounds
   printf "%-12s %20s %20s %20s %20s %20s %20s %20s %18s %20s\n", "program", "ticks/s", "program", "wineserver", "Xvfb", "sum", "other wine", "RSS MB", "X/self", "first pixel ms"
-  for (i = 1; i <= 2; i++) {
-    name = i == 1 ? "gdi" : "tavrin"
+  for (i = 1; i <= np; i++) {
+    name = names[i]
     printf "%-12s %20s %20s %20s %20s %20s %20s %20s %18s %20s\n", label[name], spread(vals[name " rate"], "%.2f"), spread(vals[name " program"], "%.3f"), spread(vals[name " server"], "%.3f"), spread(vals[name " x"], "%.3f"), spread(vals[name " sum"], "%.3f"), spread(vals[name " others"], "%.3f"), spread(vals[name " rss"], "%.1f"), spread(vals[name " check"], "%.3f"), spread(vals[name " first"], "%.1f")
   }
-  for (r = 1; r <= rounds; r++) {
-    if ((r, "gdi") in sum && sum[r, "gdi"] > 0) add("r sum", sum[r, "tavrin"] / sum[r, "gdi"])
-    if ((r, "gdi") in prog && prog[r, "gdi"] > 0) add("r program", prog[r, "tavrin"] / prog[r, "gdi"])
-    if ((r, "gdi") in rate && rate[r, "gdi"] > 0) add("r rate", rate[r, "tavrin"] / rate[r, "gdi"])
-    if ((r, "gdi") in rss && rss[r, "gdi"] > 0) add("r rss", rss[r, "tavrin"] / rss[r, "gdi"])
-    if ((r, "gdi") in first && first[r, "gdi"] > 0) add("r first", first[r, "tavrin"] / first[r, "gdi"])
-  }
-  printf "\ntavrin.scr / GdiScroller, each ratio within one round; min/median/max\n"
-  printf "%-28s %20s\n", "CPU per tick (sum)", spread(vals["r sum"], "%.3f")
-  printf "%-28s %20s\n", "CPU per tick (program)", spread(vals["r program"], "%.3f")
-  printf "%-28s %20s\n", "ticks/s", spread(vals["r rate"], "%.3f")
-  printf "%-28s %20s\n", "first pixel", spread(vals["r first"], "%.3f")
-  printf "%-28s %20s\n", "peak RSS", spread(vals["r rss"], "%.3f")
+  ratios("tavrin", "gdi")
+  if (np > 2) { ratios("earlier", "gdi"); ratios("tavrin", "earlier") }
 }' "$work/results"

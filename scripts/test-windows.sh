@@ -4,7 +4,8 @@
 # prefix's Fonts folder, the Japanese Windows faces substituted by them. The
 # saver reads the four files written beside it as the settings dialog
 # writes them; the checks: the typed text shows in its colour on the bottom
-# rows over the background colour and scrolls (two screenshots), a key, a
+# rows over the background colour and scrolls (two screenshots), rows that
+# scroll up from under another window keep their text once it is gone, a key, a
 # click and a movement each end the run with status 0, the pointer in the
 # top-left corner ends it at once, a preview handle naming no window ends it
 # with status 1, and the preview makes a disabled child of the preview's
@@ -70,7 +71,7 @@ wineserver -p
 scr="$run/saver/tavrin.scr"
 mkdir -p "$run/saver"
 cp build-win/tavrin.scr "$scr"
-cp build-win/preview-host.exe "$run/saver/"
+cp build-win/preview-host.exe build-win/cover-window.exe "$run/saver/"
 # The settings as the dialog writes them (UTF-8): red text of 36 points in
 # "ＭＳ ゴシック" on blue, a row every 250 ms.
 cat >"$run/saver/tavrin.ini" <<'INI'
@@ -168,6 +169,30 @@ fi
 xdotool key a
 wait_end
 [ "$STATUS" = 0 ] || fail "a key did not end the run with status 0 (status $STATUS)"
+
+# Another window over the bottom rows while the text comes in under it
+# (build-win/cover-window.exe): once it is gone the picture is whole again,
+# the rows that scrolled up from under it hold their text, and nothing of the
+# window is left.
+xdotool mousemove 960 540
+start_saver /s
+if wait_shown; then
+    timeout 30 wine "$run/saver/cover-window.exe" 0 780 1920 300 4000 ||
+        fail "the covering window did not run"
+    sleep 0.4
+    import -window root "$shots/uncovered.png"
+    above=$(share "$shots/uncovered.png" 1920x400+0+380 red)
+    green=$(share "$shots/uncovered.png" 1920x1080+0+0 lime)
+    echo "uncovered: red share of the rows that were under the window $above, its green left $green"
+    at_least "$above" 0.002 || fail "the rows that scrolled up from under a window lost their text"
+    at_least "$green" 0.0001 && fail "the covering window's pixels stayed on the saver"
+    xdotool key a
+    wait_end
+    [ "$STATUS" = 0 ] || fail "the covered run did not end on a key with status 0 (status $STATUS)"
+else
+    fail "the full-screen window did not show for the covered run"
+    wait_end
+fi
 
 for input in "click 1" "mousemove_relative 5 5"; do
     xdotool mousemove 960 540

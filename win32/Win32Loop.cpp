@@ -17,17 +17,18 @@ public:
         loop_.timers_[id_] = this;
     }
     ~LoopTimer() override {
-        setEnabled(false);
+        KillTimer(loop_.window_, id_);
         loop_.timers_.erase(id_);
     }
 
+    // A disabled timer is killed when it next comes due, not at once: a tick
+    // that disables its timer and enables it again at its end, as the
+    // display's does, then asks the window server once instead of twice.
     void setEnabled(bool enabled) override {
         if (enabled) {
             // SetTimer on a running id starts its interval afresh.
             SetTimer(loop_.window_, id_, UINT(interval_ > 0 ? interval_ : USER_TIMER_MINIMUM),
                      nullptr);
-        } else if (enabled_) {
-            KillTimer(loop_.window_, id_);
         }
         enabled_ = enabled;
     }
@@ -40,7 +41,9 @@ public:
     int interval() const override { return interval_; }
 
     void tick() {
-        if (enabled_ && onTimer)
+        if (!enabled_)
+            KillTimer(loop_.window_, id_);
+        else if (onTimer)
             onTimer();
     }
 

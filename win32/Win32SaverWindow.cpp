@@ -4,7 +4,6 @@
 #include <windowsx.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace tavrin {
 
@@ -14,6 +13,11 @@ constexpr wchar_t PreviewClass[] = L"TavrinPreviewWindow";
 constexpr wchar_t ScreenClass[] = L"TavrinScreenWindow";
 constexpr wchar_t CoverClass[] = L"TavrinCoverWindow";
 constexpr wchar_t Caption[] = L"ScreenSaverForm";
+// The rows sent in one blit are gathered in at most this many bytes.
+constexpr int StripBytes = 256 * 1024;
+// A band of at least this many rows that show their background only goes as
+// a fill of its own.
+constexpr int FillRows = 8;
 
 COLORREF colorRef(std::uint32_t rgb) {
     return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -136,72 +140,116 @@ double Win32SaverWindow::scale() const {
     return dpi > 0 ? double(dpi) / 96.0 : 1.0;
 }
 
-bool Win32SaverWindow::ensureDib(int width, int height) {
-    if (dib_ && width == dibWidth_ && height == dibHeight_)
-        return false;
-    if (memory_) {
-        SelectObject(memory_, oldBitmap_);
-        DeleteObject(dib_);
-        DeleteDC(memory_);
-    }
-    memory_ = nullptr;
-    dib_ = nullptr;
-    bits_ = nullptr;
-    dibWidth_ = dibHeight_ = 0;
-    if (width <= 0 || height <= 0)
+bool Win32SaverWindow::ensureStrip(int width) {
+    if (stripBits_ && width <= stripWidth_)
         return true;
+    releaseStrip();
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
     bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height; // top-down, as the picture's rows
+    bi.bmiHeader.biHeight = -std::max(1, StripBytes / (width * 4)); // top-down, as the picture
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
     void *bits = nullptr;
-    memory_ = CreateCompatibleDC(nullptr);
-    dib_ = CreateDIBSection(memory_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!dib_) {
-        DeleteDC(memory_);
-        memory_ = nullptr;
-        return true;
+    strip_ = CreateCompatibleDC(nullptr);
+    stripBitmap_ =
+        strip_ ? CreateDIBSection(strip_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (!stripBitmap_) {
+        releaseStrip();
+        return false;
     }
-    oldBitmap_ = SelectObject(memory_, dib_);
-    bits_ = static_cast<std::uint32_t *>(bits);
-    dibWidth_ = width;
-    dibHeight_ = height;
+    oldBitmap_ = SelectObject(strip_, stripBitmap_);
+    stripBits_ = static_cast<std::uint32_t *>(bits);
+    stripWidth_ = width;
+    stripRows_ = -bi.bmiHeader.biHeight;
     return true;
 }
 
-void Win32SaverWindow::copyRows(const PictureView &picture, int top, int bottom, int left,
-                                int right) {
-    left = std::max(left, 0);
-    right = std::min(right, shownWidth_);
-    top = std::max(top, 0);
-    bottom = std::min(bottom, shownHeight_);
-    if (left >= right)
-        return;
-    for (int y = top; y < bottom; ++y)
-        picture.readRow(y, left, right, bits_ + std::ptrdiff_t(y) * dibWidth_ + left);
+void Win32SaverWindow::releaseStrip() {
+    if (strip_) {
+        if (stripBitmap_) {
+            SelectObject(strip_, oldBitmap_);
+            DeleteObject(stripBitmap_);
+        }
+        DeleteDC(strip_);
+    }
+    strip_ = nullptr;
+    stripBitmap_ = nullptr;
+    stripBits_ = nullptr;
+    stripWidth_ = stripRows_ = 0;
+    stripBusy_ = false;
 }
 
-void Win32SaverWindow::applyMove(const BitmapDamage::Move &m) {
-    const int width = m.right - m.left;
-    if (width <= 0 || m.bottom <= m.top)
+void Win32SaverWindow::fill(HDC dc, int left, int top, int right, int bottom, std::uint32_t rgb) {
+    if (left >= right || top >= bottom)
         return;
-    const auto rowAt = [this](int y, int x) { return bits_ + std::ptrdiff_t(y) * dibWidth_ + x; };
-    const std::size_t bytes = std::size_t(width) * sizeof(std::uint32_t);
-    if (m.dy > 0) {
-        for (int y = m.bottom - 1; y >= m.top; --y)
-            std::memmove(rowAt(y + m.dy, m.left + m.dx), rowAt(y, m.left), bytes);
-    } else {
-        for (int y = m.top; y < m.bottom; ++y)
-            std::memmove(rowAt(y + m.dy, m.left + m.dx), rowAt(y, m.left), bytes);
+    const RECT r{left, top, right, bottom};
+    SetBkColor(dc, colorRef(rgb));
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+}
+
+void Win32SaverWindow::put(HDC dc, int left, int top, int right, int bottom) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, shownWidth_);
+    bottom = std::min(bottom, shownHeight_);
+    if (left >= right || top >= bottom || picture_.isNull())
+        return;
+    // A freshly cleared picture goes as one fill instead of every pixel.
+    if (std::uint32_t pixel = 0;
+        picture_.isUniform(Rect::fromEdges(left, top, right, bottom), pixel)) {
+        fill(dc, left, top, right, bottom, pixel);
+        return;
+    }
+    // Rows whose ink misses the columns show their background only; a band
+    // of them goes as a fill of its own.
+    const auto plain = [&](int y) {
+        const BitmapDamage::Span ink = picture_.inkOf(y);
+        return ink.right <= left || ink.left >= right;
+    };
+    const auto plainRun = [&](int y, int enough) {
+        if (!plain(y))
+            return 0;
+        const std::uint32_t background = picture_.backgroundOf(y);
+        int n = 1;
+        while (n < enough && y + n < bottom && plain(y + n) &&
+               picture_.backgroundOf(y + n) == background)
+            ++n;
+        return n;
+    };
+    if (!ensureStrip(right - left))
+        return;
+    for (int y = top; y < bottom;) {
+        if (plainRun(y, FillRows) == FillRows) {
+            const int run = plainRun(y, bottom - y);
+            fill(dc, left, y, right, y + run, picture_.backgroundOf(y));
+            y += run;
+            continue;
+        }
+        int rows = 1;
+        while (rows < stripRows_ && y + rows < bottom && plainRun(y + rows, FillRows) < FillRows)
+            ++rows;
+        if (stripBusy_)
+            GdiFlush(); // the last blit has read the strip before it is written again
+        for (int i = 0; i < rows; ++i)
+            picture_.readRow(y + i, left, right, stripBits_ + std::ptrdiff_t(i) * stripWidth_);
+        BitBlt(dc, left, y, right - left, rows, strip_, 0, 0, SRCCOPY);
+        stripBusy_ = true;
+        y += rows;
     }
 }
 
-void Win32SaverWindow::blit(HDC dc, int left, int top, int right, int bottom) {
-    if (right > left && bottom > top)
-        BitBlt(dc, left, top, right - left, bottom - top, memory_, left, top, SRCCOPY);
+void Win32SaverWindow::fillOutside(HDC dc, int left, int top, int right, int bottom) {
+    // The band below the picture, then the part beside it.
+    fill(dc, left, std::max(top, shownHeight_), right, bottom, background_);
+    fill(dc, std::max(left, shownWidth_), top, right, std::min(bottom, shownHeight_), background_);
+}
+
+bool Win32SaverWindow::wholeOnScreen(HDC dc, Size device) {
+    RECT box{};
+    return GetClipBox(dc, &box) == SIMPLEREGION && box.left <= 0 && box.top <= 0 &&
+           box.right >= device.width && box.bottom >= device.height;
 }
 
 void Win32SaverWindow::present(const PictureView &picture, int width, int height,
@@ -210,40 +258,41 @@ void Win32SaverWindow::present(const PictureView &picture, int width, int height
         return;
     width = std::clamp(width, 0, picture.width());
     height = std::clamp(height, 0, picture.height());
+    const bool samePicture = picture_.sameAs(picture);
+    picture_ = picture;
     const Size device = deviceSize();
-    const bool fresh = ensureDib(std::max(device.width, width), std::max(device.height, height));
-    if (!bits_)
+    const HDC dc = GetDC(window_);
+    if (!dc)
         return;
-    // A move must lie inside what the window holds; anything else is copied whole.
-    bool whole = fresh || damage.whole || damage.height != picture.height() ||
+    // A move must lie inside what the window shows; anything else is sent whole.
+    bool whole = whole_ || !samePicture || damage.whole || damage.height != picture.height() ||
                  width != shownWidth_ || height != shownHeight_;
     for (const BitmapDamage::Move &m : damage.moves)
         whole = whole || m.left < 0 || m.top < 0 || m.right > width || m.bottom > height ||
                 m.left + m.dx < 0 || m.right + m.dx > width || m.top + m.dy < 0 ||
                 m.bottom + m.dy > height;
-    const HDC dc = GetDC(window_);
+    // A copy reads what the window shows: pixels under another window
+    // would be copied wrong. Pixels waiting for a repaint are not asked
+    // after (that costs the window server a request a tick): the repaint
+    // comes before the next tick and has that one send everything.
+    if (!whole && !damage.moves.empty())
+        whole = !wholeOnScreen(dc, device);
     if (whole) {
+        whole_ = false;
         shownWidth_ = width;
         shownHeight_ = height;
-        const std::uint32_t fill = 0xFF000000u | background_;
-        for (int y = 0; y < dibHeight_; ++y) {
-            std::uint32_t *row = bits_ + std::ptrdiff_t(y) * dibWidth_;
-            std::fill(row + (y < height ? width : 0), row + dibWidth_, fill);
-        }
-        copyRows(picture, 0, height, 0, width);
-        GdiFlush();
-        blit(dc, 0, 0, dibWidth_, dibHeight_);
+        put(dc, 0, 0, width, height);
+        fillOutside(dc, 0, 0, std::max(device.width, width), std::max(device.height, height));
+        // Everything is drawn: a repaint already asked for would only
+        // make the next present send it all again.
+        ValidateRect(window_, nullptr);
     } else {
         for (const BitmapDamage::Move &m : damage.moves)
-            applyMove(m);
-        for (const BitmapDamage::DirtyRow &row : damage.dirty)
-            copyRows(picture, row.y, row.y + 1, row.span.left, row.span.right);
-        GdiFlush();
-        for (const BitmapDamage::Move &m : damage.moves)
-            blit(dc, m.left + m.dx, m.top + m.dy, m.right + m.dx, m.bottom + m.dy);
+            if (m.right > m.left && m.bottom > m.top)
+                BitBlt(dc, m.left + m.dx, m.top + m.dy, m.right - m.left, m.bottom - m.top, dc,
+                       m.left, m.top, SRCCOPY);
         for (const BitmapDamage::Area &a : damage.sendAreas())
-            blit(dc, std::max(a.left, 0), std::max(a.top, 0), std::min(a.right, width),
-                 std::min(a.bottom, height));
+            put(dc, a.left, a.top, a.right, a.bottom);
     }
     ReleaseDC(window_, dc);
 }
@@ -271,26 +320,20 @@ void Win32SaverWindow::hide() {
     covers_.clear();
     if (window)
         DestroyWindow(window);
-    ensureDib(0, 0);
+    releaseStrip();
+    picture_ = PictureView();
 }
 
 void Win32SaverWindow::paint() {
     PAINTSTRUCT ps;
     const HDC dc = BeginPaint(window_, &ps);
     const RECT &r = ps.rcPaint;
-    if (bits_) {
-        blit(dc, r.left, r.top, std::min<int>(r.right, dibWidth_),
-             std::min<int>(r.bottom, dibHeight_));
-        const RECT right{dibWidth_, r.top, r.right, r.bottom};
-        const RECT below{r.left, dibHeight_, std::min<int>(r.right, dibWidth_), r.bottom};
-        if (right.left < right.right)
-            FillRect(dc, &right, brush_);
-        if (below.top < below.bottom)
-            FillRect(dc, &below, brush_);
-    } else {
-        FillRect(dc, &r, brush_);
-    }
+    put(dc, r.left, r.top, r.right, r.bottom);
+    fillOutside(dc, r.left, r.top, r.right, r.bottom);
     EndPaint(window_, &ps);
+    // A present between the engine's drawing and this repaint would repeat
+    // moves on pixels that already show them: the next one sends everything.
+    whole_ = true;
 }
 
 LRESULT CALLBACK Win32SaverWindow::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -4,9 +4,12 @@
 // monitor, and a window in the background colour over every other monitor.
 // Keys, buttons and movements (in screen pixels) go to the saver, which
 // decides what ends the run; the system's requests to start a saver are
-// swallowed. The picture is kept in a DIB section that the engine's changes
-// are brought into (its moves repeated, its dirty rows copied) and blitted
-// from: the changed areas after a present, the invalid ones at a repaint.
+// swallowed. The window keeps no copy of the picture: a present repeats the
+// engine's moves as copies of the window onto itself and sends only the
+// changed rows, through a DIB section of a few rows, and a repaint is
+// served from the engine's picture the same way. A copy is made only while
+// every pixel of the window is shown; otherwise, and after a repaint, the
+// next present sends the whole picture.
 #pragma once
 
 #include "SaverFrontEnd.h"
@@ -45,10 +48,17 @@ private:
     static LRESULT CALLBACK coverProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     void makeCovers();
-    bool ensureDib(int width, int height);
-    void copyRows(const PictureView &picture, int top, int bottom, int left, int right);
-    void applyMove(const BitmapDamage::Move &m);
-    void blit(HDC dc, int left, int top, int right, int bottom);
+    // Every pixel of the window, `device` large, is shown: none lies under
+    // another window.
+    static bool wholeOnScreen(HDC dc, Size device);
+    bool ensureStrip(int width);
+    void releaseStrip();
+    // Sends the picture's columns [left, right) of rows [top, bottom),
+    // clipped to what is shown.
+    void put(HDC dc, int left, int top, int right, int bottom);
+    void fill(HDC dc, int left, int top, int right, int bottom, std::uint32_t rgb);
+    // Fills the part of (left, top, right, bottom) outside the picture.
+    void fillOutside(HDC dc, int left, int top, int right, int bottom);
     void paint();
 
     std::int32_t parentWnd_;
@@ -58,16 +68,24 @@ private:
     std::uint32_t background_ = 0;
     HBRUSH brush_ = nullptr;
 
-    HDC memory_ = nullptr;
-    HBITMAP dib_ = nullptr;
-    HGDIOBJ oldBitmap_ = nullptr;
-    std::uint32_t *bits_ = nullptr;
-    int dibWidth_ = 0;
-    int dibHeight_ = 0;
-    // The part of the DIB that holds the picture; beyond it the background.
+    // The last picture presented; a repaint reads it.
+    PictureView picture_;
+    // The part of the window that shows the picture; beyond it the background.
     int shownWidth_ = 0;
     int shownHeight_ = 0;
+    // The window may not show the picture: the next present sends it whole.
+    bool whole_ = true;
     bool hidden_ = false;
+
+    // The rows on their way to the window.
+    HDC strip_ = nullptr;
+    HBITMAP stripBitmap_ = nullptr;
+    HGDIOBJ oldBitmap_ = nullptr;
+    std::uint32_t *stripBits_ = nullptr;
+    int stripWidth_ = 0;
+    int stripRows_ = 0;
+    // The strip was blitted from since it was last written.
+    bool stripBusy_ = false;
 };
 
 // Makes the process per-monitor DPI aware where the system can
