@@ -420,6 +420,13 @@ timeout 120 wine build-win/Win32OsServicesTest.exe >"$run/os-services.out" 2>&1 
     fail "the OS services' checks failed"
 grep -E '^\[  (PASSED|FAILED) |^MPR' "$run/os-services.out" || cat "$run/os-services.out"
 
+# The message loop over the system's timers and messages
+# (build-win/Win32LoopTest.exe): the display tick's rhythm, disabled and
+# destroyed timers whose tick is due, notices from other threads, the pump.
+timeout 120 wine build-win/Win32LoopTest.exe >"$run/loop.out" 2>&1 ||
+    { cat "$run/loop.out"; fail "the message loop's checks failed"; }
+grep -E '^\[  (PASSED|FAILED) ' "$run/loop.out" || cat "$run/loop.out"
+
 # The password change (/a): with wine's own MPR.DLL, and with none (it cannot
 # be loaded), it ends at once with status 0 and says nothing. With a stand-in
 # MPR.DLL beside the .scr (build-win/mpr-change.dll, loaded before wine's
