@@ -150,8 +150,9 @@ TEST_F(Win32LoopTest, DisablingEndsTicksAlsoOnceTheIntervalRanOut) {
 }
 
 // Timers side by side keep their own intervals and states: one that stops
-// itself after its first tick does not stop the other, nor does one that is
-// destroyed; a timer made afterwards ticks as its own.
+// itself after its first tick (and is given a new interval while off, which
+// leaves it off) does not stop the other, nor does one that is destroyed; a
+// timer made afterwards ticks as its own.
 TEST_F(Win32LoopTest, TimersAreIndependent) {
     Log log;
     auto once = loop_.makeTimer(10);
@@ -160,6 +161,7 @@ TEST_F(Win32LoopTest, TimersAreIndependent) {
     std::unique_ptr<Timer> later;
     once->onTimer = [&] {
         once->setEnabled(false);
+        once->setInterval(10);
         log.emplace_back("once");
     };
     doomed->onTimer = [&] {
