@@ -23,7 +23,9 @@ constexpr int TimedOut = -99;
 
 using Log = std::vector<std::string>;
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 class Win32LoopTest : public ::testing::Test {
 protected:
