@@ -105,15 +105,19 @@ TEST_F(Win32LoopTest, NextTickComesOneIntervalAfterTheTickEnds) {
 // its tick waits (another timer, due before it, does it) delivers nothing;
 // enabled again it starts a fresh interval instead of delivering the old
 // tick: the tick comes after a probe started with a shorter interval, once.
+// Enabled again only after the old tick came and went, it ticks all the same.
 TEST_F(Win32LoopTest, DisablingEndsTicksAlsoOnceTheIntervalRanOut) {
     constexpr int interval = 40;
-    enum class Then { Disable, DisableAndEnable, Destroy };
+    enum class Then { Disable, DisableAndEnable, DisableAndEnableLater, Destroy };
     const struct {
         const char *name;
         Then then;
         Log expected;
     } cases[] = {{"disabled", Then::Disable, {"other", "probe"}},
                  {"disabled and enabled again", Then::DisableAndEnable, {"other", "probe", "ours"}},
+                 {"disabled, enabled after its old tick",
+                  Then::DisableAndEnableLater,
+                  {"other", "probe", "ours"}},
                  {"destroyed", Then::Destroy, {"other", "probe"}}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,6 +128,8 @@ TEST_F(Win32LoopTest, DisablingEndsTicksAlsoOnceTheIntervalRanOut) {
         probe->onTimer = [&] {
             probe->setEnabled(false);
             log.emplace_back("probe");
+            if (c.then == Then::DisableAndEnableLater)
+                ours->setEnabled(true);
         };
         ours->onTimer = [&] {
             ours->setEnabled(false);
@@ -145,7 +151,7 @@ TEST_F(Win32LoopTest, DisablingEndsTicksAlsoOnceTheIntervalRanOut) {
         ours->setEnabled(true);
         // Both are overdue when the loop runs, the other one first.
         sleepMs(3 * interval);
-        const auto end = quitAfter(2 * interval);
+        const auto end = quitAfter(3 * interval);
         ASSERT_EQ(run(), 0);
         EXPECT_EQ(log, c.expected);
     }
