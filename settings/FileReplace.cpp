@@ -305,9 +305,9 @@ private:
         case JournalEntry::Replaced:
             // A kept link is the old file itself, put back whether or not the
             // temporary replaced it; a kept copy only where it did.
-            return putBackReplaced(
-                dir_, e.name, e.temp, e.kept,
-                dir_.keepsByLink() ? dir_.exists(e.kept) : e.changed && !e.kept.empty());
+            return putBackReplaced(dir_, e.name, e.temp, e.kept,
+                                   dir_.keepsByLink() ? dir_.exists(e.kept)
+                                                      : e.changed && !e.kept.empty());
         case JournalEntry::Created:
             return e.changed ? dir_.remove(e.name) : dir_.remove(e.temp);
         case JournalEntry::InPlace:
