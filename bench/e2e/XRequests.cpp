@@ -11,6 +11,8 @@
 // tallied request on the standard error.
 //
 // usage: XRequests [-v] SKIP SECONDS   (DISPLAY names the screen)
+#include "../common/XRecord.h"
+
 #include <xcb/record.h>
 #include <xcb/xcb.h>
 
@@ -20,6 +22,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+using tavrin::bench::openXRecording;
+using tavrin::bench::recordFutureClients;
+using tavrin::bench::XRecording;
 
 namespace {
 
@@ -165,39 +171,22 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    // RECORD sends its data on a connection of its own.
-    xcb_connection_t *control = xcb_connect(nullptr, nullptr);
-    xcb_connection_t *data = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(control) || xcb_connection_has_error(data)) {
-        std::fprintf(stderr, "XRequests: cannot open the display\n");
-        return 1;
-    }
-    const xcb_query_extension_reply_t *record = xcb_get_extension_data(control, &xcb_record_id);
-    if (!record || !record->present) {
-        std::fprintf(stderr, "XRequests: the X server has no RECORD extension\n");
-        return 1;
-    }
+    XRecording rec;
     xcb_record_range_t range{};
     range.core_requests = {1, 127};
-    const xcb_record_client_spec_t clients = XCB_RECORD_CS_FUTURE_CLIENTS;
-    const xcb_record_context_t context = xcb_generate_id(control);
-    xcb_generic_error_t *error = xcb_request_check(
-        control, xcb_record_create_context_checked(control, context, 0, 1, 1, &clients, &range));
-    if (error) {
-        std::fprintf(stderr, "XRequests: RECORD refused the context (error %u)\n",
-                     error->error_code);
+    if (!openXRecording("XRequests", rec) || !recordFutureClients("XRequests", rec, &range, 1))
         return 1;
-    }
 
     // The server hands the requests over in batches, as they come: the
     // window is timed by the batches' arrival.
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     const auto since = [&start] { return std::chrono::duration<double>(Clock::now() - start); };
-    const xcb_record_enable_context_cookie_t cookie = xcb_record_enable_context(data, context);
+    const xcb_record_enable_context_cookie_t cookie =
+        xcb_record_enable_context(rec.data, rec.context);
     for (;;) {
         xcb_record_enable_context_reply_t *reply =
-            xcb_record_enable_context_reply(data, cookie, nullptr);
+            xcb_record_enable_context_reply(rec.data, cookie, nullptr);
         if (!reply) {
             std::fprintf(stderr, "XRequests: the X server ended the recording\n");
             return 1;
@@ -212,8 +201,8 @@ int main(int argc, char **argv) {
             recorder.read(reply);
         std::free(reply);
     }
-    xcb_record_disable_context(control, context);
-    xcb_flush(control);
+    xcb_record_disable_context(rec.control, rec.context);
+    xcb_flush(rec.control);
     recorder.print(seconds);
     return 0;
 }

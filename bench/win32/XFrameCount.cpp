@@ -12,6 +12,8 @@
 // error.
 //
 // usage: XFrameCount [-v] COUNT_FILE   (DISPLAY names the screen)
+#include "../common/XRecord.h"
+
 #include <xcb/record.h>
 #include <xcb/xcb.h>
 
@@ -21,6 +23,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+
+using tavrin::bench::openXRecording;
+using tavrin::bench::recordFutureClients;
+using tavrin::bench::XRecording;
 
 namespace {
 
@@ -109,18 +115,10 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    // RECORD sends its data on a connection of its own.
-    xcb_connection_t *control = xcb_connect(nullptr, nullptr);
-    xcb_connection_t *data = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(control) || xcb_connection_has_error(data)) {
-        std::fprintf(stderr, "XFrameCount: cannot open the display\n");
+    XRecording rec;
+    if (!openXRecording("XFrameCount", rec))
         return 1;
-    }
-    const xcb_query_extension_reply_t *record = xcb_get_extension_data(control, &xcb_record_id);
-    if (!record || !record->present) {
-        std::fprintf(stderr, "XFrameCount: the X server has no RECORD extension\n");
-        return 1;
-    }
+    xcb_connection_t *control = rec.control;
     xcb_query_extension_reply_t *shm =
         xcb_query_extension_reply(control, xcb_query_extension(control, 7, "MIT-SHM"), nullptr);
     if (shm && shm->present)
@@ -133,20 +131,14 @@ int main(int argc, char **argv) {
     if (counter.shmOpcode != 0)
         ranges[1].ext_requests = {{counter.shmOpcode, counter.shmOpcode},
                                   {ShmPutImage, ShmPutImage}};
-    const xcb_record_client_spec_t clients = XCB_RECORD_CS_FUTURE_CLIENTS;
-    const xcb_record_context_t context = xcb_generate_id(control);
-    xcb_generic_error_t *error = xcb_request_check(
-        control, xcb_record_create_context_checked(control, context, 0, 1, 2, &clients, ranges));
-    if (error) {
-        std::fprintf(stderr, "XFrameCount: RECORD refused the context (error %u)\n",
-                     error->error_code);
+    if (!recordFutureClients("XFrameCount", rec, ranges, 2))
         return 1;
-    }
 
-    const xcb_record_enable_context_cookie_t cookie = xcb_record_enable_context(data, context);
+    const xcb_record_enable_context_cookie_t cookie =
+        xcb_record_enable_context(rec.data, rec.context);
     for (;;) {
         xcb_record_enable_context_reply_t *reply =
-            xcb_record_enable_context_reply(data, cookie, nullptr);
+            xcb_record_enable_context_reply(rec.data, cookie, nullptr);
         if (!reply) {
             std::fprintf(stderr, "XFrameCount: the X server ended the recording\n");
             return 1;
