@@ -44,9 +44,9 @@ inline bool recordFutureClients(const char *tool, XRecording &r, const xcb_recor
                                 std::uint32_t count) {
     const xcb_record_client_spec_t clients = XCB_RECORD_CS_FUTURE_CLIENTS;
     r.context = xcb_generate_id(r.control);
-    xcb_generic_error_t *error = xcb_request_check(
-        r.control,
-        xcb_record_create_context_checked(r.control, r.context, 0, 1, count, &clients, ranges));
+    xcb_generic_error_t *error =
+        xcb_request_check(r.control, xcb_record_create_context_checked(r.control, r.context, 0, 1,
+                                                                       count, &clients, ranges));
     if (error) {
         std::fprintf(stderr, "%s: RECORD refused the context (error %u)\n", tool,
                      error->error_code);
